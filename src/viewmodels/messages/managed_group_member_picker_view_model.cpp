@@ -42,34 +42,46 @@ QCoro::Task<PagedPage> managedGroupMemberPage(ProviderContainer *providers, qint
         page, [](const ChatGroupMember &member) { return QString::number(member.userId); });
 }
 
+// What a picker opened by the group's id alone knows before the group is loaded.
+ManagedGroupMemberPickerArgs managedPickerArgsOfGroup(qint64 chatGroupId)
+{
+    ManagedGroupMemberPickerArgs args;
+    args.group.id = chatGroupId;
+    return args;
+}
+
 } // namespace
 
 ManagedGroupMemberPickerViewModel::ManagedGroupMemberPickerViewModel(
     ProviderContainer &container, ManagedGroupMemberPickerArgs args, QObject *parent)
-    : ScreenStateHolder(
-        ManagedGroupMemberPickerState {}, [&container] { return container.read(sessionIdentityProvider); },
-        std::chrono::milliseconds(0), {}, parent)
-    , m_container(container)
-    , m_args(std::move(args))
-    , m_identity(container.read(sessionIdentityProvider))
+    : ManagedGroupMemberPickerViewModel(container, Opening { std::move(args), false }, parent)
 {
-    ManagedGroupMemberPickerState start;
-    start.selected = normalizeChatGroupInvitees(m_args.initialSelection);
-    setState(std::move(start));
-    loadFor(QString());
 }
 
 ManagedGroupMemberPickerViewModel::ManagedGroupMemberPickerViewModel(
     ProviderContainer &container, qint64 chatGroupId, QObject *parent)
+    : ManagedGroupMemberPickerViewModel(container, Opening { managedPickerArgsOfGroup(chatGroupId), true }, parent)
+{
+}
+
+ManagedGroupMemberPickerViewModel::ManagedGroupMemberPickerViewModel(
+    ProviderContainer &container, Opening opening, QObject *parent)
     : ScreenStateHolder(
         ManagedGroupMemberPickerState {}, [&container] { return container.read(sessionIdentityProvider); },
         std::chrono::milliseconds(0), {}, parent)
     , m_container(container)
+    , m_args(std::move(opening.args))
     , m_identity(container.read(sessionIdentityProvider))
 {
-    m_args.group.id = chatGroupId;
-    m_args.currentUserId = m_identity.userId.value_or(QString()).toLongLong();
-    fireAndForget(loadGroup());
+    if (opening.loadsGroup) {
+        m_args.currentUserId = m_identity.userId.value_or(QString()).toLongLong();
+        fireAndForget(loadGroup());
+        return;
+    }
+    ManagedGroupMemberPickerState start;
+    start.selected = normalizeChatGroupInvitees(m_args.initialSelection);
+    setState(std::move(start));
+    loadFor(QString());
 }
 
 ManagedGroupMemberPickerViewModel::~ManagedGroupMemberPickerViewModel() = default;

@@ -108,6 +108,13 @@ protected:
     void showActionError(const QString &message) override;
 
 private:
+    // How the holder opens: with the caller's args, or with the group's id only (loadsGroup).
+    struct Opening {
+        ManagedGroupMemberPickerArgs args;
+        bool loadsGroup = false;
+    };
+    ManagedGroupMemberPickerViewModel(ProviderContainer &container, Opening opening, QObject *parent);
+
     void loadFor(const QString &keyword);
     QCoro::Task<void> loadGroup();
 
