@@ -3,6 +3,7 @@
 #include "api/chat/chat_group_repository.h"
 #include "api/chat/chat_group_repository_providers.h"
 #include "async/fire_and_forget.h"
+#include "viewmodels/messages/chat_group_all_members_paging.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/paging/paged_items.h"
@@ -15,24 +16,6 @@
 namespace {
 
 constexpr int kOwnerCandidatePageSize = 20;
-
-// One page of the group's active members for the keyword, without its owners. A page of nothing but owners still
-// hands on its cursor. Everything it needs is a parameter: the frame outlives no capture.
-QCoro::Task<PagedPage> ownerCandidatePage(ProviderContainer *providers, qint64 groupId, QString keyword, PageRequest request)
-{
-    ChatGroupMemberQuery query;
-    query.cursor = request.cursor;
-    if (!keyword.isEmpty())
-        query.keyword = keyword;
-    const std::shared_ptr<ChatGroupRepository> repository = providers->read(chatGroupRepositoryProvider);
-    auto fetching = repository->fetchMembers(groupId, QStringLiteral("active"), std::move(query));
-    CursorPage<ChatGroupMember> page = co_await std::move(fetching);
-    page.items.removeIf([](const ChatGroupMember &member) { return member.role == u"owner"; });
-    if (page.nextCursor)
-        page.nextCursor = Text::trim(*page.nextCursor);
-    co_return pagedPageOf<ChatGroupMember>(
-        page, [](const ChatGroupMember &member) { return QString::number(member.userId); });
-}
 
 } // namespace
 
@@ -83,7 +66,8 @@ QCoro::Task<void> GroupOwnerSelectionViewModel::load(bool reset)
         const qint64 groupId = m_chatGroupId;
         const QString keyword = Text::trim(m_searchText);
         options.load = [providers, groupId, keyword](PageRequest request) {
-            return ownerCandidatePage(providers, groupId, keyword, std::move(request));
+            return chatGroupActiveMemberPage(providers, groupId, keyword,
+                [](const ChatGroupMember &member) { return member.role == u"owner"; }, std::move(request));
         };
         m_candidates = std::make_shared<PagedStore>(std::move(options));
         m_candidates->setSessionIdentity(m_identity);

@@ -3,6 +3,7 @@
 #include "api/chat/chat_group_repository.h"
 #include "api/chat/chat_group_repository_providers.h"
 #include "api/client/api_exception.h"
+#include "viewmodels/messages/chat_group_all_members_paging.h"
 #include "async/fire_and_forget.h"
 #include "models/chat/chat_group_creation_bootstrap.h"
 #include "models/chat/chat_group_detail.h"
@@ -19,28 +20,6 @@
 #include <algorithm>
 
 namespace {
-
-// One page of the group's active members for the keyword, without the user and the people who may not be invited.
-// A page of nothing but them still hands on its cursor, so the list reads on. Everything it needs is a parameter:
-// the frame outlives no capture.
-QCoro::Task<PagedPage> managedGroupMemberPage(ProviderContainer *providers, qint64 groupId, QString keyword,
-    qint64 currentUserId, QSet<qint64> excluded, PageRequest request)
-{
-    ChatGroupMemberQuery query;
-    query.cursor = request.cursor;
-    if (!keyword.isEmpty())
-        query.keyword = keyword;
-    const std::shared_ptr<ChatGroupRepository> repository = providers->read(chatGroupRepositoryProvider);
-    auto fetching = repository->fetchMembers(groupId, QStringLiteral("active"), std::move(query));
-    CursorPage<ChatGroupMember> page = co_await std::move(fetching);
-    page.items.removeIf([&](const ChatGroupMember &member) {
-        return member.userId <= 0 || member.userId == currentUserId || excluded.contains(member.userId);
-    });
-    if (page.nextCursor)
-        page.nextCursor = Text::trim(*page.nextCursor);
-    co_return pagedPageOf<ChatGroupMember>(
-        page, [](const ChatGroupMember &member) { return QString::number(member.userId); });
-}
 
 // What a picker opened by the group's id alone knows before the group is loaded.
 ManagedGroupMemberPickerArgs managedPickerArgsOfGroup(qint64 chatGroupId)
@@ -207,8 +186,12 @@ void ManagedGroupMemberPickerViewModel::loadFor(const QString &keyword)
     const qint64 groupId = m_args.group.id;
     const qint64 currentUserId = m_args.currentUserId;
     const QSet<qint64> excluded = m_args.excludedUserIds;
-    options.load = [providers, groupId, keyword, currentUserId, excluded](PageRequest request) {
-        return managedGroupMemberPage(providers, groupId, keyword, currentUserId, excluded, std::move(request));
+    // The user and the people who may not be invited are never offered.
+    const std::function<bool(const ChatGroupMember &)> leftOut = [currentUserId, excluded](const ChatGroupMember &member) {
+        return member.userId <= 0 || member.userId == currentUserId || excluded.contains(member.userId);
+    };
+    options.load = [providers, groupId, keyword, leftOut](PageRequest request) {
+        return chatGroupActiveMemberPage(providers, groupId, keyword, leftOut, std::move(request));
     };
     m_candidates = std::make_shared<PagedStore>(std::move(options));
     m_candidates->setSessionIdentity(m_identity);
