@@ -33,8 +33,7 @@
 #include "pages/messages/chat_group_detail_page.h"
 #include "pages/messages/chat_group_management_page.h"
 #include "pages/messages/group_notice_page.h"
-#include "pages/messages/group_owner_selection_page.h"
-#include "pages/messages/managed_group_member_picker_page.h"
+#include "pages/messages/member_picker_page.h"
 #include "pages/messages/group_qr_scan_page.h"
 #include "pages/messages/groups_page.h"
 #include "pages/messages/create_chat_group_page.h"
@@ -100,8 +99,8 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("chat-group-invitations"), &GroupNoticePage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("chat-group-detail"), &ChatGroupDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("chat-group-management"), &ChatGroupManagementPage::registerPages);
-    AppPageRegistry::addRegistrar(QStringLiteral("chat-group-owner-selection"), &GroupOwnerSelectionPage::registerPages);
-    AppPageRegistry::addRegistrar(QStringLiteral("chat-group-member-picker"), &ManagedGroupMemberPickerPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("chat-group-owner-selection"), &MemberPickerPage::registerOwnerSelection);
+    AppPageRegistry::addRegistrar(QStringLiteral("chat-group-member-picker"), &MemberPickerPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("groups"), &GroupsPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("group-qr-scan"), &GroupQrScanPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("create-chat-group"), &CreateChatGroupPage::registerPages);

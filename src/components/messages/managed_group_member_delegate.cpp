@@ -40,7 +40,10 @@ void ManagedGroupMemberDelegate::paint(
 
     const QRectF check(box.right() - style.rowPadding.right() - style.checkSize,
         box.center().y() - style.checkSize / 2.0 + 0.5, style.checkSize, style.checkSize);
-    paintInviteeCheckBox(*painter, check, index.data(CheckedRole).toBool());
+    if (m_singleChoice)
+        NuvoIcons::icon(NuvoIconShape::RadioCircle, style.note.color, style.checkSize).paint(painter, check.toRect());
+    else
+        paintInviteeCheckBox(*painter, check, index.data(CheckedRole).toBool());
 
     const qreal left = avatar.right() + 12;
     const qreal width = check.left() - 12 - left;

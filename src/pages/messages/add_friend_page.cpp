@@ -7,6 +7,7 @@
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_toast.h"
 #include "components/common/painted_avatars.h"
@@ -71,20 +72,19 @@ AddFriendPage::AddFriendPage(
     setObjectName(QStringLiteral("add_friend_page"));
     m_viewModel->setParent(this);
     const FriendCandidateTileStyle &s = FriendCandidateTileStyle::standard();
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, s.pageBackground);
-    setPalette(palette);
-
-    auto *layout = new QVBoxLayout(this);
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QStringLiteral("添加好友");
+    frameOptions.background = s.pageBackground;
+    NuvoScreenFrame *screen = NuvoScreenFrame::on(this, std::move(frameOptions));
+    auto *body = new QWidget;
+    auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new NuvoSecondaryAppBar(QStringLiteral("添加好友"), this));
-    auto *band = new QWidget(this);
+    auto *band = new QWidget(body);
     buildSearchBand(band);
     layout->addWidget(band);
 
-    m_sections = new QStackedWidget(this);
+    m_sections = new QStackedWidget(body);
     m_recommendationSection = buildSection(QStringLiteral("推荐好友"), QStringLiteral("add_friend_recommendations"),
         &m_recommendationError, &m_recommendationReload);
     m_recommendationList = makeList(false);
@@ -94,6 +94,7 @@ AddFriendPage::AddFriendPage(
     m_sections->addWidget(m_recommendationSection);
     m_sections->addWidget(m_searchSection);
     layout->addWidget(m_sections, 1);
+    screen->setBody(body);
     for (QPushButton *reload : { m_recommendationReload, m_searchReload })
         connect(reload, &QPushButton::clicked, m_viewModel, &AddFriendViewModel::reloadSection);
 

@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/chat/chat_group_number_rows.h"
 #include "components/common/async_body.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_centred_column.h"
 #include "components/common/nuvo_icons.h"
@@ -149,24 +150,17 @@ ChatGroupDetailPage::ChatGroupDetailPage(
     setObjectName(QStringLiteral("chat_group_detail_page"));
     m_viewModel->setParent(this);
     const ChatGroupScreenStyle &s = ChatGroupScreenStyle::standard();
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, s.pageBackground);
-    setPalette(palette);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_bar = new NuvoSecondaryAppBar(QStringLiteral("社群详情"));
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QStringLiteral("社群详情");
+    frameOptions.background = s.pageBackground;
+    NuvoScreenFrame *screen = NuvoScreenFrame::on(this, std::move(frameOptions));
+    m_bar = screen->appBar();
     m_bar->setLeadingTooltip(QStringLiteral("返回"));
     connect(m_bar, &NuvoSecondaryAppBar::leadingPressed, this, &ChatGroupDetailPage::goBack);
-    column->addWidget(m_bar);
 
-    AsyncBody::Options options;
-    m_body = new AsyncBody(options);
+    m_body = screen->asyncBody();
     m_body->setObjectName(QStringLiteral("chat_group_detail_body"));
     connect(m_body, &AsyncBody::retryRequested, m_viewModel, &ChatGroupDetailViewModel::reloadDetail);
-    column->addWidget(m_body, 1);
     m_scroll = new NuvoRebuiltScrollArea([this] { return buildContent(); });
     m_scroll->setObjectName(QStringLiteral("chat_group_detail_scroll"));
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,9 +1,9 @@
 #include "pages/messages/chat_group_invitations_page.h"
 
-#include "api/chat/chat_group_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_centred_column.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/common/nuvo_secondary_app_bar.h"
@@ -80,15 +80,11 @@ ChatGroupInvitationsPage::ChatGroupInvitationsPage(
     setObjectName(QStringLiteral("chat_group_invitations_page"));
     m_viewModel->setParent(this);
     const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, style.pageBackground);
-    setPalette(palette);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *bar = new NuvoSecondaryAppBar(QStringLiteral("群申请"));
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QStringLiteral("群申请");
+    frameOptions.background = style.pageBackground;
+    NuvoScreenFrame *screen = NuvoScreenFrame::on(this, std::move(frameOptions));
+    NuvoSecondaryAppBar *bar = screen->appBar();
     bar->setLeadingTooltip(QStringLiteral("返回"));
     connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, &ChatGroupInvitationsPage::goBack);
     auto *refresh = new QToolButton;
@@ -98,13 +94,12 @@ ChatGroupInvitationsPage::ChatGroupInvitationsPage(
     refresh->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, style.name.color, 20));
     connect(refresh, &QToolButton::clicked, this, [this] { fireAndForget(m_viewModel->refreshSelected()); });
     bar->addAction(refresh);
-    column->addWidget(bar);
 
     const int initial = m_viewModel->state().selected;
     m_tabs = new NuvoSecondaryTabView({ QStringLiteral("待处理"), QStringLiteral("已发出") },
         [this](int index) { return buildTab(index); }, initial);
     connect(m_tabs, &NuvoSecondaryTabView::currentChanged, m_viewModel, &ChatGroupInvitationsViewModel::select);
-    column->addWidget(m_tabs, 1);
+    screen->setBody(m_tabs);
     m_viewModel->subscribe(this, [this](const ChatGroupInvitationsState &state) { render(state); });
 }
 
@@ -334,11 +329,7 @@ void ChatGroupInvitationsPage::goBack()
 QWidget *ChatGroupInvitationsPage::build(const RouteState &state, QPointer<AppRouter> router, ProviderContainer &container)
 {
     ProviderContainer *providers = &container;
-    ChatGroupInvitationsViewModel::Dependencies deps;
-    deps.repository = [providers] { return providers->read(chatGroupRepositoryProvider); };
-    deps.readiness = [providers] { return providers->read(chatGroupReadinessServiceProvider); };
-    deps.identity = [providers] { return providers->read(sessionIdentityProvider); };
-    deps.refreshSummary = [providers] { providers->invalidate(messageCenterSummaryProvider); };
+    ChatGroupInvitationsViewModel::Dependencies deps = ChatGroupInvitationsViewModel::dependenciesFrom(container);
     deps.enter = [router](const QString &location) {
         if (router)
             fireAndForget(router->push(location));

@@ -4,6 +4,7 @@
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_input_decoration.h"
 #include "components/common/nuvo_rebuilt_scroll_area.h"
@@ -85,15 +86,13 @@ ChatGroupManagementPage::ChatGroupManagementPage(
     setObjectName(QStringLiteral("chat_group_management_page"));
     m_viewModel->setParent(this);
     const ChatGroupScreenStyle &s = ChatGroupScreenStyle::standard();
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, s.pageBackground);
-    setPalette(palette);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    m_bar = new NuvoSecondaryAppBar(QStringLiteral("群管理"));
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QStringLiteral("群管理");
+    frameOptions.background = s.pageBackground;
+    // Centred, and no wider than the detail page's content, on a wide window.
+    frameOptions.columnMaxWidth = s.contentMaxWidth;
+    NuvoScreenFrame *screen = NuvoScreenFrame::on(this, std::move(frameOptions));
+    m_bar = screen->appBar();
     m_bar->setLeadingTooltip(QStringLiteral("返回"));
     connect(m_bar, &NuvoSecondaryAppBar::leadingPressed, this, &ChatGroupManagementPage::goBack);
     m_refresh = new QToolButton;
@@ -104,8 +103,11 @@ ChatGroupManagementPage::ChatGroupManagementPage(
     m_refresh->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, s.ink, s.iconSize));
     connect(m_refresh, &QToolButton::clicked, this, [this] { fireAndForget(m_viewModel->load()); });
     m_bar->addAction(m_refresh);
-    outer->addWidget(m_bar);
 
+    auto *body = new QWidget;
+    auto *outer = new QVBoxLayout(body);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     // The centred texts that stand in for the page.
     m_message = new QWidget;
     auto *messageColumn = new QVBoxLayout(m_message);
@@ -141,17 +143,9 @@ ChatGroupManagementPage::ChatGroupManagementPage(
     m_list->setObjectName(QStringLiteral("group_management_list"));
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_list, 1);
-    // Centred, and no wider than the detail page's content, on a wide window.
-    const auto centred = [&s](QWidget *inner) {
-        auto *frame = new QWidget;
-        auto *row = new QHBoxLayout(frame);
-        row->setContentsMargins(0, 0, 0, 0);
-        inner->setMaximumWidth(s.contentMaxWidth);
-        row->addWidget(inner);
-        return frame;
-    };
-    m_columnFrame = centred(m_column);
+    m_columnFrame = m_column;
     outer->addWidget(m_columnFrame, 1);
+    screen->setBody(body);
 
     m_bottom = new QWidget;
     auto *bottom = new QVBoxLayout(m_bottom);
@@ -162,8 +156,8 @@ ChatGroupManagementPage::ChatGroupManagementPage(
     m_submit->setFixedHeight(s.bottomButtonHeight);
     connect(m_submit, &QPushButton::clicked, this, [this] { fireAndForget(m_viewModel->removeSelected()); });
     bottom->addWidget(m_submit);
-    m_bottomFrame = centred(m_bottom);
-    outer->addWidget(m_bottomFrame);
+    m_bottomFrame = m_bottom;
+    screen->setBottomBar(m_bottomFrame);
 
     const QPointer<ChatGroupManagementPage> self(this);
     ChatGroupManagementViewModel::Hooks hooks;

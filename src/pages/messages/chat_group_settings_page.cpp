@@ -1,6 +1,5 @@
 #include "pages/messages/chat_group_settings_page.h"
 
-#include "api/chat/chat_group_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_label.h"
@@ -69,7 +68,7 @@ QCoro::Task<std::optional<qint64>> chooseFromAllMembers(QPointer<QWidget> contex
         return container->read(sessionIdentityProvider) == identity && !container->read(sessionTerminationBarrierProvider);
     };
     std::shared_ptr<PagedStore> store = makeChatGroupAllMembersStore(
-        container->read(chatGroupRepositoryProvider), chatGroupId, identity, isCurrent);
+        *container, chatGroupId, identity, isCurrent);
     auto *sheet = new ChatGroupMembersSheet(context, memberCount, store, std::move(nameOf));
     const QPointer<ChatGroupMembersSheet> guarded(sheet);
     std::optional<qint64> chosen;

@@ -2,6 +2,7 @@
 
 #include "api/im/friend_summary.h"
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
@@ -153,25 +154,22 @@ void ConversationPage::registerPages(AppRouter &router, ProviderContainer &conta
 void ConversationPage::buildLayout()
 {
     const ConversationFrameStyle &style = ConversationFrameStyle::standard();
-    setStyleSheet(QStringLiteral("#conversation_page { background: %1; }").arg(style.pageBackground.name()));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
     m_header = new ConversationHeader(this);
     m_header->setActionTooltip(
         m_state->isGroup() ? ConversationHeader::kGroupActionTooltip : ConversationHeader::kC2cActionTooltip);
-    column->addWidget(m_header);
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.bar = NuvoScreenFrameOptions::Bar::custom;
+    frameOptions.topBar = m_header;
+    frameOptions.background = style.pageBackground;
+    // On a wide window the messages and the composer keep to a column in the middle.
+    frameOptions.columnMaxWidth = style.contentMaxWidth;
+    NuvoScreenFrame *screen = NuvoScreenFrame::on(this, std::move(frameOptions));
 
     // Everything below the bar shows degraded pictures while only local records are shown.
     auto *content = new QWidget;
     m_imageScope = new OfflineImageScope(content, false, this);
-    // On a wide window the messages and the composer keep to a column in the middle (side margins on resize).
-    m_contentBand = new QHBoxLayout;
-    m_contentBand->setContentsMargins(0, 0, 0, 0);
-    m_contentBand->addWidget(m_imageScope);
-    column->addLayout(m_contentBand, 1);
-    column = new QVBoxLayout(content);
+    screen->setBody(m_imageScope);
+    auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
@@ -344,8 +342,6 @@ void ConversationPage::hideEvent(QHideEvent *event)
 void ConversationPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int side = std::max(0, (width() - ConversationFrameStyle::standard().contentMaxWidth) / 2);
-    m_contentBand->setContentsMargins(side, 0, side, 0);
     m_state->history().didChangeMetrics();
 }
 

@@ -32,7 +32,6 @@ class MessageTimelineView;
 class NuvoSpinner;
 class OfflineImageScope;
 class ProviderContainer;
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -140,7 +139,6 @@ private:
     ConversationMentionController *m_mentionController = nullptr;
     ConversationHeader *m_header = nullptr;
     OfflineImageScope *m_imageScope = nullptr;
-    QHBoxLayout *m_contentBand = nullptr;
     QVBoxLayout *m_topSlot = nullptr;
     GroupNoticeBanner *m_noticeBanner = nullptr;
     QStackedWidget *m_body = nullptr;

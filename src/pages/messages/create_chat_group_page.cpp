@@ -1,9 +1,6 @@
 #include "pages/messages/create_chat_group_page.h"
 
-#include "api/chat/chat_group_repository_providers.h"
 #include "api/client/api_exception.h"
-#include "api/media/image_upload_providers.h"
-#include "api/media/image_upload_repository.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_app_bar_text_action.h"
 #include "components/common/nuvo_centred_column.h"
@@ -11,6 +8,7 @@
 #include "components/common/nuvo_input_decoration.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
@@ -118,15 +116,11 @@ CreateChatGroupPage::CreateChatGroupPage(CreateChatGroupViewModel *viewModel, QP
     m_viewModel->setParent(this);
     const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
     const NuvoTheme theme = NuvoTheme::light();
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, style.pageBackground);
-    setPalette(palette);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *bar = new NuvoSecondaryAppBar(QStringLiteral("发起群聊"));
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QStringLiteral("发起群聊");
+    frameOptions.background = style.pageBackground;
+    NuvoScreenFrame *screen = NuvoScreenFrame::on(this, std::move(frameOptions));
+    NuvoSecondaryAppBar *bar = screen->appBar();
     bar->setLeadingTooltip(QStringLiteral("返回"));
     connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, &CreateChatGroupPage::goBack);
     m_complete = new NuvoAppBarTextAction(QStringLiteral("完成(0)"));
@@ -137,7 +131,6 @@ CreateChatGroupPage::CreateChatGroupPage(CreateChatGroupViewModel *viewModel, QP
     m_busy->setObjectName(QStringLiteral("create_chat_group_busy"));
     m_busy->hide();
     bar->addAction(m_busy);
-    column->addWidget(bar);
 
     m_stack = new QStackedWidget;
     auto *denied = new QWidget;
@@ -159,7 +152,7 @@ CreateChatGroupPage::CreateChatGroupPage(CreateChatGroupViewModel *viewModel, QP
     m_scroll = nuvoTransparentScroll(frame);
     m_scroll->setObjectName(QStringLiteral("create_chat_group_scroll"));
     m_stack->addWidget(m_scroll);
-    column->addWidget(m_stack, 1);
+    screen->setBody(m_stack);
 
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (m_scroll->verticalScrollBar()->maximum() - value <= kCreateGroupAutoLoadDistance && m_friendsState.hasMore)
@@ -503,40 +496,7 @@ void CreateChatGroupPage::registerPages(AppRouter &router, ProviderContainer &co
     QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
     router.registerPage(kLocation, [owner, providers](const RouteState &) -> QWidget * {
-        CreateChatGroupViewModel::Dependencies deps;
-        deps.sessionGeneration = [providers]() -> std::optional<qint64> {
-            const SessionState session = providers->read(sessionStoreProvider);
-            return session.isAuthenticated() ? std::optional(session.generation) : std::nullopt;
-        };
-        deps.sessionUserId = [providers] { return providers->read(sessionIdentityProvider).userId.value_or(QString()); };
-        deps.draft = [providers] { return providers->read(chatGroupCreationDraftProvider.notifier()).get(); };
-        deps.repository = [providers] { return providers->read(chatGroupRepositoryProvider); };
-        deps.chat = [providers] { return providers->read(imChatClientProvider); };
-        deps.ensureConnected = [providers]() -> QCoro::Task<void> {
-            const std::shared_ptr<ImConnectionController> connection = providers->read(imConnectionStateProvider.notifier());
-            co_await connection->ensureConnected();
-        };
-        deps.knownPeople = [providers] {
-            QList<ChatGroupAvatarMember> people;
-            if (QNUserManager *manager = providers->read(qnUserManagerProvider))
-                if (const std::optional<QNUser> user = manager->currentUser()) {
-                    const QString nickname = user->nickname.value_or(QString()).trimmed();
-                    people.append({ user->numericId().value_or(0),
-                        nickname.isEmpty() ? QStringLiteral("群主") : nickname, user->avatarUrl.value_or(QString()).trimmed() });
-                }
-            for (const FriendSummary &person : providers->read(chatGroupFriendCandidatesProvider).items)
-                people.append({ person.userId, person.nickname, person.avatarUrl });
-            const AsyncValue<CreateChatGroupBootstrapData> bootstrap = providers->read(createChatGroupBootstrapProvider);
-            if (bootstrap.hasValue())
-                for (const ChatGroupSummary &group : bootstrap.value().managedGroups)
-                    people.append(group.avatarMembers);
-            return people;
-        };
-        deps.cacheConversationProfile = [providers](const ChatGroupSummary &summary) {
-            providers->read(chatGroupConversationProfileOverridesProvider.notifier())->cache(summary);
-        };
-        deps.invalidateConversationProfiles = [providers] { providers->invalidate(chatGroupConversationProfilesProvider); };
-        deps.invalidateBootstrap = [providers] { providers->invalidate(createChatGroupBootstrapProvider); };
+        CreateChatGroupViewModel::Dependencies deps = CreateChatGroupViewModel::dependenciesFrom(*providers);
         deps.enter = [owner](const QString &location, const std::optional<CreatedGroupConversationReceipt> &receipt) {
             if (!owner)
                 return false;
@@ -562,13 +522,6 @@ void CreateChatGroupPage::registerPages(AppRouter &router, ProviderContainer &co
             if (files.isEmpty())
                 co_return std::nullopt;
             co_return files.front();
-        };
-        deps.uploadAvatar = [providers](QByteArray bytes, QString fileName, QString contentType) -> QCoro::Task<UploadedImage> {
-            const std::shared_ptr<ImageUploadRepository> uploads = providers->read(imageUploadRepositoryProvider);
-            if (!uploads)
-                throw std::runtime_error("no image upload");
-            co_return co_await uploads->uploadImage(
-                std::move(bytes), std::move(fileName), std::move(contentType), QStringLiteral("chat_group_avatar"));
         };
         auto *viewModel = new CreateChatGroupViewModel(std::move(deps));
         auto *page = new CreateChatGroupPage(viewModel, owner);

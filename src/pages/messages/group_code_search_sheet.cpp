@@ -179,7 +179,7 @@ QWidget *groupCodeSheetContent(
 } // namespace
 
 QCoro::Task<std::optional<qint64>> showGroupCodeSearchSheet(
-    QWidget *context, std::function<bool()> isCurrent, std::shared_ptr<GroupDiscoveryRepository> repository)
+    QWidget *context, std::function<GroupCodeSearchViewModel *()> makeHolder)
 {
     const GroupsPageStyle &s = GroupsPageStyle::standard();
     TextInputSheetOptions options;
@@ -187,8 +187,8 @@ QCoro::Task<std::optional<qint64>> showGroupCodeSearchSheet(
     options.topCornerRadius = s.sheetCornerRadius;
     auto showing = showTextInputBottomSheet<qint64>(
         context,
-        [isCurrent, repository](NuvoTextInputSheet *sheet, QLineEdit *field, std::function<void(qint64)> close) -> QWidget * {
-            auto *viewModel = new GroupCodeSearchViewModel(repository, isCurrent);
+        [makeHolder](NuvoTextInputSheet *sheet, QLineEdit *field, std::function<void(qint64)> close) -> QWidget * {
+            auto *viewModel = makeHolder();
             return groupCodeSheetContent(sheet, viewModel, field, std::move(close));
         },
         s.sheetSurface, options);

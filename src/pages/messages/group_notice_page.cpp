@@ -1,12 +1,12 @@
 #include "pages/messages/group_notice_page.h"
 
 #include "api/chat/group_governance_providers.h"
-#include "api/chat/chat_group_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "components/common/anchored_action_menu.h"
 #include "components/common/async_body.h"
 #include "components/common/nuvo_centred_column.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_toast.h"
 #include "components/messages/group_management_notices_section.h"
@@ -57,15 +57,11 @@ GroupNoticePage::GroupNoticePage(GroupNoticePageViewModel *viewModel, GroupManag
     const GroupNoticeStyle &style = GroupNoticeStyle::standard();
     const NuvoTheme theme = NuvoTheme::light();
     const NuvoColorTokens &colors = theme.colors();
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colors.background);
-    setPalette(palette);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_bar = new NuvoSecondaryAppBar(QStringLiteral("群申请"));
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QStringLiteral("群申请");
+    frameOptions.background = colors.background;
+    NuvoScreenFrame *screen = NuvoScreenFrame::on(this, std::move(frameOptions));
+    m_bar = screen->appBar();
     m_bar->setLeadingTooltip(QStringLiteral("返回"));
     connect(m_bar, &NuvoSecondaryAppBar::leadingPressed, this, &GroupNoticePage::goBack);
     m_more = new QToolButton;
@@ -77,14 +73,12 @@ GroupNoticePage::GroupNoticePage(GroupNoticePageViewModel *viewModel, GroupManag
     m_more->setIconSize(QSize(22, 22));
     connect(m_more, &QToolButton::clicked, this, &GroupNoticePage::openMore);
     m_bar->addAction(m_more);
-    column->addWidget(m_bar);
 
     AsyncBody::Options options;
     options.filledRetry = false;
-    m_body = new AsyncBody(options);
+    m_body = screen->asyncBody(options);
     m_body->setObjectName(QStringLiteral("group_notice_body"));
     connect(m_body, &AsyncBody::retryRequested, this, [this] { fireAndForget(m_viewModel->refresh()); });
-    column->addWidget(m_body, 1);
 
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("group_notice_list_content"));
@@ -164,11 +158,7 @@ void GroupNoticePage::registerPages(AppRouter &router, ProviderContainer &contai
         };
         auto *viewModel = new GroupNoticePageViewModel(std::move(deps));
 
-        GroupManagementNoticesViewModel::Dependencies management;
-        management.repository = [providers] { return providers->read(groupGovernanceRepositoryProvider); };
-        management.identity = identity;
-        management.refreshSummary = [providers] { providers->invalidate(messageCenterSummaryProvider); };
-        auto *notices = new GroupManagementNoticesViewModel(std::move(management));
+        auto *notices = new GroupManagementNoticesViewModel(GroupManagementNoticesViewModel::dependenciesFrom(*providers));
 
         auto *page = new GroupNoticePage(viewModel, notices, owner);
         const QPointer<GroupNoticePage> alive(page);

@@ -2,6 +2,7 @@
 
 #include "components/chat/groups_page_style.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "routes/app_router.h"
 
 #include <QGuiApplication>
@@ -13,17 +14,20 @@ GroupQrScanPage::GroupQrScanPage(QWidget *parent)
 {
     const GroupsPageStyle &s = GroupsPageStyle::standard();
     setObjectName(QStringLiteral("group-qr-scan-page"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, s.header);
-    setPalette(palette);
-    auto *layout = new QVBoxLayout(this);
-    auto *text = new NuvoLabel(kUnsupported, this);
+    NuvoScreenFrameOptions options;
+    options.bar = NuvoScreenFrameOptions::Bar::none;
+    options.background = s.header;
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, std::move(options));
+    // The margins a plain layout of the page had.
+    auto *body = new QWidget;
+    auto *layout = new QVBoxLayout(body);
+    auto *text = new NuvoLabel(kUnsupported, body);
     text->setObjectName(QStringLiteral("group-qr-scan-unsupported"));
     text->setAlignment(Qt::AlignCenter);
     text->setFont(s.scanText.font);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(s.scanText.color.name()));
     layout->addWidget(text, 1);
+    frame->setBody(body);
     m_foreground = QGuiApplication::applicationState() == Qt::ApplicationActive;
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &GroupQrScanPage::applicationStateChanged);
 }

@@ -1,6 +1,5 @@
 #include "pages/messages/groups_page.h"
 
-#include "api/chat/group_companion_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "components/chat/groups_page_style.h"
 #include "components/common/anchored_action_menu.h"
@@ -8,6 +7,7 @@
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_page_controller.h"
 #include "components/common/nuvo_page_view.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_sliding_tab_strip.h"
 #include "components/common/top_safe_area_background.h"
 #include "constants/routes/app_routes.h"
@@ -25,6 +25,7 @@
 #include "stores/navigation/primary_tab_refresh_providers.h"
 #include "utils/guarded_navigation.h"
 #include "utils/json.h"
+#include "viewmodels/messages/group_code_search_view_model.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,10 +80,13 @@ GroupsPage::GroupsPage(ProviderContainer &container, QPointer<AppRouter> router,
     m_pageCache = m_container.read(primaryPageCacheProvider.notifier());
     m_rememberedTab = std::make_unique<RememberedPrimaryTab>(m_pageCache.get(), kGroupsSection);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    // A tab's root: no bar of the frame's, the header is the page's own, over the lists' colour.
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.bar = NuvoScreenFrameOptions::Bar::none;
+    frameOptions.background = s.content;
+    NuvoScreenFrame *screen = NuvoScreenFrame::on(this, std::move(frameOptions));
     auto *content = new QWidget;
-    outer->addWidget(new TopSafeAreaBackground(s.header, content, this));
+    screen->setBody(new TopSafeAreaBackground(s.header, content));
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -90,10 +94,6 @@ GroupsPage::GroupsPage(ProviderContainer &container, QPointer<AppRouter> router,
 
     auto *surface = new QWidget(content);
     surface->setObjectName(QStringLiteral("groups-content-surface"));
-    surface->setAutoFillBackground(true);
-    QPalette palette = surface->palette();
-    palette.setColor(QPalette::Window, s.content);
-    surface->setPalette(palette);
     auto *surfaceLayout = new QVBoxLayout(surface);
     surfaceLayout->setContentsMargins(0, 0, 0, 0);
     m_controller = new NuvoPageController(0, this);
@@ -346,9 +346,11 @@ QCoro::Task<void> GroupsPage::searchByCode()
         return self && providers->read(sessionIdentityProvider) == identity
             && !providers->read(sessionTerminationBarrierProvider);
     };
-    const std::shared_ptr<GroupDiscoveryRepository> repository = m_container.read(groupDiscoveryRepositoryProvider);
+    const std::function<GroupCodeSearchViewModel *()> makeHolder = [providers, isCurrent] {
+        return new GroupCodeSearchViewModel(*providers, isCurrent);
+    };
     auto showing = GuardedNavigation::runGuardedModal(QPointer<RouteNavigator>(m_router->navigatorOf(this)),
-        [self, isCurrent, repository]() { return showGroupCodeSearchSheet(self, isCurrent, repository); });
+        [self, makeHolder]() { return showGroupCodeSearchSheet(self, makeHolder); });
     const std::optional<std::optional<qint64>> chosen = co_await std::move(showing);
     if (!self || !chosen || !*chosen || !isCurrent())
         co_return;

@@ -1,8 +1,10 @@
 #include "pages/messages/invite_chat_group_friends_page.h"
 
-#include "api/chat/chat_group_repository_providers.h"
 #include "async/fire_and_forget.h"
+#include "components/common/async_body.h"
+#include "components/common/async_body_notice.h"
 #include "components/common/nuvo_app_bar_text_action.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_centred_column.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_input_decoration.h"
@@ -36,7 +38,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -77,15 +78,11 @@ InviteChatGroupFriendsPage::InviteChatGroupFriendsPage(
     m_viewModel->setParent(this);
     const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
     const NuvoTheme theme = NuvoTheme::light();
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, style.pageBackground);
-    setPalette(palette);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *bar = new NuvoSecondaryAppBar(QStringLiteral("邀请成员"));
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QStringLiteral("邀请成员");
+    frameOptions.background = style.pageBackground;
+    NuvoScreenFrame *screen = NuvoScreenFrame::on(this, std::move(frameOptions));
+    NuvoSecondaryAppBar *bar = screen->appBar();
     bar->setLeadingTooltip(QStringLiteral("返回"));
     connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
         if (m_router)
@@ -98,28 +95,22 @@ InviteChatGroupFriendsPage::InviteChatGroupFriendsPage(
     m_busy = new NuvoSpinner(16, 2, theme.colors().accent);
     m_busy->hide();
     bar->addAction(m_busy);
-    column->addWidget(bar);
 
-    m_stack = new QStackedWidget;
-    auto *state = new QWidget;
-    auto *stateColumn = new QVBoxLayout(state);
-    stateColumn->addStretch(1);
-    m_message = inviteLabel(style.cardTitle, QStringLiteral("chat_group_invite_message"));
-    m_message->setAlignment(Qt::AlignCenter);
-    stateColumn->addWidget(m_message);
-    m_retry = new QPushButton(QStringLiteral("重试"));
-    m_retry->setObjectName(QStringLiteral("chat_group_invite_retry"));
-    connect(m_retry, &QPushButton::clicked, this, [this] { fireAndForget(m_viewModel->load()); });
-    stateColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
-    stateColumn->addStretch(2);
-    m_stack->addWidget(state);
+    AsyncBody::Options bodyOptions;
+    bodyOptions.loadingText = QStringLiteral("正在加载…");
+    m_body = screen->asyncBody(bodyOptions);
+    m_body->setObjectName(QStringLiteral("chat_group_invite_body"));
+    if (QPushButton *retry = m_body->messageView()->actionButton())
+        retry->setObjectName(QStringLiteral("chat_group_invite_retry"));
+    connect(m_body, &AsyncBody::retryRequested, this, [this] { fireAndForget(m_viewModel->load()); });
 
     auto *content = new QWidget;
     QWidget *frame = nuvoCentredColumn(content, style.contentMaxWidth);
     buildContent(content);
     m_scroll = nuvoTransparentScroll(frame);
-    m_stack->addWidget(m_scroll);
-    column->addWidget(m_stack, 1);
+    // Parented until the bootstrap shows it.
+    m_scroll->setParent(this);
+    m_scroll->hide();
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (std::max(0, m_scroll->verticalScrollBar()->maximum() - value) <= kInviteAutoLoadDistance && m_friendsState.hasMore)
             Q_EMIT loadMoreRequested();
@@ -215,20 +206,18 @@ void InviteChatGroupFriendsPage::render()
     m_busy->setVisible(state.submitting);
     m_submit->setEnabled(state.bootstrap.hasValue() && !state.selection.isEmpty() && !state.submitting);
     if (!state.bootstrap.hasValue()) {
-        m_stack->setCurrentIndex(0);
-        const bool failed = state.bootstrap.hasError() && !state.bootstrap.isLoading();
-        m_message->setText(failed ? QStringLiteral("邀请好友列表加载失败") : QStringLiteral("正在加载…"));
-        m_retry->setVisible(failed);
+        if (state.bootstrap.hasError() && !state.bootstrap.isLoading())
+            m_body->showError(QStringLiteral("邀请好友列表加载失败"));
+        else
+            m_body->showLoading();
         return;
     }
     const ChatGroupInviteBootstrapData &data = state.bootstrap.value();
     if (!data.canInvite()) {
-        m_stack->setCurrentIndex(0);
-        m_message->setText(QStringLiteral("仅 active 群成员可以邀请好友"));
-        m_retry->hide();
+        m_body->showNotice(QStringLiteral("仅 active 群成员可以邀请好友"));
         return;
     }
-    m_stack->setCurrentIndex(1);
+    m_body->showContent(m_scroll);
     const ChatGroupInviteExclusionScope scope = data.exclusionScope();
     if (m_scope != scope) {
         m_scope = scope;
@@ -311,20 +300,7 @@ void InviteChatGroupFriendsPage::registerPages(AppRouter &router, ProviderContai
         const std::optional<qint64> groupId = state.integerId(QStringLiteral("chat_group_id"));
         if (!groupId || *groupId < 1)
             return nullptr;
-        InviteChatGroupFriendsViewModel::Dependencies deps;
-        deps.repository = [providers] { return providers->read(chatGroupRepositoryProvider); };
-        deps.currentUserId = [providers]() -> std::optional<qint64> {
-            QNUserManager *manager = providers->read(qnUserManagerProvider);
-            const std::optional<QNUser> user = manager ? manager->currentUser() : std::nullopt;
-            return user ? user->numericId() : std::nullopt;
-        };
-        deps.exclusions = [providers](const ChatGroupInviteExclusionScope &scope) {
-            return providers->read(chatGroupInviteExclusionsProvider(scope).notifier()).get();
-        };
-        deps.membershipChanged = [providers](const ChatGroupDetail &detail) {
-            fireAndForget(providers->read(chatGroupMembershipRefreshProvider.notifier())->refreshAfterMembershipChange(detail));
-        };
-        deps.identity = [providers] { return providers->read(sessionIdentityProvider); };
+        InviteChatGroupFriendsViewModel::Dependencies deps = InviteChatGroupFriendsViewModel::dependenciesFrom(*providers);
         deps.close = [owner] { return owner && owner->pop(QVariant(true)); };
         auto *viewModel = new InviteChatGroupFriendsViewModel(std::move(deps), *groupId);
         auto *page = new InviteChatGroupFriendsPage(viewModel, owner);

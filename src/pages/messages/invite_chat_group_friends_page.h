@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class AsyncBody;
 class GroupFriendSearchBox;
 class AppRouter;
 class GroupInviteeList;
@@ -17,7 +18,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
@@ -62,9 +62,7 @@ private:
 
     NuvoAppBarTextAction *m_submit = nullptr;
     NuvoSpinner *m_busy = nullptr;
-    QStackedWidget *m_stack = nullptr;
-    QLabel *m_message = nullptr;
-    QPushButton *m_retry = nullptr;
+    AsyncBody *m_body = nullptr;
     QWidget *m_sources = nullptr;
     QVBoxLayout *m_sourceRows = nullptr;
     GroupFriendSearchBox *m_searchBox = nullptr;

@@ -1,6 +1,7 @@
 #include "pages/messages/messages_page.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/inner_tab_drag.h"
 #include "components/common/nuvo_icons.h"
 #include "managers/qn_user_providers.h"
@@ -68,16 +69,7 @@ MessagesPage::MessagesPage(ProviderContainer &container, Clock *clock, QWidget *
     const QPointer<MessagesPage> self(this);
     m_swipe = std::make_unique<PrimaryTabSwipeRegistration>(kPrimaryTab,
         [self](PrimaryTabSwipeDirection direction) { return self && self->canConsumeInnerTabSwipe(direction); });
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, s.pageBackground);
-    setPalette(palette);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    QWidget *appBar = messagesBand(this, QStringLiteral("messages_app_bar"));
+    QWidget *appBar = messagesBand(nullptr, QStringLiteral("messages_app_bar"));
     appBar->setFixedHeight(s.appBarHeight);
     auto *barLayout = new QHBoxLayout(appBar);
     // The tab bar keeps room for its focus highlight before the first label, which stays at appBarStart.
@@ -98,9 +90,13 @@ MessagesPage::MessagesPage(ProviderContainer &container, Clock *clock, QWidget *
     m_createMenu->setNavigatorLookup([this] { return navigator(); });
     createLayout->addWidget(m_createMenu);
     barLayout->addWidget(createHost);
-    layout->addWidget(appBar);
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.bar = NuvoScreenFrameOptions::Bar::custom;
+    frameOptions.topBar = appBar;
+    frameOptions.background = s.pageBackground;
+    NuvoScreenFrame *screen = NuvoScreenFrame::on(this, std::move(frameOptions));
 
-    m_body = new QStackedWidget(this);
+    m_body = new QStackedWidget;
     m_body->setObjectName(QStringLiteral("messages-tab-view"));
     m_drag = std::make_unique<InnerTabDrag>(this, m_body);
     m_chatsHost = new QWidget(m_body);
@@ -110,7 +106,7 @@ MessagesPage::MessagesPage(ProviderContainer &container, Clock *clock, QWidget *
         hostLayout->setContentsMargins(0, 0, 0, 0);
         m_body->addWidget(host);
     }
-    layout->addWidget(m_body, 1);
+    screen->setBody(m_body);
 
     connect(m_tabBar, &MessageTabBar::currentChanged, this, &MessagesPage::onTabChanged);
     connect(m_createMenu, &MessageCreateMenu::actionSelected, this, &MessagesPage::handleCreateAction);

@@ -6,6 +6,7 @@
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_secondary_tab_view.h"
 #include "components/common/nuvo_toast.h"
@@ -28,15 +29,11 @@ NewFriendsPage::NewFriendsPage(
 {
     setObjectName(QStringLiteral("new_friends_page"));
     const FriendRequestStyle &style = FriendRequestStyle::standard();
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, style.background);
-    setPalette(palette);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *bar = new NuvoSecondaryAppBar(QStringLiteral("新的朋友"));
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QStringLiteral("新的朋友");
+    frameOptions.background = style.background;
+    NuvoScreenFrame *screen = NuvoScreenFrame::on(this, std::move(frameOptions));
+    NuvoSecondaryAppBar *bar = screen->appBar();
     bar->setLeadingTooltip(QStringLiteral("返回"));
     connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, &NewFriendsPage::goBack);
     auto *refresh = new QToolButton;
@@ -52,12 +49,11 @@ NewFriendsPage::NewFriendsPage(
             fireAndForget(m_viewModel->refreshSelected());
     });
     bar->addAction(refresh);
-    column->addWidget(bar);
 
     m_tabs = new NuvoSecondaryTabView({ QStringLiteral("收到的"), QStringLiteral("发出的") },
         [this](int index) { return buildTab(index); }, m_viewModel->state().tab);
     connect(m_tabs, &NuvoSecondaryTabView::currentChanged, this, [this](int index) { m_viewModel->selectTab(index); });
-    column->addWidget(m_tabs, 1);
+    screen->setBody(m_tabs);
 
     m_viewModel->subscribe(this, [this](const NewFriendsState &state) { render(state); });
 }

@@ -1,11 +1,11 @@
 #include "pages/messages/notification_center_page.h"
 
 #include "api/companion/companion_status_providers.h"
-#include "api/notification/notification_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_dialog.h"
 #include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
@@ -125,11 +125,10 @@ NotificationCenterPage::NotificationCenterPage(NotificationCenterViewModel *view
     m_viewModel->setParent(this);
     setObjectName(QStringLiteral("system-messages-page"));
     const NotificationStyle &style = NotificationStyle::standard();
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto *bar = new NuvoSecondaryAppBar(QStringLiteral("系统消息"));
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QStringLiteral("系统消息");
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, std::move(frameOptions));
+    NuvoSecondaryAppBar *bar = frame->appBar();
     connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
         if (m_back)
             m_back();
@@ -152,7 +151,6 @@ NotificationCenterPage::NotificationCenterPage(NotificationCenterViewModel *view
     spinnerLayout->addWidget(new NuvoSpinner(16, 2, style.accentGreen), 0, Qt::AlignCenter);
     m_markAllSlot->addWidget(spinnerBox);
     bar->addAction(action);
-    layout->addWidget(bar);
 
     QWidget *empty = NotificationCenterViews::emptyState(QStringLiteral("还没有系统消息"),
         QStringLiteral("互动、安全和审核通知会显示在这里。"), LocalNotificationIconKind::generic);
@@ -175,9 +173,8 @@ NotificationCenterPage::NotificationCenterPage(NotificationCenterViewModel *view
     connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) { openRow(index.row()); });
     connect(m_list, &QAbstractItemView::activated, this, [this](const QModelIndex &index) { openRow(index.row()); });
 
-    m_body = new NotificationListBody(QStringLiteral("系统消息暂时加载失败"), empty, m_list);
+    m_body = new NotificationListBody(frame, QStringLiteral("系统消息暂时加载失败"), empty, m_list);
     connect(m_body, &NotificationListBody::retryRequested, this, [this] { fireAndForget(m_viewModel->reloadFirstPage()); });
-    layout->addWidget(m_body, 1);
 
     m_viewModel->subscribe(this, [this](const NotificationCenterState &state) { render(state); });
 }
@@ -251,13 +248,7 @@ void NotificationCenterPage::registerPages(AppRouter &router, ProviderContainer 
         if (state.query.queryItemValue(QStringLiteral("tab")) == QLatin1String("announcements"))
             return OfficialAnnouncementsPage::create(owner, *providers);
         auto dialogs = std::make_shared<NotificationCenterDialogs>();
-        NotificationCenterViewModel::Dependencies deps;
-        deps.repository = [providers] { return providers->read(notificationRepositoryProvider); };
-        deps.sessionKey = [providers] { return providers->read(messageCenterSessionKeyProvider); };
-        deps.updateSystemMessageUnreadCount = [providers](qint64 count) {
-            providers->read(messageCenterSummaryProvider.notifier())->updateSystemMessageUnreadCount(count);
-        };
-        deps.refreshSummary = [providers] { refreshMessageCenterSummary(*providers); };
+        NotificationCenterViewModel::Dependencies deps = NotificationCenterViewModel::dependenciesFrom(*providers);
         deps.openPath = [owner](QString path) { return openNotificationPath(owner, std::move(path)); };
         deps.showDetails = [dialogs](NotificationItem item) { return showNotificationDetails(dialogs, std::move(item)); };
         deps.ask = [dialogs](NotificationCenterDialog dialog) { return askNotificationDialog(dialogs, dialog); };

@@ -2,13 +2,14 @@
 
 #include "components/common/async_body.h"
 #include "components/common/async_body_notice.h"
+#include "components/common/nuvo_screen_frame.h"
 
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QVBoxLayout>
+#include <QWidget>
 
-NotificationListBody::NotificationListBody(QString errorText, QWidget *empty, QWidget *list, QWidget *parent)
-    : QWidget(parent)
+NotificationListBody::NotificationListBody(NuvoScreenFrame *frame, QString errorText, QWidget *empty, QWidget *list)
+    : QObject(frame)
     , m_errorText(std::move(errorText))
     , m_empty(empty)
     , m_list(list)
@@ -16,7 +17,7 @@ NotificationListBody::NotificationListBody(QString errorText, QWidget *empty, QW
     AsyncBody::Options options;
     options.retryLabel = QStringLiteral("重新加载");
     options.filledRetry = true;
-    m_body = new AsyncBody(options, this);
+    m_body = frame->asyncBody(options);
     if (QPushButton *retry = m_body->messageView()->actionButton())
         retry->setObjectName(QStringLiteral("notification-retry"));
     connect(m_body, &AsyncBody::retryRequested, this, &NotificationListBody::retryRequested);
@@ -25,9 +26,6 @@ NotificationListBody::NotificationListBody(QString errorText, QWidget *empty, QW
     m_contentStack = new QStackedLayout(m_content);
     m_contentStack->addWidget(m_empty);
     m_contentStack->addWidget(m_list);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_body);
 }
 
 void NotificationListBody::showLoading()

@@ -1,19 +1,21 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
-#include <QWidget>
 
 class AsyncBody;
+class NuvoScreenFrame;
 class QStackedLayout;
+class QWidget;
 
-// The body of the notification screens by the state of their first page: the loading body's spinner, its error
-// view with the filled "重新加载", and as its content the notification empty view or the list.
-class NotificationListBody final : public QWidget {
+// The body of the notification screens by the state of their first page, in the frame's AsyncBody: its spinner,
+// its error view with the filled "重新加载", and as its content the notification empty view or the list.
+class NotificationListBody final : public QObject {
     Q_OBJECT
 
 public:
-    // Takes empty and list.
-    NotificationListBody(QString errorText, QWidget *empty, QWidget *list, QWidget *parent = nullptr);
+    // Takes empty and list; the frame's body becomes its AsyncBody.
+    NotificationListBody(NuvoScreenFrame *frame, QString errorText, QWidget *empty, QWidget *list);
 
     void showLoading();
     void showFailure();

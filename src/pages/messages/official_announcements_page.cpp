@@ -1,8 +1,8 @@
 #include "pages/messages/official_announcements_page.h"
 
-#include "api/notification/notification_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_toast.h"
 #include "components/notification/announcement_list_model.h"
@@ -31,15 +31,13 @@ OfficialAnnouncementsPage::OfficialAnnouncementsPage(
     m_viewModel->setParent(this);
     setObjectName(QStringLiteral("official-announcements-page"));
     const NotificationStyle &style = NotificationStyle::standard();
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new NuvoSecondaryAppBar(QStringLiteral("官方公告"));
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QStringLiteral("官方公告");
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, std::move(frameOptions));
+    connect(frame->appBar(), &NuvoSecondaryAppBar::leadingPressed, this, [this] {
         if (m_back)
             m_back();
     });
-    layout->addWidget(bar);
 
     QWidget *empty = NotificationCenterViews::emptyState(QStringLiteral("暂无官方公告"),
         QStringLiteral("平台活动、功能更新和重要说明会展示在这里。"), LocalNotificationIconKind::announcement);
@@ -66,9 +64,8 @@ OfficialAnnouncementsPage::OfficialAnnouncementsPage(
         if (const AnnouncementSummary *item = m_model->itemAt(index.row()); item && m_open)
             m_open(item->id);
     });
-    m_body = new NotificationListBody(QStringLiteral("公告暂时加载失败"), empty, m_list);
+    m_body = new NotificationListBody(frame, QStringLiteral("公告暂时加载失败"), empty, m_list);
     connect(m_body, &NotificationListBody::retryRequested, this, [this] { fireAndForget(m_viewModel->reloadFirstPage()); });
-    layout->addWidget(m_body, 1);
     m_viewModel->subscribe(this, [this](const OfficialAnnouncementsState &state) { render(state); });
 }
 
@@ -118,12 +115,9 @@ void OfficialAnnouncementsPage::render(const OfficialAnnouncementsState &state)
 
 QWidget *OfficialAnnouncementsPage::create(QPointer<AppRouter> router, ProviderContainer &container)
 {
-    ProviderContainer *providers = &container;
-    OfficialAnnouncementsViewModel::Dependencies deps;
-    deps.repository = [providers] { return providers->read(notificationRepositoryProvider); };
-    deps.sessionKey = [providers] { return providers->read(messageCenterSessionKeyProvider); };
     auto *page = new OfficialAnnouncementsPage(
-        new OfficialAnnouncementsViewModel(std::move(deps)), container.read(imageLoaderProvider).get());
+        new OfficialAnnouncementsViewModel(OfficialAnnouncementsViewModel::dependenciesFrom(container)),
+        container.read(imageLoaderProvider).get());
     page->m_viewModel->setErrorToast(
         [page](const QString &message) { NuvoToast::show(page, message, NuvoToastType::Error); });
     page->setBackAction([router, page] {

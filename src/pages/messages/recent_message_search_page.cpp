@@ -6,6 +6,7 @@
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_input_decoration.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/legal/legal_page_stack.h"
 #include "components/messages/message_timeline_images.h"
@@ -61,28 +62,24 @@ RecentMessageSearchPage::RecentMessageSearchPage(ProviderContainer &container, I
 {
     const RecentMessageSearchPageStyle &style = RecentMessageSearchPageStyle::standard();
     setObjectName(QStringLiteral("recent-message-search"));
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, style.pageBackground);
-    setPalette(colours);
     m_controller = new RecentMessageSearchPageController(container, std::move(conversationKey), this);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_appBar = new NuvoSecondaryAppBar(QStringLiteral("查找聊天记录"), this);
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QStringLiteral("查找聊天记录");
+    frameOptions.background = style.pageBackground;
+    NuvoScreenFrame *screen = NuvoScreenFrame::on(this, std::move(frameOptions));
+    m_appBar = screen->appBar();
     m_appBar->setLeadingTooltip(QStringLiteral("返回"));
     connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
         hide();
         deleteLater();
     });
-    column->addWidget(m_appBar);
-    m_page = new QStackedWidget(this);
+    m_page = new QStackedWidget;
     m_page->addWidget(buildBody());
     m_notCurrent = searchPageLabel(QStringLiteral("登录状态已变化，请返回"), style.note, QStringLiteral("recent-search-not-current"));
     m_notCurrent->setAlignment(Qt::AlignCenter);
     m_page->addWidget(m_notCurrent);
-    column->addWidget(m_page, 1);
+    screen->setBody(m_page);
 
     connect(m_controller, &StateHolderBase::stateChanged, this, &RecentMessageSearchPage::render);
     m_container.listen(this, qnCurrentUserProvider, [this](const auto &) { renderResults(); });

@@ -1,6 +1,11 @@
 #include "viewmodels/messages/chat_group_invitations_view_model.h"
 
 #include "api/chat/chat_group_repository.h"
+#include "api/chat/chat_group_repository_providers.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
+#include "services/chat/chat_group_readiness_providers.h"
+#include "viewmodels/messages/message_center_summary_providers.h"
 #include "api/client/api_exception.h"
 #include "async/cancel_token.h"
 #include "async/cancelled_error.h"
@@ -67,6 +72,17 @@ QString ChatGroupInvitationJoinProgress::statusText() const
         break;
     }
     return QStringLiteral("成员身份仍在同步中");
+}
+
+ChatGroupInvitationsViewModel::Dependencies ChatGroupInvitationsViewModel::dependenciesFrom(ProviderContainer &container)
+{
+    ProviderContainer *providers = &container;
+    Dependencies deps;
+    deps.repository = [providers] { return providers->read(chatGroupRepositoryProvider); };
+    deps.readiness = [providers] { return providers->read(chatGroupReadinessServiceProvider); };
+    deps.identity = [providers] { return providers->read(sessionIdentityProvider); };
+    deps.refreshSummary = [providers] { providers->invalidate(messageCenterSummaryProvider); };
+    return deps;
 }
 
 ChatGroupInvitationsViewModel::ChatGroupInvitationsViewModel(Dependencies dependencies, int initialTab, QObject *parent)

@@ -18,6 +18,7 @@ class CancelToken;
 class ChatGroupReadinessService;
 class ChatGroupRepository;
 class PagedStore;
+class ProviderContainer;
 
 // The wait for the membership of the last accepted invitation.
 struct ChatGroupInvitationJoinProgress final {
@@ -58,6 +59,10 @@ public:
         ToastSink toast;
         ChatGroupReadinessPollingPolicy polling = ChatGroupReadinessPollingPolicy::standard();
     };
+
+    // The dependencies the container gives (the repository, the readiness service, the session, the summary);
+    // the caller adds its navigation.
+    static Dependencies dependenciesFrom(ProviderContainer &container);
 
     ChatGroupInvitationsViewModel(Dependencies dependencies, int initialTab, QObject *parent = nullptr);
     ~ChatGroupInvitationsViewModel() override;

@@ -22,6 +22,7 @@
 class ChatGroupCreationDraftController;
 class ChatGroupRepository;
 class Clock;
+class ProviderContainer;
 class ImChatClient;
 struct ChatGroupCreationDraft;
 struct ChatGroupInvitee;
@@ -66,6 +67,9 @@ public:
         std::function<QCoro::Task<UploadedImage>(QByteArray, QString, QString)> uploadAvatar;
         Clock *clock = nullptr;
     };
+
+    // The dependencies the container gives; the caller adds its navigation and the avatar picker.
+    static Dependencies dependenciesFrom(ProviderContainer &container);
 
     explicit CreateChatGroupViewModel(Dependencies dependencies, QObject *parent = nullptr);
     ~CreateChatGroupViewModel() override;

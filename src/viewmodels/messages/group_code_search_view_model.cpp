@@ -1,7 +1,9 @@
 #include "viewmodels/messages/group_code_search_view_model.h"
 
 #include "api/chat/group_discovery_repository.h"
+#include "api/chat/group_companion_repository_providers.h"
 #include "api/client/api_exception.h"
+#include "providers/provider_container.h"
 #include "utils/text.h"
 
 #include <QRegularExpression>
@@ -16,6 +18,12 @@ const QRegularExpression &groupCodePattern()
 }
 
 } // namespace
+
+GroupCodeSearchViewModel::GroupCodeSearchViewModel(
+    ProviderContainer &container, std::function<bool()> isCurrent, QObject *parent)
+    : GroupCodeSearchViewModel(container.read(groupDiscoveryRepositoryProvider), std::move(isCurrent), parent)
+{
+}
 
 GroupCodeSearchViewModel::GroupCodeSearchViewModel(
     std::shared_ptr<GroupDiscoveryRepository> repository, std::function<bool()> isCurrent, QObject *parent)

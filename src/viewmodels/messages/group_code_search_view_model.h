@@ -10,6 +10,7 @@
 #include <optional>
 
 class GroupDiscoveryRepository;
+class ProviderContainer;
 
 struct GroupCodeSearchState final {
     bool isSearching = false;
@@ -38,6 +39,8 @@ public:
     // isCurrent: whether the caller (the page that opened the sheet, in its session) is still valid.
     GroupCodeSearchViewModel(std::shared_ptr<GroupDiscoveryRepository> repository, std::function<bool()> isCurrent,
         QObject *parent = nullptr);
+    // The same over the container's discovery repository (read now, for the session in force).
+    GroupCodeSearchViewModel(ProviderContainer &container, std::function<bool()> isCurrent, QObject *parent = nullptr);
 
     // The field's text, trimmed and lower-cased, when it is a full group code.
     [[nodiscard]] static std::optional<QString> normalizedCode(const QString &text);

@@ -1,6 +1,10 @@
 #include "viewmodels/messages/group_management_notices_view_model.h"
 
+#include "api/chat/chat_group_repository_providers.h"
 #include "api/chat/group_governance_repository.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
+#include "viewmodels/messages/message_center_summary_providers.h"
 #include "async/fire_and_forget.h"
 #include "models/common/entity_change.h"
 #include "stores/paging/paged_items.h"
@@ -51,6 +55,16 @@ bool GroupManagementNotice::isRead() const
 {
     const Json *readAt = JsonRead::find(notice, "read_at");
     return readAt && !readAt->is_null();
+}
+
+GroupManagementNoticesViewModel::Dependencies GroupManagementNoticesViewModel::dependenciesFrom(ProviderContainer &container)
+{
+    ProviderContainer *providers = &container;
+    Dependencies deps;
+    deps.repository = [providers] { return providers->read(groupGovernanceRepositoryProvider); };
+    deps.identity = [providers] { return providers->read(sessionIdentityProvider); };
+    deps.refreshSummary = [providers] { providers->invalidate(messageCenterSummaryProvider); };
+    return deps;
 }
 
 GroupManagementNoticesViewModel::GroupManagementNoticesViewModel(Dependencies dependencies, QObject *parent)

@@ -15,6 +15,7 @@
 
 class GroupGovernanceRepository;
 class PagedStore;
+class ProviderContainer;
 
 // One management notice as the server sent it (read by key), with the text form of its "id".
 struct GroupManagementNotice final {
@@ -55,6 +56,9 @@ public:
         // The local time a mark is recorded with.
         std::function<QDateTime()> now;
     };
+
+    // The dependencies the container gives (the repository, the session, the summary).
+    static Dependencies dependenciesFrom(ProviderContainer &container);
 
     explicit GroupManagementNoticesViewModel(Dependencies dependencies, QObject *parent = nullptr);
     ~GroupManagementNoticesViewModel() override;

@@ -3,9 +3,9 @@
 #include "models/chat/chat_group_member.h"
 #include "platform/session/session_identity.h"
 #include "viewmodels/common/screen_state_holder.h"
+#include "viewmodels/messages/member_picker_holder.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -15,6 +15,7 @@
 
 class Clock;
 class ClockTimer;
+class PagedStore;
 class ProviderContainer;
 
 struct GroupOwnerSelectionState final {
@@ -28,9 +29,10 @@ struct GroupOwnerSelectionState final {
 };
 
 // "选择新群主": the owner picks the member who is to become the next owner; the page only chooses, its caller
-// transfers. Pages through the group's active members by keyword; a cursor seen before ends the list without an
-// error, and a search voids the loads it supersedes.
-class GroupOwnerSelectionViewModel final : public ScreenStateHolder<GroupOwnerSelectionState> {
+// transfers. Pages through the group's active members by keyword (a paged store per keyword, whose rows the state
+// mirrors); a cursor seen before ends the list without an error, and a search voids the loads it supersedes.
+class GroupOwnerSelectionViewModel final : public ScreenStateHolder<GroupOwnerSelectionState>,
+                                           public MemberPickerHolder {
     Q_OBJECT
 
 public:
@@ -42,25 +44,47 @@ public:
     ~GroupOwnerSelectionViewModel() override;
 
     void start();
-    // The next page, or with reset the first one again.
+    // The next page (again after a failure), or with reset the first one again.
     QCoro::Task<void> load(bool reset = false);
-    void search(const QString &text);
+    // After a pause, the first page for the text.
+    void search(const QString &text) override;
     // Whether a tap on a candidate may close the page with it: the session is the one the page was made in.
     [[nodiscard]] bool maySelect() const;
+
+    // The picker page's view of this holder: one tap chooses.
+    [[nodiscard]] QObject *holderObject() override { return this; }
+    [[nodiscard]] MemberPickerTexts texts() const override;
+    [[nodiscard]] Readiness readiness() const override { return Readiness::ready; }
+    [[nodiscard]] QString readinessMessage() const override { return {}; }
+    void retry() override { }
+    [[nodiscard]] std::shared_ptr<PagedStore> candidateStore() const override { return m_candidates; }
+    void toggle(const ChatGroupMember &) override { }
+    [[nodiscard]] bool isSelected(qint64) const override { return false; }
+    [[nodiscard]] bool isLocked(qint64) const override { return false; }
+    [[nodiscard]] QString subtitle(const ChatGroupMember &member) const override;
+    [[nodiscard]] qsizetype selectionCount() const override { return 0; }
+    [[nodiscard]] QVariant confirmResult() const override { return {}; }
+    [[nodiscard]] bool singleChoice() const override { return true; }
+    [[nodiscard]] QVariant chosen(const ChatGroupMember &member) const override;
+    [[nodiscard]] bool isCurrent() const override { return maySelect(); }
+    void setToastSink(std::function<void(QString)>) override { }
+    void onChanged(QObject *context, std::function<void()> changed) override;
+    void onCandidatesChanged(QObject *context, std::function<void()> changed) override;
+
+Q_SIGNALS:
+    void candidatesChanged();
 
 protected:
     void showActionError(const QString &) override { }
 
 private:
-    void update(const std::function<void(GroupOwnerSelectionState &)> &change);
+    void mirror();
 
     ProviderContainer &m_container;
     const qint64 m_chatGroupId;
     Clock &m_clock;
     const SessionIdentity m_identity;
     QString m_searchText;
-    std::optional<QString> m_nextCursor;
-    QSet<QString> m_seenCursors;
+    std::shared_ptr<PagedStore> m_candidates;
     std::unique_ptr<ClockTimer> m_searchTimer;
-    quint64 m_loadGeneration = 0;
 };

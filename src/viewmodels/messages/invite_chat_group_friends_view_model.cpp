@@ -1,6 +1,13 @@
 #include "viewmodels/messages/invite_chat_group_friends_view_model.h"
 
 #include "api/chat/chat_group_repository.h"
+#include "api/chat/chat_group_repository_providers.h"
+#include "managers/qn_user_manager.h"
+#include "managers/qn_user_providers.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
+#include "services/chat/chat_group_membership_refresh_coordinator.h"
+#include "services/chat/chat_group_membership_refresh_providers.h"
 #include "api/client/api_exception.h"
 #include "async/fire_and_forget.h"
 #include "models/chat/chat_group_creation_bootstrap.h"
@@ -43,6 +50,26 @@ qint64 ChatGroupInviteBootstrapData::maxSelectionCount() const
 ChatGroupInviteExclusionScope ChatGroupInviteBootstrapData::exclusionScope() const
 {
     return { canUseManagedGroupSources(), group.id };
+}
+
+InviteChatGroupFriendsViewModel::Dependencies InviteChatGroupFriendsViewModel::dependenciesFrom(ProviderContainer &container)
+{
+    ProviderContainer *providers = &container;
+    Dependencies deps;
+    deps.repository = [providers] { return providers->read(chatGroupRepositoryProvider); };
+    deps.currentUserId = [providers]() -> std::optional<qint64> {
+        QNUserManager *manager = providers->read(qnUserManagerProvider);
+        const std::optional<QNUser> user = manager ? manager->currentUser() : std::nullopt;
+        return user ? user->numericId() : std::nullopt;
+    };
+    deps.exclusions = [providers](const ChatGroupInviteExclusionScope &scope) {
+        return providers->read(chatGroupInviteExclusionsProvider(scope).notifier()).get();
+    };
+    deps.membershipChanged = [providers](const ChatGroupDetail &detail) {
+        fireAndForget(providers->read(chatGroupMembershipRefreshProvider.notifier())->refreshAfterMembershipChange(detail));
+    };
+    deps.identity = [providers] { return providers->read(sessionIdentityProvider); };
+    return deps;
 }
 
 InviteChatGroupFriendsViewModel::InviteChatGroupFriendsViewModel(

@@ -19,6 +19,7 @@
 #include <optional>
 
 class ChatGroupRepository;
+class ProviderContainer;
 
 // What the invite screen is loaded with, once per visit.
 struct ChatGroupInviteBootstrapData final {
@@ -61,6 +62,10 @@ public:
         // Closes the screen after a sent command; false when it cannot go back.
         std::function<bool()> close;
     };
+
+    // The dependencies the container gives (the repository, the user, the exclusions, the membership refresh,
+    // the session); the caller adds how the screen closes.
+    static Dependencies dependenciesFrom(ProviderContainer &container);
 
     InviteChatGroupFriendsViewModel(Dependencies dependencies, qint64 chatGroupId, QObject *parent = nullptr);
     ~InviteChatGroupFriendsViewModel() override;

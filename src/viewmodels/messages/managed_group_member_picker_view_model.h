@@ -4,11 +4,14 @@
 #include "models/chat/chat_group_summary.h"
 #include "platform/session/session_identity.h"
 #include "viewmodels/common/screen_state_holder.h"
+#include "viewmodels/messages/member_picker_holder.h"
 
 #include <QList>
 #include <QMetaType>
 #include <QSet>
 #include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -30,6 +33,9 @@ struct ManagedGroupMemberPickerArgs final {
 Q_DECLARE_METATYPE(ManagedGroupMemberPickerArgs)
 
 struct ManagedGroupMemberPickerState final {
+    // Opened by its location, the picker first loads the group: ready once it is one the user manages.
+    MemberPickerHolder::Readiness readiness = MemberPickerHolder::Readiness::ready;
+    QString readinessMessage;
     // The whole selection, in the order it was made.
     QList<ChatGroupInvitee> selected;
     // The trimmed keyword the candidates are loaded for.
@@ -41,37 +47,59 @@ struct ManagedGroupMemberPickerState final {
 // Picking invitees among the active members of a group the user manages, while creating a group or inviting people
 // into one. The candidates are a paged store per keyword (pages of the group's active members, the user and the
 // excluded people left out, a member met again shown once with its latest record, a repeated cursor ending the
-// list); the selection starts as the caller's and is handed back whole, sorted by user id.
-class ManagedGroupMemberPickerViewModel final : public ScreenStateHolder<ManagedGroupMemberPickerState> {
+// list); the selection starts as the caller's and is handed back whole, sorted by user id. Opened by the group's
+// location alone, it loads the group first: a group the user owns or administers offers its members with nothing
+// picked and the new group's invitee limit; any other says so.
+class ManagedGroupMemberPickerViewModel final : public ScreenStateHolder<ManagedGroupMemberPickerState>,
+                                                public MemberPickerHolder {
     Q_OBJECT
 
 public:
     static constexpr int kPageSize = 50;
     static inline const QString kLoadFailedText = QStringLiteral("群成员加载失败");
     static inline const QString kMoreFailedText = QStringLiteral("更多群成员加载失败，请重试");
+    static inline const QString kGroupFailedText = QStringLiteral("社群信息加载失败，请稍后重试");
+    static inline const QString kNotManagedText = QStringLiteral("仅群主和管理员可选择该群成员");
 
     // The container must outlive the holder.
     ManagedGroupMemberPickerViewModel(
         ProviderContainer &container, ManagedGroupMemberPickerArgs args, QObject *parent = nullptr);
+    // By the group's id alone: loads the group first.
+    ManagedGroupMemberPickerViewModel(ProviderContainer &container, qint64 chatGroupId, QObject *parent = nullptr);
     ~ManagedGroupMemberPickerViewModel() override;
 
-    void setToastSink(std::function<void(QString)> toast) { m_toast = std::move(toast); }
+    void setToastSink(std::function<void(QString)> toast) override { m_toast = std::move(toast); }
     [[nodiscard]] const ManagedGroupMemberPickerArgs &args() const { return m_args; }
     // The candidates for the keyword in force; replaced (candidatesChanged) by a search for another keyword.
     [[nodiscard]] const std::shared_ptr<PagedStore> &candidates() const { return m_candidates; }
 
     // Loads the candidates for the trimmed keyword; nothing when it is the one in force and its first page is not
     // loading.
-    void search(const QString &keyword);
+    void search(const QString &keyword) override;
     // Ticks or unticks a member; a tick beyond the limit shows why instead.
-    void toggle(const ChatGroupMember &member);
-    [[nodiscard]] bool isSelected(qint64 userId) const;
+    void toggle(const ChatGroupMember &member) override;
+    [[nodiscard]] bool isSelected(qint64 userId) const override;
     // The line under a candidate: where the member is picked from, or how the present pick came.
     [[nodiscard]] QString sourceLabel(const ChatGroupMember &member) const;
     // The selection to close with, normalised and sorted by user id.
     [[nodiscard]] QList<ChatGroupInvitee> result() const;
     // Whether a choice may still be handed back: the session is the one the page was opened in.
-    [[nodiscard]] bool isCurrent() const;
+    [[nodiscard]] bool isCurrent() const override;
+
+    // The picker page's view of this holder.
+    [[nodiscard]] QObject *holderObject() override { return this; }
+    [[nodiscard]] MemberPickerTexts texts() const override;
+    [[nodiscard]] Readiness readiness() const override { return state().readiness; }
+    [[nodiscard]] QString readinessMessage() const override { return state().readinessMessage; }
+    // Loads the group again after a failure.
+    void retry() override;
+    [[nodiscard]] std::shared_ptr<PagedStore> candidateStore() const override { return m_candidates; }
+    [[nodiscard]] bool isLocked(qint64) const override { return false; }
+    [[nodiscard]] QString subtitle(const ChatGroupMember &member) const override { return sourceLabel(member); }
+    [[nodiscard]] qsizetype selectionCount() const override { return state().selected.size(); }
+    [[nodiscard]] QVariant confirmResult() const override;
+    void onChanged(QObject *context, std::function<void()> changed) override;
+    void onCandidatesChanged(QObject *context, std::function<void()> changed) override;
 
 Q_SIGNALS:
     void candidatesChanged();
@@ -80,10 +108,18 @@ protected:
     void showActionError(const QString &message) override;
 
 private:
+    // How the holder opens: with the caller's args, or with the group's id only (loadsGroup).
+    struct Opening {
+        ManagedGroupMemberPickerArgs args;
+        bool loadsGroup = false;
+    };
+    ManagedGroupMemberPickerViewModel(ProviderContainer &container, Opening opening, QObject *parent);
+
     void loadFor(const QString &keyword);
+    QCoro::Task<void> loadGroup();
 
     ProviderContainer &m_container;
-    const ManagedGroupMemberPickerArgs m_args;
+    ManagedGroupMemberPickerArgs m_args;
     const SessionIdentity m_identity;
     std::shared_ptr<PagedStore> m_candidates;
     std::function<void(QString)> m_toast;

@@ -3,6 +3,9 @@
 #include "api/client/api_exception.h"
 #include "api/companion/companion_paths.h"
 #include "api/notification/notification_repository.h"
+#include "api/notification/notification_repository_providers.h"
+#include "providers/provider_container.h"
+#include "viewmodels/messages/message_center_summary_providers.h"
 #include "async/cancelled_error.h"
 #include "async/fire_and_forget.h"
 #include "models/common/entity_change.h"
@@ -93,6 +96,19 @@ bool NotificationCenterState::showsEmptyView() const
 {
     // Hidden companion notices count as items here: a page of only hidden notices shows an empty list.
     return firstPage == FirstPage::Loaded && items.isEmpty() && !hasMore;
+}
+
+NotificationCenterViewModel::Dependencies NotificationCenterViewModel::dependenciesFrom(ProviderContainer &container)
+{
+    ProviderContainer *providers = &container;
+    Dependencies deps;
+    deps.repository = [providers] { return providers->read(notificationRepositoryProvider); };
+    deps.sessionKey = [providers] { return providers->read(messageCenterSessionKeyProvider); };
+    deps.updateSystemMessageUnreadCount = [providers](qint64 count) {
+        providers->read(messageCenterSummaryProvider.notifier())->updateSystemMessageUnreadCount(count);
+    };
+    deps.refreshSummary = [providers] { refreshMessageCenterSummary(*providers); };
+    return deps;
 }
 
 NotificationCenterViewModel::NotificationCenterViewModel(Dependencies dependencies, QObject *parent)

@@ -18,6 +18,7 @@
 
 class NotificationRepository;
 class PagedStore;
+class ProviderContainer;
 
 // What the notification center shows: the first page's load state, the notices loaded so far and the flags of
 // the actions under way.
@@ -73,6 +74,10 @@ public:
         std::function<QCoro::Task<bool>(NotificationCenterDialog dialog)> ask;
         std::function<void(QString message, bool error)> toast;
     };
+
+    // The dependencies the container gives (the repository, the session key and the message center's counts);
+    // the caller adds its navigation and dialogs.
+    static Dependencies dependenciesFrom(ProviderContainer &container);
 
     explicit NotificationCenterViewModel(Dependencies dependencies, QObject *parent = nullptr);
     ~NotificationCenterViewModel() override;

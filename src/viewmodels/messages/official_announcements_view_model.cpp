@@ -1,6 +1,9 @@
 #include "viewmodels/messages/official_announcements_view_model.h"
 
 #include "api/notification/notification_repository.h"
+#include "api/notification/notification_repository_providers.h"
+#include "providers/provider_container.h"
+#include "viewmodels/messages/message_center_summary_providers.h"
 #include "async/cancelled_error.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
@@ -28,6 +31,15 @@ PagedStore::Loader announcementPages(OfficialAnnouncementsViewModel::Dependencie
 }
 
 } // namespace
+
+OfficialAnnouncementsViewModel::Dependencies OfficialAnnouncementsViewModel::dependenciesFrom(ProviderContainer &container)
+{
+    ProviderContainer *providers = &container;
+    Dependencies deps;
+    deps.repository = [providers] { return providers->read(notificationRepositoryProvider); };
+    deps.sessionKey = [providers] { return providers->read(messageCenterSessionKeyProvider); };
+    return deps;
+}
 
 OfficialAnnouncementsViewModel::OfficialAnnouncementsViewModel(Dependencies dependencies, QObject *parent)
     // "加载更多" may be pressed again at once after a failure.

@@ -13,6 +13,7 @@
 
 class NotificationRepository;
 class PagedStore;
+class ProviderContainer;
 
 struct OfficialAnnouncementsState final {
     enum class FirstPage { Loading, Failed, Loaded };
@@ -41,6 +42,9 @@ public:
         std::function<MessageCenterSessionKey()> sessionKey;
         std::function<void(QString message)> errorToast;
     };
+
+    // The dependencies the container gives (the repository and the session key).
+    static Dependencies dependenciesFrom(ProviderContainer &container);
 
     explicit OfficialAnnouncementsViewModel(Dependencies dependencies, QObject *parent = nullptr);
     ~OfficialAnnouncementsViewModel() override;

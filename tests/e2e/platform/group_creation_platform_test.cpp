@@ -6,7 +6,11 @@
 // at once; then she accepts 陈一舟's invitation into his fitness group on "群申请", waits for the membership to reach
 // the chat service and enters the chat. At last she hands the new group over to 陈一舟
 // from its settings and leaves it.
+#include "components/common/async_body.h"
+#include "components/common/async_body_notice.h"
 #include "components/common/nuvo_app_bar_text_action.h"
+#include "components/common/nuvo_screen_frame.h"
+#include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
 #include "components/messages/group_pinned_message_banner.h"
@@ -18,8 +22,7 @@
 #include "pages/messages/create_chat_group_page.h"
 #include "pages/messages/invite_chat_group_friends_page.h"
 #include "pages/messages/chat_group_settings_page.h"
-#include "pages/messages/group_owner_selection_page.h"
-#include "pages/messages/managed_group_member_picker_page.h"
+#include "pages/messages/member_picker_page.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list_base.h"
 #include "viewmodels/messages/managed_group_member_picker_view_model.h"
@@ -28,6 +31,7 @@
 #include "viewmodels/messages/invite_chat_group_friends_view_model.h"
 
 #include "e2e/platform/chat_platform_journey.h"
+#include "e2e/platform/member_picker_rows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -68,22 +72,18 @@ protected:
     }
 
     // The member picker opened from the managed group's tile of the page shown now.
-    ManagedGroupMemberPickerPage *openPicker(const QString &tile)
+    MemberPickerPage *openPicker(const QString &tile)
     {
-        ManagedGroupMemberPickerPage *picker = nullptr;
+        MemberPickerPage *picker = nullptr;
         EXPECT_TRUE(tapShownUntil(tile, [&] {
-            return (picker = qobject_cast<ManagedGroupMemberPickerPage *>(router()->currentPage())) != nullptr;
+            return (picker = qobject_cast<MemberPickerPage *>(router()->currentPage())) != nullptr;
         }));
         return picker;
     }
 
-    static void clickCandidate(ManagedGroupMemberPickerPage *picker, qint64 userId)
+    static void clickCandidate(MemberPickerPage *picker, qint64 userId)
     {
-        const int row = picker->rowOf(userId);
-        ASSERT_GE(row, 0) << userId;
-        NuvoListView *rows = picker->list()->listView();
-        const QRect rect = rows->visualRect(rows->model()->index(row, 0));
-        QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        ASSERT_TRUE(clickMemberPickerRow(picker, userId)) << userId;
     }
 
     // Saves the window at the phone's width and at 1440 by 900.
@@ -111,14 +111,14 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAccept
     // 漫漫 comes from 周末约饭, the group she administers: its members are offered without her, 陈一舟 shows as
     // already picked among her friends.
     ASSERT_TRUE(reached([&] { return shownAnywhere(QStringLiteral("create_chat_group_source_%1").arg(kCreationDinnerGroupId)); }));
-    ManagedGroupMemberPickerPage *picker = openPicker(QStringLiteral("create_chat_group_source_%1").arg(kCreationDinnerGroupId));
+    MemberPickerPage *picker = openPicker(QStringLiteral("create_chat_group_source_%1").arg(kCreationDinnerGroupId));
     ASSERT_TRUE(picker);
     ASSERT_TRUE(reached([&] { return picker->rowOf(kManmanId) >= 0 && picker->rowOf(kChefId) >= 0; }));
     EXPECT_LT(picker->rowOf(10001), 0);
     ASSERT_GE(picker->rowOf(kYizhouId), 0);
     ChatGroupMember yizhouMember;
     yizhouMember.userId = kYizhouId;
-    EXPECT_EQ(picker->viewModel()->sourceLabel(yizhouMember), QStringLiteral("已通过 active 好友选择"));
+    EXPECT_EQ(picker->holder()->subtitle(yizhouMember), QStringLiteral("已通过 active 好友选择"));
     clickCandidate(picker, kManmanId);
     ASSERT_TRUE(reached([&] { return picker->doneButton()->text() == QStringLiteral("完成(2)"); }));
     screenshot(QStringLiteral("managed-member-picker-create"));
@@ -177,7 +177,7 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAccept
     ASSERT_TRUE(reached([&] { return invite->viewModel()->state().selection.size() == 1; }));
     // 王大厨 through 周末约饭: the new group's members are not offered there either, and the friend stays picked.
     // Left by its back button, the picker changes nothing.
-    ManagedGroupMemberPickerPage *invitePicker = openPicker(QStringLiteral("invite_source_group_%1").arg(kCreationDinnerGroupId));
+    MemberPickerPage *invitePicker = openPicker(QStringLiteral("invite_source_group_%1").arg(kCreationDinnerGroupId));
     ASSERT_TRUE(invitePicker);
     ASSERT_TRUE(reached([&] { return invitePicker->rowOf(kChefId) >= 0; }));
     clickCandidate(invitePicker, kChefId);
@@ -251,12 +251,13 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAccept
         return qobject_cast<ChatGroupSettingsPage *>(router()->currentPage())
             && shownAnywhere(QStringLiteral("chat_group_settings_transfer"));
     }));
+    MemberPickerPage *owners = nullptr;
     ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_settings_transfer"), [&] {
-        return qobject_cast<GroupOwnerSelectionPage *>(router()->currentPage())
-            && shownAnywhere(QStringLiteral("group_owner_candidate_%1").arg(kYizhouId));
+        owners = memberPickerNamed(router()->currentPage(), QStringLiteral("group_owner_selection_page"));
+        return owners && owners->rowOf(kYizhouId) >= 0;
     }));
-    ASSERT_TRUE(tapShownUntil(QStringLiteral("group_owner_candidate_%1").arg(kYizhouId),
-        [&] { return shownButton(window.get(), QStringLiteral("确认转让")) != nullptr; }));
+    ASSERT_TRUE(clickMemberPickerRow(owners, kYizhouId));
+    ASSERT_TRUE(reached([&] { return shownButton(window.get(), QStringLiteral("确认转让")) != nullptr; }));
     click(shownButton(window.get(), QStringLiteral("确认转让")));
     ASSERT_TRUE(reached([&] {
         return qobject_cast<ChatGroupSettingsPage *>(router()->currentPage())
@@ -310,6 +311,43 @@ TEST_F(GroupCreationPlatformJourneyTest, AnInvitationIntoAReviewedGroupWaitsForI
         QStringLiteral("/api/v1/chat-groups/%1").arg(kReadingGroupId), nullptr, signedInToken(QStringLiteral("13800000004"))), "data");
     EXPECT_NE(JsonRead::lenientString(JsonRead::lenientObject(detail, "membership"), "status"), QStringLiteral("active"))
         << detail.dump();
+}
+
+// Opened by its location alone, the member picker loads 周末约饭 (which 林小雨 administers) and hands back the
+// member she picks; over 读书会, where she is only a member, it says she may not pick from it.
+TEST_F(GroupCreationPlatformJourneyTest, TheMemberPickerOpenedByItsLocationHandsBackTheMemberPicked)
+{
+    signInAs(kFirstPhone);
+    QCoro::Task<QVariant> opened = router()->push(AppRoutes::chatGroupMemberPickerPath(kCreationDinnerGroupId));
+    MemberPickerPage *picker = nullptr;
+    ASSERT_TRUE(reached([&] {
+        picker = qobject_cast<MemberPickerPage *>(router()->currentPage());
+        return picker && picker->rowOf(kManmanId) >= 0 && picker->rowOf(kChefId) >= 0;
+    }));
+    EXPECT_EQ(picker->frame()->appBar()->title(), QStringLiteral("周末约饭"));
+    EXPECT_LT(picker->rowOf(10001), 0);
+    EXPECT_EQ(picker->doneButton()->text(), QStringLiteral("完成(0)"));
+    clickCandidate(picker, kManmanId);
+    ASSERT_TRUE(reached([&] { return picker->doneButton()->text() == QStringLiteral("完成(1)"); }));
+    shotBoth(QStringLiteral("member-picker-by-location"));
+    click(picker->doneButton());
+    const QVariant picked = testsupport::runTask(std::move(opened));
+    ASSERT_TRUE(picked.canConvert<QList<ChatGroupInvitee>>());
+    const QList<ChatGroupInvitee> invitees = picked.value<QList<ChatGroupInvitee>>();
+    ASSERT_EQ(invitees.size(), 1);
+    EXPECT_EQ(invitees.front().userId, kManmanId);
+    EXPECT_EQ(invitees.front().sourceChatGroupId, kCreationDinnerGroupId);
+
+    constexpr qint64 kReadingGroupId = 303;
+    (void)router()->push(AppRoutes::chatGroupMemberPickerPath(kReadingGroupId));
+    ASSERT_TRUE(reached([&] {
+        picker = qobject_cast<MemberPickerPage *>(router()->currentPage());
+        auto *body = picker ? qobject_cast<AsyncBody *>(picker->frame()->body()) : nullptr;
+        return body && body->currentView() == body->messageView()
+            && body->messageView()->text() == ManagedGroupMemberPickerViewModel::kNotManagedText;
+    }));
+    EXPECT_FALSE(picker->doneButton()->isVisible());
+    EXPECT_LT(picker->rowOf(kManmanId), 0);
 }
 
 } // namespace

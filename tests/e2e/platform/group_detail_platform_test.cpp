@@ -21,7 +21,7 @@
 #include "pages/messages/chat_group_management_section.h"
 #include "pages/messages/chat_group_settings_page.h"
 #include "pages/messages/conversation_page.h"
-#include "pages/messages/group_owner_selection_page.h"
+#include "e2e/platform/member_picker_rows.h"
 #include "viewmodels/messages/chat_group_detail_view_model.h"
 #include "viewmodels/messages/chat_group_management_lists_view_model.h"
 #include "viewmodels/messages/chat_group_management_view_model.h"
@@ -335,11 +335,12 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
         return qobject_cast<ChatGroupSettingsPage *>(router()->currentPage())
             && shownAnywhere(QStringLiteral("chat_group_settings_transfer"));
     }));
+    MemberPickerPage *owners = nullptr;
     ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_settings_transfer"), [&] {
-        return qobject_cast<GroupOwnerSelectionPage *>(router()->currentPage())
-            && shownAnywhere(QStringLiteral("group_owner_candidate_10001"));
+        owners = memberPickerNamed(router()->currentPage(), QStringLiteral("group_owner_selection_page"));
+        return owners && owners->rowOf(10001) >= 0;
     }));
-    EXPECT_FALSE(shownAnywhere(QStringLiteral("group_owner_candidate_10002")));
+    EXPECT_LT(owners->rowOf(10002), 0);
     screenshot(QStringLiteral("group-owner-selection"));
     const auto transferButton = [] {
         for (QWidget *widget : QApplication::allWidgets()) {
@@ -349,7 +350,8 @@ TEST_F(GroupDetailPlatformJourneyTest, TheOwnerManagesMembersAndChoosesTheNextOw
         }
         return static_cast<QAbstractButton *>(nullptr);
     };
-    ASSERT_TRUE(tapShownUntil(QStringLiteral("group_owner_candidate_10001"), [&] { return transferButton() != nullptr; }));
+    ASSERT_TRUE(clickMemberPickerRow(owners, 10001));
+    ASSERT_TRUE(reached([&] { return transferButton() != nullptr; }));
     click(transferButton());
     ASSERT_TRUE(reached([&] {
         auto *settings = qobject_cast<ChatGroupSettingsPage *>(router()->currentPage());

@@ -18,7 +18,7 @@
 #include "constants/routes/app_routes.h"
 #include "pages/messages/chat_group_settings_page.h"
 #include "pages/messages/create_chat_group_page.h"
-#include "pages/messages/group_owner_selection_page.h"
+#include "e2e/platform/member_picker_rows.h"
 #include "stores/navigation/route_state.h"
 #include "viewmodels/messages/conversation_sending_holder.h"
 #include "viewmodels/messages/chat_group_settings_view_model.h"
@@ -265,12 +265,13 @@ TEST_F(GroupRecoveryPlatformJourneyTest, AdminChangesSettleLateOrByARetryAndAHan
     // The hand-over to 王大厨 is still pending after the page's twelve reads a second apart: the page says so and
     // keeps offering the change, whose refresh waits again until it is carried out.
     armFaults({ QStringLiteral("chat-groups.management-change=pending:12") });
+    MemberPickerPage *owners = nullptr;
     ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_settings_transfer"), [&] {
-        return qobject_cast<GroupOwnerSelectionPage *>(router()->currentPage())
-            && shownAnywhere(QStringLiteral("group_owner_candidate_%1").arg(kRecoveryChefId));
+        owners = memberPickerNamed(router()->currentPage(), QStringLiteral("group_owner_selection_page"));
+        return owners && owners->rowOf(kRecoveryChefId) >= 0;
     }));
-    ASSERT_TRUE(tapShownUntil(QStringLiteral("group_owner_candidate_%1").arg(kRecoveryChefId),
-        [&] { return shownButton(window.get(), QStringLiteral("确认转让")) != nullptr; }));
+    ASSERT_TRUE(clickMemberPickerRow(owners, kRecoveryChefId));
+    ASSERT_TRUE(reached([&] { return shownButton(window.get(), QStringLiteral("确认转让")) != nullptr; }));
     click(shownButton(window.get(), QStringLiteral("确认转让")));
     const auto within = [](const std::function<bool()> &condition) {
         try {

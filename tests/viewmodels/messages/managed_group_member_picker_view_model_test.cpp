@@ -114,4 +114,68 @@ TEST(ManagedGroupMemberPickerTest, WithNoPlaceLeftEveryTickSaysSo)
     EXPECT_EQ(f.toasts, QStringList { QStringLiteral("最多可选择 0 位邀请对象") });
 }
 
+// Opened by the group's id alone: the group is loaded first; a group the user manages offers its members with
+// nothing picked, under its name and the new group's invitee limit; a failed load offers a retry; a group the user
+// only belongs to, or none at all, is said to be no group to pick from.
+TEST(ManagedGroupMemberPickerTest, ByTheGroupsIdItLoadsTheGroupAndPicksOnlyFromOneTheUserManages)
+{
+    ChatGroupScreenFixture f;
+    int detailAnswers = 0;
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/302"), [&](const RecordedRequest &) {
+        if (++detailAnswers == 1)
+            return FakeResponse::json(500, Json { { "code", 50000 }, { "message", "boom" } });
+        return FakeResponse::envelope(groupDetail(302, "admin", "active"));
+    });
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/chat-groups"), [](const RecordedRequest &) {
+        return FakeResponse::envelope(Json { { "items", Json::array() }, { "has_more", false },
+            { "creation_policy", Json { { "min_member_count", 3 }, { "max_member_count", 50 },
+                                         { "max_invitees_per_command", 4 } } } });
+    });
+    f.serveMembers(302, [](const RecordedRequest &) {
+        return page(Json::array({ memberRow(42, "我", "admin"), memberRow(7, "阿青"), memberRow(8, "王大厨") }));
+    });
+    ManagedGroupMemberPickerViewModel model(f.container, qint64(302));
+    EXPECT_EQ(model.readiness(), MemberPickerHolder::Readiness::loading);
+    EXPECT_FALSE(model.candidateStore());
+    testsupport::runUntil([&] { return model.readiness() != MemberPickerHolder::Readiness::loading; });
+    EXPECT_EQ(model.readiness(), MemberPickerHolder::Readiness::failed);
+    EXPECT_EQ(model.readinessMessage(), ManagedGroupMemberPickerViewModel::kGroupFailedText);
+    EXPECT_FALSE(model.candidateStore());
+
+    model.retry();
+    testsupport::runUntil([&] { return model.readiness() == MemberPickerHolder::Readiness::ready; });
+    EXPECT_EQ(model.texts().title, QStringLiteral("周末约饭"));
+    EXPECT_EQ(model.args().maxSelectionCount, 4);
+    EXPECT_EQ(model.selectionCount(), 0);
+    ASSERT_TRUE(model.candidateStore());
+    PagedStore &store = *model.candidateStore();
+    testsupport::runUntil([&] { return store.firstPageLoaded(); });
+    EXPECT_EQ(pickerCandidateIds(store), (QList<qint64> { 7, 8 }));
+    model.toggle(pickerMember(7));
+    const QList<ChatGroupInvitee> picked = model.confirmResult().value<QList<ChatGroupInvitee>>();
+    ASSERT_EQ(picked.size(), 1);
+    EXPECT_EQ(picked.front().userId, 7);
+    EXPECT_EQ(picked.front().sourceChatGroupId, 302);
+
+    struct Case {
+        const char *name;
+        FakeResponse detail;
+    };
+    const std::vector<Case> others {
+        { "a member only", FakeResponse::envelope(groupDetail(303, "member", "active")) },
+        { "an administrator who left", FakeResponse::envelope(groupDetail(303, "admin", "left")) },
+        { "no such group", FakeResponse::json(404, Json { { "code", 40400 }, { "message", "no" } }) },
+    };
+    for (const Case &other : others) {
+        SCOPED_TRACE(other.name);
+        f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/303"), other.detail);
+        ManagedGroupMemberPickerViewModel denied(f.container, qint64(303));
+        testsupport::runUntil([&] { return denied.readiness() != MemberPickerHolder::Readiness::loading; });
+        EXPECT_EQ(denied.readiness(), MemberPickerHolder::Readiness::denied);
+        EXPECT_EQ(denied.readinessMessage(), ManagedGroupMemberPickerViewModel::kNotManagedText);
+        EXPECT_FALSE(denied.candidateStore());
+    }
+    EXPECT_EQ(f.count(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/303/members")), 0);
+}
+
 } // namespace

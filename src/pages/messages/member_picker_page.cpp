@@ -1,0 +1,262 @@
+#include "pages/messages/member_picker_page.h"
+
+#include "async/fire_and_forget.h"
+#include "components/common/async_body.h"
+#include "components/common/image_loader_scope.h"
+#include "components/common/nuvo_app_bar_text_action.h"
+#include "components/common/nuvo_label.h"
+#include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_paged_list.h"
+#include "components/common/nuvo_screen_frame.h"
+#include "components/common/nuvo_secondary_app_bar.h"
+#include "components/common/nuvo_toast.h"
+#include "components/messages/group_friend_search_box.h"
+#include "components/messages/group_invitee_picker_style.h"
+#include "components/messages/managed_group_member_delegate.h"
+#include "constants/theme/nuvo_css.h"
+#include "models/chat/chat_group_member.h"
+#include "providers/provider_container.h"
+#include "routes/app_router.h"
+#include "stores/messages/user_display_name_context.h"
+#include "stores/navigation/route_state.h"
+#include "stores/paging/paged_list_model.h"
+#include "stores/paging/paged_store.h"
+#include "utils/clock.h"
+#include "viewmodels/messages/group_owner_selection_view_model.h"
+#include "viewmodels/messages/managed_group_member_picker_view_model.h"
+#include "viewmodels/messages/member_picker_holder.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QShortcut>
+
+MemberPickerPage::MemberPickerPage(MemberPickerHolder *holder, QPointer<AppRouter> router, QWidget *parent)
+    : QWidget(parent)
+    , m_holder(holder)
+    , m_router(std::move(router))
+{
+    const MemberPickerTexts texts = m_holder->texts();
+    setObjectName(texts.pageName);
+    m_holder->holderObject()->setParent(this);
+    const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
+
+    NuvoScreenFrameOptions options;
+    options.title = texts.title;
+    options.background = style.pageBackground;
+    // Centred, and no wider than the other picker screens, on a wide window.
+    options.columnMaxWidth = style.contentMaxWidth;
+    m_frame = NuvoScreenFrame::on(this, std::move(options));
+    NuvoSecondaryAppBar *bar = m_frame->appBar();
+    bar->setLeadingTooltip(QStringLiteral("返回"));
+    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+        if (m_router && m_router->currentPage() == this)
+            m_router->pop();
+    });
+    m_done = new NuvoAppBarTextAction(QStringLiteral("完成(0)"));
+    m_done->setObjectName(texts.key + QStringLiteral("_done"));
+    connect(m_done, &QPushButton::clicked, this, &MemberPickerPage::finish);
+    bar->addAction(m_done);
+
+    AsyncBody::Options bodyOptions;
+    bodyOptions.errorIcon = true;
+    m_body = m_frame->asyncBody(bodyOptions);
+    connect(m_body, &AsyncBody::retryRequested, this, [this] { m_holder->retry(); });
+    // Parented until it is shown, so a page left while loading takes it along.
+    m_content = buildContent();
+    m_content->setParent(this);
+    m_content->hide();
+
+    // F5 is the desktop's pull-to-refresh.
+    auto *refresh = new QShortcut(QKeySequence::Refresh, this);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QShortcut::activated, this, [this] {
+        if (m_list)
+            fireAndForget(m_list->refresh());
+    });
+
+    m_delegate = new ManagedGroupMemberDelegate(this);
+    m_delegate->setSingleChoice(m_holder->singleChoice());
+    const QPointer<MemberPickerPage> alive(this);
+    m_holder->setToastSink([alive](QString message) {
+        if (alive)
+            NuvoToast::show(alive, message);
+    });
+    m_holder->onCandidatesChanged(this, [this] { rebuildList(); });
+    m_holder->onChanged(this, [this] { render(); });
+    UserDisplayNameContext::onNamesChanged(this, [this] { render(); });
+    rebuildList();
+}
+
+QWidget *MemberPickerPage::buildContent()
+{
+    const MemberPickerTexts texts = m_holder->texts();
+    const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(style.pageInset, style.pageInset, style.pageInset, 0);
+    column->setSpacing(style.gap);
+    m_search = new GroupFriendSearchBox(texts.key + QStringLiteral("_search_box"), body, texts.searchPlaceholder);
+    connect(m_search, &GroupFriendSearchBox::searchRequested, this, [this](const QString &keyword) {
+        m_holder->search(keyword);
+    });
+    column->addWidget(m_search);
+    auto *hint = new NuvoLabel(texts.hint, body);
+    hint->setVisible(!texts.hint.isEmpty());
+    hint->setObjectName(texts.key + QStringLiteral("_hint"));
+    hint->setFont(style.note.font);
+    hint->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.note.color)));
+    hint->setWordWrap(true);
+    column->addWidget(hint);
+    m_listHolder = new QVBoxLayout;
+    m_listHolder->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_listHolder, 1);
+    return body;
+}
+
+void MemberPickerPage::registerPages(AppRouter &router, ProviderContainer &container)
+{
+    const QPointer<AppRouter> owner(&router);
+    ProviderContainer *providers = &container;
+    router.registerPage(QStringLiteral("/chat-groups/:chat_group_id/member-picker"),
+        [owner, providers](const RouteState &state) -> QWidget * {
+            const std::optional<qint64> id = state.integerId(QStringLiteral("chat_group_id"));
+            if (!id || *id < 1)
+                return nullptr;
+            if (!state.extra.canConvert<ManagedGroupMemberPickerArgs>())
+                return new MemberPickerPage(new ManagedGroupMemberPickerViewModel(*providers, *id), owner);
+            ManagedGroupMemberPickerArgs args = state.extra.value<ManagedGroupMemberPickerArgs>();
+            if (args.group.id != *id)
+                return nullptr;
+            return new MemberPickerPage(new ManagedGroupMemberPickerViewModel(*providers, std::move(args)), owner);
+        });
+}
+
+void MemberPickerPage::registerOwnerSelection(AppRouter &router, ProviderContainer &container)
+{
+    const QPointer<AppRouter> owner(&router);
+    ProviderContainer *providers = &container;
+    router.registerPage(QStringLiteral("/chat-groups/:chat_group_id/owner-selection"),
+        [owner, providers](const RouteState &state) -> QWidget * {
+            const std::optional<qint64> id = state.integerId(QStringLiteral("chat_group_id"));
+            if (!id)
+                return nullptr;
+            auto *holder = new GroupOwnerSelectionViewModel(*providers, *id, Clock::system());
+            auto *page = new MemberPickerPage(holder, owner);
+            holder->start();
+            return page;
+        });
+}
+
+int MemberPickerPage::rowOf(qint64 userId) const
+{
+    if (!m_list || !m_list->model())
+        return -1;
+    const qsizetype item = m_list->store().indexOfKey(QString::number(userId));
+    return item < 0 ? -1 : m_list->model()->rowOfItem(item);
+}
+
+void MemberPickerPage::rebuildList()
+{
+    if (m_list) {
+        m_list->hide();
+        m_list->deleteLater();
+        m_list = nullptr;
+    }
+    const std::shared_ptr<PagedStore> store = m_holder->candidateStore();
+    if (!store) {
+        render();
+        return;
+    }
+    const MemberPickerTexts texts = m_holder->texts();
+    NuvoPagedListOptions<ChatGroupMember> options;
+    options.store = store;
+    options.emptyLabel = texts.emptyLabel;
+    options.itemDelegate = m_delegate;
+    const QPointer<MemberPickerPage> self(this);
+    options.itemData = [self](const ChatGroupMember &member, int role) -> QVariant {
+        if (!self)
+            return {};
+        switch (role) {
+        case ManagedGroupMemberDelegate::NameRole:
+        case Qt::DisplayRole:
+            return UserDisplayNameContext::userName(
+                self.data(), member.nickname, UserDisplayNameArgs { .userId = member.userId });
+        case ManagedGroupMemberDelegate::SubtitleRole:
+            return self->m_holder->subtitle(member);
+        case ManagedGroupMemberDelegate::CheckedRole:
+            return self->m_holder->isSelected(member.userId);
+        case ManagedGroupMemberDelegate::AvatarUrlRole:
+            return member.avatarUrl;
+        default:
+            return {};
+        }
+    };
+    auto *list = new NuvoPagedList<ChatGroupMember>(std::move(options));
+    list->setObjectName(texts.key + QStringLiteral("_list"));
+    m_list = list;
+    if (PagedListModel *model = list->model()) {
+        model->setStatusText(PagedListModel::RowKind::LoadFailed, texts.loadFailed + QStringLiteral("，点击重试"));
+        model->setStatusText(PagedListModel::RowKind::LoadMoreFailed, texts.moreFailed);
+        model->setStatusText(PagedListModel::RowKind::LoadMore, texts.loadMore);
+        model->setStatusText(PagedListModel::RowKind::NoMore, texts.noMore);
+    }
+    if (list->listView()) {
+        list->listView()->setObjectName(texts.key + QStringLiteral("_rows"));
+        m_delegate->bind(ImageLoaderScope::loaderFor(this), list->listView()->viewport());
+    }
+    connect(list, &NuvoPagedListBase::itemClicked, this, [this, list](qsizetype row) {
+        const ChatGroupMember *member = list->itemAt(row);
+        if (!member || m_holder->isLocked(member->userId))
+            return;
+        if (m_holder->singleChoice())
+            choose(*member);
+        else
+            m_holder->toggle(*member);
+    });
+    m_listHolder->addWidget(list);
+    render();
+}
+
+void MemberPickerPage::render()
+{
+    m_frame->setTitle(m_holder->texts().title);
+    switch (m_holder->readiness()) {
+    case MemberPickerHolder::Readiness::loading:
+        m_body->showLoading();
+        break;
+    case MemberPickerHolder::Readiness::failed:
+        m_body->showError(m_holder->readinessMessage());
+        break;
+    case MemberPickerHolder::Readiness::denied:
+        m_body->showNotice(m_holder->readinessMessage());
+        break;
+    case MemberPickerHolder::Readiness::ready:
+        if (m_content)
+            m_body->showContent(m_content);
+        break;
+    }
+    const bool ready = m_holder->readiness() == MemberPickerHolder::Readiness::ready;
+    m_done->setVisible(ready && !m_holder->singleChoice());
+    m_done->setText(QStringLiteral("完成(%1)").arg(m_holder->selectionCount()));
+    // The rows read the selection and the names as they paint.
+    if (m_list && m_list->listView())
+        m_list->listView()->viewport()->update();
+}
+
+bool MemberPickerPage::mayClose() const
+{
+    return m_holder->readiness() == MemberPickerHolder::Readiness::ready && m_holder->isCurrent() && m_router
+        && m_router->currentPage() == this;
+}
+
+void MemberPickerPage::finish()
+{
+    if (mayClose())
+        m_router->pop(m_holder->confirmResult());
+}
+
+void MemberPickerPage::choose(const ChatGroupMember &member)
+{
+    if (mayClose())
+        m_router->pop(m_holder->chosen(member));
+}

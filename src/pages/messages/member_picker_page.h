@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class AppRouter;
+class AsyncBody;
+class GroupFriendSearchBox;
+class ManagedGroupMemberDelegate;
+class MemberPickerHolder;
+class NuvoAppBarTextAction;
+class NuvoPagedListBase;
+class NuvoScreenFrame;
+class ProviderContainer;
+class QVBoxLayout;
+struct ChatGroupMember;
+
+// The one member picker: a search field, a line of hint and the holder's candidates, ticked as the holder says;
+// "完成" closes with the holder's result as the push's result, the back button closes with nothing and the caller
+// keeps its own. The holder decides what is picked from, how many, and what the page closes with.
+// "/chat-groups/:chat_group_id/member-picker" opens it over the members of a group the user manages: with a
+// ManagedGroupMemberPickerArgs as the route's extra from a screen that invites people, or by the location alone;
+// "/chat-groups/:chat_group_id/owner-selection" opens it as "选择新群主", which closes with the member chosen.
+class MemberPickerPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    // Takes the holder (its holderObject() is parented to the page).
+    MemberPickerPage(MemberPickerHolder *holder, QPointer<AppRouter> router, QWidget *parent = nullptr);
+
+    // The member picker of a managed group.
+    static void registerPages(AppRouter &router, ProviderContainer &container);
+    // "选择新群主".
+    static void registerOwnerSelection(AppRouter &router, ProviderContainer &container);
+
+    [[nodiscard]] MemberPickerHolder *holder() const { return m_holder; }
+    [[nodiscard]] NuvoScreenFrame *frame() const { return m_frame; }
+    [[nodiscard]] NuvoAppBarTextAction *doneButton() const { return m_done; }
+    [[nodiscard]] NuvoPagedListBase *list() const { return m_list; }
+    // The list row that shows the member, or -1.
+    [[nodiscard]] int rowOf(qint64 userId) const;
+
+private:
+    [[nodiscard]] QWidget *buildContent();
+    void rebuildList();
+    void render();
+    [[nodiscard]] bool mayClose() const;
+    void finish();
+    void choose(const ChatGroupMember &member);
+
+    MemberPickerHolder *m_holder;
+    QPointer<AppRouter> m_router;
+    NuvoScreenFrame *m_frame = nullptr;
+    AsyncBody *m_body = nullptr;
+    QPointer<QWidget> m_content;
+    NuvoAppBarTextAction *m_done = nullptr;
+    GroupFriendSearchBox *m_search = nullptr;
+    QVBoxLayout *m_listHolder = nullptr;
+    NuvoPagedListBase *m_list = nullptr;
+    ManagedGroupMemberDelegate *m_delegate = nullptr;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class PagedStore;
+class QObject;
+struct ChatGroupMember;
+
+// What the one member picker page shows: its title, the texts around the list and the object names its parts
+// carry (pageName, key + "_done", "_search_box", "_hint", "_list", "_rows").
+struct MemberPickerTexts final {
+    QString key;
+    QString pageName;
+    QString title;
+    QString searchPlaceholder;
+    QString hint; // none when empty
+    QString emptyLabel;
+    QString loadFailed; // the first page failed ("，点击重试" follows)
+    QString moreFailed;
+    QString loadMore;
+    QString noMore;
+};
+
+// The holder behind the member picker page: it says what the candidates are (a paged store of group members per
+// keyword), which are picked and which are locked (shown, never toggled), how many may be picked, and what the
+// page closes with on "完成". A holder may first have to load what it picks from (readiness).
+class MemberPickerHolder {
+public:
+    enum class Readiness {
+        loading,
+        ready,
+        failed, // readinessMessage() says why; retry() tries again
+        denied, // readinessMessage() says why; nothing to retry
+    };
+
+    virtual ~MemberPickerHolder() = default;
+
+    // The holder as a QObject: the page parents it and subscribes through it.
+    [[nodiscard]] virtual QObject *holderObject() = 0;
+    [[nodiscard]] virtual MemberPickerTexts texts() const = 0;
+    [[nodiscard]] virtual Readiness readiness() const = 0;
+    [[nodiscard]] virtual QString readinessMessage() const = 0;
+    virtual void retry() = 0;
+
+    // The candidates for the keyword in force; null until ready.
+    [[nodiscard]] virtual std::shared_ptr<PagedStore> candidateStore() const = 0;
+    virtual void search(const QString &keyword) = 0;
+    virtual void toggle(const ChatGroupMember &member) = 0;
+    [[nodiscard]] virtual bool isSelected(qint64 userId) const = 0;
+    [[nodiscard]] virtual bool isLocked(qint64 userId) const = 0;
+    // The line under a candidate.
+    [[nodiscard]] virtual QString subtitle(const ChatGroupMember &member) const = 0;
+    [[nodiscard]] virtual qsizetype selectionCount() const = 0;
+    // What "完成" closes the page with (the push's result).
+    [[nodiscard]] virtual QVariant confirmResult() const = 0;
+    // One pick closes the page at once, with chosen(member) as the push's result, and there is no "完成".
+    [[nodiscard]] virtual bool singleChoice() const { return false; }
+    [[nodiscard]] virtual QVariant chosen(const ChatGroupMember &) const { return {}; }
+    // Whether a choice may still be handed back (the session is the one the page was opened in).
+    [[nodiscard]] virtual bool isCurrent() const = 0;
+
+    virtual void setToastSink(std::function<void(QString)> toast) = 0;
+    // Calls changed, while context lives, on every change of the state (readiness, selection, texts).
+    virtual void onChanged(QObject *context, std::function<void()> changed) = 0;
+    // Calls changed, while context lives, when the candidate store is replaced.
+    virtual void onCandidatesChanged(QObject *context, std::function<void()> changed) = 0;
+};

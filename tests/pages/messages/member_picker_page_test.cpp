@@ -1,0 +1,182 @@
+#include "pages/messages/member_picker_page.h"
+
+#include "components/common/async_body.h"
+#include "components/common/async_body_notice.h"
+#include "components/common/nuvo_app_bar_text_action.h"
+#include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_paged_list_base.h"
+#include "components/common/nuvo_screen_frame.h"
+#include "components/common/nuvo_secondary_app_bar.h"
+#include "models/chat/chat_group_member.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
+#include "support/run_task.h"
+#include "viewmodels/messages/member_picker_holder.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A holder whose readiness and candidates the test sets; it counts what the page asks of it.
+class ScriptedMemberPickerHolder final : public QObject, public MemberPickerHolder {
+public:
+    Readiness shown = Readiness::loading;
+    QString message;
+    bool single = false;
+    int retries = 0;
+    QList<qint64> toggled;
+
+    QObject *holderObject() override { return this; }
+    MemberPickerTexts texts() const override
+    {
+        MemberPickerTexts texts;
+        texts.key = QStringLiteral("scripted_member");
+        texts.pageName = QStringLiteral("scripted_member_page");
+        texts.title = QStringLiteral("挑选成员");
+        texts.hint = single ? QString() : QStringLiteral("一行提示");
+        return texts;
+    }
+    Readiness readiness() const override { return shown; }
+    QString readinessMessage() const override { return message; }
+    void retry() override { ++retries; }
+    std::shared_ptr<PagedStore> candidateStore() const override { return store; }
+    void search(const QString &) override { }
+    void toggle(const ChatGroupMember &member) override
+    {
+        toggled.append(member.userId);
+        changed();
+    }
+    bool isSelected(qint64 userId) const override { return toggled.contains(userId); }
+    bool isLocked(qint64 userId) const override { return userId == 3; }
+    QString subtitle(const ChatGroupMember &) const override { return QStringLiteral("群成员"); }
+    qsizetype selectionCount() const override { return toggled.size(); }
+    QVariant confirmResult() const override { return QVariant::fromValue(toggled); }
+    bool singleChoice() const override { return single; }
+    QVariant chosen(const ChatGroupMember &member) const override { return QVariant::fromValue(member); }
+    bool isCurrent() const override { return true; }
+    void setToastSink(std::function<void(QString)>) override { }
+    void onChanged(QObject *context, std::function<void()> fn) override
+    {
+        changeListeners.append({ QPointer<QObject>(context), std::move(fn) });
+    }
+    void onCandidatesChanged(QObject *context, std::function<void()> fn) override
+    {
+        candidateListeners.append({ QPointer<QObject>(context), std::move(fn) });
+    }
+
+    // Becomes ready over members 1 to 3.
+    void becomeReady()
+    {
+        PagedStore::Options options;
+        options.load = [](PageRequest) -> QCoro::Task<PagedPage> {
+            CursorPage<ChatGroupMember> page;
+            for (qint64 id : { 1, 2, 3 }) {
+                ChatGroupMember member;
+                member.userId = id;
+                member.nickname = QStringLiteral("成员%1").arg(id);
+                page.items.append(member);
+            }
+            co_return pagedPageOf<ChatGroupMember>(
+                page, [](const ChatGroupMember &member) { return QString::number(member.userId); });
+        };
+        store = std::make_shared<PagedStore>(std::move(options));
+        store->start();
+        shown = Readiness::ready;
+        notify(candidateListeners);
+        changed();
+    }
+    void become(Readiness readiness, QString text)
+    {
+        shown = readiness;
+        message = std::move(text);
+        changed();
+    }
+
+private:
+    using Listeners = QList<std::pair<QPointer<QObject>, std::function<void()>>>;
+    static void notify(const Listeners &listeners)
+    {
+        for (const auto &[context, fn] : listeners)
+            if (context)
+                fn();
+    }
+    void changed() const { notify(changeListeners); }
+
+    std::shared_ptr<PagedStore> store;
+    Listeners changeListeners;
+    Listeners candidateListeners;
+};
+
+AsyncBody *pickerBody(MemberPickerPage &page)
+{
+    return qobject_cast<AsyncBody *>(page.frame()->body());
+}
+
+void clickPickerRow(MemberPickerPage &page, qint64 userId)
+{
+    NuvoListView *rows = page.list()->listView();
+    const QRect rect = rows->visualRect(rows->model()->index(page.rowOf(userId), 0));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+// The page draws the holder's readiness in the frame's body: loading, the error with its retry (which asks the
+// holder again), a refusal without an action, then the candidates, whose taps tick all but the locked ones.
+TEST(MemberPickerPageTest, DrawsTheHoldersReadinessInTheFramesBodyAndTicksTheCandidatesTapped)
+{
+    auto *holder = new ScriptedMemberPickerHolder;
+    MemberPickerPage page(holder, nullptr);
+    page.resize(440, 844);
+    page.show();
+    EXPECT_EQ(page.objectName(), QStringLiteral("scripted_member_page"));
+    EXPECT_EQ(page.frame()->appBar()->title(), QStringLiteral("挑选成员"));
+    ASSERT_TRUE(pickerBody(page));
+    EXPECT_EQ(pickerBody(page)->status(), AsyncBody::Status::loading);
+    EXPECT_FALSE(page.doneButton()->isVisible());
+
+    holder->become(MemberPickerHolder::Readiness::failed, QStringLiteral("社群信息加载失败，请稍后重试"));
+    AsyncBody *body = pickerBody(page);
+    EXPECT_EQ(body->status(), AsyncBody::Status::error);
+    EXPECT_EQ(body->messageView()->text(), QStringLiteral("社群信息加载失败，请稍后重试"));
+    ASSERT_TRUE(body->messageView()->actionButton()->isVisible());
+    QTest::mouseClick(body->messageView()->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(holder->retries, 1);
+
+    holder->become(MemberPickerHolder::Readiness::denied, QStringLiteral("仅群主和管理员可选择该群成员"));
+    EXPECT_EQ(body->messageView()->text(), QStringLiteral("仅群主和管理员可选择该群成员"));
+    EXPECT_FALSE(body->messageView()->actionButton()->isVisible());
+    EXPECT_FALSE(page.doneButton()->isVisible());
+
+    holder->becomeReady();
+    testsupport::runUntil([&page] { return page.rowOf(3) >= 0; });
+    EXPECT_EQ(body->status(), AsyncBody::Status::data);
+    EXPECT_TRUE(page.doneButton()->isVisible());
+    EXPECT_TRUE(page.findChild<QWidget *>(QStringLiteral("scripted_member_hint"))->isVisible());
+    clickPickerRow(page, 2);
+    clickPickerRow(page, 3);
+    EXPECT_EQ(holder->toggled, QList<qint64> { 2 });
+    EXPECT_EQ(page.doneButton()->text(), QStringLiteral("完成(1)"));
+}
+
+// One pick closes a single-choice picker: there is no "完成", and no hint where the holder gives none.
+TEST(MemberPickerPageTest, ASingleChoicePickerOffersNoDoneAndTogglesNothing)
+{
+    auto *holder = new ScriptedMemberPickerHolder;
+    holder->single = true;
+    MemberPickerPage page(holder, nullptr);
+    page.resize(1440, 900);
+    page.show();
+    holder->becomeReady();
+    testsupport::runUntil([&page] { return page.rowOf(1) >= 0; });
+    EXPECT_FALSE(page.doneButton()->isVisible());
+    EXPECT_FALSE(page.findChild<QWidget *>(QStringLiteral("scripted_member_hint"))->isVisible());
+    clickPickerRow(page, 1);
+    EXPECT_TRUE(holder->toggled.isEmpty());
+    // The column keeps the pickers' width on a wide window.
+    EXPECT_LT(page.frame()->column()->width(), 1440);
+}
+
+} // namespace
