@@ -2,7 +2,6 @@
 
 #include "api/home/home_content.h"
 #include "components/common/nuvo_toast.h"
-#include "services/home/banner_url_opener.h"
 #include "utils/guarded_navigation.h"
 #include "viewmodels/home/home_operation_target.h"
 
@@ -11,10 +10,10 @@
 namespace {
 
 QCoro::Task<void> homeLaunchOrToast(
-    std::shared_ptr<BannerUrlOpener> opener, QPointer<QWidget> context, std::optional<QString> url)
+    HomeOperationOpening::Launch launch, QPointer<QWidget> context, std::optional<QString> url)
 {
-    auto launch = opener->open(std::move(url));
-    const bool opened = co_await std::move(launch);
+    auto launching = launch(std::move(url));
+    const bool opened = co_await std::move(launching);
     if (!opened && context && context->isVisible())
         NuvoToast::show(context, HomeOperationOpening::kCannotOpenLink);
 }
@@ -22,7 +21,7 @@ QCoro::Task<void> homeLaunchOrToast(
 } // namespace
 
 QCoro::Task<void> HomeOperationOpening::open(QPointer<RouteNavigator> navigator, QPointer<QWidget> context,
-    std::shared_ptr<BannerUrlOpener> opener, HomeBanner banner)
+    Launch launch, HomeBanner banner)
 {
     const HomeOperationTarget target = HomeOperationTarget::of(banner);
     switch (target.kind) {
@@ -34,10 +33,10 @@ QCoro::Task<void> HomeOperationOpening::open(QPointer<RouteNavigator> navigator,
         co_return;
     }
     case HomeOperationTarget::Kind::ExternalUrl: {
-        if (!opener)
+        if (!launch)
             co_return;
         // Not a coroutine itself: its captures would die with the lambda before the launch ends.
-        auto action = [opener, context, url = target.url]() { return homeLaunchOrToast(opener, context, url); };
+        auto action = [launch, context, url = target.url]() { return homeLaunchOrToast(launch, context, url); };
         auto run = GuardedNavigation::runGuardedNavigation(navigator, std::move(action));
         co_await std::move(run);
         co_return;

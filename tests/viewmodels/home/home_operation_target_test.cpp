@@ -76,19 +76,20 @@ TEST(HomeOperationTargetTest, ARefusedAddressShowsTheToastAndAPushGoesThroughThe
         ++launches;
         return true;
     });
-    testsupport::runTask(HomeOperationOpening::open(&navigator, &context, opener,
+    const HomeOperationOpening::Launch launch = [opener](std::optional<QString> url) { return opener->open(std::move(url)); };
+    testsupport::runTask(HomeOperationOpening::open(&navigator, &context, launch,
         homeTarget(QStringLiteral("url"), {}, {}, QStringLiteral("http://marovane.com/a"))));
     EXPECT_EQ(launches, 0);
     ASSERT_TRUE(NuvoToast::current());
     EXPECT_EQ(NuvoToast::current()->message(), HomeOperationOpening::kCannotOpenLink);
 
     navigator.navigationGuard().reset();
-    testsupport::runTask(HomeOperationOpening::open(&navigator, &context, opener,
+    testsupport::runTask(HomeOperationOpening::open(&navigator, &context, launch,
         homeTarget(QStringLiteral("url"), {}, {}, QStringLiteral("https://www.marovane.com/a"))));
     EXPECT_EQ(launches, 1);
 
     navigator.navigationGuard().reset();
-    testsupport::runTask(HomeOperationOpening::open(&navigator, &context, opener, homeTarget(QStringLiteral("creator"), 5)));
+    testsupport::runTask(HomeOperationOpening::open(&navigator, &context, launch, homeTarget(QStringLiteral("creator"), 5)));
     EXPECT_EQ(navigator.pushed, QStringList { QStringLiteral("/creators/5") });
 }
 
