@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_rebuilt_scroll_area.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
@@ -31,19 +32,18 @@ CommunityReportTaskDetailPage::CommunityReportTaskDetailPage(ProviderContainer &
     , m_viewModel(std::make_unique<CommunityReportTaskDetailViewModel>(container, communityId, caseId))
 {
     setObjectName(QStringLiteral("community-report-task-detail-page"));
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto *bar = new NuvoSecondaryAppBar(QStringLiteral("举报处理详情"));
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QStringLiteral("举报处理详情");
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+    NuvoSecondaryAppBar *bar = frame->appBar();
     bar->setLeadingTooltip(QStringLiteral("返回"));
     connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
         if (m_router && m_router->currentPage() == this)
             m_router->pop();
     });
-    root->addWidget(bar);
     m_scroll = new NuvoRebuiltScrollArea([this] { return buildContent(); });
     m_scroll->setObjectName(QStringLiteral("community-report-task-detail-scroll"));
-    root->addWidget(m_scroll, 1);
+    frame->setBody(m_scroll);
 
     container.listen(this, sessionIdentityProvider,
         [this](const SessionIdentity &identity) { m_viewModel->sessionIdentityChanged(identity); });
