@@ -12,6 +12,7 @@
 #include "components/common/async_body_notice.h"
 #include "components/common/nuvo_flow_row.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_toast.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/auth/auth_form_fields.h"

@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/async_body.h"
+#include "components/common/async_body_notice.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"

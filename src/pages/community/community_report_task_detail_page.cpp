@@ -20,10 +20,7 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 CommunityReportTaskDetailPage::CommunityReportTaskDetailPage(ProviderContainer &container, qint64 communityId,
     qint64 caseId, QPointer<AppRouter> router, QWidget *parent)
@@ -32,8 +29,10 @@ CommunityReportTaskDetailPage::CommunityReportTaskDetailPage(ProviderContainer &
     , m_viewModel(std::make_unique<CommunityReportTaskDetailViewModel>(container, communityId, caseId))
 {
     setObjectName(QStringLiteral("community-report-task-detail-page"));
+    // A wide window keeps the cards and the answers in a centred column.
     NuvoScreenFrameOptions frameOptions;
     frameOptions.title = QStringLiteral("举报处理详情");
+    frameOptions.columnMaxWidth = ModerationViewStyle::standard().maxColumnWidth;
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
     NuvoSecondaryAppBar *bar = frame->appBar();
     bar->setLeadingTooltip(QStringLiteral("返回"));
@@ -69,7 +68,7 @@ QWidget *CommunityReportTaskDetailPage::buildContent()
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("community-report-task-detail-column"));
     auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(s.bodyPadding + m_side, s.bodyPadding, s.bodyPadding + m_side, s.bodyPadding);
+    layout->setContentsMargins(s.bodyPadding, s.bodyPadding, s.bodyPadding, s.bodyPadding);
     layout->setSpacing(s.cardGap);
     m_hide = nullptr;
     m_refer = nullptr;
@@ -117,19 +116,6 @@ QWidget *CommunityReportTaskDetailPage::buildContent()
     }
     layout->addStretch(1);
     return column;
-}
-
-void CommunityReportTaskDetailPage::resizeEvent(QResizeEvent *event)
-{
-    // A wide window keeps the cards and the answers in a centred column.
-    const ModerationViewStyle &s = ModerationViewStyle::standard();
-    const int side = std::max(0, (event->size().width() - s.maxColumnWidth) / 2);
-    if (side != m_side) {
-        m_side = side;
-        if (QWidget *column = m_scroll->widget(); column && column->layout())
-            column->layout()->setContentsMargins(s.bodyPadding + side, s.bodyPadding, s.bodyPadding + side, s.bodyPadding);
-    }
-    QWidget::resizeEvent(event);
 }
 
 void CommunityReportTaskDetailPage::answer(const QString &action)
