@@ -3,10 +3,16 @@
 #   - an include that points up the list below;
 #   - a view (components/) that takes the provider container: an include of providers/, or a name
 #     ProviderContainer or Ref& / Ref*;
+#   - a view (components/) that includes services/: recording, picking files and the like reach a view through
+#     its holder or the page, which hand it the outcome;
 #   - a network client named outside api/, platform/ and main/ (NetworkClient..., HttpClient...,
 #     networkClientProvider): repositories in api/ are its only callers, main/ only hands it to them;
 #   - a screen holder under pages/: a class deriving from a state-holder base, or any class defined in a
 #     *_state.h, *_view_model.h or *_controller.h there. Holders live in viewmodels/;
+#   - a page (pages/) that names a repository or a repository provider: a name holding Repository or
+#     repositoryProvider (SearchRepository, ShareRepositoryProvider, feedRepositoryProvider), or an include of
+#     a *_repository*.h. The route's factory builds the screen's holder, which reads the repositories, and the
+#     page takes the holder;
 #   - a label or tooltip that would render text that looks like markup (Qt guesses rich text from a leading tag,
 #     so a bio or a name could restyle the screen or read a local file): a bare QLabel built or derived from
 #     (NuvoLabel is the kit's plain one), a text format other than plain set by hand (nuvoUseOwnMarkup names
@@ -97,7 +103,7 @@ FNR == 1 {
 /^[ \t]*#[ \t]*include[ \t]*"/ {
     target = $0
     sub(/^[^"]*"/, "", target); sub(/".*/, "", target)
-    split(target, tpart, "/")
+    nt = split(target, tpart, "/")
     if (tpart[1] in rank) {
         if ((layer in rank) && rank[tpart[1]] < rank[layer])
             refuse("a", "includes " target ": " tpart[1] "/ is above " layer "/ in the layer list")
@@ -105,6 +111,10 @@ FNR == 1 {
         refuse("a", "includes " target ", which is not under a folder of the layer list")
     if (layer == "components" && tpart[1] == "providers")
         refuse("b", "a view includes " target ": views take content and emit intents, not the provider container")
+    if (layer == "components" && tpart[1] == "services")
+        refuse("f", "a view includes " target ": its holder or page uses the service and hands the view the outcome")
+    if (layer == "pages" && tpart[nt] ~ /_repository(_[a-z0-9_]*)?\.h$/)
+        refuse("g", "a page includes " target ": the holder of the screen reads the repository, the page takes the holder")
     next
 }
 
@@ -117,6 +127,8 @@ FNR == 1 {
     if (layer != "api" && layer != "platform" && layer != "main" \
         && c ~ /(^|[^A-Za-z0-9_])(NetworkClient|HttpClient|networkClientProvider)/)
         refuse("c", "names the network client outside api/: go through a repository of api/")
+    if (layer == "pages" && c ~ /[A-Za-z0-9_]*(Repository|repositoryProvider)/)
+        refuse("g", "a page names a repository: the factory of the route builds the holder of the screen, which reads it")
     if (layer == "pages" && c ~ /(^|[ \t>])(class|struct)[ \t]+[A-Za-z_][A-Za-z0-9_]*([ \t]+final)?[ \t]*:/) {
         for (i = 1; i <= nb; i++)
             if (c ~ (":.*[^A-Za-z0-9_]" base[i] "([^A-Za-z0-9_]|$)")) {
@@ -147,8 +159,9 @@ END {
         exit 0
     }
     printf "check-layers: %d refused in %d of %d files (%d includes against the layer list, %d views taking the container, " \
-           "%d network client names outside api/, %d screen holders under pages/, %d labels or tooltips that may render markup)\n", \
-           refused, badfiles, nfiles, count["a"], count["b"], count["c"], count["d"], count["e"]
+           "%d network client names outside api/, %d screen holders under pages/, %d labels or tooltips that may render markup, " \
+           "%d services included by views, %d repositories named by pages)\n", \
+           refused, badfiles, nfiles, count["a"], count["b"], count["c"], count["d"], count["e"], count["f"], count["g"]
     exit 1
 }
 ' "${files[@]}"

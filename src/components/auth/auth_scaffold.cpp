@@ -30,14 +30,10 @@ QLabel *styledLabel(const QString &text, const NuvoTextStyle &style, std::option
 } // namespace
 
 AuthScaffold::AuthScaffold(AuthScaffoldOptions options, QWidget *parent)
-    : QWidget(parent)
+    : NuvoScreenFrame(NuvoScreenFrameOptions::noBar(AuthStyle::standard().pageBackground), parent)
     , m_options(std::move(options))
 {
     const AuthStyle &style = AuthStyle::standard();
-    setAutoFillBackground(true);
-    QPalette page = palette();
-    page.setColor(QPalette::Window, style.pageBackground);
-    setPalette(page);
 
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -75,12 +71,10 @@ AuthScaffold::AuthScaffold(AuthScaffoldOptions options, QWidget *parent)
     m_column->addLayout(m_footerBox);
     m_column->addSpacing(style.footerBottomSpace);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
     if (m_options.dismissKeyboardOnTap)
-        outer->addWidget(new KeyboardDismissRegion(m_scroll, this));
+        setBody(new KeyboardDismissRegion(m_scroll));
     else
-        outer->addWidget(m_scroll);
+        setBody(m_scroll);
     applyMargins();
 }
 

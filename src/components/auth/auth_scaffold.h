@@ -1,8 +1,7 @@
 #pragma once
 
+#include "components/common/nuvo_screen_frame.h"
 #include "constants/theme/nuvo_text_style.h"
-
-#include <QWidget>
 
 #include <optional>
 
@@ -25,8 +24,8 @@ struct AuthScaffoldOptions final {
 
 // The frame of the sign-in, registration, password and phone binding screens: on a white page a scrolling
 // column of the large title, the subtitle, the fields and buttons, a flexible space and the footer (the
-// agreement) centred at the bottom. Stateless: pages hand in their widgets.
-class AuthScaffold final : public QWidget {
+// agreement) centred at the bottom. A screen frame without a bar. Stateless: pages hand in their widgets.
+class AuthScaffold final : public NuvoScreenFrame {
     Q_OBJECT
 
 public:

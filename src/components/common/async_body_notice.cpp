@@ -34,7 +34,6 @@ AsyncBodyNotice::AsyncBodyNotice(bool spinner, Form form, QWidget *parent)
         scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
         scroll->viewport()->setAutoFillBackground(false);
         content = new QWidget;
-        content->setAutoFillBackground(false);
     } else {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     }
@@ -87,6 +86,8 @@ AsyncBodyNotice::AsyncBodyNotice(bool spinner, Form form, QWidget *parent)
     if (!line) {
         column->addStretch(1);
         scroll->setWidget(content);
+        // After setWidget, which turns the filling on: the page's background shows through.
+        content->setAutoFillBackground(false);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(scroll);

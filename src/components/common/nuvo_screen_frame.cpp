@@ -3,6 +3,7 @@
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "constants/theme/nuvo_theme.h"
 
+#include <QScrollArea>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -59,6 +60,23 @@ private:
     QColor m_sides;
     QWidget *m_column = nullptr;
 };
+
+NuvoScreenFrameOptions NuvoScreenFrameOptions::noBar(QColor background)
+{
+    NuvoScreenFrameOptions options;
+    options.bar = Bar::none;
+    options.background = background;
+    return options;
+}
+
+NuvoScreenFrameOptions NuvoScreenFrameOptions::underTopBar(QWidget *topBar, QColor background)
+{
+    NuvoScreenFrameOptions options;
+    options.bar = Bar::custom;
+    options.topBar = topBar;
+    options.background = background;
+    return options;
+}
 
 NuvoScreenFrame::NuvoScreenFrame(NuvoScreenFrameOptions options, QWidget *parent)
     : QWidget(parent)
@@ -119,6 +137,15 @@ void NuvoScreenFrame::fillPage(QWidget *page, NuvoScreenFrame *frame)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(frame);
+}
+
+void NuvoScreenFrame::showBackgroundThrough(QAbstractScrollArea *area)
+{
+    // A viewport, and the content a scroll area was given, fill themselves with the window colour of their
+    // palette, which is no page's background.
+    area->viewport()->setAutoFillBackground(false);
+    if (auto *scroll = qobject_cast<QScrollArea *>(area); scroll && scroll->widget())
+        scroll->widget()->setAutoFillBackground(false);
 }
 
 void NuvoScreenFrame::setTitle(const QString &title)

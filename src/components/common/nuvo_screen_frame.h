@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class NuvoSecondaryAppBar;
+class QAbstractScrollArea;
 class QVBoxLayout;
 
 // What a screen's frame holds, top to bottom: the bar, the body in a column, a bar pinned under the body.
@@ -29,6 +30,11 @@ struct NuvoScreenFrameOptions final {
     // The bar spans the column only instead of the full width.
     bool barInColumn = false;
     QString key; // the frame's object name
+
+    // A frame without a bar (a tab's root, a full-screen view) on background (the theme's when invalid).
+    [[nodiscard]] static NuvoScreenFrameOptions noBar(QColor background = {});
+    // A frame under the page's own top widget (taken over by the frame) on background.
+    [[nodiscard]] static NuvoScreenFrameOptions underTopBar(QWidget *topBar, QColor background = {});
 };
 
 // The frame every page stands on: the bar, the page background, the centred column of a wide window and the
@@ -43,6 +49,9 @@ public:
 
     // A frame filling page (which gets a layout of its own for it).
     static NuvoScreenFrame *on(QWidget *page, NuvoScreenFrameOptions options);
+    // Lets the frame's background show through a scroll area of the body: its viewport and the content it
+    // was given paint nothing of their own. Call it once the content is set (setting it fills it again).
+    static void showBackgroundThrough(QAbstractScrollArea *area);
 
     // The secondary bar, or null with another bar.
     [[nodiscard]] NuvoSecondaryAppBar *appBar() const { return m_appBar; }

@@ -4,25 +4,18 @@
 #include "components/common/async_body_notice.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 
-#include <QVBoxLayout>
-
 ModerationRecordFrame::ModerationRecordFrame(const QString &title, const QString &errorName, QWidget *parent)
-    : QWidget(parent)
+    : NuvoScreenFrame(NuvoScreenFrameOptions { .title = title }, parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new NuvoSecondaryAppBar(title);
+    NuvoSecondaryAppBar *bar = appBar();
     bar->setLeadingTooltip(QStringLiteral("返回"));
     connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, &ModerationRecordFrame::backRequested);
-    layout->addWidget(bar);
 
     AsyncBody::Options options;
     options.retryLabel = QStringLiteral("重试");
-    m_body = new AsyncBody(options);
+    m_body = asyncBody(options);
     m_body->messageView()->setObjectName(errorName);
     connect(m_body, &AsyncBody::retryRequested, this, &ModerationRecordFrame::retryRequested);
-    layout->addWidget(m_body, 1);
 }
 
 ModerationRecordFrame::~ModerationRecordFrame() = default;

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "components/common/nuvo_screen_frame.h"
+
 #include <QPointer>
 #include <QString>
-#include <QWidget>
-
-class AsyncBody;
 
 // The frame of a page that shows one record of a report or a moderation case (a report's result, a content
 // disposition): the secondary app bar with its title and "返回", and the body that shows the spinner, the error
 // line with "重试", or the record. A reload keeps the record on screen until its answer.
-class ModerationRecordFrame : public QWidget {
+class ModerationRecordFrame : public NuvoScreenFrame {
     Q_OBJECT
 
 public:

@@ -10,7 +10,7 @@
 namespace {
 
 QCoro::Task<void> homeLaunchOrToast(
-    HomeOperationOpening::UrlLauncher launch, QPointer<QWidget> context, std::optional<QString> url)
+    HomeOperationOpening::Launch launch, QPointer<QWidget> context, std::optional<QString> url)
 {
     auto launching = launch(std::move(url));
     const bool opened = co_await std::move(launching);
@@ -21,7 +21,7 @@ QCoro::Task<void> homeLaunchOrToast(
 } // namespace
 
 QCoro::Task<void> HomeOperationOpening::open(QPointer<RouteNavigator> navigator, QPointer<QWidget> context,
-    UrlLauncher launch, HomeBanner banner)
+    Launch launch, HomeBanner banner)
 {
     const HomeOperationTarget target = HomeOperationTarget::of(banner);
     switch (target.kind) {

@@ -1,5 +1,6 @@
 #include "components/membership/membership_purchase_scaffold.h"
 
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/membership/membership_view_style.h"
 
@@ -14,20 +15,15 @@ MembershipPurchaseScaffold::MembershipPurchaseScaffold(MembershipPurchaseScaffol
     , m_options(std::move(options))
 {
     const MembershipViewStyle &style = MembershipViewStyle::standard();
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, style.pageBackground);
-    setPalette(palette);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_appBar = new NuvoSecondaryAppBar(m_options.title, this);
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = m_options.title;
+    frameOptions.background = style.pageBackground;
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+    m_appBar = frame->appBar();
     m_appBar->setLeadingTooltip(QStringLiteral("返回"));
     connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, &MembershipPurchaseScaffold::goBack);
-    layout->addWidget(m_appBar);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -50,7 +46,7 @@ MembershipPurchaseScaffold::MembershipPurchaseScaffold(MembershipPurchaseScaffol
     m_scroll->setWidget(viewport);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
-    layout->addWidget(m_scroll, 1);
+    frame->setBody(m_scroll);
 
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);

@@ -17,7 +17,7 @@ struct MembershipPurchaseScaffoldOptions final {
     std::function<void()> onBack; // replaces popping when given
 };
 
-// The page frame of membership screens: a secondary app bar with the title and a back button ("返回"; Esc does
+// The page frame of membership screens, on the screen frame: a secondary app bar with the title and a back button ("返回"; Esc does
 // the same), then the content views 16 apart in a scrolling column at most 720 wide, centred at the top.
 //
 // Going back: to the membership center when backToCenter is set, or when backToCenterWhenRoot is set and nothing

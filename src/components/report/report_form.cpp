@@ -2,6 +2,7 @@
 
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/report/report_evidence_thumbnail.h"
 #include "components/report/report_form_style.h"
@@ -40,25 +41,19 @@ ReportForm::ReportForm(ReportFormOptions options, QWidget *parent)
 {
     const ReportFormStyle &style = ReportFormStyle::standard();
     setObjectName(QStringLiteral("report-form"));
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, style.pageBackground);
-    setPalette(colours);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    m_appBar = new NuvoSecondaryAppBar(m_options.title, this);
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = m_options.title;
+    frameOptions.background = style.pageBackground;
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+    m_appBar = frame->appBar();
     m_appBar->setLeadingTooltip(QStringLiteral("返回"));
     m_appBar->leadingButton()->setVisible(m_options.hasBack);
     for (QWidget *action : m_options.trailingActions)
         m_appBar->addAction(action);
     connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, &ReportForm::backRequested);
-    column->addWidget(m_appBar);
-    column->addWidget(buildBody(), 1);
+    frame->setBody(buildBody());
 
-    auto *bottom = new QWidget(this);
+    auto *bottom = new QWidget;
     bottom->setObjectName(QStringLiteral("report-form-bottom-bar"));
     bottom->setAttribute(Qt::WA_StyledBackground, true);
     bottom->setStyleSheet(QStringLiteral("#report-form-bottom-bar { background: %1; border-top: 1px solid %2; }")
@@ -71,7 +66,7 @@ ReportForm::ReportForm(ReportFormOptions options, QWidget *parent)
     m_submit->setMinimumHeight(style.submitMinHeight);
     bottomRow->addWidget(m_submit);
     connect(m_submit, &QPushButton::clicked, this, &ReportForm::submitRequested);
-    column->addWidget(bottom);
+    frame->setBottomBar(bottom);
 
     setContent(ReportFormContent {});
 }

@@ -5,6 +5,7 @@
 #include "components/auth/auth_style.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_screen_frame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -145,6 +146,18 @@ QPushButton *footerLink(const QString &text, const QString &highlighted)
     button->setMinimumHeight(label->sizeHint().height() + 12);
     button->setMinimumWidth(label->sizeHint().width() + 16);
     return button;
+}
+
+QVBoxLayout *onboardingColumn(QWidget *page)
+{
+    const AuthStyle &style = AuthStyle::standard();
+    auto *body = new QWidget;
+    NuvoScreenFrame::on(page, NuvoScreenFrameOptions::noBar(style.pageBackground))->setBody(body);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(
+        style.onboardingSideMargin, style.onboardingTopSpacing, style.onboardingSideMargin, style.footerBottomSpace);
+    column->setSpacing(0);
+    return column;
 }
 
 AuthScaffold *formScaffold(QWidget *page, const QString &title, std::optional<int> maxWidth)

@@ -9,6 +9,7 @@ class AuthLineField;
 class AuthScaffold;
 class QAbstractButton;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 // The fields the sign-in, registration, password and binding screens share, all underlined.
@@ -46,6 +47,9 @@ inline constexpr int kFormMaxWidth = 480;
 // The scaffold of a form screen filling page: 44 above the title, 41 under the subtitle, the column at most
 // maxWidth wide, and a tap outside a field takes the keyboard focus away.
 AuthScaffold *formScaffold(QWidget *page, const QString &title, std::optional<int> maxWidth = kFormMaxWidth);
+// The frame of an onboarding screen filling page (no bar, the sign-in screens' background) and the column of its
+// content, with the onboarding side, top and bottom margins.
+QVBoxLayout *onboardingColumn(QWidget *page);
 // A subtitle line: the lead text in the subtitle style followed by the brand mark (taken over).
 QWidget *brandLine(const QString &lead, QWidget *mark);
 

@@ -9,6 +9,7 @@
 #include "components/common/nuvo_text_label.h"
 #include "components/common/nuvo_toast.h"
 #include "constants/theme/nuvo_theme.h"
+#include "pages/auth/auth_form_fields.h"
 #include "pages/auth/avatar_picker_tile.h"
 #include "platform/media/image_picker.h"
 #include "platform/media/image_picker_provider.h"
@@ -42,15 +43,7 @@ CompleteProfilePage::CompleteProfilePage(ProviderContainer &container, QWidget *
 {
     const AuthStyle &style = AuthStyle::standard();
     setObjectName(QStringLiteral("complete-profile"));
-    setAutoFillBackground(true);
-    QPalette page = palette();
-    page.setColor(QPalette::Window, style.pageBackground);
-    setPalette(page);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(style.onboardingSideMargin, style.onboardingTopSpacing, style.onboardingSideMargin,
-        style.footerBottomSpace);
-    column->setSpacing(0);
+    QVBoxLayout *column = AuthFormFields::onboardingColumn(this);
     m_progress = new OnboardingProgressBar(1, this);
     column->addWidget(m_progress, 0, Qt::AlignLeft);
     column->addSpacing(style.sectionGap);

@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_page_controller.h"
 #include "components/common/nuvo_page_view.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "pages/auth/guide_background.h"
 #include "pages/auth/guide_canvas.h"
 #include "pages/auth/intro_guide_pages.h"
@@ -19,10 +20,9 @@ IntroGuidePage::IntroGuidePage(ProviderContainer &container, QWidget *parent)
 {
     setObjectName(QStringLiteral("intro-guide"));
     setFocusPolicy(Qt::StrongFocus);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *background = new GuideBackground(this);
-    outer->addWidget(background);
+    // No bar; the guide's gradient is the body's own picture, drawn over the frame.
+    auto *background = new GuideBackground;
+    NuvoScreenFrame::on(this, NuvoScreenFrameOptions::noBar())->setBody(background);
     auto *inner = new QVBoxLayout(background);
     inner->setContentsMargins(0, 0, 0, 0);
 

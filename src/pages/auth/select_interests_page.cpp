@@ -12,8 +12,10 @@
 #include "components/common/async_body_notice.h"
 #include "components/common/nuvo_flow_row.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_toast.h"
 #include "constants/theme/nuvo_theme.h"
+#include "pages/auth/auth_form_fields.h"
 #include "pages/auth/interest_tag.h"
 #include "providers/provider_container.h"
 #include "stores/onboarding/onboarding_providers.h"
@@ -49,15 +51,7 @@ SelectInterestsPage::SelectInterestsPage(ProviderContainer &container, QWidget *
 {
     const AuthStyle &style = AuthStyle::standard();
     setObjectName(QStringLiteral("select-interests"));
-    setAutoFillBackground(true);
-    QPalette page = palette();
-    page.setColor(QPalette::Window, style.pageBackground);
-    setPalette(page);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(style.onboardingSideMargin, style.onboardingTopSpacing, style.onboardingSideMargin,
-        style.footerBottomSpace);
-    column->setSpacing(0);
+    QVBoxLayout *column = AuthFormFields::onboardingColumn(this);
     auto *top = new QHBoxLayout;
     auto *back = new QToolButton(this);
     m_backButton = back;
@@ -87,6 +81,7 @@ SelectInterestsPage::SelectInterestsPage(ProviderContainer &container, QWidget *
     m_catalogueLayout = new QVBoxLayout(m_catalogue);
     m_catalogueLayout->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(m_catalogue);
+    NuvoScreenFrame::showBackgroundThrough(scroll);
     AsyncBody::Options bodyOptions;
     // The failure is the retry button alone, its label saying both.
     bodyOptions.retryLabel = QStringLiteral("加载失败，点击重试");

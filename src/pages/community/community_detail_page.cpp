@@ -8,6 +8,7 @@
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_popup_menu_button.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
 #include "components/community/community_detail_header.h"
@@ -103,16 +104,14 @@ CommunityDetailPage::CommunityDetailPage(
     };
     m_state = std::make_unique<CommunityDetailPageState>(container, communityId, std::move(hooks));
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    // The community's header scrolls with its posts: the frame has no bar.
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, NuvoScreenFrameOptions::noBar());
     AsyncBody::Options bodyOptions;
     bodyOptions.retryLabel = QStringLiteral("重新加载");
     bodyOptions.errorIcon = true;
-    m_body = new AsyncBody(bodyOptions);
+    m_body = frame->asyncBody(bodyOptions);
     m_body->messageView()->setObjectName(QStringLiteral("community-detail-error"));
     connect(m_body, &AsyncBody::retryRequested, this, [this] { m_state->reload(); });
-    layout->addWidget(m_body);
 
     m_content = new QWidget;
     auto *content = new QVBoxLayout(m_content);

@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_rebuilt_scroll_area.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
@@ -19,10 +20,7 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 CommunityReportTaskDetailPage::CommunityReportTaskDetailPage(ProviderContainer &container, qint64 communityId,
     qint64 caseId, QPointer<AppRouter> router, QWidget *parent)
@@ -31,19 +29,20 @@ CommunityReportTaskDetailPage::CommunityReportTaskDetailPage(ProviderContainer &
     , m_viewModel(std::make_unique<CommunityReportTaskDetailViewModel>(container, communityId, caseId))
 {
     setObjectName(QStringLiteral("community-report-task-detail-page"));
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto *bar = new NuvoSecondaryAppBar(QStringLiteral("举报处理详情"));
+    // A wide window keeps the cards and the answers in a centred column.
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QStringLiteral("举报处理详情");
+    frameOptions.columnMaxWidth = ModerationViewStyle::standard().maxColumnWidth;
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+    NuvoSecondaryAppBar *bar = frame->appBar();
     bar->setLeadingTooltip(QStringLiteral("返回"));
     connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
         if (m_router && m_router->currentPage() == this)
             m_router->pop();
     });
-    root->addWidget(bar);
     m_scroll = new NuvoRebuiltScrollArea([this] { return buildContent(); });
     m_scroll->setObjectName(QStringLiteral("community-report-task-detail-scroll"));
-    root->addWidget(m_scroll, 1);
+    frame->setBody(m_scroll);
 
     container.listen(this, sessionIdentityProvider,
         [this](const SessionIdentity &identity) { m_viewModel->sessionIdentityChanged(identity); });
@@ -69,7 +68,7 @@ QWidget *CommunityReportTaskDetailPage::buildContent()
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("community-report-task-detail-column"));
     auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(s.bodyPadding + m_side, s.bodyPadding, s.bodyPadding + m_side, s.bodyPadding);
+    layout->setContentsMargins(s.bodyPadding, s.bodyPadding, s.bodyPadding, s.bodyPadding);
     layout->setSpacing(s.cardGap);
     m_hide = nullptr;
     m_refer = nullptr;
@@ -117,19 +116,6 @@ QWidget *CommunityReportTaskDetailPage::buildContent()
     }
     layout->addStretch(1);
     return column;
-}
-
-void CommunityReportTaskDetailPage::resizeEvent(QResizeEvent *event)
-{
-    // A wide window keeps the cards and the answers in a centred column.
-    const ModerationViewStyle &s = ModerationViewStyle::standard();
-    const int side = std::max(0, (event->size().width() - s.maxColumnWidth) / 2);
-    if (side != m_side) {
-        m_side = side;
-        if (QWidget *column = m_scroll->widget(); column && column->layout())
-            column->layout()->setContentsMargins(s.bodyPadding + side, s.bodyPadding, s.bodyPadding + side, s.bodyPadding);
-    }
-    QWidget::resizeEvent(event);
 }
 
 void CommunityReportTaskDetailPage::answer(const QString &action)

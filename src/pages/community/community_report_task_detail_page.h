@@ -28,9 +28,6 @@ public:
     [[nodiscard]] QPushButton *hideButton() const { return m_hide; }
     [[nodiscard]] QPushButton *referButton() const { return m_refer; }
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     [[nodiscard]] QWidget *buildContent();
     void render(const CommunityReportTaskDetailState &state);
@@ -43,5 +40,4 @@ private:
     QPointer<QPushButton> m_refer;
     quint64 m_shownMessage = 0;
     // Added on either side of the column on a wide window.
-    int m_side = 0;
 };

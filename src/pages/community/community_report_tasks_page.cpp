@@ -4,6 +4,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_paged_list.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_secondary_tab_bar.h"
 #include "components/community/moderation_task_card.h"
@@ -49,21 +50,20 @@ CommunityReportTasksPage::CommunityReportTasksPage(
 {
     const ModerationViewStyle &s = ModerationViewStyle::standard();
     setObjectName(QStringLiteral("community-report-tasks-page"));
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto *bar = new NuvoSecondaryAppBar(QStringLiteral("社区举报待办"));
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QStringLiteral("社区举报待办");
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+    NuvoSecondaryAppBar *bar = frame->appBar();
     bar->setLeadingTooltip(QStringLiteral("返回"));
     connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
         if (m_router && m_router->currentPage() == this)
             m_router->pop();
     });
-    root->addWidget(bar);
     m_body = new QWidget;
     auto *body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    root->addWidget(m_body, 1);
+    frame->setBody(m_body);
 
     auto *intro = new NuvoLabel(QStringLiteral("社区可临时隐藏内容或提交处理意见，最终结果由平台决定。"));
     intro->setObjectName(QStringLiteral("community-report-tasks-intro"));

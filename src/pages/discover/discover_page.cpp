@@ -6,6 +6,7 @@
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_page_controller.h"
 #include "components/common/nuvo_page_view.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_sliding_tab_strip.h"
 #include "components/common/top_safe_area_background.h"
 #include "components/discover/discover_page_style.h"
@@ -69,16 +70,12 @@ DiscoverPage::DiscoverPage(ProviderContainer &container, QPointer<AppRouter> rou
     m_swipe = std::make_unique<PrimaryTabSwipeRegistration>(
         kPrimaryTab, [self](PrimaryTabSwipeDirection direction) { return self && self->consumeSwipe(direction); });
     setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, s.background);
-    setPalette(palette);
+    // A tab's root: no bar.
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, NuvoScreenFrameOptions::noBar(s.background));
 
     // White behind the window's top inset, where a system bar is drawn over the page (none on the desktop).
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
     auto *content = new QWidget;
-    outer->addWidget(new TopSafeAreaBackground(Qt::white, content, this));
+    frame->setBody(new TopSafeAreaBackground(Qt::white, content));
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

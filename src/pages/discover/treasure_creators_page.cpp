@@ -7,6 +7,7 @@
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_toast.h"
 #include "components/creator/creator_discovery_header.h"
@@ -42,26 +43,18 @@ TreasureCreatorsPage::TreasureCreatorsPage(ProviderContainer &container, QPointe
     const NuvoTheme theme = NuvoTheme::light();
     setObjectName(QStringLiteral("treasure-creators-page"));
     setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, theme.colors().background);
-    setPalette(palette);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_header = new CreatorDiscoveryHeader(kTitle, kSubtitle, this);
+    m_header = new CreatorDiscoveryHeader(kTitle, kSubtitle);
     connect(m_header, &CreatorDiscoveryHeader::backRequested, this, [this] {
         if (m_router && !m_router->pop())
             m_router->go(QStringLiteral("/home"));
     });
-    layout->addWidget(m_header);
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, NuvoScreenFrameOptions::underTopBar(m_header, theme.colors().background));
 
     // A failed load shows only the reload button.
     AsyncBody::Options options;
     options.retryLabel = kReloadText;
     options.filledRetry = true;
-    m_body = new AsyncBody(options, this);
+    m_body = frame->asyncBody(options);
     m_reload = m_body->messageView()->actionButton();
     m_reload->setObjectName(QStringLiteral("treasure-creators-reload"));
     m_reload->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, theme.colors().onAccent, 18));
@@ -112,7 +105,6 @@ TreasureCreatorsPage::TreasureCreatorsPage(ProviderContainer &container, QPointe
     m_grid->setHeaderWidget(m_gridHeader);
     m_body->showContent(m_grid);
     m_body->showLoading();
-    layout->addWidget(m_body, 1);
 
     // A new session or repository builds a new view model: the page follows it.
     m_container.listen(this, treasureCreatorsViewModelProvider.notifier(),

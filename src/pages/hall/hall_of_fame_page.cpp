@@ -5,6 +5,7 @@
 #include "components/common/async_body.h"
 #include "components/common/async_body_notice.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_sliding_tab_strip.h"
 #include "components/common/nuvo_toast.h"
@@ -63,12 +64,9 @@ HallOfFamePage::HallOfFamePage(
     const HallRankingStyle &s = HallRankingStyle::standard();
     setObjectName(QStringLiteral("hall-of-fame-page"));
     setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, s.pageBackground);
-    setPalette(background);
-
-    auto *root = new QVBoxLayout(this);
+    // The top: the header, the quick sorts and the categories.
+    auto *top = new QWidget;
+    auto *root = new QVBoxLayout(top);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     auto *header = new CreatorDiscoveryHeader(QStringLiteral("名人堂"), QStringLiteral("精选推荐作者"));
@@ -91,12 +89,13 @@ HallOfFamePage::HallOfFamePage(
     tabsLayout->setContentsMargins(s.listMargin, 0, s.listMargin, 0);
     tabsLayout->addWidget(m_tabs);
     root->addWidget(tabsBox);
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, NuvoScreenFrameOptions::underTopBar(top, s.pageBackground));
 
     AsyncBody::Options bodyOptions;
     bodyOptions.loadingText = QStringLiteral("正在加载…");
     bodyOptions.retryLabel = QStringLiteral("再试一次");
     bodyOptions.errorIcon = true;
-    m_body = new AsyncBody(bodyOptions);
+    m_body = frame->asyncBody(bodyOptions);
     if (QPushButton *retry = m_body->messageView()->actionButton())
         retry->setObjectName(QStringLiteral("hall-retry"));
     connect(m_body, &AsyncBody::retryRequested, this, [this] {
@@ -134,7 +133,6 @@ HallOfFamePage::HallOfFamePage(
     listLayout->addWidget(m_loadingMore);
     m_body->showContent(m_listBox);
     m_body->showLoading();
-    root->addWidget(m_body, 1);
 
     connect(m_images, &MessageTimelineImages::pictureReady, m_list->viewport(), qOverload<>(&QWidget::update));
     connect(m_delegate, &HallRankingDelegate::creatorClicked, this,

@@ -2,6 +2,7 @@
 
 #include "api/interests/interest_catalog_providers.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/hall/hall_filter_style.h"
 #include "components/hall/hall_option_chip.h"
@@ -28,31 +29,24 @@ HomeFilterSortPage::HomeFilterSortPage(std::optional<HomeCreatorFilterSelection>
 {
     const HallFilterStyle &s = HallFilterStyle::standard();
     setObjectName(QStringLiteral("home-filter-sort-page"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, s.pageBackground);
-    setPalette(background);
-
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
-    m_root->setSpacing(0);
-    auto *bar = new NuvoSecondaryAppBar(QStringLiteral("筛选与排序"), this);
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QStringLiteral("筛选与排序");
+    frameOptions.background = s.pageBackground;
+    m_frame = NuvoScreenFrame::on(this, frameOptions);
+    NuvoSecondaryAppBar *bar = m_frame->appBar();
     auto *reset = new QPushButton(QStringLiteral("重置"));
     reset->setObjectName(QStringLiteral("home-filter-reset"));
     NuvoTheme::setButtonKind(reset, NuvoButtonKind::Text);
     bar->addAction(reset);
     connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, &HomeFilterSortPage::backRequested);
     connect(reset, &QPushButton::clicked, this, [this] { m_state->reset(); });
-    m_root->addWidget(bar);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("home-filter-scroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget;
-    body->setAutoFillBackground(true);
-    body->setPalette(background);
     body->installEventFilter(this);
     m_content = new QVBoxLayout(body);
     m_content->setContentsMargins(s.margin, s.margin, s.margin, s.margin);
@@ -62,7 +56,8 @@ HomeFilterSortPage::HomeFilterSortPage(std::optional<HomeCreatorFilterSelection>
     m_content->addWidget(buildFollowerSection());
     m_content->addStretch(1);
     m_scroll->setWidget(body);
-    m_root->addWidget(m_scroll, 1);
+    NuvoScreenFrame::showBackgroundThrough(m_scroll);
+    m_frame->setBody(m_scroll);
 
     m_footer = new QWidget;
     m_footer->setObjectName(QStringLiteral("home-filter-footer"));
@@ -79,8 +74,14 @@ HomeFilterSortPage::HomeFilterSortPage(std::optional<HomeCreatorFilterSelection>
     NuvoTheme::setButtonKind(confirm, NuvoButtonKind::Filled);
     connect(confirm, &QPushButton::clicked, this, [this] { Q_EMIT confirmed(m_state->confirmed()); });
     footerLayout->addWidget(confirm);
+    // Under the body: the hairline, and the footer while it does not scroll with the options.
+    auto *footerSlot = new QWidget;
+    m_root = new QVBoxLayout(footerSlot);
+    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root->setSpacing(0);
     m_root->addWidget(hairline);
     m_root->addWidget(m_footer);
+    m_frame->setBottomBar(footerSlot);
 
     connect(m_state.get(), &StateHolderBase::stateChanged, this, &HomeFilterSortPage::render);
     rebuildCategoryChips();
@@ -266,7 +267,7 @@ void HomeFilterSortPage::placeFooter()
 {
     const HallFilterStyle &s = HallFilterStyle::standard();
     // The desktop has no text scale of its own and no safe-area inset; the body is the page below the bar.
-    const int barHeight = m_root->itemAt(0) && m_root->itemAt(0)->widget() ? m_root->itemAt(0)->widget()->height() : 0;
+    const int barHeight = m_frame->appBar()->height();
     const bool scrolls = footerScrolls(height() - barHeight, s.footerLinePixels, 0);
     if (scrolls == m_footerInScroll)
         return;

@@ -13,6 +13,7 @@ class AppRouter;
 class HallOptionGrid;
 class HallSortOptionRow;
 class HomeFilterSortPageState;
+class NuvoScreenFrame;
 class ProviderContainer;
 class QBoxLayout;
 class QLabel;
@@ -67,6 +68,8 @@ private:
     QList<InterestCategory> m_categories;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_content = nullptr;
+    NuvoScreenFrame *m_frame = nullptr;
+    // Holds the hairline and the footer under the body.
     QVBoxLayout *m_root = nullptr;
     QWidget *m_footer = nullptr;
     QList<HallSortOptionRow *> m_sortRows;

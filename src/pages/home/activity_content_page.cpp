@@ -4,6 +4,7 @@
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "pages/home/activity_page_icons.h"
 #include "pages/home/activity_page_style.h"
@@ -156,21 +157,21 @@ ActivityContentPage::ActivityContentPage(QWidget *parent)
 {
     setObjectName(QStringLiteral("activity-content-page"));
     const ActivityPageStyle &style = ActivityPageStyle::standard();
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, style.pageBackground);
-    setPalette(palette);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new NuvoSecondaryAppBar(QStringLiteral("精选参与内容"));
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QStringLiteral("精选参与内容");
+    frameOptions.background = style.pageBackground;
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+    NuvoSecondaryAppBar *bar = frame->appBar();
     bar->setLeadingTooltip(QStringLiteral("返回"));
     connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
         if (m_back)
             m_back();
     });
-    layout->addWidget(bar);
+    // The body: the tabs over the scrolling cards.
+    auto *body = new QWidget;
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     m_tabs = new ActivityContentTabRow(this);
     layout->addWidget(m_tabs);
 
@@ -183,6 +184,7 @@ ActivityContentPage::ActivityContentPage(QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);
+    frame->setBody(body);
     rebuildCards();
 }
 

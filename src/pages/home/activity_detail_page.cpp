@@ -8,6 +8,7 @@
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/home/activity_page_icons.h"
@@ -151,26 +152,19 @@ ActivityDetailPage::ActivityDetailPage(
 {
     setObjectName(QStringLiteral("activity-detail-page"));
     const ActivityPageStyle &style = ActivityPageStyle::standard();
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, style.pageBackground);
-    setPalette(palette);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.background = style.pageBackground;
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
     // The loaded content has a back button of its own in its header; the failure has only this bar.
-    m_failureBar = new NuvoSecondaryAppBar;
+    m_failureBar = frame->appBar();
     m_failureBar->setVisible(false);
     connect(m_failureBar, &NuvoSecondaryAppBar::leadingPressed, this, &ActivityDetailPage::back);
-    layout->addWidget(m_failureBar);
     AsyncBody::Options options;
     options.retryLabel = QStringLiteral("活动加载失败，点击重试");
     options.filledRetry = true;
-    m_body = new AsyncBody(options);
+    m_body = frame->asyncBody(options);
     m_body->messageView()->actionButton()->setObjectName(QStringLiteral("activity-retry"));
     connect(m_body, &AsyncBody::retryRequested, this, [this] { m_viewModel->retry(); });
-    layout->addWidget(m_body, 1);
     m_viewModel->subscribe(this, [this](const ActivityDetailState &state) { render(state); });
 }
 

@@ -1,21 +1,19 @@
 #include "pages/home/announcement_detail_page.h"
 
-#include "api/notification/notification_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "components/common/async_body.h"
 #include "components/common/async_body_notice.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/notification/local_notification_visual.h"
 #include "components/notification/notification_style.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/messages/notification_center_views.h"
-#include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "utils/instant.h"
 #include "viewmodels/home/announcement_detail_view_model.h"
-#include "viewmodels/messages/message_center_summary_providers.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -166,23 +164,20 @@ AnnouncementDetailPage::AnnouncementDetailPage(AnnouncementDetailViewModel *view
 {
     m_viewModel->setParent(this);
     setObjectName(QStringLiteral("announcement-detail-page"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new NuvoSecondaryAppBar(QStringLiteral("官方公告"));
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QStringLiteral("官方公告");
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+    connect(frame->appBar(), &NuvoSecondaryAppBar::leadingPressed, this, [this] {
         if (m_back)
             m_back();
     });
-    layout->addWidget(bar);
     AsyncBody::Options options;
     options.retryLabel = QStringLiteral("重新加载");
     options.filledRetry = true;
-    m_body = new AsyncBody(options);
+    m_body = frame->asyncBody(options);
     if (QPushButton *retry = m_body->messageView()->actionButton())
         retry->setObjectName(QStringLiteral("notification-retry"));
     connect(m_body, &AsyncBody::retryRequested, this, [this] { reload(); });
-    layout->addWidget(m_body, 1);
     m_viewModel->subscribe(this, [this](const AnnouncementDetailState &state) { render(state); });
 }
 
@@ -244,14 +239,8 @@ void AnnouncementDetailPage::registerPages(AppRouter &router, ProviderContainer 
             const qint64 id = state.pathParameter(QStringLiteral("announcement_id")).value_or(QString()).toLongLong(&ok);
             if (!ok)
                 return nullptr;
-            AnnouncementDetailViewModel::Dependencies deps;
-            deps.repository = [providers] { return providers->read(notificationRepositoryProvider); };
-            deps.sessionKey = [providers] { return providers->read(messageCenterSessionKeyProvider); };
-            deps.decrementAnnouncementUnreadCount = [providers] {
-                providers->read(messageCenterSummaryProvider.notifier())->decrementAnnouncementUnreadCount();
-            };
-            deps.refreshSummary = [providers] { refreshMessageCenterSummary(*providers); };
-            auto *page = new AnnouncementDetailPage(new AnnouncementDetailViewModel(id, std::move(deps)));
+            auto *page = new AnnouncementDetailPage(
+                new AnnouncementDetailViewModel(id, AnnouncementDetailViewModel::Dependencies::fromContainer(*providers)));
             page->setBackAction([owner, page] {
                 if (owner && owner->currentPage() == page)
                     owner->pop();

@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_toast.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/top_safe_area_background.h"
 #include "components/home/hall_creator_card.h"
 #include "components/home/hall_creator_card_delegate.h"
@@ -90,17 +91,13 @@ HomePage::HomePage(ProviderContainer &container, Clock *clock, QWidget *parent)
     , m_state(std::make_unique<HomePageState>(container))
 {
     setObjectName(QStringLiteral("home-page"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, NuvoColorTokens::light().background);
-    setPalette(palette);
     setFocusPolicy(Qt::StrongFocus);
+    // A tab's root: no bar.
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, NuvoScreenFrameOptions::noBar(NuvoColorTokens::light().background));
 
     // White behind the window's top inset, where a system bar is drawn over the page (none on the desktop).
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
     auto *content = new QWidget;
-    outer->addWidget(new TopSafeAreaBackground(Qt::white, content, this));
+    frame->setBody(new TopSafeAreaBackground(Qt::white, content));
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -118,8 +115,6 @@ HomePage::HomePage(ProviderContainer &container, Clock *clock, QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget;
-    body->setAutoFillBackground(true);
-    body->setPalette(palette);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -128,6 +123,7 @@ HomePage::HomePage(ProviderContainer &container, Clock *clock, QWidget *parent)
     buildPostsSection(column);
     column->addStretch(1);
     m_scroll->setWidget(body);
+    NuvoScreenFrame::showBackgroundThrough(m_scroll);
     layout->addWidget(m_scroll, 1);
 
     m_state->subscribe(this, [this](const HomePageView &view) { render(view); });
@@ -341,8 +337,8 @@ void HomePage::push(const QString &location)
 
 void HomePage::openBanner(const HomeBanner &banner)
 {
-    std::shared_ptr<BannerUrlOpener> opener = m_container.read(bannerUrlOpenerProvider);
-    HomeOperationOpening::UrlLauncher launch;
+    const std::shared_ptr<BannerUrlOpener> opener = m_container.read(bannerUrlOpenerProvider);
+    HomeOperationOpening::Launch launch;
     if (opener)
         launch = [opener](std::optional<QString> url) { return opener->open(std::move(url)); };
     fireAndForget(HomeOperationOpening::open(navigator(), this, std::move(launch), banner));

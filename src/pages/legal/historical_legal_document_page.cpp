@@ -3,13 +3,13 @@
 #include "api/legal/historical_legal_document_loader.h"
 #include "async/fire_and_forget.h"
 #include "components/common/async_body.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/legal/legal_html_document.h"
 #include "components/legal/legal_page_stack.h"
 #include "viewmodels/legal/legal_consent_history.h"
 
 #include <QPointer>
-#include <QVBoxLayout>
 
 HistoricalLegalDocumentPage::HistoricalLegalDocumentPage(Json document, Loader loader, QWidget *parent)
     : QWidget(parent)
@@ -17,18 +17,16 @@ HistoricalLegalDocumentPage::HistoricalLegalDocumentPage(Json document, Loader l
     , m_loader(loader ? std::move(loader) : Loader([](Json d) { return loadHistoricalLegalDocument(std::move(d)); }))
 {
     setObjectName(QStringLiteral("historical-legal-document-page"));
-    m_appBar = new NuvoSecondaryAppBar(LegalConsentHistory::documentTitle(m_document), this);
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = LegalConsentHistory::documentTitle(m_document);
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+    m_appBar = frame->appBar();
     connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
         if (LegalPageStack *stack = LegalPageStack::of(this))
             stack->back();
     });
-    m_body = new AsyncBody(AsyncBody::Options { QString::fromUtf8(kLoadingText) }, this);
+    m_body = frame->asyncBody(AsyncBody::Options { QString::fromUtf8(kLoadingText) });
     connect(m_body, &AsyncBody::retryRequested, this, &HistoricalLegalDocumentPage::load);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(m_appBar);
-    column->addWidget(m_body, 1);
     load();
 }
 

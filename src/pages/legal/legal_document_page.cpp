@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/async_body.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/legal/legal_html_document.h"
 #include "components/legal/legal_page_stack.h"
@@ -10,7 +11,6 @@
 #include "components/mine/mine_setting_row.h"
 
 #include <QPointer>
-#include <QVBoxLayout>
 
 LegalDocumentPage::LegalDocumentPage(LegalDocumentType type, LegalDocumentReadScope scope, Loader loader,
     HistoryBuilder historyBuilder, QWidget *parent)
@@ -21,13 +21,11 @@ LegalDocumentPage::LegalDocumentPage(LegalDocumentType type, LegalDocumentReadSc
 {
     const LegalPageStyle &style = LegalPageStyle::standard();
     setObjectName(QStringLiteral("legal-document-page"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, style.pageBackground);
-    setPalette(palette);
-
-    m_appBar = new NuvoSecondaryAppBar(legalDocumentTitle(type), this);
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = legalDocumentTitle(type);
+    frameOptions.background = style.pageBackground;
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+    m_appBar = frame->appBar();
     connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
         if (LegalPageStack *stack = LegalPageStack::of(this))
             stack->back();
@@ -35,7 +33,7 @@ LegalDocumentPage::LegalDocumentPage(LegalDocumentType type, LegalDocumentReadSc
             Q_EMIT backRequested();
     });
     // Only leaving and opening the page again retries.
-    m_body = new AsyncBody(AsyncBody::Options { QString::fromUtf8(kLoadingText), false }, this);
+    m_body = frame->asyncBody(AsyncBody::Options { QString::fromUtf8(kLoadingText), false });
 
     MineSettingRowOptions row;
     row.title = QString::fromUtf8(kHistoryLabel);
@@ -45,14 +43,9 @@ LegalDocumentPage::LegalDocumentPage(LegalDocumentType type, LegalDocumentReadSc
     MineSectionCardOptions card;
     card.children.append(m_historyRow);
     card.margin = QMargins(style.listInset, style.cardGap, style.listInset, style.listInset);
-    auto *historyCard = new MineSectionCard(std::move(card), this);
+    auto *historyCard = new MineSectionCard(std::move(card));
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(m_appBar);
-    column->addWidget(m_body, 1);
-    column->addWidget(historyCard);
+    frame->setBottomBar(historyCard);
 
     fireAndForget(load(std::move(loader)));
 }

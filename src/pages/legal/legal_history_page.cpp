@@ -1,6 +1,7 @@
 #include "pages/legal/legal_history_page.h"
 
 #include "components/common/async_body.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/legal/legal_consent_record_card.h"
 #include "components/legal/legal_page_stack.h"
@@ -23,18 +24,16 @@ LegalHistoryPage::LegalHistoryPage(ProviderContainer &container, QString cursor,
     , m_documentLoader(std::move(documentLoader))
 {
     setObjectName(QStringLiteral("legal-history-page"));
-    m_appBar = new NuvoSecondaryAppBar(QString::fromUtf8(kTitle), this);
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QString::fromUtf8(kTitle);
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+    m_appBar = frame->appBar();
     connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
         if (LegalPageStack *stack = LegalPageStack::of(this))
             stack->back();
     });
-    m_body = new AsyncBody(AsyncBody::Options { QString::fromUtf8(kLoadingText) }, this);
+    m_body = frame->asyncBody(AsyncBody::Options { QString::fromUtf8(kLoadingText) });
     connect(m_body, &AsyncBody::retryRequested, this, [this] { m_container.invalidate(legalHistoryProvider(m_cursor)); });
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(m_appBar);
-    column->addWidget(m_body, 1);
 
     m_container.listen(
         this, sessionStoreProvider, [this](const SessionState &next) { onSession(next.isAuthenticated()); });

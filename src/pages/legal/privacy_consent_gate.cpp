@@ -2,6 +2,7 @@
 
 #include "components/common/async_body.h"
 #include "components/common/async_body_notice.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/legal/legal_page_stack.h"
 #include "components/legal/privacy_consent_content.h"
 #include "components/startup/nuvo_gate_app.h"
@@ -9,7 +10,6 @@
 #include "pages/legal/privacy_local_document_page.h"
 
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 PrivacyConsentGate::PrivacyConsentGate(PrivacyConsentGateViewModel::ReadAccepted readAccepted,
@@ -41,15 +41,15 @@ QWidget *PrivacyConsentGate::buildHome()
 {
     auto *home = new QWidget;
     home->setObjectName(QStringLiteral("privacy-consent-home"));
-    m_states = new QStackedLayout(home);
+    // The consent view is the whole page: no bar; loading and a failed read show in its place.
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(home, NuvoScreenFrameOptions::noBar());
 
     AsyncBody::Options bodyOptions;
     bodyOptions.retryLabel = QStringLiteral("重试");
-    m_body = new AsyncBody(bodyOptions);
+    m_body = frame->asyncBody(bodyOptions);
     m_body->setObjectName(QStringLiteral("privacy-consent-body"));
     m_body->messageView()->actionButton()->setObjectName(QStringLiteral("privacy-consent-retry"));
     connect(m_body, &AsyncBody::retryRequested, this, [this] { m_viewModel->read(); });
-    m_states->addWidget(m_body);
 
     PrivacyConsentContentOptions options;
     options.update = m_presentation.previousConsent();
@@ -62,7 +62,8 @@ QWidget *PrivacyConsentGate::buildHome()
     options.effectiveNotice = m_presentation.effectiveNotice();
     options.changeSummary = m_presentation.changeSummary();
     m_content = new PrivacyConsentContent(std::move(options));
-    m_states->addWidget(m_content);
+    m_body->showContent(m_content);
+    m_body->showLoading();
     return home;
 }
 
@@ -88,10 +89,9 @@ QWidget *PrivacyConsentGate::readFailedView() const
 
 QWidget *PrivacyConsentGate::currentGateView() const
 {
-    if (!m_states || !m_gateApp)
+    if (!m_body || !m_gateApp)
         return nullptr;
-    QWidget *current = m_states->currentWidget();
-    return current == m_body ? m_body->currentView() : current;
+    return m_body->currentView();
 }
 
 void PrivacyConsentGate::render(const PrivacyConsentGateState &state)
@@ -104,12 +104,10 @@ void PrivacyConsentGate::render(const PrivacyConsentGateState &state)
         return;
     if (state.loading) {
         m_body->showLoading();
-        m_states->setCurrentWidget(m_body);
         return;
     }
     if (state.readFailed) {
         m_body->showError(QString::fromUtf8(PrivacyConsentGateViewModel::kReadFailedText));
-        m_states->setCurrentWidget(m_body);
         return;
     }
     PrivacyConsentContentOptions options = m_content->options();
@@ -117,7 +115,7 @@ void PrivacyConsentGate::render(const PrivacyConsentGateState &state)
     options.declined = state.declined;
     options.errorText = state.errorText;
     m_content->setOptions(std::move(options));
-    m_states->setCurrentWidget(m_content);
+    m_body->setStatus(AsyncBody::Status::data);
 }
 
 void PrivacyConsentGate::openDocument(const QString &title)
@@ -140,7 +138,6 @@ void PrivacyConsentGate::enterApplication()
         gateApp->deleteLater();
         m_gateApp = nullptr;
         m_stack = nullptr;
-        m_states = nullptr;
         m_content = nullptr;
         m_body = nullptr;
     }

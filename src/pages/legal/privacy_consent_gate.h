@@ -16,7 +16,6 @@ class NuvoGateApp;
 class PrivacyConsentContent;
 class QLabel;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 
 // The first screen of the app. Until consent to the shipped release is found in storage or given, it is its
@@ -66,7 +65,6 @@ private:
     QVBoxLayout *m_layout = nullptr;
     QPointer<NuvoGateApp> m_gateApp;
     QPointer<LegalPageStack> m_stack;
-    QStackedLayout *m_states = nullptr;
     AsyncBody *m_body = nullptr;
     PrivacyConsentContent *m_content = nullptr;
     QPointer<QWidget> m_application;

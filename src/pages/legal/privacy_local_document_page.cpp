@@ -2,19 +2,22 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/async_body.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/legal/legal_html_document.h"
 #include "components/legal/legal_page_stack.h"
 
 #include <QPointer>
-#include <QVBoxLayout>
 
 PrivacyLocalDocumentPage::PrivacyLocalDocumentPage(
     const QString &title, const QString &assetPath, LegalAssetTextLoader loader, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("privacy-local-document-page"));
-    m_appBar = new NuvoSecondaryAppBar(title, this);
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = title;
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+    m_appBar = frame->appBar();
     connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
         if (LegalPageStack *stack = LegalPageStack::of(this))
             stack->back();
@@ -22,12 +25,7 @@ PrivacyLocalDocumentPage::PrivacyLocalDocumentPage(
     AsyncBody::Options options;
     // The failure asks to go back: there is nothing to try again here.
     options.offersRetry = false;
-    m_body = new AsyncBody(options, this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(m_appBar);
-    column->addWidget(m_body, 1);
+    m_body = frame->asyncBody(options);
     fireAndForget(load(assetPath, std::move(loader)));
 }
 

@@ -1,18 +1,16 @@
 #include "pages/legal/remote_legal_host.h"
 
-#include "api/legal/remote_legal_repository.h"
 #include "async/fire_and_forget.h"
 #include "components/legal/legal_page_stack.h"
 #include "components/startup/nuvo_gate_app.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/legal/remote_legal_update_page.h"
 #include "platform/lifecycle/app_foreground.h"
-#include "platform/storage/preferences_store.h"
 #include "services/legal/legal_runtime.h"
 #include "services/legal/remote_legal_state.h"
-#include "utils/client_error.h"
 #include "utils/clock.h"
 #include "utils/clock_timer.h"
+#include "viewmodels/legal/remote_legal_preparation.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -49,8 +47,8 @@ RemoteLegalHost::~RemoteLegalHost()
 {
     if (m_timer)
         m_timer->stop();
-    if (m_repository)
-        m_repository->close();
+    if (m_preparation)
+        m_preparation->close();
     if (m_state) {
         m_state->disconnect(this);
         m_legal->clearRemoteLegalState(m_state.get());
@@ -68,51 +66,12 @@ NuvoGateApp *RemoteLegalHost::updateLayer() const
     return m_updateLayer.data();
 }
 
-QCoro::Task<std::shared_ptr<RemoteLegalState>> RemoteLegalHost::prepareNetworked()
-{
-    const auto release = m_legal->packageRelease();
-    if (!release)
-        throw ClientError::legalState(QStringLiteral("Legal binding unavailable"));
-    const std::shared_ptr<PreferencesStore> preferences = m_legal->preferences();
-    if (!preferences)
-        throw ClientError::legalState(QStringLiteral("Legal preferences unavailable"));
-    const QString key = LegalRuntime::cacheKey(*release);
-    // Every try starts over with a repository of its own.
-    if (m_repository)
-        m_repository->close();
-    auto repository = std::make_shared<RemoteLegalRepository>();
-    m_repository = repository;
-    const LegalReleaseBinding shipped = *release;
-    auto state = std::make_shared<RemoteLegalState>(
-        shipped,
-        [repository](QString revision) -> QCoro::Task<QString> {
-            auto fetching = repository->document(std::move(revision));
-            QString text = co_await std::move(fetching);
-            co_return text;
-        },
-        [repository, shipped]() -> QCoro::Task<QList<Json>> {
-            auto fetching = repository->updates(shipped);
-            QList<Json> updates = co_await std::move(fetching);
-            co_return updates;
-        },
-        [preferences, key]() -> QCoro::Task<std::optional<QString>> { co_return preferences->getString(key); },
-        [preferences, key](QString text) -> QCoro::Task<void> {
-            if (!preferences->setString(key, text))
-                throw ClientError::legalState(QStringLiteral("Legal cache write failed"));
-            co_return;
-        },
-        m_legal->clock());
-    auto restoring = state->restore();
-    co_await std::move(restoring);
-    auto checking = state->check();
-    co_await std::move(checking);
-    co_return state;
-}
-
 QCoro::Task<std::unique_ptr<QWidget>> RemoteLegalHost::load()
 {
     const QPointer<RemoteLegalHost> self(this);
-    auto preparing = m_environment.prepare ? m_environment.prepare() : prepareNetworked();
+    if (!m_environment.prepare && !m_preparation)
+        m_preparation = std::make_unique<RemoteLegalPreparation>(m_legal);
+    auto preparing = m_environment.prepare ? m_environment.prepare() : m_preparation->prepare();
     std::shared_ptr<RemoteLegalState> state = co_await std::move(preparing);
     if (!self) {
         state->dispose();

@@ -13,7 +13,7 @@ class ClockTimer;
 class LegalRuntime;
 class NuvoGateApp;
 class QStackedLayout;
-class RemoteLegalRepository;
+class RemoteLegalPreparation;
 class RemoteLegalState;
 
 // Stands between the consent gate and the application. Behind a start-up gate it restores the cached remote
@@ -61,7 +61,6 @@ public:
 
 private:
     QCoro::Task<std::unique_ptr<QWidget>> load();
-    QCoro::Task<std::shared_ptr<RemoteLegalState>> prepareNetworked();
     void render();
     void check();
 
@@ -69,7 +68,8 @@ private:
     ApplicationBuilder m_builder;
     Environment m_environment;
     QWidget *m_gate = nullptr;
-    std::shared_ptr<RemoteLegalRepository> m_repository;
+    // The networked state of a host without a prepare of its own.
+    std::unique_ptr<RemoteLegalPreparation> m_preparation;
     std::shared_ptr<RemoteLegalState> m_state;
     std::unique_ptr<ClockTimer> m_timer;
     QPointer<QWidget> m_content;

@@ -2,13 +2,13 @@
 
 #include "components/legal/legal_html_document.h"
 #include "components/common/async_body_notice.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/legal/legal_page_stack.h"
 #include "components/legal/privacy_consent_content.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "pages/legal/privacy_local_document_page.h"
 #include "services/legal/remote_legal_state.h"
 
-#include <QVBoxLayout>
 
 RemoteLegalUpdatePage::RemoteLegalUpdatePage(
     RemoteLegalUpdateContent content, RemoteLegalUpdateViewModel::Choose choose, std::function<void()> onDone, QWidget *parent)
@@ -33,11 +33,9 @@ RemoteLegalUpdatePage::RemoteLegalUpdatePage(
     // The date only: a release's own effective notice is not shown on this page.
     options.effectiveDate = presentation.effectiveDate();
     options.changeSummary = presentation.changeSummary();
-    m_content = new PrivacyConsentContent(std::move(options), this);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_content);
+    m_content = new PrivacyConsentContent(std::move(options));
+    // The consent view is the whole page: no bar.
+    NuvoScreenFrame::on(this, NuvoScreenFrameOptions::noBar())->setBody(m_content);
 
     m_viewModel->subscribe(this, [this](const RemoteLegalUpdatePageState &state) { render(state); });
 }

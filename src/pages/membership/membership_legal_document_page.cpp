@@ -1,18 +1,19 @@
 #include "pages/membership/membership_legal_document_page.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/async_body.h"
+#include "components/common/async_body_notice.h"
 #include "components/common/nuvo_alert_dialog.h"
-#include "components/common/nuvo_label.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/legal/legal_html_document.h"
 #include "components/legal/legal_page_stack.h"
 #include "components/membership/membership_view_style.h"
 #include "viewmodels/membership/membership_legal_document_view_model.h"
 
-#include <QLabel>
+#include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 MembershipLegalDocumentPage::MembershipLegalDocumentPage(
     ProviderContainer &container, MembershipPurchaseLegalType document, QWidget *parent)
@@ -20,21 +21,22 @@ MembershipLegalDocumentPage::MembershipLegalDocumentPage(
     , m_viewModel(std::make_unique<MembershipLegalDocumentViewModel>(container, document))
 {
     setObjectName(QStringLiteral("membership-legal-document-page"));
-    m_appBar = new NuvoSecondaryAppBar(m_viewModel->title(), this);
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = m_viewModel->title();
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+    m_appBar = frame->appBar();
     m_appBar->setLeadingTooltip(QStringLiteral("返回"));
     connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
         if (LegalPageStack *stack = LegalPageStack::of(this))
             stack->back();
     });
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(m_appBar);
-    m_body = new QVBoxLayout;
-    m_body->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_body, 1);
+    AsyncBody::Options options;
+    options.loadingText = QStringLiteral("正在读取协议");
+    options.retryLabel = QStringLiteral("重新读取");
+    m_body = frame->asyncBody(options);
+    connect(m_body, &AsyncBody::retryRequested, this, [this] { m_viewModel->retry(); });
     if (document == MembershipPurchaseLegalType::terms) {
-        auto *strip = new QPushButton(QStringLiteral("Apple 标准使用条款（EULA）"), this);
+        auto *strip = new QPushButton(QStringLiteral("Apple 标准使用条款（EULA）"));
         strip->setObjectName(QStringLiteral("membership-legal-eula"));
         strip->setFlat(true);
         strip->setCursor(Qt::PointingHandCursor);
@@ -44,7 +46,11 @@ MembershipLegalDocumentPage::MembershipLegalDocumentPage(
                                  .arg(style.padding / 2));
         connect(strip, &QPushButton::clicked, this, &MembershipLegalDocumentPage::openEula);
         m_eula = strip;
-        column->addWidget(strip, 0, Qt::AlignHCenter);
+        auto *stripRow = new QWidget;
+        auto *stripLayout = new QHBoxLayout(stripRow);
+        stripLayout->setContentsMargins(0, 0, 0, 0);
+        stripLayout->addWidget(strip, 0, Qt::AlignHCenter);
+        frame->setBottomBar(stripRow);
     }
     connect(m_viewModel.get(), &StateHolderBase::stateChanged, this, &MembershipLegalDocumentPage::render);
     render();
@@ -65,38 +71,37 @@ NuvoAlertDialog *MembershipLegalDocumentPage::linkFailureDialog() const
     return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
+QString MembershipLegalDocumentPage::noticeText() const
+{
+    switch (m_body->status()) {
+    case AsyncBody::Status::loading:
+        return QStringLiteral("正在读取协议");
+    case AsyncBody::Status::error:
+        return m_body->messageView()->text();
+    case AsyncBody::Status::data:
+        break;
+    }
+    return {};
+}
+
+QAbstractButton *MembershipLegalDocumentPage::retryButton() const
+{
+    return m_body->status() == AsyncBody::Status::error ? m_body->messageView()->actionButton() : nullptr;
+}
+
 void MembershipLegalDocumentPage::render()
 {
     const MembershipLegalDocumentState &state = m_viewModel->state();
-    if (m_content) {
-        m_body->removeWidget(m_content);
-        m_content->deleteLater();
-    }
-    m_document = nullptr;
-    m_notice = nullptr;
-    m_retry = nullptr;
     if (state.html) {
         m_document = new LegalHtmlDocument(*state.html);
-        m_content = m_document;
+        m_body->showContent(m_document);
+    } else if (state.failed) {
+        m_document = nullptr;
+        m_body->showError(QStringLiteral("协议暂时无法读取，请重试"));
     } else {
-        const MembershipViewStyle &style = MembershipViewStyle::standard();
-        m_content = new QWidget;
-        auto *lines = new QVBoxLayout(m_content);
-        lines->addStretch(1);
-        m_notice = new NuvoLabel(state.failed ? QStringLiteral("协议暂时无法读取，请重试") : QStringLiteral("正在读取协议"));
-        m_notice->setFont(style.notice.font);
-        m_notice->setAlignment(Qt::AlignCenter);
-        lines->addWidget(m_notice, 0, Qt::AlignHCenter);
-        if (state.failed) {
-            auto *retry = new QPushButton(QStringLiteral("重新读取"));
-            retry->setCursor(Qt::PointingHandCursor);
-            connect(retry, &QPushButton::clicked, this, [this] { m_viewModel->retry(); });
-            m_retry = retry;
-            lines->addWidget(retry, 0, Qt::AlignHCenter);
-        }
-        lines->addStretch(1);
+        m_document = nullptr;
+        m_body->showLoading();
     }
-    m_body->addWidget(m_content, 1);
 }
 
 void MembershipLegalDocumentPage::openEula()

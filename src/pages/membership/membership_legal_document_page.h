@@ -8,13 +8,12 @@
 
 #include <memory>
 
+class AsyncBody;
 class MembershipLegalDocumentViewModel;
 class NuvoAlertDialog;
 class NuvoSecondaryAppBar;
 class ProviderContainer;
 class QAbstractButton;
-class QLabel;
-class QVBoxLayout;
 
 // One membership purchase document (terms or privacy policy) as shipped and verified. While the documents are
 // not available it says so, with "重新读取" after a failure. The terms page also offers the store's standard
@@ -31,8 +30,10 @@ public:
         MembershipPurchaseLegalType document = MembershipPurchaseLegalType::terms);
 
     [[nodiscard]] NuvoSecondaryAppBar *appBar() const { return m_appBar; }
-    [[nodiscard]] QLabel *notice() const { return m_notice; }
-    [[nodiscard]] QAbstractButton *retryButton() const { return m_retry; }
+    // The line shown while the documents are not available ("正在读取协议", or the failure); empty otherwise.
+    [[nodiscard]] QString noticeText() const;
+    // "重新读取" after a failure; null otherwise.
+    [[nodiscard]] QAbstractButton *retryButton() const;
     [[nodiscard]] QAbstractButton *eulaButton() const { return m_eula; }
     [[nodiscard]] QWidget *documentView() const { return m_document; }
     // The dialog shown after a link failed to open, while it is open.
@@ -44,10 +45,7 @@ private:
 
     std::unique_ptr<MembershipLegalDocumentViewModel> m_viewModel;
     NuvoSecondaryAppBar *m_appBar = nullptr;
-    QVBoxLayout *m_body = nullptr;
-    QWidget *m_content = nullptr;
+    AsyncBody *m_body = nullptr;
     QWidget *m_document = nullptr;
-    QLabel *m_notice = nullptr;
-    QAbstractButton *m_retry = nullptr;
     QAbstractButton *m_eula = nullptr;
 };

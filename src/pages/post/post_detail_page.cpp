@@ -1,11 +1,11 @@
 #include "pages/post/post_detail_page.h"
 
 #include "async/fire_and_forget.h"
-#include "components/common/async_body_style.h"
+#include "components/common/async_body.h"
+#include "components/common/async_body_notice.h"
 #include "components/common/nuvo_icons.h"
-#include "components/common/nuvo_label.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
-#include "components/common/nuvo_spinner.h"
 #include "components/community/content_disposition_view.h"
 #include "components/post/post_comment_composer.h"
 #include "components/post/post_comment_list_model.h"
@@ -28,9 +28,7 @@
 #include "viewmodels/post/post_detail_page_state.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,66 +40,16 @@ namespace {
 // The composer of the comments sheet keeps to one line when the body has less than this height.
 constexpr int kPostSheetCompactHeight = 300;
 
-// The icon, the notice and its button, centred; nothing here scrolls (a scrolling notice squeezed between the
-// stretches showed a stray scroll bar).
-QWidget *postDetailErrorView(QObject *receiver, const std::function<void()> &retry)
+// What a post that answers 404 shows when the viewer has no moderation case of it: the load error's notice.
+QWidget *postDetailNotFoundView(QObject *receiver, const std::function<void()> &retry)
 {
-    const PostCommentStyle &s = PostCommentStyle::standard();
-    const AsyncBodyStyle &notice = AsyncBodyStyle::standard();
-    auto *view = new QWidget;
-    view->setObjectName(QStringLiteral("post-detail-error"));
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(notice.sideInset, notice.sideInset, notice.sideInset, notice.sideInset);
-    layout->setSpacing(0);
-    layout->addStretch(1);
-    auto *icon = new NuvoLabel;
-    icon->setPixmap(NuvoIcons::icon(NuvoIconShape::CloudOff, s.muted, 48).pixmap(48, 48));
-    layout->addWidget(icon, 0, Qt::AlignHCenter);
-    layout->addSpacing(notice.spinnerGap);
-    auto *text = new NuvoLabel(QStringLiteral("动态详情暂时加载失败"));
-    text->setObjectName(QStringLiteral("post-detail-error-text"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    text->setFont(notice.text.font);
-    text->setStyleSheet(notice.text.styleSheet());
-    layout->addWidget(text);
-    layout->addSpacing(notice.actionGap);
-    auto *reload = new QPushButton(QStringLiteral("重新加载"));
-    reload->setObjectName(QStringLiteral("post-detail-reload"));
-    reload->setCursor(Qt::PointingHandCursor);
-    NuvoTheme::setButtonKind(reload, NuvoButtonKind::Text);
-    QObject::connect(reload, &QPushButton::clicked, receiver, retry);
-    layout->addWidget(reload, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
+    auto *view = new AsyncBodyNotice(false);
+    view->setObjectName(QStringLiteral("post-detail-not-found"));
+    view->setMessage(QStringLiteral("动态详情暂时加载失败"), QStringLiteral("重新加载"), false, true);
+    view->actionButton()->setObjectName(QStringLiteral("post-detail-reload"));
+    QObject::connect(view, &AsyncBodyNotice::actionTriggered, receiver, retry);
     return view;
 }
-
-// Holds its one child in a centred column at most the style's content width wide.
-class PostDetailColumnHolder final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-    void setColumn(QWidget *column)
-    {
-        m_column = column;
-        column->setParent(this);
-        placeColumn();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *) override { placeColumn(); }
-
-private:
-    void placeColumn()
-    {
-        if (!m_column)
-            return;
-        const int column = std::min(width(), PostDetailStyle::standard().contentMaxWidth);
-        m_column->setGeometry((width() - column) / 2, 0, column, height());
-    }
-
-    QWidget *m_column = nullptr;
-};
 
 } // namespace
 
@@ -126,10 +74,13 @@ PostDetailPage::PostDetailPage(ProviderContainer &container, PostDetailArgs args
     m_prompts = std::make_unique<PostDetailPagePrompts>(this, container, std::move(navigation));
     m_state = std::make_unique<PostDetailPageState>(container, args, *m_prompts);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_bar = new NuvoSecondaryAppBar(args.commentsOnly ? QStringLiteral("评论") : QStringLiteral("帖子详情"));
+    // The column keeps the post and its comments readable in a wide window; the sides show their own colour.
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = args.commentsOnly ? QStringLiteral("评论") : QStringLiteral("帖子详情");
+    frameOptions.columnMaxWidth = PostDetailStyle::standard().contentMaxWidth;
+    frameOptions.sideBackground = PostDetailStyle::standard().sideBackground;
+    m_frame = NuvoScreenFrame::on(this, frameOptions);
+    m_bar = m_frame->appBar();
     if (args.commentsOnly) {
         m_bar->setLeadingIcon(NuvoIconShape::Close);
         m_bar->setLeadingTooltip(QStringLiteral("关闭评论"));
@@ -153,41 +104,31 @@ PostDetailPage::PostDetailPage(ProviderContainer &container, PostDetailArgs args
                 m_router->go(QStringLiteral("/home"));
         }
     });
-    layout->addWidget(m_bar);
 
-    // The column keeps the post and its comments readable in a wide window; the sides show the page background.
-    auto *columnHolder = new PostDetailColumnHolder;
-    m_columnHolder = columnHolder;
-    m_columnHolder->setObjectName(QStringLiteral("post-detail-column-holder"));
-    m_columnHolder->setAutoFillBackground(true);
-    QPalette sides = m_columnHolder->palette();
-    sides.setColor(QPalette::Window, PostDetailStyle::standard().sideBackground);
-    m_columnHolder->setPalette(sides);
-    m_column = new QWidget;
-    m_column->setObjectName(QStringLiteral("post-detail-column"));
-    auto *columnLayout = new QVBoxLayout(m_column);
-    columnLayout->setContentsMargins(0, 0, 0, 0);
-    columnLayout->setSpacing(0);
-    auto *holder = new QWidget;
-    m_stack = new QStackedLayout(holder);
-    m_loading = new QWidget;
-    auto *loadingLayout = new QVBoxLayout(m_loading);
-    loadingLayout->addWidget(new NuvoSpinner(28, 3, s.accent), 0, Qt::AlignCenter);
-    m_error = postDetailErrorView(this, [this] { m_state->retry(); });
+    AsyncBody::Options bodyOptions;
+    bodyOptions.errorIcon = true;
+    bodyOptions.retryLabel = QStringLiteral("重新加载");
+    m_async = m_frame->asyncBody(bodyOptions);
+    m_async->messageView()->setObjectName(QStringLiteral("post-detail-error"));
+    m_async->messageView()->actionButton()->setObjectName(QStringLiteral("post-detail-reload"));
+    connect(m_async, &AsyncBody::retryRequested, this, [this] { m_state->retry(); });
+    // The comments, or in their place the moderation case of a post that answers 404.
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("post-detail-content"));
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_contentLayout->setSpacing(0);
     m_list = new PostCommentListView(Clock::system());
     m_body = new PostDetailBody(container);
     m_list->setHeaderWidget(m_body);
     m_footer = new PostCommentsFooter;
     m_list->setFooterWidget(m_footer);
-    m_stack->addWidget(m_loading);
-    m_stack->addWidget(m_error);
-    m_stack->addWidget(m_list);
-    columnLayout->addWidget(holder, 1);
+    m_contentLayout->addWidget(m_list, 1);
+    m_async->showContent(m_content);
+    m_async->showLoading();
     m_composer = new PostCommentComposer;
     m_composer->hide();
-    columnLayout->addWidget(m_composer);
-    columnHolder->setColumn(m_column);
-    layout->addWidget(m_columnHolder, 1);
+    m_frame->setBottomBar(m_composer);
     m_prompts->setComposer(m_composer);
 
     wireComments();
@@ -244,20 +185,34 @@ void PostDetailPage::wireComments()
     connect(m_body, &PostDetailBody::communityActivated, this, [this] { m_state->openCommunity(); });
 }
 
+QWidget *PostDetailPage::contentColumn() const
+{
+    return m_frame->column();
+}
+
+QWidget *PostDetailPage::errorView() const
+{
+    return m_async->messageView();
+}
+
 QWidget *PostDetailPage::currentBody() const
 {
-    return m_stack->currentWidget();
+    if (m_async->status() != AsyncBody::Status::data)
+        return m_async->currentView();
+    if (m_disposition && m_disposition->isVisibleTo(m_content))
+        return m_disposition;
+    return m_list;
 }
 
 void PostDetailPage::renderPost(const PostDetailSnapshot &snapshot)
 {
     using Status = PostDetailSnapshot::Status;
     if (snapshot.status == Status::loading)
-        m_stack->setCurrentWidget(m_loading);
+        m_async->showLoading();
     else if (snapshot.status == Status::failed && !snapshot.notFound)
-        m_stack->setCurrentWidget(m_error);
+        m_async->showError(QStringLiteral("动态详情暂时加载失败"));
     else if (snapshot.post)
-        m_stack->setCurrentWidget(m_list);
+        m_async->showContent(m_content);
     showNotFound(snapshot.status == Status::failed && snapshot.notFound);
     const bool shown = snapshot.status == Status::loaded && snapshot.post;
     if (m_more) {
@@ -280,7 +235,7 @@ void PostDetailPage::renderPost(const PostDetailSnapshot &snapshot)
     content.likePending = snapshot.likePending;
     content.commentsOnly = m_state->args().commentsOnly;
     m_body->setContent(content);
-    const bool compact = m_state->args().commentsOnly && m_stack->parentWidget()->height() < kPostSheetCompactHeight;
+    const bool compact = m_state->args().commentsOnly && m_async->height() < kPostSheetCompactHeight;
     m_composer->setMaximumLines(compact ? 1 : 4);
 }
 
@@ -289,15 +244,15 @@ void PostDetailPage::showNotFound(bool notFound)
     if (!notFound) {
         // The next 404 reads the case afresh.
         if (m_disposition) {
-            m_stack->removeWidget(m_disposition);
+            m_contentLayout->removeWidget(m_disposition);
             m_disposition->deleteLater();
         }
+        m_list->show();
         return;
     }
     if (!m_disposition) {
         // Created only for a 404, so a post that loads never asks for a moderation case.
-        QWidget *fallback = postDetailErrorView(this, [this] { m_state->retry(); });
-        fallback->setObjectName(QStringLiteral("post-detail-not-found"));
+        QWidget *fallback = postDetailNotFoundView(this, [this] { m_state->retry(); });
         m_disposition = new ContentDispositionView(
             std::make_shared<ContentDispositionViewModel>(m_container, m_state->args().postId), fallback);
         connect(m_disposition, &ContentDispositionView::statusRefreshed, this, [this] { m_state->retry(); });
@@ -305,9 +260,11 @@ void PostDetailPage::showNotFound(bool notFound)
             if (m_router)
                 fireAndForget(ContentDispositionView::openDispute(QPointer<RouteNavigator>(m_router->navigatorOf(this)), prefix));
         });
-        m_stack->addWidget(m_disposition);
+        m_contentLayout->addWidget(m_disposition, 1);
     }
-    m_stack->setCurrentWidget(m_disposition);
+    m_list->hide();
+    m_disposition->show();
+    m_async->showContent(m_content);
 }
 
 void PostDetailPage::renderComments(const PostCommentsSnapshot &snapshot)

@@ -8,6 +8,8 @@
 #include <memory>
 
 class AppRouter;
+class AsyncBody;
+class NuvoScreenFrame;
 class ContentDispositionView;
 class NuvoSecondaryAppBar;
 class PostCommentComposer;
@@ -17,7 +19,7 @@ class PostDetailBody;
 class PostDetailPagePrompts;
 class PostDetailPageState;
 class ProviderContainer;
-class QStackedLayout;
+class QVBoxLayout;
 class QToolButton;
 struct PostCommentsSnapshot;
 struct PostDetailSnapshot;
@@ -40,11 +42,11 @@ public:
     [[nodiscard]] PostCommentComposer *composer() const { return m_composer; }
     [[nodiscard]] PostCommentsFooter *footer() const { return m_footer; }
     [[nodiscard]] QToolButton *moreButton() const { return m_more; }
-    [[nodiscard]] QWidget *errorView() const { return m_error; }
+    [[nodiscard]] QWidget *errorView() const;
     // Stands in for the error view while the post answers 404: the viewer's moderation case of the post, if any.
     [[nodiscard]] ContentDispositionView *dispositionView() const;
     // The column that holds the post and its comments, at most the style's content width.
-    [[nodiscard]] QWidget *contentColumn() const { return m_column; }
+    [[nodiscard]] QWidget *contentColumn() const;
     [[nodiscard]] QWidget *currentBody() const;
 
     // Registers "/posts/:post_id"; the container must outlive the router.
@@ -66,12 +68,11 @@ private:
     QPointer<AppRouter> m_router;
     NuvoSecondaryAppBar *m_bar = nullptr;
     QToolButton *m_more = nullptr;
-    QStackedLayout *m_stack = nullptr;
-    QWidget *m_loading = nullptr;
-    QWidget *m_error = nullptr;
+    NuvoScreenFrame *m_frame = nullptr;
+    AsyncBody *m_async = nullptr;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_contentLayout = nullptr;
     QPointer<ContentDispositionView> m_disposition;
-    QWidget *m_columnHolder = nullptr;
-    QWidget *m_column = nullptr;
     PostCommentListView *m_list = nullptr;
     PostDetailBody *m_body = nullptr;
     PostCommentsFooter *m_footer = nullptr;

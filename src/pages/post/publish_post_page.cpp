@@ -1,13 +1,12 @@
 #include "pages/post/publish_post_page.h"
 
-#include "api/community/community_repository_providers.h"
-#include "api/feed/feed_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_app_bar_text_action.h"
 #include "components/common/nuvo_flow_row.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/mine_inline_notice.h"
@@ -174,18 +173,23 @@ void PublishPostPage::registerPages(AppRouter &router, ProviderContainer &contai
 void PublishPostPage::build()
 {
     const NuvoTheme theme = NuvoTheme::light();
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    auto *bar = new NuvoSecondaryAppBar(m_state->title());
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = m_state->title();
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+    NuvoSecondaryAppBar *bar = frame->appBar();
     m_publish = new NuvoAppBarTextAction(QStringLiteral("发布"));
     m_publish->setObjectName(QStringLiteral("publish-post-action"));
     connect(m_publish, &QPushButton::clicked, this, [this] { fireAndForget(m_state->publisher().publish()); });
     bar->addAction(m_publish);
     connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] { m_state->requestExit(); });
     m_appBar = bar;
-    root->addWidget(bar);
+
+    // The body: a thin progress line while the draft is read or written, over the notice or the editor.
+    auto *body = new QWidget;
+    auto *root = new QVBoxLayout(body);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    frame->setBody(body);
 
     m_progress = new QProgressBar;
     m_progress->setRange(0, 0);
@@ -449,8 +453,7 @@ void PublishPostPage::openTopicPicker()
         return;
     QPointer<PublishPostPage> self(this);
     auto *sheet = new PublishTopicSheet(this,
-        std::make_shared<PublishTopicPickerState>(
-            m_container.read(feedRepositoryProvider), m_state->state().topics, m_state->route().activityTopicId));
+        m_state->topicPicker());
     connect(sheet, &PublishTopicSheet::done, this, [self](const QList<ContentTopic> &topics) {
         if (self)
             self->m_state->applyTopics(topics);
@@ -479,8 +482,7 @@ void PublishPostPage::openCommunityPicker()
     if (!m_state->canOpenPicker())
         return;
     QPointer<PublishPostPage> self(this);
-    auto *sheet = new PublishCommunitySheet(
-        this, std::make_shared<PublishCommunityPickerState>(m_container.read(communityRepositoryProvider)));
+    auto *sheet = new PublishCommunitySheet(this, m_state->communityPicker());
     connect(sheet, &PublishCommunitySheet::chosen, this, [self](const CommunitySummary &community) {
         if (self)
             self->m_state->applyCommunity(community.id, community.name);

@@ -17,6 +17,7 @@
 #include "stores/paging/paged_store.h"
 #include "utils/guarded_navigation.h"
 #include "viewmodels/report/my_reports_view_model.h"
+#include "viewmodels/report/report_result_view_model.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -135,6 +136,6 @@ void MyReportsPage::registerPages(AppRouter &router, ProviderContainer &containe
         const std::optional<qint64> id = state.integerId(QStringLiteral("report_id"));
         if (!id)
             return nullptr;
-        return new ReportResultPage(*providers, *id, owner);
+        return new ReportResultPage(std::make_unique<ReportResultViewModel>(*providers, *id), owner);
     });
 }

@@ -1,16 +1,15 @@
 #include "pages/report/report_result_page.h"
 
 #include "api/report/report_record.h"
-#include "api/report/report_repository_providers.h"
 #include "components/common/nuvo_label.h"
 #include "components/community/moderation_timeline.h"
 #include "components/mine/mine_section_card.h"
 #include "components/mine/mine_style.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
-#include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "viewmodels/report/my_reports_view_model.h"
+#include "viewmodels/report/report_result_view_model.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -31,10 +30,10 @@ QLabel *line(const QString &text, const NuvoTextStyle &style, const QString &nam
 
 } // namespace
 
-ReportResultPage::ReportResultPage(ProviderContainer &container, qint64 reportId, QPointer<AppRouter> router, QWidget *parent)
+ReportResultPage::ReportResultPage(
+    std::unique_ptr<ReportResultViewModel> viewModel, QPointer<AppRouter> router, QWidget *parent)
     : ModerationRecordFrame(QStringLiteral("举报处理结果"), QStringLiteral("report-result-error"), parent)
-    , m_container(container)
-    , m_reportId(reportId)
+    , m_viewModel(std::move(viewModel))
     , m_router(std::move(router))
 {
     setObjectName(QStringLiteral("report-result-page"));
@@ -43,15 +42,14 @@ ReportResultPage::ReportResultPage(ProviderContainer &container, qint64 reportId
             m_router->pop();
     });
     connect(this, &ModerationRecordFrame::retryRequested, this, &ReportResultPage::reload);
-    container.listen(
-        this, reportRecordProvider(reportId), [this](const AsyncValue<ReportRecord> &value) { render(value); }, true);
+    m_viewModel->subscribe(this, [this](const AsyncValue<ReportRecord> &value) { render(value); });
 }
 
 ReportResultPage::~ReportResultPage() = default;
 
 void ReportResultPage::reload()
 {
-    m_container.invalidate(reportRecordProvider(m_reportId));
+    m_viewModel->refresh();
 }
 
 void ReportResultPage::render(const AsyncValue<ReportRecord> &value)

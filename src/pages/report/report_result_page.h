@@ -4,8 +4,10 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class AppRouter;
-class ProviderContainer;
+class ReportResultViewModel;
 template<class T> class AsyncValue;
 struct ReportRecord;
 
@@ -14,15 +16,15 @@ class ReportResultPage final : public ModerationRecordFrame {
     Q_OBJECT
 
 public:
-    // The container must outlive the page.
-    ReportResultPage(ProviderContainer &container, qint64 reportId, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    ReportResultPage(std::unique_ptr<ReportResultViewModel> viewModel, QPointer<AppRouter> router, QWidget *parent = nullptr);
     ~ReportResultPage() override;
+
+    [[nodiscard]] ReportResultViewModel *viewModel() const { return m_viewModel.get(); }
 
 private:
     void render(const AsyncValue<ReportRecord> &value);
     void reload();
 
-    ProviderContainer &m_container;
-    const qint64 m_reportId;
+    std::unique_ptr<ReportResultViewModel> m_viewModel;
     QPointer<AppRouter> m_router;
 };

@@ -1,11 +1,13 @@
 #include "pages/search/search_page.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/async_body.h"
+#include "components/common/async_body_notice.h"
 #include "components/common/nuvo_elided_label.h"
 #include "components/common/nuvo_flow_row.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
-#include "components/common/nuvo_spinner.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_toast.h"
 #include "components/search/search_field.h"
 #include "components/search/search_style.h"
@@ -23,7 +25,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -111,13 +112,6 @@ SearchPage::SearchPage(ProviderContainer &container, QPointer<AppRouter> router,
 {
     const SearchStyle &s = SearchStyle::standard();
     setObjectName(QStringLiteral("search-page"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, s.surface);
-    setPalette(palette);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
 
     auto *header = new QWidget;
     auto *headerLayout = new QHBoxLayout(header);
@@ -128,7 +122,6 @@ SearchPage::SearchPage(ProviderContainer &container, QPointer<AppRouter> router,
     cancel->setObjectName(QStringLiteral("search-cancel"));
     NuvoTheme::setButtonKind(cancel, NuvoButtonKind::Text);
     headerLayout->addWidget(cancel);
-    layout->addWidget(header);
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (m_router && !m_router->pop())
             m_router->go(QStringLiteral("/home"));
@@ -136,27 +129,13 @@ SearchPage::SearchPage(ProviderContainer &container, QPointer<AppRouter> router,
     connect(m_field, &SearchField::edited, this, [this](const QString &text) { m_viewModel->updateQuery(text); });
     connect(m_field, &SearchField::submitted, this, [this](const QString &text) { fireAndForget(submit(text)); });
 
-    m_stack = new QStackedWidget;
-    m_loading = new QWidget;
-    auto *loadingLayout = new QVBoxLayout(m_loading);
-    loadingLayout->addWidget(new NuvoSpinner(28, 3, s.accent), 0, Qt::AlignCenter);
-    m_stack->addWidget(m_loading);
-
-    m_error = new QWidget;
-    m_error->setObjectName(QStringLiteral("search-error"));
-    auto *errorLayout = new QVBoxLayout(m_error);
-    errorLayout->setAlignment(Qt::AlignCenter);
-    auto *errorText = new NuvoLabel(QStringLiteral("热门搜索加载失败"));
-    errorText->setAlignment(Qt::AlignCenter);
-    errorText->setFont(s.message.font);
-    errorLayout->addWidget(errorText);
-    auto *retry = new QPushButton(QStringLiteral("重试"));
-    retry->setObjectName(QStringLiteral("search-retry"));
-    NuvoTheme::setButtonKind(retry, NuvoButtonKind::Filled);
-    retry->setMinimumWidth(160);
-    errorLayout->addWidget(retry, 0, Qt::AlignCenter);
-    connect(retry, &QPushButton::clicked, this, [this] { fireAndForget(m_viewModel->build()); });
-    m_stack->addWidget(m_error);
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, NuvoScreenFrameOptions::underTopBar(header, s.surface));
+    AsyncBody::Options bodyOptions;
+    bodyOptions.filledRetry = true;
+    m_body = frame->asyncBody(bodyOptions);
+    m_body->messageView()->setObjectName(QStringLiteral("search-error"));
+    m_body->messageView()->actionButton()->setObjectName(QStringLiteral("search-retry"));
+    connect(m_body, &AsyncBody::retryRequested, this, [this] { fireAndForget(m_viewModel->build()); });
 
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("search-content"));
@@ -164,8 +143,6 @@ SearchPage::SearchPage(ProviderContainer &container, QPointer<AppRouter> router,
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_content = new QWidget;
-    m_content->setAutoFillBackground(true);
-    m_content->setPalette(palette);
     auto *content = new QVBoxLayout(m_content);
     content->setContentsMargins(s.pageInset, 8, s.pageInset, s.pageInset);
     content->setSpacing(12);
@@ -194,8 +171,9 @@ SearchPage::SearchPage(ProviderContainer &container, QPointer<AppRouter> router,
     content->addLayout(m_historyRows);
     content->addStretch(1);
     scroll->setWidget(m_content);
-    m_stack->addWidget(scroll);
-    layout->addWidget(m_stack, 1);
+    NuvoScreenFrame::showBackgroundThrough(scroll);
+    m_body->showContent(scroll);
+    m_body->showLoading();
 
     m_viewModel->subscribe(this, [this](const AsyncValue<SearchViewState> &state) { render(state); });
 }
@@ -219,11 +197,11 @@ void SearchPage::render(const AsyncValue<SearchViewState> &state)
 {
     if (const std::optional<SearchViewState> &value = state.maybeValue()) {
         renderContent(*value);
-        m_stack->setCurrentWidget(m_stack->widget(2));
+        m_body->setStatus(AsyncBody::Status::data);
     } else if (state.hasError() && !state.isLoading()) {
-        m_stack->setCurrentWidget(m_error);
+        m_body->showError(QStringLiteral("热门搜索加载失败"));
     } else {
-        m_stack->setCurrentWidget(m_loading);
+        m_body->showLoading();
     }
 }
 

@@ -10,10 +10,10 @@
 #include <memory>
 
 class AppRouter;
+class AsyncBody;
 class NuvoFlowRow;
 class ProviderContainer;
 class QLabel;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class SearchField;
@@ -52,9 +52,7 @@ private:
     std::shared_ptr<SearchViewModel> m_viewModel;
     ActionGuard m_guard;
     SearchField *m_field = nullptr;
-    QStackedWidget *m_stack = nullptr;
-    QWidget *m_loading = nullptr;
-    QWidget *m_error = nullptr;
+    AsyncBody *m_body = nullptr;
     QWidget *m_content = nullptr;
     NuvoFlowRow *m_hot = nullptr;
     QLabel *m_noHot = nullptr;

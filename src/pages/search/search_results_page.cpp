@@ -1,9 +1,9 @@
 #include "pages/search/search_results_page.h"
 
-#include "api/search/search_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_page_controller.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_tab_view.h"
 #include "components/common/nuvo_toast.h"
 #include "components/search/search_field.h"
@@ -18,30 +18,23 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 SearchResultsPage::SearchResultsPage(
-    ProviderContainer &container, QPointer<AppRouter> router, QString keyword, SearchScope scope, QWidget *parent)
+    ProviderContainer &container, QPointer<AppRouter> router, std::unique_ptr<SearchResultsViewModel> viewModel,
+    QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_router(std::move(router))
-    , m_viewModel(std::make_unique<SearchResultsViewModel>(container.read(searchRepositoryProvider), keyword, scope))
+    , m_viewModel(std::move(viewModel))
 {
     const SearchStyle &s = SearchStyle::standard();
     setObjectName(QStringLiteral("search-results-page"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, s.pageBackground);
-    setPalette(palette);
     for (int i = 0; i < searchScope::all().size(); ++i)
         m_built.append(nullptr);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     auto *header = new QWidget;
     header->setAutoFillBackground(true);
-    QPalette white = palette;
+    QPalette white = header->palette();
     white.setColor(QPalette::Window, s.surface);
     header->setPalette(white);
     auto *headerLayout = new QHBoxLayout(header);
@@ -60,7 +53,7 @@ SearchResultsPage::SearchResultsPage(
     refresh->setAutoRaise(true);
     refresh->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, s.ink, s.iconSize));
     headerLayout->addWidget(refresh);
-    layout->addWidget(header);
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, NuvoScreenFrameOptions::underTopBar(header, s.pageBackground));
 
     QStringList labels;
     for (const SearchScope each : searchScope::all())
@@ -80,8 +73,8 @@ SearchResultsPage::SearchResultsPage(
             self->m_built[index] = tab;
             return tab;
         },
-        searchScope::indexOf(scope));
-    layout->addWidget(m_tabs, 1);
+        searchScope::indexOf(m_viewModel->state().scope));
+    frame->setBody(m_tabs);
 
     connect(m_tabs, &NuvoSecondaryTabView::currentChanged, this,
         [this](int index) { m_viewModel->setScope(searchScope::all().value(index)); });
@@ -136,7 +129,8 @@ void SearchResultsPage::registerPages(AppRouter &router, ProviderContainer &cont
     QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/search/results"), [owner, providers](const RouteState &state) -> QWidget * {
-        return new SearchResultsPage(*providers, owner, state.queryValue(QStringLiteral("keyword")).value_or(QString()),
-            searchScope::fromApiValue(state.queryValue(QStringLiteral("scope")).value_or(QString())));
+        return new SearchResultsPage(*providers, owner,
+            SearchResultsViewModel::create(*providers, state.queryValue(QStringLiteral("keyword")).value_or(QString()),
+                searchScope::fromApiValue(state.queryValue(QStringLiteral("scope")).value_or(QString()))));
     });
 }

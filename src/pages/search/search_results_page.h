@@ -25,9 +25,9 @@ class SearchResultsPage final : public QWidget {
     Q_OBJECT
 
 public:
-    // The container must outlive the page.
-    SearchResultsPage(ProviderContainer &container, QPointer<AppRouter> router, QString keyword, SearchScope scope,
-        QWidget *parent = nullptr);
+    // The page draws the holder's keyword and scope; the container (for the tabs) must outlive the page.
+    SearchResultsPage(ProviderContainer &container, QPointer<AppRouter> router,
+        std::unique_ptr<SearchResultsViewModel> viewModel, QWidget *parent = nullptr);
     ~SearchResultsPage() override;
 
     static void registerPages(AppRouter &router, ProviderContainer &container);

@@ -4,6 +4,7 @@
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_input_decoration.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_secondary_tab_view.h"
 #include "components/common/nuvo_toast.h"
@@ -80,20 +81,16 @@ InAppSharePickerPage::InAppSharePickerPage(ProviderContainer &container, ShareLi
 {
     const SharePickerStyle &style = SharePickerStyle::standard();
     setObjectName(QStringLiteral("in-app-share-picker"));
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, style.pageBackground);
-    setPalette(colours);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_appBar = new NuvoSecondaryAppBar(QStringLiteral("发送给好友／聊天"), this);
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QStringLiteral("发送给好友／聊天");
+    frameOptions.background = style.pageBackground;
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+    m_appBar = frame->appBar();
     m_appBar->setLeadingTooltip(QStringLiteral("返回"));
     connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, &InAppSharePickerPage::back);
-    column->addWidget(m_appBar);
 
-    m_body = new QStackedWidget(this);
+    m_body = new QStackedWidget;
     m_form = buildForm();
     m_body->addWidget(m_form);
     m_notCurrent = sharePickerLabel(kNotCurrentText, style.body, QStringLiteral("share-picker-not-current"));
@@ -101,7 +98,7 @@ InAppSharePickerPage::InAppSharePickerPage(ProviderContainer &container, ShareLi
     m_body->addWidget(m_notCurrent);
     m_unknown = buildUnknownView();
     m_body->addWidget(m_unknown);
-    column->addWidget(m_body, 1);
+    frame->setBody(m_body);
 
     connect(m_viewModel.get(), &InAppSharePickerViewModel::stateChanged, this, &InAppSharePickerPage::render);
     connect(m_viewModel.get(), &InAppSharePickerViewModel::toastRequested, this,

@@ -1,11 +1,10 @@
 #include "pages/share/share_deep_link_page.h"
 
-#include "api/share/share_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "components/common/async_body.h"
 #include "components/common/async_body_notice.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
-#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "stores/navigation/route_state.h"
@@ -15,7 +14,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 ShareDeepLinkPage::ShareDeepLinkPage(ShareDeepLinkViewModel *viewModel, QWidget *parent)
     : QWidget(parent)
@@ -23,7 +21,10 @@ ShareDeepLinkPage::ShareDeepLinkPage(ShareDeepLinkViewModel *viewModel, QWidget 
 {
     setObjectName(QStringLiteral("share-deep-link-page"));
     m_viewModel->setParent(this);
-    auto *appBar = new NuvoSecondaryAppBar(QStringLiteral("打开分享内容"), this);
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QStringLiteral("打开分享内容");
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+    NuvoSecondaryAppBar *appBar = frame->appBar();
     appBar->setLeadingTooltip(QStringLiteral("返回"));
     connect(appBar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
         if (m_back)
@@ -32,16 +33,11 @@ ShareDeepLinkPage::ShareDeepLinkPage(ShareDeepLinkViewModel *viewModel, QWidget 
 
     AsyncBody::Options options;
     options.filledRetry = true;
-    m_body = new AsyncBody(options, this);
+    m_body = frame->asyncBody(options);
     if (QPushButton *retry = m_body->messageView()->actionButton())
         retry->setObjectName(QStringLiteral("share-deep-link-retry"));
     // A retry keeps the failure shown until it fails again or the page is replaced.
     connect(m_body, &AsyncBody::retryRequested, this, [this] { startResolve(); });
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(appBar);
-    column->addWidget(m_body, 1);
     m_viewModel->subscribe(this, [this](const ShareDeepLinkState &state) {
         if (state.failed)
             m_body->showError(QStringLiteral("内容暂不可用"));
@@ -77,9 +73,7 @@ void ShareDeepLinkPage::registerPages(AppRouter &router, ProviderContainer &cont
     QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/s/:share_token"), [owner, providers](const RouteState &state) -> QWidget * {
-        ShareDeepLinkViewModel::Dependencies deps;
-        deps.repository = providers->read(shareRepositoryProvider);
-        deps.session = [providers] { return providers->read(sessionStoreProvider); };
+        auto deps = ShareDeepLinkViewModel::Dependencies::fromContainer(*providers);
         deps.pendingShareLink = providers->read(pendingShareLinkProvider);
         deps.go = [owner](const QString &location) {
             if (owner)

@@ -3,6 +3,7 @@
 #include "async/completer.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_toast.h"
 #include "components/legal/legal_page_stack.h"
@@ -60,10 +61,6 @@ SharePosterPreviewPage::SharePosterPreviewPage(ProviderContainer &container, Sha
 {
     const SharePosterStyle &style = SharePosterStyle::standard();
     setObjectName(QStringLiteral("share-poster-page"));
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, style.pageBackground);
-    setPalette(colours);
 
     SharePosterViewModel::Dependencies deps;
     deps.service = container.read(shareServiceProvider);
@@ -74,15 +71,15 @@ SharePosterPreviewPage::SharePosterPreviewPage(ProviderContainer &container, Sha
     deps.nowMs = [] { return Clock::system().now().toMillis(); };
     m_viewModel = std::make_unique<SharePosterViewModel>(link, std::move(deps));
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_appBar = new NuvoSecondaryAppBar(QStringLiteral("分享海报"), this);
+    NuvoScreenFrameOptions frameOptions;
+    frameOptions.title = QStringLiteral("分享海报");
+    frameOptions.background = style.pageBackground;
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+    m_appBar = frame->appBar();
     m_appBar->setLeadingTooltip(QStringLiteral("返回"));
     connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, &SharePosterPreviewPage::back);
-    column->addWidget(m_appBar);
 
-    m_body = new QStackedWidget(this);
+    m_body = new QStackedWidget;
     auto *content = new QWidget;
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
@@ -163,7 +160,7 @@ SharePosterPreviewPage::SharePosterPreviewPage(ProviderContainer &container, Sha
     m_notCurrent->setWordWrap(true);
     m_notCurrent->setFont(theme.text(NuvoTextRole::BodyMedium).font);
     m_body->addWidget(m_notCurrent);
-    column->addWidget(m_body, 1);
+    frame->setBody(m_body);
 
     QPointer<SharePosterViewModel> viewModel(m_viewModel.get());
     connect(m_save, &QPushButton::clicked, this,

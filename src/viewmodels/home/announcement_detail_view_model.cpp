@@ -1,10 +1,27 @@
 #include "viewmodels/home/announcement_detail_view_model.h"
 
 #include "api/notification/notification_repository.h"
+#include "api/notification/notification_repository_providers.h"
 #include "async/fire_and_forget.h"
+#include "providers/provider_container.h"
+#include "viewmodels/messages/message_center_summary_providers.h"
 
 #include <QPointer>
 #include <QTimer>
+
+AnnouncementDetailViewModel::Dependencies AnnouncementDetailViewModel::Dependencies::fromContainer(
+    ProviderContainer &container)
+{
+    ProviderContainer *providers = &container;
+    Dependencies deps;
+    deps.repository = [providers] { return providers->read(notificationRepositoryProvider); };
+    deps.sessionKey = [providers] { return providers->read(messageCenterSessionKeyProvider); };
+    deps.decrementAnnouncementUnreadCount = [providers] {
+        providers->read(messageCenterSummaryProvider.notifier())->decrementAnnouncementUnreadCount();
+    };
+    deps.refreshSummary = [providers] { refreshMessageCenterSummary(*providers); };
+    return deps;
+}
 
 AnnouncementDetailViewModel::AnnouncementDetailViewModel(
     qint64 announcementId, Dependencies dependencies, QObject *parent)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class ProviderContainer;
 class NotificationRepository;
 
 struct AnnouncementDetailState final {
@@ -34,6 +35,9 @@ public:
         std::function<MessageCenterSessionKey()> sessionKey;
         std::function<void()> decrementAnnouncementUnreadCount;
         std::function<void()> refreshSummary;
+
+        // The notification repository and the message center's summary of the container.
+        [[nodiscard]] static Dependencies fromContainer(ProviderContainer &container);
     };
 
     AnnouncementDetailViewModel(qint64 announcementId, Dependencies dependencies, QObject *parent = nullptr);

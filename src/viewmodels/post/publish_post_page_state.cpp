@@ -3,6 +3,7 @@
 #include "api/community/community_repository.h"
 #include "api/community/community_repository_providers.h"
 #include "api/community/community_summary.h"
+#include "api/feed/feed_repository_providers.h"
 #include "config/app_config.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
@@ -10,8 +11,10 @@
 #include "stores/post/post_draft.h"
 #include "stores/post/post_draft_providers.h"
 #include "stores/post/post_draft_store.h"
+#include "viewmodels/post/publish_community_picker_state.h"
 #include "viewmodels/post/publish_image_queue.h"
 #include "viewmodels/post/publish_post_publisher.h"
+#include "viewmodels/post/publish_topic_picker_state.h"
 
 #include <QPointer>
 
@@ -105,6 +108,17 @@ void PublishPostPageState::update(const std::function<void(PublishPostPageFields
     PublishPostPageFields next = state();
     change(next);
     setState(std::move(next));
+}
+
+std::shared_ptr<PublishTopicPickerState> PublishPostPageState::topicPicker() const
+{
+    return std::make_shared<PublishTopicPickerState>(
+        m_container.read(feedRepositoryProvider), state().topics, m_route.activityTopicId);
+}
+
+std::shared_ptr<PublishCommunityPickerState> PublishPostPageState::communityPicker() const
+{
+    return std::make_shared<PublishCommunityPickerState>(m_container.read(communityRepositoryProvider));
 }
 
 QString PublishPostPageState::title() const

@@ -19,8 +19,10 @@
 
 class PostDraftStore;
 class ProviderContainer;
+class PublishCommunityPickerState;
 class PublishImageQueue;
 class PublishPostPublisher;
+class PublishTopicPickerState;
 struct PostDraft;
 struct RouteState;
 
@@ -125,6 +127,9 @@ public:
     // The images with their uploads and preview, and the publish action.
     [[nodiscard]] PublishImageQueue &images() const { return *m_images; }
     [[nodiscard]] PublishPostPublisher &publisher() const { return *m_publisher; }
+    // The holders of the topic sheet (over the chosen topics) and of the community sheet.
+    [[nodiscard]] std::shared_ptr<PublishTopicPickerState> topicPicker() const;
+    [[nodiscard]] std::shared_ptr<PublishCommunityPickerState> communityPicker() const;
     [[nodiscard]] QString title() const;
     [[nodiscard]] bool sameSession() const;
     [[nodiscard]] bool editorLocked() const;

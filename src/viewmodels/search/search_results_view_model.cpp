@@ -1,6 +1,8 @@
 #include "viewmodels/search/search_results_view_model.h"
 
 #include "api/search/search_repository.h"
+#include "api/search/search_repository_providers.h"
+#include "providers/provider_container.h"
 
 SearchResultsViewModel::SearchResultsViewModel(
     std::shared_ptr<SearchRepository> repository, QString keyword, SearchScope scope)
@@ -8,6 +10,12 @@ SearchResultsViewModel::SearchResultsViewModel(
     : ScreenStateHolder(SearchResultsState { keyword.trimmed(), scope }, {}, std::chrono::milliseconds(0))
     , m_repository(std::move(repository))
 {
+}
+
+std::unique_ptr<SearchResultsViewModel> SearchResultsViewModel::create(
+    ProviderContainer &container, QString keyword, SearchScope scope)
+{
+    return std::make_unique<SearchResultsViewModel>(container.read(searchRepositoryProvider), std::move(keyword), scope);
 }
 
 void SearchResultsViewModel::showActionError(const QString &)

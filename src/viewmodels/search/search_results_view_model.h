@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class ProviderContainer;
 class SearchRepository;
 
 struct SearchResultsState final {
@@ -23,6 +24,8 @@ class SearchResultsViewModel final : public ScreenStateHolder<SearchResultsState
 
 public:
     SearchResultsViewModel(std::shared_ptr<SearchRepository> repository, QString keyword, SearchScope scope);
+    // The route's holder: the device's search repository of the container.
+    static std::unique_ptr<SearchResultsViewModel> create(ProviderContainer &container, QString keyword, SearchScope scope);
 
     // False for a blank text, which changes nothing. The history's failures reach the caller.
     bool submit(const QString &text);

@@ -1,12 +1,24 @@
 #include "viewmodels/share/share_deep_link_view_model.h"
 
 #include "api/share/share_repository.h"
+#include "api/share/share_repository_providers.h"
 #include "constants/routes/app_routes.h"
 #include "platform/session/session_identity.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
 #include "stores/navigation/pending_share_link.h"
 #include "utils/json_format_error.h"
 
 #include <chrono>
+
+ShareDeepLinkViewModel::Dependencies ShareDeepLinkViewModel::Dependencies::fromContainer(ProviderContainer &container)
+{
+    ProviderContainer *providers = &container;
+    Dependencies deps;
+    deps.repository = providers->read(shareRepositoryProvider);
+    deps.session = [providers] { return providers->read(sessionStoreProvider); };
+    return deps;
+}
 
 ShareDeepLinkViewModel::ShareDeepLinkViewModel(QString shareToken, Dependencies dependencies, QObject *parent)
     // The page goes with its router when the session identity changes; an answer for another identity is dropped.

@@ -13,6 +13,7 @@
 #include <memory>
 
 class PendingShareLink;
+class ProviderContainer;
 class ShareRepository;
 
 // The empty marker a share link hands to the target screen it opens.
@@ -42,6 +43,9 @@ public:
         // A go (replaces the stack) and a replace of the current route.
         std::function<void(const QString &location)> go;
         std::function<void(const QString &location, const QVariant &extra)> replace;
+
+        // The repository and the session of the container; the route fills in the rest.
+        [[nodiscard]] static Dependencies fromContainer(ProviderContainer &container);
     };
 
     ShareDeepLinkViewModel(QString shareToken, Dependencies dependencies, QObject *parent = nullptr);

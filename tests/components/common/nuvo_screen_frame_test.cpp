@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -61,12 +62,15 @@ TEST(NuvoScreenFrameTest, AsyncBodyIsMadeOnceAndAReplacedBodyGoesAway)
     QObject::connect(async, &AsyncBody::retryRequested, [&] { ++retries; });
     async->showError(QStringLiteral("加载失败"));
     EXPECT_EQ(async->status(), AsyncBody::Status::error);
+    page.resize(440, 600);
+    page.show();
+    QApplication::processEvents();
+    // The error's notice lets the frame's background show through.
+    EXPECT_EQ(page.grab().toImage().pixelColor(20, 300), QColor(Qt::blue));
 
     QPointer<QWidget> first = async;
     frame->setBody(new QWidget);
     QTRY_VERIFY(!first);
-    page.resize(440, 600);
-    page.show();
     QApplication::processEvents();
     EXPECT_EQ(page.grab().toImage().pixelColor(5, 5), QColor(Qt::blue));
 }
@@ -89,6 +93,26 @@ TEST(NuvoScreenFrameTest, CustomBarSpansTheColumnWhenAsked)
     QApplication::processEvents();
     EXPECT_EQ(search->width(), 600);
     EXPECT_EQ(search->mapTo(&page, QPoint()).x(), 420);
+}
+
+TEST(NuvoScreenFrameTest, TheBackgroundShowsThroughAScrollingBody)
+{
+    QWidget page;
+    NuvoScreenFrameOptions options;
+    options.bar = NuvoScreenFrameOptions::Bar::none;
+    options.background = QColor(Qt::green);
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(&page, options);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(new QWidget);
+    frame->setBody(scroll);
+    page.resize(440, 600);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_NE(page.grab().toImage().pixelColor(200, 300), QColor(Qt::green)) << "a viewport paints the window colour";
+    NuvoScreenFrame::showBackgroundThrough(scroll);
+    EXPECT_EQ(page.grab().toImage().pixelColor(200, 300), QColor(Qt::green));
 }
 
 } // namespace

@@ -63,7 +63,7 @@ TEST(MembershipLegalDocumentPageTest, AFailedReadOffersToReadAgain)
     }) });
     MembershipLegalDocumentPage page(container, MembershipPurchaseLegalType::privacy);
     runUntil([&] { return page.retryButton() != nullptr; });
-    EXPECT_EQ(page.notice()->text(), QStringLiteral("协议暂时无法读取，请重试"));
+    EXPECT_EQ(page.noticeText(), QStringLiteral("协议暂时无法读取，请重试"));
     page.retryButton()->click();
     runUntil([&] { return page.documentView() != nullptr; });
     EXPECT_EQ(*reads, 2);

@@ -76,9 +76,7 @@ TEST(HomeOperationTargetTest, ARefusedAddressShowsTheToastAndAPushGoesThroughThe
         ++launches;
         return true;
     });
-    const HomeOperationOpening::UrlLauncher launch = [opener](std::optional<QString> url) {
-        return opener->open(std::move(url));
-    };
+    const HomeOperationOpening::Launch launch = [opener](std::optional<QString> url) { return opener->open(std::move(url)); };
     testsupport::runTask(HomeOperationOpening::open(&navigator, &context, launch,
         homeTarget(QStringLiteral("url"), {}, {}, QStringLiteral("http://marovane.com/a"))));
     EXPECT_EQ(launches, 0);
