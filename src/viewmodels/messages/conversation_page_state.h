@@ -124,6 +124,17 @@ protected:
 
 private:
     void makeHolders();
+    // Hands each section its links: what one section asks for is done here, by the next section, in order.
+    void linkSections();
+    void linkTimeline();
+    void linkLoading();
+    void linkSending();
+    void linkGroup();
+    void linkMessageActions();
+    // A message that arrived: held as the echo of a running send, or shown, then its sender's profile and the read
+    // report follow, then the timeline goes to its end when it stood there.
+    void receive(const ImMessage &message);
+    void loadFinished();
     void relaySignals();
     void subscribeToInAppShares();
     void endConversation(const QString &reason);
