@@ -87,7 +87,10 @@ protected:
         m_composer = new ConversationComposer(&m_controller,
             std::make_shared<ConversationComposerMedia>(m_picker, ImMessageConfig::fromMap()), &m_host);
         layout->addWidget(m_composer);
-        QObject::connect(m_composer, &ConversationComposer::sendRequested, [this] { ++m_sends; });
+        QObject::connect(m_composer, &ConversationComposer::sendRequested, [this](const QString &text) {
+            ++m_sends;
+            m_sentText = text;
+        });
         QObject::connect(m_composer, &ConversationComposer::messageRequested, [this](const QString &text) { m_messages.append(text); });
         m_host.show();
         testsupport::drainEvents();
@@ -113,6 +116,7 @@ protected:
     ConversationComposer *m_composer = nullptr;
     QTemporaryDir m_files;
     int m_sends = 0;
+    QString m_sentText; // what the last send intent carried
     QStringList m_messages;
 };
 
@@ -143,6 +147,8 @@ TEST_F(ConversationComposerTest, EnterSendsOnlyWithTextWhileEnabledAndNotSending
         typeText(c.text);
         QTest::keyClick(m_composer->input(), Qt::Key_Return, c.modifiers);
         EXPECT_EQ(m_sends, c.sends ? 1 : 0);
+        if (c.sends)
+            EXPECT_EQ(m_sentText, c.text) << "the send intent carries the text typed";
         // The composer never clears the input itself; an Enter it did not take reaches the field.
         EXPECT_EQ(m_controller.text().startsWith(c.text), true);
         EXPECT_EQ(m_controller.text().contains(QLatin1Char('\n')), !c.sends && c.enabled);
