@@ -13,11 +13,8 @@
 #include "components/messages/conversation_emoji_panel.h"
 #include "constants/theme/nuvo_css.h"
 #include "platform/lifecycle/app_foreground.h"
-#include "platform/media/file_dialog_image_picker.h"
-#include "services/im/chat_outgoing_copies.h"
-#include "services/im/native_im_voice_recorder.h"
-#include "services/im/platform_im_attachment_picker.h"
 #include "utils/im_emoji_editing.h"
+#include "viewmodels/messages/conversation_composer_media.h"
 #include "viewmodels/messages/conversation_mention_controller.h"
 
 #include <QDragEnterEvent>
@@ -46,28 +43,13 @@ QCoro::Task<void> noComposerPick()
     co_return;
 }
 
-// Runs the voice recorder's disposal after the composer is gone; the task owns the recorder.
-QCoro::Task<void> disposeComposerVoiceRecorder(std::unique_ptr<NativeImVoiceRecorder> recorder)
-{
-    try {
-        QCoro::Task<void> cancel = recorder->cancel();
-        co_await std::move(cancel);
-    } catch (...) {
-    }
-    try {
-        QCoro::Task<void> dispose = recorder->dispose();
-        co_await std::move(dispose);
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 ConversationComposer::ConversationComposer(
-    ConversationMentionController *controller, Services services, QWidget *parent)
+    ConversationMentionController *controller, std::shared_ptr<ConversationComposerMedia> media, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
-    , m_voiceRecorder(std::move(services.voiceRecorder))
+    , m_media(media ? std::move(media) : ConversationComposerMedia::none())
 {
     const ConversationComposerStyle &style = ConversationComposerStyle::standard();
     setObjectName(QStringLiteral("conversation_composer"));
@@ -90,7 +72,7 @@ ConversationComposer::ConversationComposer(
     m_previewHost->hide();
     layout->addWidget(m_previewHost);
     m_attachments
-        = new ConversationComposerAttachments(std::move(services.picker), services.config, this, m_previewHost);
+        = new ConversationComposerAttachments(m_media, this, m_previewHost);
     connect(m_attachments, &ConversationComposerAttachments::messageRequested, this,
         &ConversationComposer::messageRequested);
     connect(m_attachments, &ConversationComposerAttachments::attachmentStaged, this, [this] {
@@ -135,15 +117,12 @@ ConversationComposer::ConversationComposer(
         refresh();
     });
     connect(&AppForeground::instance(), &AppForeground::wentToBackground, this, &ConversationComposer::handleWentToBackground);
-    if (m_voiceRecorder) {
-        m_voiceRecorder->states().subscribe(this, [this](const ImRecordingState &state) {
-            if (state != ImRecordingState::failed
-                || (m_voicePhase != ImVoicePhase::recording && m_voicePhase != ImVoicePhase::cancelArmed))
-                return;
-            fireAndForget(cancelVoice());
-            Q_EMIT messageRequested(QStringLiteral("录音已中断，请重新录制"));
-        });
-    }
+    connect(m_media.get(), &ConversationComposerMedia::recordingFailed, this, [this] {
+        if (m_voicePhase != ImVoicePhase::recording && m_voicePhase != ImVoicePhase::cancelArmed)
+            return;
+        fireAndForget(cancelVoice());
+        Q_EMIT messageRequested(QStringLiteral("录音已中断，请重新录制"));
+    });
     watchKeys(this);
     refresh();
 }
@@ -152,8 +131,6 @@ ConversationComposer::~ConversationComposer()
 {
     cancelPendingPanelTransition();
     ++m_voiceGeneration;
-    if (m_voiceRecorder)
-        fireAndForget(disposeComposerVoiceRecorder(std::move(m_voiceRecorder)));
     Q_EMIT voiceRecordingChanged(false);
     // Whatever is staged is released now, while the composer still exists.
     delete m_attachments;
@@ -211,7 +188,7 @@ void ConversationComposer::buildInputRow()
     m_sendSpinner->hide();
     connect(m_sendButton, &QPushButton::clicked, this, [this] {
         if (m_hasText && m_enabled && !m_sending && !voiceBusy())
-            Q_EMIT sendRequested();
+            Q_EMIT sendRequested(m_controller ? m_controller->text() : QString());
     });
     rowLayout->addWidget(m_sendButton, 0, Qt::AlignBottom);
     buildAttachmentMenu();
@@ -352,23 +329,6 @@ void ConversationComposer::sendDesktopAttachment()
     m_attachments->send();
 }
 
-ConversationComposer::Services::Services() = default;
-ConversationComposer::Services::~Services() = default;
-ConversationComposer::Services::Services(Services &&) noexcept = default;
-ConversationComposer::Services &ConversationComposer::Services::operator=(Services &&) noexcept = default;
-
-ConversationComposer::Services ConversationComposer::platformServices(std::function<QString()> copyFolder)
-{
-    Services services;
-    auto images = std::make_shared<FileDialogImagePicker>();
-    services.picker = copyFolder
-        ? std::make_shared<PlatformImAttachmentPicker>(std::move(images), std::move(copyFolder))
-        : std::make_shared<PlatformImAttachmentPicker>(std::move(images), ChatOutgoingCopies::defaultRoot());
-    services.voiceRecorder = createImVoiceRecorder();
-    services.config = ImMessageConfig::fromMap();
-    return services;
-}
-
 void ConversationComposer::watchKeys(QWidget *root)
 {
     root->installEventFilter(this);
@@ -410,7 +370,7 @@ bool ConversationComposer::handleDesktopKey(QKeyEvent *event)
         if (m_input->isComposing())
             return false;
         if (m_hasText && m_enabled && !m_sending) {
-            Q_EMIT sendRequested();
+            Q_EMIT sendRequested(m_controller ? m_controller->text() : QString());
             return true;
         }
     }
@@ -602,10 +562,9 @@ QCoro::Task<void> ConversationComposer::cancelVoice()
         co_return;
     QPointer<ConversationComposer> self(this);
     ++m_voiceGeneration;
-    if (m_voiceRecorder) {
-        QCoro::Task<void> cancel = m_voiceRecorder->cancel();
-        co_await std::move(cancel);
-    }
+    const std::shared_ptr<ConversationComposerMedia> media = m_media;
+    QCoro::Task<void> cancel = media->cancelRecording();
+    co_await std::move(cancel);
     if (!self)
         co_return;
     Q_EMIT voiceRecordingChanged(false);

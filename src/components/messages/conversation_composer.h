@@ -3,7 +3,6 @@
 #include "components/messages/desktop_attachment_draft.h"
 #include "models/im/im_binary_source.h"
 #include "models/im/im_message.h"
-#include "models/im/im_message_config.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -20,9 +19,8 @@ class ConversationComposerInput;
 class ConversationComposerReplyBar;
 class ConversationEmojiPanel;
 class ConversationMentionController;
-class ImAttachmentPicker;
+class ConversationComposerMedia;
 class ImMediaDraft;
-class NativeImVoiceRecorder;
 class NuvoPopupMenuButton;
 class NuvoSpinner;
 class QLabel;
@@ -49,22 +47,10 @@ public:
     // The name shown for a person: the chat user id and the name to fall back on.
     using NameResolver = std::function<QString(const QString &imUserId, const QString &fallback)>;
 
-    struct Services {
-        Services();
-        ~Services();
-        Services(Services &&) noexcept;
-        Services &operator=(Services &&) noexcept;
-
-        std::shared_ptr<ImAttachmentPicker> picker;
-        std::unique_ptr<NativeImVoiceRecorder> voiceRecorder; // may be none
-        ImMessageConfig config;
-    };
-    // The desktop picker, the build's voice recorder and the build-time media limits. Scaled copies of picked
-    // pictures go to copyFolder (made and private; the user's, from the page), else to the shared root of
-    // outgoing copies.
-    [[nodiscard]] static Services platformServices(std::function<QString()> copyFolder = {});
-
-    ConversationComposer(ConversationMentionController *controller, Services services, QWidget *parent = nullptr);
+    // The page's media picks pictures and files and holds the voice recorder (ConversationComposerMedia::platform()
+    // for the platform's own); the composer keeps it while it lives. None offers no picking.
+    ConversationComposer(ConversationMentionController *controller, std::shared_ptr<ConversationComposerMedia> media,
+        QWidget *parent = nullptr);
     ~ConversationComposer() override;
 
     // The page's inputs.
@@ -102,7 +88,8 @@ public:
     QCoro::Task<void> cancelVoice();
 
 Q_SIGNALS:
-    void sendRequested();
+    // The user sends the text typed (the controller's text at that moment).
+    void sendRequested(const QString &text);
     void messageRequested(const QString &text);
     void cancelReplyRequested();
     void voiceRecordingChanged(bool recording);
@@ -131,7 +118,7 @@ private:
     [[nodiscard]] bool canEdit() const { return m_enabled && !m_sending && !voiceBusy(); }
 
     QPointer<ConversationMentionController> m_controller;
-    std::unique_ptr<NativeImVoiceRecorder> m_voiceRecorder;
+    std::shared_ptr<ConversationComposerMedia> m_media;
 
     bool m_enabled = true;
     bool m_sending = false;

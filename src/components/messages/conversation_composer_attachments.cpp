@@ -4,7 +4,7 @@
 #include "components/messages/desktop_attachment_preview.h"
 #include "components/messages/desktop_attachment_rules.h"
 #include "models/im/im_media_draft.h"
-#include "services/im/im_attachment_picker.h"
+#include "viewmodels/messages/conversation_composer_media.h"
 
 #include <QFileInfo>
 #include <QLayout>
@@ -15,22 +15,26 @@ namespace {
 const QString kImageAttachmentLabel = QStringLiteral("图片");
 const QString kFileAttachmentLabel = QStringLiteral("文件");
 
-QCoro::Task<void> releasePickedImage(std::shared_ptr<ImAttachmentPicker> picker, ImBinarySource source)
+QCoro::Task<void> releasePickedImage(std::shared_ptr<ConversationComposerMedia> media, ImBinarySource source)
 {
-    picker->releasePicked(source);
+    media->releasePicked(source);
     co_return;
 }
 
 } // namespace
 
 ConversationComposerAttachments::ConversationComposerAttachments(
-    std::shared_ptr<ImAttachmentPicker> picker, ImMessageConfig config, QWidget *dialogParent, QWidget *previewHost)
+    std::shared_ptr<ConversationComposerMedia> media, QWidget *dialogParent, QWidget *previewHost)
     : QObject(dialogParent)
-    , m_picker(std::move(picker))
-    , m_config(std::move(config))
+    , m_media(media ? std::move(media) : ConversationComposerMedia::none())
     , m_dialogParent(dialogParent)
     , m_previewHost(previewHost)
 {
+}
+
+bool ConversationComposerAttachments::hasPicker() const
+{
+    return m_media && m_media->canPick();
 }
 
 ConversationComposerAttachments::~ConversationComposerAttachments()
@@ -45,8 +49,8 @@ ConversationComposerAttachments::~ConversationComposerAttachments()
 bool ConversationComposerAttachments::acceptsSource(const ImBinarySource &source, bool isImage)
 {
     const std::optional<QString> rejection = isImage
-        ? DesktopAttachmentRules::rejection(source, kImageAttachmentLabel, m_config.imageMaxBytes)
-        : DesktopAttachmentRules::rejection(source, kFileAttachmentLabel, m_config.fileMaxBytes);
+        ? DesktopAttachmentRules::rejection(source, kImageAttachmentLabel, m_media->imageMaxBytes())
+        : DesktopAttachmentRules::rejection(source, kFileAttachmentLabel, m_media->fileMaxBytes());
     if (rejection)
         Q_EMIT messageRequested(*rejection);
     return !rejection;
@@ -54,21 +58,20 @@ bool ConversationComposerAttachments::acceptsSource(const ImBinarySource &source
 
 QCoro::Task<void> ConversationComposerAttachments::pickImage(ImImagePickSource source)
 {
-    if (m_sending || !m_picker)
+    if (m_sending || !hasPicker())
         co_return;
     QPointer<ConversationComposerAttachments> self(this);
-    const std::shared_ptr<ImAttachmentPicker> picker = m_picker;
-    const ImMessageConfig config = m_config;
+    const std::shared_ptr<ConversationComposerMedia> media = m_media;
     try {
-        QCoro::Task<std::optional<ImBinarySource>> pick = picker->pickImage(m_dialogParent, source, config);
+        QCoro::Task<std::optional<ImBinarySource>> pick = media->pickImage(m_dialogParent, source);
         const std::optional<ImBinarySource> picked = co_await std::move(pick);
         if (!picked)
             co_return;
         // A scaled copy is the picker's to remove once the draft is dropped or its message sent.
         if (!self || !acceptsSource(*picked, true))
-            picker->releasePicked(*picked);
+            media->releasePicked(*picked);
         else
-            stage(*picked, true, [picker, source = *picked] { return releasePickedImage(picker, source); });
+            stage(*picked, true, [media, source = *picked] { return releasePickedImage(media, source); });
     } catch (...) {
         // The desktop chooser has no permission failures; whatever fails here is the chooser itself.
         if (self)
@@ -78,12 +81,12 @@ QCoro::Task<void> ConversationComposerAttachments::pickImage(ImImagePickSource s
 
 QCoro::Task<void> ConversationComposerAttachments::pickFile()
 {
-    if (m_sending || !m_picker)
+    if (m_sending || !hasPicker())
         co_return;
     QPointer<ConversationComposerAttachments> self(this);
-    const std::shared_ptr<ImAttachmentPicker> picker = m_picker;
+    const std::shared_ptr<ConversationComposerMedia> media = m_media;
     try {
-        QCoro::Task<std::optional<ImBinarySource>> pick = picker->pickFile(m_dialogParent);
+        QCoro::Task<std::optional<ImBinarySource>> pick = media->pickFile(m_dialogParent);
         const std::optional<ImBinarySource> picked = co_await std::move(pick);
         if (!self || !picked)
             co_return;

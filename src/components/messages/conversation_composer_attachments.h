@@ -2,7 +2,6 @@
 
 #include "components/messages/desktop_attachment_draft.h"
 #include "models/im/im_binary_source.h"
-#include "models/im/im_message_config.h"
 
 #include <QList>
 #include <QObject>
@@ -16,7 +15,7 @@
 #include <optional>
 
 class DesktopAttachmentPreview;
-class ImAttachmentPicker;
+class ConversationComposerMedia;
 class ImMediaDraft;
 class QWidget;
 
@@ -31,16 +30,16 @@ public:
     // The page's media send: true when it took the draft (and with it the source's release).
     using SubmitMedia = std::function<bool(const ImMediaDraft &draft)>;
 
-    // The picker's dialogs open above dialogParent; the preview goes into previewHost's layout. Both outlive
-    // this object.
-    ConversationComposerAttachments(std::shared_ptr<ImAttachmentPicker> picker, ImMessageConfig config,
-        QWidget *dialogParent, QWidget *previewHost);
+    // The page's media does the picking (none offers none) and sets the limits; its dialogs open above
+    // dialogParent, and the preview goes into previewHost's layout. Both outlive this object.
+    ConversationComposerAttachments(
+        std::shared_ptr<ConversationComposerMedia> media, QWidget *dialogParent, QWidget *previewHost);
     ~ConversationComposerAttachments() override;
 
     void setSubmitMediaHandler(SubmitMedia handler) { m_submitMedia = std::move(handler); }
     // While a send runs nothing is picked or sent and the preview shows it.
     void setSending(bool sending) { m_sending = sending; }
-    [[nodiscard]] bool hasPicker() const { return m_picker != nullptr; }
+    [[nodiscard]] bool hasPicker() const;
     [[nodiscard]] const std::optional<DesktopAttachmentDraft> &staged() const { return m_staged; }
 
     QCoro::Task<void> pickImage(ImImagePickSource source);
@@ -66,8 +65,7 @@ private:
     void stage(const ImBinarySource &source, bool isImage, std::function<QCoro::Task<void>()> onDiscard = {});
     void dropPreview();
 
-    std::shared_ptr<ImAttachmentPicker> m_picker;
-    ImMessageConfig m_config;
+    std::shared_ptr<ConversationComposerMedia> m_media;
     QPointer<QWidget> m_dialogParent;
     QPointer<QWidget> m_previewHost;
     QPointer<DesktopAttachmentPreview> m_preview;

@@ -53,6 +53,7 @@
 #include "viewmodels/messages/conversation_media_holder.h"
 #include "viewmodels/messages/conversation_mention_controller.h"
 #include "viewmodels/messages/conversation_page_context.h"
+#include "viewmodels/messages/conversation_composer_media.h"
 #include "viewmodels/messages/conversation_page_state.h"
 #include "viewmodels/messages/conversation_page_texts.h"
 #include "viewmodels/messages/conversation_recall_holder.h"
@@ -257,7 +258,7 @@ void ConversationPage::buildLayout()
 
     // Scaled copies of picked pictures wait in the signed-in user's private folder.
     const QPointer<const ConversationPageState> state(m_state.get());
-    m_composer = new ConversationComposer(m_mentionController, ConversationComposer::platformServices([state] {
+    m_composer = new ConversationComposer(m_mentionController, ConversationComposerMedia::platform([state] {
         const auto scope = state ? state->context().currentSessionScope() : std::nullopt;
         return ChatOutgoingCopies().userDirectory(scope ? scope->userId : QString());
     }),

@@ -5,6 +5,7 @@
 #include "platform/im/local_im_service.h"
 #include "platform/im/remote_im_sdk.h"
 #include "services/im/im_connection_timer.h"
+#include "stores/messages/chat_connection_state_source.h"
 #include "utils/clock.h"
 
 using namespace std::chrono_literals;
@@ -38,3 +39,7 @@ const NotifierProvider<ImPushRecipient> imPushRecipientProvider(
 
 const NotifierProvider<ImConnectionController> imConnectionStateProvider("imConnectionStateProvider",
     [](Ref &ref) { return std::make_shared<ImConnectionController>(ref); });
+
+// The connection's state for the notification preference synchroniser, which does not include the controller.
+const Provider<ImConnectionState> imPreferenceSyncConnectionStateProvider(
+    "imPreferenceSyncConnectionStateProvider", [](Ref &ref) { return ref.watch(imConnectionStateProvider); });

@@ -4,8 +4,6 @@
 #include "api/im/conversation_preference_repository_providers.h"
 #include "api/im/conversation_preference_snapshot.h"
 #include "models/common/cursor_page.h"
-#include "services/im/im_connection_controller.h"
-#include "services/im/im_connection_providers.h"
 #include "utils/clock.h"
 
 namespace {
@@ -37,9 +35,6 @@ const Provider<ImPreferenceSyncPageReader> imPreferenceSyncPageReaderProvider(
             return readPreferenceSyncPage(repository, kind, std::move(cursor));
         });
     });
-
-const Provider<ImConnectionState> imPreferenceSyncConnectionStateProvider(
-    "imPreferenceSyncConnectionStateProvider", [](Ref &ref) { return ref.watch(imConnectionStateProvider); });
 
 const Provider<Clock *> imNotificationPreferenceClockProvider(
     "imNotificationPreferenceClockProvider", [](Ref &) { return &Clock::system(); });

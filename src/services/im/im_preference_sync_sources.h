@@ -1,8 +1,8 @@
 #pragma once
 
-#include "models/im/im_connection_state.h"
 #include "models/im/im_enums.h"
 #include "providers/provider.h"
+#include "stores/messages/chat_connection_state_source.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -37,8 +37,7 @@ using ImPreferenceSyncPageReader
     = std::function<QCoro::Task<ImPreferenceSyncPage>(ImConversationKind kind, std::optional<QString> cursor)>;
 
 // What the synchroniser reads besides its own repositories, each read fresh at every checkpoint: the pages of
-// the conversation preference repository, the chat connection state of the connection controller, and the
-// clock of its retries and pacing.
+// the conversation preference repository, the chat connection's state (imPreferenceSyncConnectionStateProvider,
+// which the connection's side provides), and the clock of its retries and pacing.
 extern const Provider<ImPreferenceSyncPageReader> imPreferenceSyncPageReaderProvider;
-extern const Provider<ImConnectionState> imPreferenceSyncConnectionStateProvider;
 extern const Provider<Clock *> imNotificationPreferenceClockProvider;

@@ -11,9 +11,8 @@
 
 #include <QPointer>
 
-ChatGroupSettingsActionsHolder::ChatGroupSettingsActionsHolder(
-    ChatGroupSettingsContext &context, const ChatGroupSettingsHolders &holders)
-    : ChatGroupSettingsSectionHolder(ChatGroupSettingsActionsState {}, context, holders)
+ChatGroupSettingsActionsHolder::ChatGroupSettingsActionsHolder(ChatGroupSettingsContext &context, ChatGroupSettingsViewModel &screen)
+    : ChatGroupSettingsSectionHolder(ChatGroupSettingsActionsState {}, context, screen)
 {
 }
 

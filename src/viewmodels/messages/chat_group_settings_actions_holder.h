@@ -39,7 +39,7 @@ public:
     static inline const QString kClearUnsupported = QStringLiteral("腾讯 IM Web SDK 暂不支持清空群聊天记录");
     static inline const QString kReported = QStringLiteral("举报已提交");
 
-    ChatGroupSettingsActionsHolder(ChatGroupSettingsContext &context, const ChatGroupSettingsHolders &holders);
+    ChatGroupSettingsActionsHolder(ChatGroupSettingsContext &context, ChatGroupSettingsViewModel &screen);
     ~ChatGroupSettingsActionsHolder() override;
 
     QCoro::Task<void> leaveGroup(Confirm confirm);

@@ -6,7 +6,6 @@
 #include "providers/provider_container.h"
 #include "services/chat/chat_group_membership_refresh_providers.h"
 #include "utils/json_read.h"
-#include "viewmodels/messages/chat_group_settings_members_holder.h"
 #include "viewmodels/messages/chat_group_settings_view_model.h"
 #include "viewmodels/messages/message_center_summary_controller.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
@@ -23,9 +22,8 @@ QString chatGroupGovernanceStatus(const Json &change)
 
 } // namespace
 
-ChatGroupSettingsAdminHolder::ChatGroupSettingsAdminHolder(
-    ChatGroupSettingsContext &context, const ChatGroupSettingsHolders &holders)
-    : ChatGroupSettingsSectionHolder(ChatGroupSettingsAdminState {}, context, holders)
+ChatGroupSettingsAdminHolder::ChatGroupSettingsAdminHolder(ChatGroupSettingsContext &context, ChatGroupSettingsViewModel &screen)
+    : ChatGroupSettingsSectionHolder(ChatGroupSettingsAdminState {}, context, screen)
 {
 }
 
@@ -73,7 +71,8 @@ QCoro::Task<void> ChatGroupSettingsAdminHolder::editAdmins(ChooseAdmins choose)
     setFlag(&ChatGroupSettingsAdminState::adminEditRunning, true);
     std::exception_ptr loadFailure;
     try {
-        co_await m_holders.members->loadAllMembers();
+        auto loading = m_loadAllMembers();
+        co_await std::move(loading);
     } catch (...) {
         loadFailure = std::current_exception();
     }

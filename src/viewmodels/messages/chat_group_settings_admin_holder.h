@@ -43,8 +43,10 @@ public:
 
     static inline const QString kMembersFailed = QStringLiteral("群成员加载失败，请稍后重试");
 
-    ChatGroupSettingsAdminHolder(ChatGroupSettingsContext &context, const ChatGroupSettingsHolders &holders);
+    ChatGroupSettingsAdminHolder(ChatGroupSettingsContext &context, ChatGroupSettingsViewModel &screen);
     ~ChatGroupSettingsAdminHolder() override;
+
+    void setMembersLoader(std::function<QCoro::Task<void>()> load) { m_loadAllMembers = std::move(load); }
 
     // A change is pending or needs attention (false while no group is shown).
     [[nodiscard]] bool governancePending() const;
@@ -63,4 +65,7 @@ private:
     void recordGovernanceStatus(const QString &status);
     QCoro::Task<void> changeGovernance(ChatGroupMember member, QString action);
     QCoro::Task<void> refreshGovernanceViews();
+
+    // Loads every member of the group; asked of the screen, which hands it to the members section.
+    std::function<QCoro::Task<void>()> m_loadAllMembers = []() -> QCoro::Task<void> { co_return; };
 };

@@ -18,9 +18,8 @@ const QString kChatGroupSettingsRoles[] = { QStringLiteral("owner"), QStringLite
 
 } // namespace
 
-ChatGroupSettingsMembersHolder::ChatGroupSettingsMembersHolder(
-    ChatGroupSettingsContext &context, const ChatGroupSettingsHolders &holders)
-    : ChatGroupSettingsSectionHolder(ChatGroupSettingsMembersState {}, context, holders)
+ChatGroupSettingsMembersHolder::ChatGroupSettingsMembersHolder(ChatGroupSettingsContext &context, ChatGroupSettingsViewModel &screen)
+    : ChatGroupSettingsSectionHolder(ChatGroupSettingsMembersState {}, context, screen)
 {
 }
 

@@ -35,7 +35,7 @@ public:
 
     static inline const QString kInviteCodeGone = QStringLiteral("邀请码无法再次显示，请撤销后重新创建");
 
-    ChatGroupSettingsMembersHolder(ChatGroupSettingsContext &context, const ChatGroupSettingsHolders &holders);
+    ChatGroupSettingsMembersHolder(ChatGroupSettingsContext &context, ChatGroupSettingsViewModel &screen);
     ~ChatGroupSettingsMembersHolder() override;
 
     // Every active member of the group, owners, admins and then members, each role paged to its end, into the

@@ -8,14 +8,12 @@
 #include "providers/provider_container.h"
 #include "stores/groups/chat_group_title_overrides.h"
 #include "stores/groups/group_override_providers.h"
-#include "viewmodels/messages/chat_group_settings_switches_holder.h"
 #include "viewmodels/messages/chat_group_settings_view_model.h"
 
 #include <QPointer>
 
-ChatGroupSettingsProfileHolder::ChatGroupSettingsProfileHolder(
-    ChatGroupSettingsContext &context, const ChatGroupSettingsHolders &holders)
-    : ChatGroupSettingsSectionHolder(ChatGroupSettingsProfileState {}, context, holders)
+ChatGroupSettingsProfileHolder::ChatGroupSettingsProfileHolder(ChatGroupSettingsContext &context, ChatGroupSettingsViewModel &screen)
+    : ChatGroupSettingsSectionHolder(ChatGroupSettingsProfileState {}, context, screen)
 {
 }
 
@@ -152,5 +150,6 @@ QCoro::Task<void> ChatGroupSettingsProfileHolder::editRemark(AskText ask)
     if (!self || !text)
         co_return;
     ChatGroupPreferenceChange change { *text, std::nullopt, std::nullopt };
-    co_await self->m_holders.switches->updatePreference(std::move(change));
+    auto updating = self->m_updatePreference(std::move(change));
+    co_await std::move(updating);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/media/picked_image_file.h"
 #include "viewmodels/messages/chat_group_settings_section_holder.h"
+#include "viewmodels/messages/chat_group_settings_state.h"
 
 #include <QString>
 
@@ -37,8 +38,13 @@ public:
     static constexpr int kNameLimit = 30;
     static constexpr int kNoticeLimit = 500;
 
-    ChatGroupSettingsProfileHolder(ChatGroupSettingsContext &context, const ChatGroupSettingsHolders &holders);
+    ChatGroupSettingsProfileHolder(ChatGroupSettingsContext &context, ChatGroupSettingsViewModel &screen);
     ~ChatGroupSettingsProfileHolder() override;
+
+    void setPreferenceWriter(std::function<QCoro::Task<void>(ChatGroupPreferenceChange change)> write)
+    {
+        m_updatePreference = std::move(write);
+    }
 
     QCoro::Task<void> editName(AskText ask);
     QCoro::Task<void> editNotice(AskText ask);
@@ -54,4 +60,8 @@ public:
 private:
     QCoro::Task<void> updateGroup(std::optional<QString> name, std::optional<QString> notice, QString success);
     QCoro::Task<void> uploadAvatar(PickedImageFile file, QString fileName, QString mimeType);
+
+    // Writes a preference change; asked of the screen, which hands it to the chat switches.
+    std::function<QCoro::Task<void>(ChatGroupPreferenceChange change)> m_updatePreference
+        = [](ChatGroupPreferenceChange) -> QCoro::Task<void> { co_return; };
 };

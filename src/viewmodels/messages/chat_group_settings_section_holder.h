@@ -2,14 +2,16 @@
 
 #include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/messages/chat_group_settings_context.h"
-#include "viewmodels/messages/chat_group_settings_holders.h"
 
 #include <functional>
 #include <utility>
 
+class ChatGroupSettingsViewModel;
+
 // The base of the holders a group's settings are composed of: a screen holder of one section's state S that
-// shares the screen's context and reaches the group's state, the page-wide guard and its neighbours through the
-// screen's holder list. A failed action of a section shows as a toast.
+// shares the screen's context and reads and writes the group's state through the screen (the one store of the
+// settings, with the page-wide guard). A section knows no other section: what it needs of another it asks of the
+// screen through its links, and the screen calls that section. A failed action of a section shows as a toast.
 template<class S> class ChatGroupSettingsSectionHolder : public ScreenStateHolder<S> {
 public:
     // One state update: changes the section's state and redraws once.
@@ -23,10 +25,10 @@ public:
     [[nodiscard]] ChatGroupSettingsContext &context() const { return m_context; }
 
 protected:
-    ChatGroupSettingsSectionHolder(S initial, ChatGroupSettingsContext &context, const ChatGroupSettingsHolders &holders)
+    ChatGroupSettingsSectionHolder(S initial, ChatGroupSettingsContext &context, ChatGroupSettingsViewModel &screen)
         : ScreenStateHolder<S>(std::move(initial), [&context] { return context.sessionIdentity(); })
         , m_context(context)
-        , m_holders(holders)
+        , m_screen(screen)
     {
     }
 
@@ -35,8 +37,8 @@ protected:
     {
         update([flag, value](S &s) { s.*flag = value; });
     }
-    [[nodiscard]] ChatGroupSettingsViewModel &screen() const { return *m_holders.screen; }
+    [[nodiscard]] ChatGroupSettingsViewModel &screen() const { return m_screen; }
 
     ChatGroupSettingsContext &m_context;
-    const ChatGroupSettingsHolders &m_holders;
+    ChatGroupSettingsViewModel &m_screen;
 };

@@ -9,6 +9,13 @@
 
 #include <optional>
 
+// The fields of a conversation preference change; the others stay as the server has them.
+struct ChatGroupPreferenceChange final {
+    std::optional<QString> conversationRemark;
+    std::optional<bool> muteNotifications;
+    std::optional<bool> pinned;
+};
+
 // Why the last load of the group settings failed, as far as the error view distinguishes it.
 struct ChatGroupSettingsLoadError final {
     // HTTP 403 or 404: the group's state could not be confirmed.

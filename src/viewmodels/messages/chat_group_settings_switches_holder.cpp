@@ -19,7 +19,6 @@
 #include "stores/groups/group_override_providers.h"
 #include "stores/messages/conversation_pins.h"
 #include "utils/json_format_error.h"
-#include "viewmodels/messages/chat_group_settings_admin_holder.h"
 #include "viewmodels/messages/chat_group_settings_view_model.h"
 
 #include <QPointer>
@@ -36,9 +35,8 @@ bool chatGroupSwitchNeedsReload(const ApiException &error)
 
 } // namespace
 
-ChatGroupSettingsSwitchesHolder::ChatGroupSettingsSwitchesHolder(
-    ChatGroupSettingsContext &context, const ChatGroupSettingsHolders &holders)
-    : ChatGroupSettingsSectionHolder(ChatGroupSettingsSwitchesState {}, context, holders)
+ChatGroupSettingsSwitchesHolder::ChatGroupSettingsSwitchesHolder(ChatGroupSettingsContext &context, ChatGroupSettingsViewModel &screen)
+    : ChatGroupSettingsSectionHolder(ChatGroupSettingsSwitchesState {}, context, screen)
 {
     const QPointer<ChatGroupSettingsSwitchesHolder> self(this);
     context.container().listen(this, imNotificationPreferencePendingProvider, [self](const auto &) {
@@ -272,7 +270,7 @@ QCoro::Task<void> ChatGroupSettingsSwitchesHolder::setApproval(bool enabled)
 QCoro::Task<void> ChatGroupSettingsSwitchesHolder::setReadReceipts(bool enabled, Confirm confirm)
 {
     const ChatGroupSettingsState &group = screen().state();
-    if (!m_context.isCurrent() || group.busy || !group.isManager() || m_holders.administration->governancePending())
+    if (!m_context.isCurrent() || group.busy || !group.isManager() || m_governancePending())
         co_return;
     const ChatGroupDetail before = *group.detail;
     const QPointer<ChatGroupSettingsSwitchesHolder> self(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewmodels/messages/chat_group_settings_section_holder.h"
+#include "viewmodels/messages/chat_group_settings_state.h"
 
 #include <QString>
 
@@ -11,13 +12,6 @@
 
 struct ChatGroupConversationPreference;
 struct ChatGroupDetail;
-
-// The fields of a conversation preference change; the others stay as the server has them.
-struct ChatGroupPreferenceChange final {
-    std::optional<QString> conversationRemark;
-    std::optional<bool> muteNotifications;
-    std::optional<bool> pinned;
-};
 
 // The chat switches of a group's settings: the synchroniser's pending entries of this group.
 struct ChatGroupSettingsSwitchesState final {
@@ -42,7 +36,7 @@ public:
 
     static inline const QString kPinWaiting = QStringLiteral("已保存，置顶设置待同步，联网后会自动重试");
 
-    ChatGroupSettingsSwitchesHolder(ChatGroupSettingsContext &context, const ChatGroupSettingsHolders &holders);
+    ChatGroupSettingsSwitchesHolder(ChatGroupSettingsContext &context, ChatGroupSettingsViewModel &screen);
     ~ChatGroupSettingsSwitchesHolder() override;
 
     // confirm asks before switching discovery on; switching off asks nothing.
@@ -50,6 +44,7 @@ public:
     QCoro::Task<void> setApproval(bool enabled);
     QCoro::Task<void> setReadReceipts(bool enabled, Confirm confirm);
     QCoro::Task<void> updatePreference(ChatGroupPreferenceChange change);
+    void setGovernanceLookup(std::function<bool()> pending) { m_governancePending = std::move(pending); }
     void retryPin();
     // The reminder has nothing to send here: its pending entry is the synchroniser's to clear.
     void retryNotification() {}
@@ -62,4 +57,7 @@ private:
     QCoro::Task<void> confirmDiscovery(ChatGroupDetail before);
     void submitPin(const ChatGroupConversationPreference &preference);
     void setBusy(bool busy);
+
+    // Whether a governance change of the group waits; asked of the screen (none without it).
+    std::function<bool()> m_governancePending = [] { return false; };
 };

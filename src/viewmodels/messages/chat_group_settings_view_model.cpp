@@ -146,20 +146,27 @@ template<class H> static H *ownChatGroupSettingsHolder(std::vector<std::unique_p
 
 void ChatGroupSettingsViewModel::makeHolders()
 {
-    m_holders.screen = this;
     ChatGroupSettingsContext &context = *m_context;
+    ChatGroupSettingsViewModel &screen = *this;
     m_holders.profile
-        = ownChatGroupSettingsHolder(m_owned, std::make_unique<ChatGroupSettingsProfileHolder>(context, m_holders));
+        = ownChatGroupSettingsHolder(m_owned, std::make_unique<ChatGroupSettingsProfileHolder>(context, screen));
     m_holders.switches
-        = ownChatGroupSettingsHolder(m_owned, std::make_unique<ChatGroupSettingsSwitchesHolder>(context, m_holders));
+        = ownChatGroupSettingsHolder(m_owned, std::make_unique<ChatGroupSettingsSwitchesHolder>(context, screen));
     m_holders.administration
-        = ownChatGroupSettingsHolder(m_owned, std::make_unique<ChatGroupSettingsAdminHolder>(context, m_holders));
+        = ownChatGroupSettingsHolder(m_owned, std::make_unique<ChatGroupSettingsAdminHolder>(context, screen));
     m_holders.members
-        = ownChatGroupSettingsHolder(m_owned, std::make_unique<ChatGroupSettingsMembersHolder>(context, m_holders));
+        = ownChatGroupSettingsHolder(m_owned, std::make_unique<ChatGroupSettingsMembersHolder>(context, screen));
     m_holders.actions
-        = ownChatGroupSettingsHolder(m_owned, std::make_unique<ChatGroupSettingsActionsHolder>(context, m_holders));
+        = ownChatGroupSettingsHolder(m_owned, std::make_unique<ChatGroupSettingsActionsHolder>(context, screen));
     for (const std::unique_ptr<StateHolderBase> &holder : m_owned)
         connect(holder.get(), &StateHolderBase::stateChanged, this, &ChatGroupSettingsViewModel::sectionChanged);
+    // What one section needs of another goes through here: the admin editor loads every member first, a remark
+    // is written as a preference change of the switches, and read receipts wait for a pending governance change.
+    const ChatGroupSettingsHolders &h = m_holders;
+    h.administration->setMembersLoader([&h] { return h.members->loadAllMembers(); });
+    h.profile->setPreferenceWriter(
+        [&h](ChatGroupPreferenceChange change) { return h.switches->updatePreference(std::move(change)); });
+    h.switches->setGovernanceLookup([&h] { return h.administration->governancePending(); });
 }
 
 qint64 ChatGroupSettingsViewModel::chatGroupId() const

@@ -7,7 +7,6 @@
 #include "utils/clock.h"
 #include "utils/clock_timer.h"
 #include "viewmodels/messages/conversation_history_holder.h"
-#include "viewmodels/messages/conversation_load_holder.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -27,9 +26,9 @@ ConversationCaptureState initialCaptureState()
 
 } // namespace
 
-ConversationCaptureHolder::ConversationCaptureHolder(
-    ConversationPageContext &context, const ConversationPageHolders &holders)
-    : ConversationSectionHolder(initialCaptureState(), context, holders)
+ConversationCaptureHolder::ConversationCaptureHolder(ConversationPageContext &context, ConversationHistoryHolder &timeline)
+    : ConversationSectionHolder(initialCaptureState(), context)
+    , m_timeline(timeline)
 {
 }
 
@@ -50,7 +49,7 @@ void ConversationCaptureHolder::teardown()
 
 QCoro::Task<void> ConversationCaptureHolder::prepareCaptureContext(bool refresh)
 {
-    if (m_holders.load->state().recovering || m_context.groupAccessEnd() || !m_context.isGroup())
+    if (m_timeline.loadPhase().recovering || m_context.groupAccessEnd() || !m_context.isGroup())
         co_return;
     const std::shared_ptr<GroupCaptureCoordinator> coordinator = m_captureCoordinator;
     const std::optional<qint64> generation = m_context.currentSessionGeneration();
@@ -73,7 +72,7 @@ QCoro::Task<void> ConversationCaptureHolder::prepareCaptureContext(bool refresh)
     if (!m_context.isAttached() || m_context.currentSessionGeneration() != generation)
         co_return;
     if (!context) {
-        if (!m_holders.load->state().error && state().captureRetryCount < kCaptureRetryLimit)
+        if (!m_timeline.loadPhase().failed && state().captureRetryCount < kCaptureRetryLimit)
             armCaptureRetry();
         co_return;
     }
@@ -95,9 +94,9 @@ QCoro::Task<void> ConversationCaptureHolder::prepareCaptureContext(bool refresh)
 QCoro::Task<void> ConversationCaptureHolder::rehydrateCaptureMessages()
 {
     const QPointer<ConversationCaptureHolder> self(this);
-    const ConversationLoadState &load = m_holders.load->state();
+    const ConversationLoadPhase load = m_timeline.loadPhase();
     if (m_context.groupAccessEnd() || load.recovering || !state().captureRehydrationPending
-        || state().captureRehydrating || load.loading || load.error)
+        || state().captureRehydrating || load.loading || load.failed)
         co_return;
     const auto generation = m_context.currentSessionGeneration();
     if (!generation)
@@ -106,7 +105,7 @@ QCoro::Task<void> ConversationCaptureHolder::rehydrateCaptureMessages()
         f.captureRehydrating = true;
         f.captureRehydrationPending = false;
     });
-    ConversationHistoryHolder &history = *m_holders.history;
+    ConversationHistoryHolder &history = m_timeline;
     try {
         auto reading = history.readLatestMessages(kCaptureReloadSize);
         const QList<ImMessage> latest = co_await std::move(reading);
@@ -126,7 +125,7 @@ void ConversationCaptureHolder::armCaptureRetry()
     if (!m_captureRetryTimer) {
         m_captureRetryTimer = m_context.clock().createTimer();
         connect(m_captureRetryTimer.get(), &ClockTimer::timeout, this, [this] {
-            if (m_context.isAttached() && !m_holders.load->state().error && m_context.isRouteCurrent()
+            if (m_context.isAttached() && !m_timeline.loadPhase().failed && m_context.isRouteCurrent()
                 && m_context.appResumed())
                 fireAndForget(prepareCaptureContext(true));
         });
@@ -142,8 +141,8 @@ bool ConversationCaptureHolder::captureRetryArmed() const
 
 bool ConversationCaptureHolder::captureSurfaceVisible() const
 {
-    const ConversationLoadState &load = m_holders.load->state();
-    return m_context.isAttached() && !load.loading && !load.error && m_context.currentSessionScope().has_value()
+    const ConversationLoadPhase load = m_timeline.loadPhase();
+    return m_context.isAttached() && !load.loading && !load.failed && m_context.currentSessionScope().has_value()
         && m_context.isRouteCurrent();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewmodels/messages/conversation_history_holder.h"
 #include "viewmodels/messages/conversation_section_holder.h"
 
 #include <QString>
@@ -31,7 +32,7 @@ class ConversationCaptureHolder final : public ConversationSectionHolder<Convers
 public:
     static constexpr qint64 kCaptureReloadSize = 100;
 
-    ConversationCaptureHolder(ConversationPageContext &context, const ConversationPageHolders &holders);
+    ConversationCaptureHolder(ConversationPageContext &context, ConversationHistoryHolder &timeline);
     ~ConversationCaptureHolder() override;
 
     // Group pages take the coordinator (it may be absent).
@@ -51,6 +52,7 @@ public:
 private:
     void armCaptureRetry();
 
+    ConversationHistoryHolder &m_timeline;
     std::shared_ptr<GroupCaptureCoordinator> m_captureCoordinator;
     std::unique_ptr<ClockTimer> m_captureRetryTimer;
 };

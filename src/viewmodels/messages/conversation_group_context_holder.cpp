@@ -13,10 +13,7 @@
 #include "utils/clock.h"
 #include "utils/clock_timer.h"
 #include "viewmodels/messages/conversation_history_holder.h"
-#include "viewmodels/messages/conversation_load_holder.h"
 #include "viewmodels/messages/conversation_page_texts.h"
-#include "viewmodels/messages/conversation_pins_holder.h"
-#include "viewmodels/messages/conversation_sender_profiles_holder.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -40,9 +37,9 @@ QString accessEndText(const GroupAccessEndRef &end)
 
 } // namespace
 
-ConversationGroupContextHolder::ConversationGroupContextHolder(
-    ConversationPageContext &context, const ConversationPageHolders &holders)
-    : ConversationSectionHolder(ConversationGroupContextState {}, context, holders)
+ConversationGroupContextHolder::ConversationGroupContextHolder(ConversationPageContext &context, ConversationHistoryHolder &timeline)
+    : ConversationSectionHolder(ConversationGroupContextState {}, context)
+    , m_timeline(timeline)
 {
 }
 
@@ -139,8 +136,8 @@ bool ConversationGroupContextHolder::viewerCanManageMessagePins() const
 QCoro::Task<void> ConversationGroupContextHolder::loadGroupMessageContext(QList<ImMessage> messages, qint64 generation)
 {
     // Both start now; the pin refresh swallows its own failures.
-    auto resolving = m_holders.profiles->resolveGroupProfiles(std::move(messages), generation);
-    auto pinning = m_holders.pins->refreshGroupMessagePin(generation);
+    auto resolving = m_links.resolveGroupProfiles(std::move(messages), generation, false);
+    auto pinning = m_links.refreshGroupMessagePin(generation);
     co_await std::move(resolving);
     co_await std::move(pinning);
 }
@@ -280,11 +277,10 @@ QCoro::Task<void> ConversationGroupContextHolder::refreshGroupContext(bool toast
             m_context.container().read(chatGroupTitleOverridesProvider.notifier())->cache(detail);
             showDetail(detail);
             if (const QString name = detail.name.trimmed(); !name.isEmpty())
-                m_holders.load->update([&name](ConversationLoadState &f) { f.title = name; });
+                m_links.showTitle(name);
             scheduleMuteExpiry(detail);
-            fireAndForget(
-                m_holders.profiles->resolveGroupProfiles(m_holders.history->state().messages, std::nullopt, true));
-            fireAndForget(m_holders.pins->refreshGroupMessagePin());
+            fireAndForget(m_links.resolveGroupProfiles(m_timeline.state().messages, std::nullopt, true));
+            fireAndForget(m_links.refreshGroupMessagePin(std::nullopt));
         }
     } catch (...) {
         if (self && m_context.isAttached() && toastFailure)

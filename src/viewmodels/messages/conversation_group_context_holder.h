@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/chat/chat_group_detail.h"
+#include "models/chat/group_message_pin_state.h"
 #include "models/chat/group_message_role.h"
 #include "models/im/im_message.h"
 #include "utils/instant.h"
@@ -11,15 +12,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class ClockTimer;
-
-// The group record a load verified; none on one-to-one pages and for a freshly created group.
-struct ConversationGroupContext final {
-    std::optional<ChatGroupDetail> detail;
-};
+class ConversationHistoryHolder;
 
 // The group a conversation screen shows and the dialogs it opens about it.
 struct ConversationGroupContextState final {
@@ -36,8 +34,22 @@ class ConversationGroupContextHolder final : public ConversationSectionHolder<Co
     Q_OBJECT
 
 public:
-    ConversationGroupContextHolder(ConversationPageContext &context, const ConversationPageHolders &holders);
+    // What the group context asks of the screen: the sender profiles and pins of messages, and the header's title.
+    struct Links {
+        std::function<QCoro::Task<void>(QList<ImMessage> messages, std::optional<qint64> generation, bool force)>
+            resolveGroupProfiles = [](QList<ImMessage>, std::optional<qint64>, bool) -> QCoro::Task<void> { co_return; };
+        std::function<QCoro::Task<std::optional<GroupMessagePinState>>(std::optional<qint64> generation)>
+            refreshGroupMessagePin = [](std::optional<qint64>) -> QCoro::Task<std::optional<GroupMessagePinState>> {
+            co_return std::nullopt;
+        };
+        // The group's name as the header's title.
+        std::function<void(const QString &name)> showTitle = [](const QString &) {};
+    };
+
+    ConversationGroupContextHolder(ConversationPageContext &context, ConversationHistoryHolder &timeline);
     ~ConversationGroupContextHolder() override;
+
+    void setLinks(Links links) { m_links = std::move(links); }
 
     QCoro::Task<ConversationGroupContext> loadGroupContext(bool forceVerify = false);
     [[nodiscard]] bool isVerifiedGroupDetail(const ChatGroupDetail &detail, qint64 chatGroupId) const;
@@ -80,6 +92,8 @@ private:
     // minutes. When it ends the detail is fetched, so the owner keeps the role (its badge, the pin right).
     void armCreatedGroupCheck();
 
+    ConversationHistoryHolder &m_timeline;
+    Links m_links;
     std::unique_ptr<ClockTimer> m_muteExpiryTimer;
     std::unique_ptr<ClockTimer> m_createdGroupCheckTimer;
 };

@@ -11,12 +11,7 @@
 #include "services/im/im_connection_controller.h"
 #include "stores/messages/c2c_guard_providers.h"
 #include "viewmodels/common/screen_action.h"
-#include "viewmodels/messages/conversation_load_holder.h"
-#include "viewmodels/messages/conversation_media_holder.h"
 #include "viewmodels/messages/conversation_page_texts.h"
-#include "viewmodels/messages/conversation_receipts_holder.h"
-#include "viewmodels/messages/conversation_sender_profiles_holder.h"
-#include "viewmodels/messages/conversation_sending_holder.h"
 
 #include <QPointer>
 
@@ -37,16 +32,10 @@ void takeOlderHistoryCursor(ConversationHistoryState &f, const std::optional<QSt
     f.serviceHistoryExhausted = !next.has_value();
 }
 
-bool isOwnMediaEcho(const ImMessage &message)
-{
-    return message.isMine && message.kind != ImMessageKind::Text && message.kind != ImMessageKind::System;
-}
-
 } // namespace
 
-ConversationHistoryHolder::ConversationHistoryHolder(
-    ConversationPageContext &context, const ConversationPageHolders &holders)
-    : ConversationSectionHolder(ConversationHistoryState {}, context, holders)
+ConversationHistoryHolder::ConversationHistoryHolder(ConversationPageContext &context)
+    : ConversationSectionHolder(ConversationHistoryState {}, context)
 {
     m_layoutClock.start();
     // An older page that loaded while the session or the history epoch moved on is dropped.
@@ -74,7 +63,7 @@ void ConversationHistoryHolder::teardown()
 
 QList<ImMessage> ConversationHistoryHolder::merged(ConversationHistoryState &next, const QList<ImMessage> &incoming)
 {
-    m_holders.receipts->requestGroupReport();
+    m_links.merging();
     if (m_context.isC2cTerminated())
         return {};
 
@@ -83,7 +72,7 @@ QList<ImMessage> ConversationHistoryHolder::merged(ConversationHistoryState &nex
     for (const ImMessage &message : incoming) {
         // The client reported this id for a local text copy that is still shown: that copy stands for it.
         if (message.isMine && message.deliveryState == ImMessageDeliveryState::Failed
-            && m_holders.sending->representsLocally(message.id.trimmed(), next.messages))
+            && m_links.representsLocally(message.id.trimmed(), next.messages))
             continue;
         accepted.append(message);
     }
@@ -91,8 +80,8 @@ QList<ImMessage> ConversationHistoryHolder::merged(ConversationHistoryState &nex
     for (const ImMessage &message : accepted) {
         if (!message.isMine || message.deliveryState != ImMessageDeliveryState::Sent)
             continue;
-        m_holders.media->reconcileEcho(message, next.messages);
-        m_holders.sending->dropAnsweredCopies(message.id.trimmed(), next.messages);
+        m_links.reconcileMediaEcho(message, next.messages);
+        m_links.dropAnsweredCopies(message.id.trimmed(), next.messages);
     }
 
     const bool ready = m_context.guardSyncReady();
@@ -115,19 +104,8 @@ void ConversationHistoryHolder::mergeIn(const QList<ImMessage> &incoming)
     update([this, &incoming](ConversationHistoryState &f) { f.messages = merged(f, incoming); });
 }
 
-void ConversationHistoryHolder::receive(const ImMessage &message)
+ConversationArrival ConversationHistoryHolder::takeArrived(const ImMessage &message)
 {
-    if (message.conversationKey.value() != m_context.conversation().value())
-        return;
-    if (!m_context.isAttached() || m_holders.load->state().showingLocalRecords)
-        return;
-    if (isOwnMediaEcho(message)) {
-        if (m_holders.media->holdEcho(message))
-            return;
-        update([this, &message](ConversationHistoryState &f) { m_holders.media->reconcileEcho(message, f.messages); });
-    }
-    if (message.isMine && message.kind == ImMessageKind::Text && m_holders.sending->holdEcho(message))
-        return;
     const bool nearBottom = nearMessageBottom();
     const bool isNew = !showsMessageWithId(message.id.trimmed());
     update([this, &message, nearBottom, isNew](ConversationHistoryState &f) {
@@ -135,12 +113,7 @@ void ConversationHistoryHolder::receive(const ImMessage &message)
         if (!nearBottom && isNew)
             ++f.newMessageCount;
     });
-    if (m_context.isGroup())
-        fireAndForget(m_holders.profiles->resolveGroupProfiles({ message }));
-    if (!message.isMine)
-        fireAndForget(m_holders.receipts->markConversationRead());
-    if (nearBottom && isNew)
-        scrollToBottom();
+    return { nearBottom && isNew };
 }
 
 void ConversationHistoryHolder::removeLocalCopy(const QString &localId)
@@ -233,7 +206,7 @@ QCoro::Task<bool> ConversationHistoryHolder::probeOlderCachedHistory(qint64 gene
     if (cache && !state().messages.isEmpty()) {
         try {
             auto reading = withTimeout(cache->read(m_context.conversation(), state().messages.first(), 1),
-                m_context.clock(), ConversationLoadHolder::kCacheReadBound, QStringLiteral("chat cache probe"));
+                m_context.clock(), kCacheReadBound, QStringLiteral("chat cache probe"));
             probe = co_await std::move(reading);
         } catch (...) {
             probeFailed = true;
@@ -254,7 +227,7 @@ QCoro::Task<bool> ConversationHistoryHolder::probeOlderCachedHistory(qint64 gene
 
 QCoro::Task<void> ConversationHistoryHolder::loadOlderMessages()
 {
-    if (m_holders.load->state().loading || keyedActionRunning(kConversationOlderHistoryKey) || state().noMoreHistory
+    if (m_links.loadPhase().loading || keyedActionRunning(kConversationOlderHistoryKey) || state().noMoreHistory
         || !m_context.currentSessionScope() || state().messages.isEmpty() || !m_context.usesReadCache()
         || m_context.isC2cTerminated() || m_context.groupAccessEnd())
         co_return;
@@ -348,7 +321,7 @@ void ConversationHistoryHolder::setScrollMetrics(std::optional<ConversationScrol
 
 void ConversationHistoryHolder::handleMessageScroll(bool towardsStart)
 {
-    if (m_scrollMetrics && !m_holders.load->state().loading && !state().olderHistoryFailed && towardsStart
+    if (m_scrollMetrics && !m_links.loadPhase().loading && !state().olderHistoryFailed && towardsStart
         && m_scrollMetrics->extentBefore < kOlderHistoryThreshold)
         fireAndForget(loadOlderMessages());
     if (state().newMessageCount > 0 && nearMessageBottom() && m_context.isAttached())

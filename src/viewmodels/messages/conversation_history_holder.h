@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class ScreenAction;
@@ -36,6 +37,19 @@ struct ConversationHistoryState final {
     QSet<QString> hiddenMessageIdentities;
 };
 
+// What the screen's loading stands at, as the timeline and its sections read it.
+struct ConversationLoadPhase final {
+    bool loading = false; // the first load (or a reload) runs
+    bool failed = false; // an error is shown instead of the timeline
+    bool recovering = false; // a recovery refresh runs
+    bool showingLocalRecords = false; // only locally stored records are shown; sending is refused
+};
+
+// What a message that arrived did to the timeline.
+struct ConversationArrival final {
+    bool scrollsToBottom = false; // new, and the timeline stood near its end: it should follow
+};
+
 // Where the timeline's scroll position stands, in logical pixels.
 struct ConversationScrollMetrics final {
     double offset = 0;
@@ -43,14 +57,17 @@ struct ConversationScrollMetrics final {
     double extentBefore = 0; // above the viewport
 };
 
-// History and scrolling of a conversation screen: merging what arrives into the timeline (local copies of sends
+// The one timeline store of a conversation screen, owned by ConversationPageState and handed to every section:
+// the sections write what they load, send and change into it and read the shown messages from it. It covers
+// history and scrolling: merging what arrives into the timeline (local copies of sends
 // give way to their echoes; recalled, hidden and guarded messages stay out), older history from the read cache
 // and the chat service, the cache's changes of shown messages, arriving messages, and where the timeline is
 // scrolled to. Older history pages backwards through the read cache first (read before the oldest shown
 // message), then the chat service by its cursor: one page at a time, run as a keyed screen action whose result
 // is dropped once the holder, the session or the history epoch moved on (a refresh from the cache likewise);
 // its failure shows in the history header (olderHistoryFailed) and is retried from there. This holder alone
-// writes the paging fields.
+// writes the paging fields. What the local copies of sends do in a merge, and what the loading stands at, it asks
+// of the screen through its links (set by ConversationPageState; without them no copy is held and nothing loads).
 class ConversationHistoryHolder final : public ConversationSectionHolder<ConversationHistoryState> {
     Q_OBJECT
 
@@ -59,9 +76,31 @@ public:
     static constexpr double kOlderHistoryThreshold = 80;
     static constexpr double kNearBottomDistance = 48;
     static constexpr qsizetype kRecalledMessageIdLimit = 128;
+    // How long a read of the read cache may take before the screen goes on without it.
+    static constexpr std::chrono::milliseconds kCacheReadBound { 2000 };
 
-    ConversationHistoryHolder(ConversationPageContext &context, const ConversationPageHolders &holders);
+    // What a merge asks of the screen: the local copies of sends (text and media) and the group read report.
+    struct Links {
+        std::function<ConversationLoadPhase()> loadPhase = [] { return ConversationLoadPhase {}; };
+        // Every merge asks for the group's read report.
+        std::function<void()> merging = [] {};
+        // Whether a local text copy still shown stands for this service id.
+        std::function<bool(const QString &serviceId, const QList<ImMessage> &messages)> representsLocally
+            = [](const QString &, const QList<ImMessage> &) { return false; };
+        // An own media echo takes the place of its local copy.
+        std::function<void(const ImMessage &echo, QList<ImMessage> &messages)> reconcileMediaEcho
+            = [](const ImMessage &, QList<ImMessage> &) {};
+        // Drops the local text copies the service id answers.
+        std::function<void(const QString &serviceId, QList<ImMessage> &messages)> dropAnsweredCopies
+            = [](const QString &, QList<ImMessage> &) {};
+    };
+
+    explicit ConversationHistoryHolder(ConversationPageContext &context);
     ~ConversationHistoryHolder() override;
+
+    void setLinks(Links links) { m_links = std::move(links); }
+    // What the screen's loading stands at.
+    [[nodiscard]] ConversationLoadPhase loadPhase() const { return m_links.loadPhase(); }
 
     void start();
     void teardown();
@@ -71,8 +110,10 @@ public:
     [[nodiscard]] QList<ImMessage> merged(ConversationHistoryState &next, const QList<ImMessage> &incoming);
     // Merges incoming into the timeline in one update.
     void mergeIn(const QList<ImMessage> &incoming);
-    // A message that arrived from the chat service (or was shared into this conversation from here).
-    void receive(const ImMessage &message);
+    // Shows a message that arrived from the chat service (or was shared into this conversation from here) and
+    // counts it as unseen when the timeline is scrolled away from its end. The screen decides before whether it
+    // is shown at all (an echo of a running send is held by its section).
+    ConversationArrival takeArrived(const ImMessage &message);
     // Removes the local copy with exactly this id.
     void removeLocalCopy(const QString &localId);
     // Shows the message as recalled and remembers its id.
@@ -130,6 +171,7 @@ private:
     QCoro::Task<void> refreshShownFromCache(ScreenAction &action);
     void subscribeToReadCache();
 
+    Links m_links;
     std::optional<ConversationScrollMetrics> m_scrollMetrics;
     QElapsedTimer m_layoutClock;
     qint64 m_lastMetricsChangeMs = -1000;

@@ -10,11 +10,8 @@
 #include "services/im/im_chat_client.h"
 #include "services/im/im_connection_controller.h"
 #include "stores/messages/friend_conversation_remark_store.h"
-#include "viewmodels/messages/conversation_capture_holder.h"
-#include "viewmodels/messages/conversation_group_context_holder.h"
 #include "viewmodels/messages/conversation_history_holder.h"
 #include "viewmodels/messages/conversation_page_texts.h"
-#include "viewmodels/messages/conversation_receipts_holder.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 
 #include <QPointer>
@@ -66,8 +63,9 @@ std::optional<QString> ConversationLoadState::errorMessage() const
     }
 }
 
-ConversationLoadHolder::ConversationLoadHolder(ConversationPageContext &context, const ConversationPageHolders &holders)
-    : ConversationSectionHolder(ConversationLoadState {}, context, holders)
+ConversationLoadHolder::ConversationLoadHolder(ConversationPageContext &context, ConversationHistoryHolder &timeline)
+    : ConversationSectionHolder(ConversationLoadState {}, context)
+    , m_timeline(timeline)
 {
 }
 
@@ -87,6 +85,12 @@ void ConversationLoadHolder::fail(const QString &reason)
     update([&reason](ConversationLoadState &f) { f.error = std::make_exception_ptr(conversationLoadFailure(reason)); });
 }
 
+ConversationLoadPhase ConversationLoadHolder::phase() const
+{
+    const ConversationLoadState &load = state();
+    return { load.loading, load.error != nullptr, load.recovering, load.showingLocalRecords };
+}
+
 QCoro::Task<void> ConversationLoadHolder::connectAndLoad()
 {
     const QPointer<ConversationLoadHolder> self(this);
@@ -102,7 +106,7 @@ QCoro::Task<void> ConversationLoadHolder::connectAndLoad()
         f.loading = true;
         f.error = nullptr;
     });
-    ConversationHistoryHolder &history = *m_holders.history;
+    ConversationHistoryHolder &history = m_timeline;
     const qint64 generation = scope->generation;
     std::exception_ptr failure;
     try {
@@ -113,7 +117,7 @@ QCoro::Task<void> ConversationLoadHolder::connectAndLoad()
                 m_context.setC2cGuardSynced(true);
         }
         // With the page cache switched off the group is verified before anything is shown.
-        auto contextLoading = m_holders.group->loadGroupContext();
+        auto contextLoading = m_links.loadGroupContext(false);
         const ConversationGroupContext context = co_await std::move(contextLoading);
         if (!self)
             co_return;
@@ -132,7 +136,7 @@ QCoro::Task<void> ConversationLoadHolder::connectAndLoad()
             co_return;
         m_context.requireCurrentSessionGeneration(generation);
 
-        m_holders.capture->setRehydrationPending(false);
+        m_links.readingLatestPage();
         const qint64 epoch = history.state().historyEpoch;
         const bool paged = m_context.usesReadCache();
         auto reading = history.readLatestPage(paged);
@@ -163,8 +167,8 @@ QCoro::Task<void> ConversationLoadHolder::connectAndLoad()
                         f.avatarUrl = normalizedLoadedText(entry->avatarUrl);
                 });
                 history.mergeIn(loaded);
-                m_holders.group->showDetail(context.detail);
-                m_holders.group->finishGroupLoad(context, loaded, generation);
+                m_links.showGroupDetail(context.detail);
+                m_links.groupLoaded(context, loaded, generation);
                 bool goOn = true;
                 if (m_context.usesReadCache() && history.state().serviceHistoryExhausted) {
                     auto probing = history.probeOlderCachedHistory(generation, epoch);
@@ -173,7 +177,7 @@ QCoro::Task<void> ConversationLoadHolder::connectAndLoad()
                         co_return;
                 }
                 if (goOn) {
-                    fireAndForget(m_holders.receipts->markConversationRead());
+                    m_links.caughtUp();
                     history.scrollToBottom(true);
                 }
             }
@@ -208,12 +212,12 @@ QCoro::Task<void> ConversationLoadHolder::recoverFromLoadFailure(std::exception_
         update([](ConversationLoadState &f) { f.error = nullptr; });
         co_return;
     }
-    if (!reason && !m_holders.history->state().messages.isEmpty() && (!state().showingLocalRecords || transient)) {
+    if (!reason && !m_timeline.state().messages.isEmpty() && (!state().showingLocalRecords || transient)) {
         m_context.toast(ConversationPageTexts::kRefreshFailed);
         co_return;
     }
     if (state().showingLocalRecords)
-        m_holders.history->update([](ConversationHistoryState &f) { f.messages.clear(); });
+        m_timeline.update([](ConversationHistoryState &f) { f.messages.clear(); });
     update([&reason, &failure](ConversationLoadState &f) {
         f.showingLocalRecords = false;
         f.error = reason ? std::make_exception_ptr(conversationLoadFailure(*reason)) : failure;
@@ -224,14 +228,7 @@ void ConversationLoadHolder::finishLoad()
 {
     if (m_context.isAttached())
         update([](ConversationLoadState &f) { f.loading = false; });
-    m_holders.receipts->wake();
-    m_holders.capture->captureSurfaceVisibilityChanged();
-    if (state().error) {
-        m_holders.capture->stopRetry();
-        m_holders.group->stopMuteExpiry();
-    }
-    if (!state().error && !state().showingLocalRecords)
-        fireAndForget(m_holders.capture->rehydrateCaptureMessages());
+    m_links.loadFinished();
 }
 
 QCoro::Task<void> ConversationLoadHolder::showCachedMessages(qint64 generation, ConversationGroupContext context)
@@ -240,7 +237,7 @@ QCoro::Task<void> ConversationLoadHolder::showCachedMessages(qint64 generation, 
     const std::shared_ptr<ChatReadCache> cache = m_context.container().read(chatReadCacheProvider);
     if (!cache)
         co_return;
-    ConversationHistoryHolder &history = *m_holders.history;
+    ConversationHistoryHolder &history = m_timeline;
     const qint64 epoch = history.state().historyEpoch;
     // The page cache is built switched off here: the group was verified before this point, and no persisted
     // guard snapshot is consulted, so the local copy replaces nothing when the service answers.
@@ -261,7 +258,7 @@ QCoro::Task<void> ConversationLoadHolder::showCachedMessages(qint64 generation, 
         || cached.isEmpty())
         co_return;
     update([](ConversationLoadState &f) { f.showingLocalRecords = pageCacheUsable; });
-    m_holders.group->showDetail(context.detail);
+    m_links.showGroupDetail(context.detail);
     history.mergeIn(cached);
     history.scrollToBottom(true);
 }
@@ -327,10 +324,10 @@ QCoro::Task<std::optional<QString>> ConversationLoadHolder::recheckRelationshipA
         co_return std::nullopt;
     }
     try {
-        auto verifying = m_holders.group->loadGroupContext(true);
+        auto verifying = m_links.loadGroupContext(true);
         const ConversationGroupContext context = co_await std::move(verifying);
         if (self && m_context.isCurrentSessionScope(scope))
-            m_holders.group->showDetail(context.detail);
+            m_links.showGroupDetail(context.detail);
     } catch (...) {
         // The reason comes from the access store below; a failed reload adds none.
     }
@@ -373,19 +370,18 @@ QCoro::Task<void> ConversationLoadHolder::refreshAfterRecovery()
     if (!scope || state().recovering)
         co_return;
     update([](ConversationLoadState &f) { f.recovering = true; });
-    m_holders.capture->resetRetries();
-    m_holders.receipts->invalidateGroupQueries();
+    m_links.recoveryStarted();
     refreshFriendRemarks();
-    ConversationHistoryHolder &history = *m_holders.history;
+    ConversationHistoryHolder &history = m_timeline;
     std::exception_ptr failure;
     try {
         if (m_context.isGroup()) {
-            auto verifying = m_holders.group->loadGroupContext();
+            auto verifying = m_links.loadGroupContext(false);
             const ConversationGroupContext context = co_await std::move(verifying);
             if (!self)
                 co_return;
             if (m_context.isCurrentSessionScope(*scope))
-                m_holders.group->showDetail(context.detail);
+                m_links.showGroupDetail(context.detail);
         } else {
             auto synchronizing = synchronizeC2cGuard();
             co_await std::move(synchronizing);
@@ -403,7 +399,7 @@ QCoro::Task<void> ConversationLoadHolder::refreshAfterRecovery()
                 f.error = nullptr;
             });
             history.mergeIn(latest);
-            fireAndForget(m_holders.receipts->markConversationRead());
+            m_links.caughtUp();
         }
     } catch (...) {
         failure = std::current_exception();
@@ -421,7 +417,7 @@ QCoro::Task<void> ConversationLoadHolder::refreshAfterRecovery()
     update([](ConversationLoadState &f) { f.recovering = false; });
     if (m_context.isGroup() && m_context.isCurrentSessionScope(*scope) && !state().error && !state().showingLocalRecords
         && !m_context.groupAccessEnd())
-        fireAndForget(m_holders.capture->prepareCaptureContext(true));
+        m_links.groupRecovered();
 }
 
 void ConversationLoadHolder::reloadAfterGuardReopened()

@@ -2,6 +2,7 @@
 
 #include "models/im/im_connection_state.h"
 #include "models/im/im_conversation.h"
+#include "viewmodels/messages/conversation_history_holder.h"
 #include "viewmodels/messages/conversation_section_holder.h"
 
 #include <QString>
@@ -10,11 +11,11 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class ImChatClient;
-struct ConversationGroupContext;
 
 // Whether the conversation screen is loading, what failed, and the header's title and avatar candidates.
 struct ConversationLoadState final {
@@ -36,10 +37,36 @@ class ConversationLoadHolder final : public ConversationSectionHolder<Conversati
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds kCacheReadBound { 2000 };
+    static constexpr std::chrono::milliseconds kCacheReadBound = ConversationHistoryHolder::kCacheReadBound;
 
-    ConversationLoadHolder(ConversationPageContext &context, const ConversationPageHolders &holders);
+    // What a load asks of the screen, which passes it on to the group context, the capture context and the
+    // read receipts in their order.
+    struct Links {
+        // Verifies the group the route names (nothing to verify on a one-to-one page).
+        std::function<QCoro::Task<ConversationGroupContext>(bool forceVerify)> loadGroupContext
+            = [](bool) -> QCoro::Task<ConversationGroupContext> { co_return ConversationGroupContext {}; };
+        std::function<void(const std::optional<ChatGroupDetail> &detail)> showGroupDetail
+            = [](const std::optional<ChatGroupDetail> &) {};
+        // The service's newest page is being read: it holds what capture notices waited for.
+        std::function<void()> readingLatestPage = [] {};
+        // The service's messages are shown: their group context follows.
+        std::function<void(const ConversationGroupContext &context, const QList<ImMessage> &loaded, qint64 generation)>
+            groupLoaded = [](const ConversationGroupContext &, const QList<ImMessage> &, qint64) {};
+        // The timeline shows the newest messages: they may be reported read.
+        std::function<void()> caughtUp = [] {};
+        // A load ended, shown or failed (the state says which).
+        std::function<void()> loadFinished = [] {};
+        std::function<void()> recoveryStarted = [] {};
+        // A group's recovery refresh succeeded.
+        std::function<void()> groupRecovered = [] {};
+    };
+
+    ConversationLoadHolder(ConversationPageContext &context, ConversationHistoryHolder &timeline);
     ~ConversationLoadHolder() override;
+
+    void setLinks(Links links) { m_links = std::move(links); }
+    // What the timeline and the sections read of the loading.
+    [[nodiscard]] ConversationLoadPhase phase() const;
 
     // Takes the title and avatar of the route.
     void start();
@@ -68,4 +95,7 @@ private:
     QCoro::Task<void> runC2cGuardSynchronization();
     QCoro::Task<void> recoverFromLoadFailure(std::exception_ptr failure, qint64 generation);
     void finishLoad();
+
+    ConversationHistoryHolder &m_timeline;
+    Links m_links;
 };

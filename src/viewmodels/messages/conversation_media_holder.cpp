@@ -9,10 +9,8 @@
 #include "services/im/chat_file_opener.h"
 #include "services/im/im_chat_client.h"
 #include "viewmodels/messages/conversation_history_holder.h"
-#include "viewmodels/messages/conversation_load_holder.h"
 #include "viewmodels/messages/conversation_page_texts.h"
 #include "viewmodels/messages/conversation_send_failures.h"
-#include "viewmodels/messages/conversation_sending_holder.h"
 #include "viewmodels/messages/conversation_sending_hooks.h"
 
 #include <QPointer>
@@ -62,9 +60,9 @@ void removeMessageWithId(QList<ImMessage> &messages, const QString &id)
 
 } // namespace
 
-ConversationMediaHolder::ConversationMediaHolder(
-    ConversationPageContext &context, const ConversationPageHolders &holders)
-    : ConversationSectionHolder(ConversationMediaState {}, context, holders)
+ConversationMediaHolder::ConversationMediaHolder(ConversationPageContext &context, ConversationHistoryHolder &timeline)
+    : ConversationSectionHolder(ConversationMediaState {}, context)
+    , m_timeline(timeline)
 {
 }
 
@@ -72,16 +70,16 @@ ConversationMediaHolder::~ConversationMediaHolder() = default;
 
 qint64 ConversationMediaHolder::historyEpoch() const
 {
-    return m_holders.history->state().historyEpoch;
+    return m_timeline.state().historyEpoch;
 }
 
 bool ConversationMediaHolder::submitMedia(const ImMediaDraft &draft)
 {
-    if (m_holders.load->state().showingLocalRecords) {
+    if (m_timeline.loadPhase().showingLocalRecords) {
         m_context.toast(ConversationPageTexts::kMediaSendOffline);
         return false;
     }
-    if (m_holders.sending->state().sending || !m_context.currentSessionScope() || m_context.isC2cTerminated()
+    if (m_links.sendRunning() || !m_context.currentSessionScope() || m_context.isC2cTerminated()
         || m_context.groupAccessEnd())
         return false;
     const auto shared = std::make_shared<ImMediaDraft>(draft);
@@ -91,8 +89,8 @@ bool ConversationMediaHolder::submitMedia(const ImMediaDraft &draft)
         f.heldMediaSources.append(shared);
         f.mediaDrafts.insert(localId, shared);
     });
-    m_holders.history->mergeIn({ copy });
-    m_holders.history->scrollToBottom();
+    m_timeline.mergeIn({ copy });
+    m_timeline.scrollToBottom();
     fireAndForget(runMediaSend(localId, shared));
     return true;
 }
@@ -107,15 +105,14 @@ QCoro::Task<void> ConversationMediaHolder::runMediaSend(QString localId, std::sh
 {
     const QPointer<ConversationMediaHolder> self(this);
     const auto scope = m_context.currentSessionScope();
-    ConversationSendingHolder &sending = *m_holders.sending;
-    if (!scope || !draft || sending.state().sending || draft->running())
+    if (!scope || !draft || m_links.sendRunning() || draft->running())
         co_return;
     const qint64 epoch = historyEpoch();
-    sending.startSendWait();
+    m_links.startSendWait();
     draft->restart();
     draft->setRunning(true);
     update([&localId](ConversationMediaState &f) { f.pendingMediaSendId = localId; });
-    sending.setSending(true);
+    m_links.setSending(true);
 
     std::exception_ptr failure;
     try {
@@ -124,7 +121,7 @@ QCoro::Task<void> ConversationMediaHolder::runMediaSend(QString localId, std::sh
         if (!self)
             co_return;
         m_context.requireCurrentSessionScope(*scope, false);
-        auto authorizing = sending.ensureC2cSendAuthorization();
+        auto authorizing = m_links.ensureC2cSendAuthorization();
         const bool allowed = co_await std::move(authorizing);
         if (!self)
             co_return;
@@ -132,7 +129,7 @@ QCoro::Task<void> ConversationMediaHolder::runMediaSend(QString localId, std::sh
             draft->fail();
         } else {
             m_context.requireCurrentSessionScope(*scope, false);
-            auto readingGroup = sending.refreshGroupSendAuthorization();
+            auto readingGroup = m_links.refreshGroupSendAuthorization();
             const std::optional<QString> reason = co_await std::move(readingGroup);
             if (!self)
                 co_return;
@@ -154,7 +151,7 @@ QCoro::Task<void> ConversationMediaHolder::runMediaSend(QString localId, std::sh
                 if (m_context.isCurrentSessionScope(*scope) && historyEpoch() == epoch) {
                     draft->confirm(sent);
                     update([&localId](ConversationMediaState &f) { f.mediaDrafts.remove(localId); });
-                    ConversationHistoryHolder &history = *m_holders.history;
+                    ConversationHistoryHolder &history = m_timeline;
                     history.update([&history, &localId, &sent](ConversationHistoryState &f) {
                         f.messages.removeIf([&localId](const ImMessage &shown) { return shown.id == localId; });
                         f.messages = history.merged(f, { sent });
@@ -170,8 +167,8 @@ QCoro::Task<void> ConversationMediaHolder::runMediaSend(QString localId, std::sh
     if (failure) {
         draft->fail(ConversationSendFailures::isRejection(failure));
         if (m_context.isCurrentSessionScope(*scope) && historyEpoch() == epoch) {
-            sending.recordFailureCode(localId, ConversationSendFailures::code(failure));
-            auto showing = sending.showSendFailureAfterRecheck(*scope, failure);
+            m_links.recordFailureCode(localId, ConversationSendFailures::code(failure));
+            auto showing = m_links.showSendFailureAfterRecheck(*scope, failure);
             co_await std::move(showing);
             if (!self)
                 co_return;
@@ -185,26 +182,26 @@ QCoro::Task<void> ConversationMediaHolder::finishMediaSend(
     ConversationPageSessionScope scope, qint64 epoch, std::shared_ptr<ImMediaDraft> draft)
 {
     const QPointer<ConversationMediaHolder> self(this);
-    m_holders.sending->finishSendWait();
+    m_links.finishSendWait();
     draft->setRunning(false);
     update([](ConversationMediaState &f) { f.pendingMediaSendId.reset(); });
     if (m_context.isCurrentSessionScope(scope)) {
         const QList<ImMessage> echoes = state().heldMediaEchoes;
         if (historyEpoch() == epoch && !echoes.isEmpty()) {
-            ConversationHistoryHolder &history = *m_holders.history;
+            ConversationHistoryHolder &history = m_timeline;
             history.update([this, &history, &echoes](ConversationHistoryState &f) {
                 for (const ImMessage &echo : echoes)
                     reconcileEcho(echo, f.messages);
                 f.messages = history.merged(f, echoes);
             });
         }
-        m_holders.sending->setSending(false);
+        m_links.setSending(false);
     } else {
         auto releasing = releaseMedia(draft);
         co_await std::move(releasing);
         if (!self)
             co_return;
-        m_holders.sending->setSending(false);
+        m_links.setSending(false);
     }
     update([](ConversationMediaState &f) { f.heldMediaEchoes.clear(); });
     // A failed draft keeps its source for a retry; a sent voice keeps its recording for playback.
@@ -220,9 +217,9 @@ void ConversationMediaHolder::removeMediaDraft(const QString &localId)
     const std::shared_ptr<ImMediaDraft> draft = state().mediaDrafts.value(localId);
     if (!draft || draft->running())
         return;
-    m_holders.history->removeLocalCopy(localId);
+    m_timeline.removeLocalCopy(localId);
     forgetDraft(localId);
-    m_holders.sending->forgetLocalCopy(localId);
+    m_links.forgetLocalCopy(localId);
     fireAndForget(releaseMedia(draft));
 }
 
@@ -305,7 +302,7 @@ QCoro::Task<void> ConversationMediaHolder::showFileDetails(ImMessage message)
 QCoro::Task<void> ConversationMediaHolder::showFileDetailsOnce(ImMessage message)
 {
     const QPointer<ConversationMediaHolder> self(this);
-    const auto hooks = m_holders.sending->sendingHooks();
+    const auto hooks = m_links.sendingHooks();
     if (!hooks || !hooks->showFileDetails)
         co_return;
     const qint64 bytes = message.file ? message.file->sizeBytes : 0;
@@ -339,7 +336,7 @@ QCoro::Task<void> ConversationMediaHolder::saveAttachment(ImMessage message, boo
     update([](ConversationMediaState &f) { f.savingAttachment = true; });
     if (m_context.isAttached())
         m_context.toast(ConversationPageTexts::kSavePreparing);
-    const auto hooks = m_holders.sending->sendingHooks();
+    const auto hooks = m_links.sendingHooks();
     bool failed = false;
     bool saved = false;
     try {
@@ -379,7 +376,7 @@ QCoro::Task<void> ConversationMediaHolder::saveAttachment(ImMessage message, boo
 QCoro::Task<void> ConversationMediaHolder::openReceivedFile(ImMessage message)
 {
     const QPointer<ConversationMediaHolder> self(this);
-    const auto hooks = m_holders.sending->sendingHooks();
+    const auto hooks = m_links.sendingHooks();
     bool failed = false;
     try {
         const std::shared_ptr<ImChatClient> client = m_context.chatClient();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/im/im_message.h"
+#include "viewmodels/messages/conversation_history_holder.h"
 #include "viewmodels/messages/conversation_section_holder.h"
 
 #include <QHash>
@@ -9,10 +10,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class ImMediaDraft;
+struct ConversationSendingHooks;
 
 // The outgoing media of a conversation screen and the received files it is handling.
 struct ConversationMediaState final {
@@ -32,8 +36,31 @@ class ConversationMediaHolder final : public ConversationSectionHolder<Conversat
     Q_OBJECT
 
 public:
-    ConversationMediaHolder(ConversationPageContext &context, const ConversationPageHolders &holders);
+    // What a media send shares with text sends, asked of the screen, which passes it on to the text sending: one
+    // send at a time with its slow-send notice, the same permission checks and failure reports, and the dialogs.
+    struct Links {
+        std::function<bool()> sendRunning = [] { return false; };
+        std::function<void(bool sending)> setSending = [](bool) {};
+        std::function<void()> startSendWait = [] {};
+        std::function<void()> finishSendWait = [] {};
+        std::function<QCoro::Task<bool>()> ensureC2cSendAuthorization
+            = []() -> QCoro::Task<bool> { co_return true; };
+        std::function<QCoro::Task<std::optional<QString>>()> refreshGroupSendAuthorization
+            = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        std::function<void(const QString &localId, std::optional<qint64> code)> recordFailureCode
+            = [](const QString &, std::optional<qint64>) {};
+        std::function<QCoro::Task<void>(ConversationPageSessionScope scope, std::exception_ptr error)>
+            showSendFailureAfterRecheck
+            = [](ConversationPageSessionScope, std::exception_ptr) -> QCoro::Task<void> { co_return; };
+        std::function<void(const QString &localId)> forgetLocalCopy = [](const QString &) {};
+        std::function<std::shared_ptr<ConversationSendingHooks>()> sendingHooks
+            = [] { return std::shared_ptr<ConversationSendingHooks>(); };
+    };
+
+    ConversationMediaHolder(ConversationPageContext &context, ConversationHistoryHolder &timeline);
     ~ConversationMediaHolder() override;
+
+    void setLinks(Links links) { m_links = std::move(links); }
 
     // Shows the draft's local copy at once and sends it; false when the draft was refused.
     bool submitMedia(const ImMediaDraft &draft);
@@ -64,4 +91,7 @@ private:
         ConversationPageSessionScope scope, qint64 epoch, std::shared_ptr<ImMediaDraft> draft);
     QCoro::Task<void> showFileDetailsOnce(ImMessage message);
     [[nodiscard]] qint64 historyEpoch() const;
+
+    ConversationHistoryHolder &m_timeline;
+    Links m_links;
 };

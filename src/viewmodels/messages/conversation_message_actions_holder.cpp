@@ -18,17 +18,10 @@
 #include "utils/action_guard.h"
 #include "viewmodels/messages/chat_link_open_result_message.h"
 #include "viewmodels/messages/conversation_history_holder.h"
-#include "viewmodels/messages/conversation_load_holder.h"
-#include "viewmodels/messages/conversation_media_holder.h"
 #include "viewmodels/messages/conversation_message_action.h"
 #include "viewmodels/messages/conversation_message_action_overlay_controller.h"
 #include "viewmodels/messages/conversation_message_action_rules.h"
 #include "viewmodels/messages/conversation_page_texts.h"
-#include "viewmodels/messages/conversation_pins_holder.h"
-#include "viewmodels/messages/conversation_recall_holder.h"
-#include "viewmodels/messages/conversation_receipts_holder.h"
-#include "viewmodels/messages/conversation_sending_holder.h"
-#include "viewmodels/messages/conversation_voice_holder.h"
 
 #include <QPointer>
 
@@ -58,9 +51,9 @@ QCoro::Task<void> noChatLinkOpening()
 
 } // namespace
 
-ConversationMessageActionsHolder::ConversationMessageActionsHolder(
-    ConversationPageContext &context, const ConversationPageHolders &holders)
-    : ConversationSectionHolder(ConversationMessageActionsState {}, context, holders)
+ConversationMessageActionsHolder::ConversationMessageActionsHolder(ConversationPageContext &context, ConversationHistoryHolder &timeline)
+    : ConversationSectionHolder(ConversationMessageActionsState {}, context)
+    , m_timeline(timeline)
     , m_actionOverlay(new ConversationMessageActionOverlayController(this))
     , m_copyLinkGuard(std::make_shared<ActionGuard>())
     , m_openLinkGuard(std::make_shared<ActionGuard>())
@@ -83,7 +76,7 @@ void ConversationMessageActionsHolder::setMessageReportOpener(MessageReportOpene
 
 bool ConversationMessageActionsHolder::canDeleteMessage(const ImMessage &message) const
 {
-    return conversationMessageCanDelete(message, m_holders.history->state().recalledMessageIds);
+    return conversationMessageCanDelete(message, m_timeline.state().recalledMessageIds);
 }
 
 bool ConversationMessageActionsHolder::canReportMessage(const ImMessage &message) const
@@ -102,20 +95,12 @@ QList<ConversationMessageAction> ConversationMessageActionsHolder::messageAction
     const ImMessage &message, const std::optional<ChatMessageLink> &link)
 {
     ConversationMessageActionContext context;
-    context.offlineReadOnly = m_holders.load->state().showingLocalRecords;
+    context.offlineReadOnly = m_timeline.loadPhase().showingLocalRecords;
     context.isGroup = m_context.isGroup();
-    context.sending = m_holders.sending->state().sending;
-    context.sendingTextId = m_holders.sending->state().pendingTextSendId;
-    if (const std::shared_ptr<ImMediaDraft> draft = m_holders.media->state().mediaDrafts.value(message.id)) {
-        context.draft = ConversationMediaDraftStatus { draft->phase() == ImMediaPhase::failed,
-            draft->running() || m_holders.media->state().pendingMediaSendId == message.id, draft->released() };
-    }
-    context.recallingIdentities = m_holders.recall->state().recallingMessageIds;
+    m_links.describe(message, context);
     context.deletingIdentities = state().deletingMessageIds;
-    context.recalledIds = m_holders.history->state().recalledMessageIds;
+    context.recalledIds = m_timeline.state().recalledMessageIds;
     context.hasLink = link.has_value();
-    context.canPin = m_holders.pins->canPinMessage(message);
-    context.isCurrentPinned = m_holders.pins->isCurrentPinnedMessage(message);
     context.now = m_context.now();
 
     const QPointer<ConversationMessageActionsHolder> self(this);
@@ -168,40 +153,40 @@ QList<ConversationMessageAction> ConversationMessageActionsHolder::messageAction
         case ActionKind::RetryText:
             add(kind, [self, message] {
                 if (self)
-                    fireAndForget(self->m_holders.sending->send(message));
+                    fireAndForget(self->m_links.retryText(message));
             });
             break;
         case ActionKind::RetryMedia:
             add(kind, [self, message] {
                 if (!self)
                     return;
-                self->m_holders.media->retry(message.id);
+                self->m_links.retryMedia(message.id);
             });
             break;
         case ActionKind::ReadMembers:
             add(kind, [self, message] {
                 if (self)
-                    self->m_holders.receipts->showGroupReadMembers(message);
+                    self->m_links.showReadMembers(message);
             });
             break;
         case ActionKind::Recall:
             add(kind, [self, message] {
                 if (self)
-                    fireAndForget(self->m_holders.recall->revokeMessage(message));
+                    fireAndForget(self->m_links.recall(message));
             });
             break;
         case ActionKind::SaveFile:
         case ActionKind::SaveImage:
             add(kind, [self, message, image = kind == ActionKind::SaveImage] {
                 if (self)
-                    fireAndForget(self->m_holders.media->saveAttachment(message, image));
+                    fireAndForget(self->m_links.saveAttachment(message, image));
             });
             break;
         case ActionKind::Pin:
         case ActionKind::Unpin:
             add(kind, [self, message] {
                 if (self)
-                    fireAndForget(self->m_holders.pins->toggleMessagePin(message));
+                    fireAndForget(self->m_links.togglePin(message));
             });
             break;
         }
@@ -220,12 +205,12 @@ void ConversationMessageActionsHolder::replyToMessage(const ImMessage &message)
 {
     const QString id = message.id.trimmed();
     if (message.visibility != ImMessageVisibility::Normal || id.isEmpty()
-        || m_holders.history->state().recalledMessageIds.contains(id)) {
+        || m_timeline.state().recalledMessageIds.contains(id)) {
         if (m_context.isAttached())
             m_context.toast(ConversationPageTexts::kReplyRecalled);
         return;
     }
-    m_holders.sending->setReplyTarget(message);
+    m_links.setReplyTarget(message);
 }
 
 QCoro::Task<void> ConversationMessageActionsHolder::deleteMessage(ImMessage message)
@@ -267,21 +252,21 @@ void ConversationMessageActionsHolder::hideMessageForCurrentPage(const ImMessage
     if (!m_context.isAttached())
         return;
     const QString identity = imMessageIdentity(message);
-    m_holders.history->hideForPage(identity);
+    m_timeline.hideForPage(identity);
     update([&identity](ConversationMessageActionsState &f) { f.deletingMessageIds.remove(identity); });
-    m_holders.sending->clearReplyTargetIf(
+    m_links.clearReplyTargetIf(
         [&identity](const ImMessage &target) { return imMessageIdentity(target) == identity; });
 }
 
 void ConversationMessageActionsHolder::removeLocalRecord(const ImMessage &message)
 {
     const QString id = message.id;
-    const std::shared_ptr<ImMediaDraft> draft = m_holders.media->state().mediaDrafts.value(id);
-    m_holders.history->removeLocalCopy(id);
+    const std::shared_ptr<ImMediaDraft> draft = m_links.mediaDraft(id);
+    m_timeline.removeLocalCopy(id);
     if (draft)
-        m_holders.media->forgetDraft(id);
+        m_links.forgetDraft(id);
     else
-        m_holders.sending->forgetTextCopy(id);
+        m_links.forgetTextCopy(id);
     if (draft)
         fireAndForget(releaseRemovedDraft(draft));
 }
@@ -291,13 +276,13 @@ QCoro::Task<void> ConversationMessageActionsHolder::releaseRemovedDraft(std::sha
     const QPointer<ConversationMessageActionsHolder> self(this);
     // A local voice copy may be the one playing: the player lets go of its file before the file goes.
     try {
-        auto stopping = m_holders.voice->stopVoicePlayback();
+        auto stopping = m_links.stopVoicePlayback();
         co_await std::move(stopping);
     } catch (...) {
     }
     if (!self)
         co_return;
-    auto releasing = m_holders.media->releaseMedia(std::move(draft));
+    auto releasing = m_links.releaseMedia(std::move(draft));
     co_await std::move(releasing);
 }
 
@@ -324,22 +309,22 @@ void ConversationMessageActionsHolder::locateReply(const ImReplyReference &reply
 {
     dismissMessageActions();
     const QString id = reply.providerMessageId;
-    if (m_holders.history->state().recalledMessageIds.contains(id.trimmed())) {
+    if (m_timeline.state().recalledMessageIds.contains(id.trimmed())) {
         m_context.toast(ConversationPageTexts::kQuotedRecalled);
         return;
     }
     qsizetype index = -1;
-    for (qsizetype i = 0; i < m_holders.history->state().messages.size(); ++i) {
-        if (m_holders.history->state().messages.at(i).id == id) {
+    for (qsizetype i = 0; i < m_timeline.state().messages.size(); ++i) {
+        if (m_timeline.state().messages.at(i).id == id) {
             index = i;
             break;
         }
     }
-    if (index < 0 || !m_holders.history->hasScrollMetrics()) {
+    if (index < 0 || !m_timeline.hasScrollMetrics()) {
         m_context.toast(ConversationPageTexts::kQuotedNotLoaded);
         return;
     }
-    const qsizetype count = m_holders.history->state().messages.size();
+    const qsizetype count = m_timeline.state().messages.size();
     // An estimate in proportion to the index, not a measured row position.
     const double fraction = count > 1 ? double(index) / double(count - 1) : 0.0;
     Q_EMIT scrollToFractionRequested(fraction);

@@ -3,6 +3,8 @@
 #include "models/im/im_message.h"
 #include "models/chat/chat_link_open_result.h"
 #include "utils/chat_message_links.h"
+#include "viewmodels/messages/conversation_history_holder.h"
+#include "viewmodels/messages/conversation_message_action_rules.h"
 #include "viewmodels/messages/conversation_section_holder.h"
 
 #include <QList>
@@ -45,8 +47,37 @@ public:
     // Pushes an app path and completes once that screen was closed. Set by the page.
     using LinkRoutePusher = std::function<QCoro::Task<void>(QString location)>;
 
-    ConversationMessageActionsHolder(ConversationPageContext &context, const ConversationPageHolders &holders);
+    // What the menu's entries ask of the screen, which passes each on to the section it belongs to.
+    struct Links {
+        // Fills in what the other sections know of the message: sends running, its draft, recalls, pins.
+        std::function<void(const ImMessage &message, ConversationMessageActionContext &context)> describe
+            = [](const ImMessage &, ConversationMessageActionContext &) {};
+        std::function<QCoro::Task<void>(ImMessage message)> retryText
+            = [](ImMessage) -> QCoro::Task<void> { co_return; };
+        std::function<void(const QString &localId)> retryMedia = [](const QString &) {};
+        std::function<void(const ImMessage &message)> showReadMembers = [](const ImMessage &) {};
+        std::function<QCoro::Task<void>(ImMessage message)> recall = [](ImMessage) -> QCoro::Task<void> { co_return; };
+        std::function<QCoro::Task<void>(ImMessage message, bool isImage)> saveAttachment
+            = [](ImMessage, bool) -> QCoro::Task<void> { co_return; };
+        std::function<QCoro::Task<void>(ImMessage message)> togglePin
+            = [](ImMessage) -> QCoro::Task<void> { co_return; };
+        std::function<void(const ImMessage &message)> setReplyTarget = [](const ImMessage &) {};
+        std::function<void(const std::function<bool(const ImMessage &)> &matches)> clearReplyTargetIf
+            = [](const std::function<bool(const ImMessage &)> &) {};
+        // The local copies the user removes: a media copy's draft, or the text copy's send record.
+        std::function<std::shared_ptr<ImMediaDraft>(const QString &localId)> mediaDraft
+            = [](const QString &) { return std::shared_ptr<ImMediaDraft>(); };
+        std::function<void(const QString &localId)> forgetDraft = [](const QString &) {};
+        std::function<void(const QString &localId)> forgetTextCopy = [](const QString &) {};
+        std::function<QCoro::Task<void>()> stopVoicePlayback = []() -> QCoro::Task<void> { co_return; };
+        std::function<QCoro::Task<void>(std::shared_ptr<ImMediaDraft> draft)> releaseMedia
+            = [](std::shared_ptr<ImMediaDraft>) -> QCoro::Task<void> { co_return; };
+    };
+
+    ConversationMessageActionsHolder(ConversationPageContext &context, ConversationHistoryHolder &timeline);
     ~ConversationMessageActionsHolder() override;
+
+    void setLinks(Links links) { m_links = std::move(links); }
 
     [[nodiscard]] ConversationMessageActionOverlayController &actionOverlay() const { return *m_actionOverlay; }
     // Opens the menu of what the message offers at the global position, the link's entries first; closes any
@@ -84,6 +115,8 @@ private:
     [[nodiscard]] QCoro::Task<void> runChatLinkOpening(ChatMessageLink link, ImMessage message);
     [[nodiscard]] QCoro::Task<void> releaseRemovedDraft(std::shared_ptr<ImMediaDraft> draft);
 
+    ConversationHistoryHolder &m_timeline;
+    Links m_links;
     ConversationMessageActionOverlayController *m_actionOverlay = nullptr; // a child of the holder
     MessageReportOpener m_messageReportOpener;
     ExternalLinkConfirmation m_externalLinkConfirmation;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/chat/chat_group_detail.h"
 #include "models/im/im_connection_state.h"
 #include "platform/session/session_identity.h"
 #include "stores/groups/group_access_state.h"
@@ -19,6 +20,11 @@ class Clock;
 class ImChatClient;
 class ImConnectionController;
 class ProviderContainer;
+
+// The group record a load verified; none on one-to-one pages and for a freshly created group.
+struct ConversationGroupContext final {
+    std::optional<ChatGroupDetail> detail;
+};
 
 // What every holder of one conversation screen shares: the route's inputs, the clock, whether the screen is
 // attached and on top, and the session scope that each asynchronous step of the screen checks again after every

@@ -13,8 +13,8 @@ class ConversationSenderProfilesHolder;
 class ConversationSendingHolder;
 class ConversationVoiceHolder;
 
-// The holders one conversation screen is composed of, made and owned by ConversationPageState. A holder reaches
-// its neighbours through this only from its actions, never while it is being built.
+// The holders one conversation screen is composed of, made and owned by ConversationPageState. Only the state
+// holds this list: a section is handed the timeline (history) and its links, never its neighbours.
 struct ConversationPageHolders final {
     ConversationHistoryHolder *history = nullptr;
     ConversationLoadHolder *load = nullptr;

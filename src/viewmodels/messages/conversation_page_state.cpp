@@ -66,18 +66,20 @@ template<class H> static H *own(std::vector<std::unique_ptr<StateHolderBase>> &o
 void ConversationPageState::makeHolders()
 {
     ConversationPageContext &context = *m_context;
-    m_holders.history = own(m_owned, std::make_unique<ConversationHistoryHolder>(context, m_holders));
-    m_holders.load = own(m_owned, std::make_unique<ConversationLoadHolder>(context, m_holders));
-    m_holders.sending = own(m_owned, std::make_unique<ConversationSendingHolder>(context, m_holders));
-    m_holders.media = own(m_owned, std::make_unique<ConversationMediaHolder>(context, m_holders));
-    m_holders.recall = own(m_owned, std::make_unique<ConversationRecallHolder>(context, m_holders));
-    m_holders.pins = own(m_owned, std::make_unique<ConversationPinsHolder>(context, m_holders));
-    m_holders.group = own(m_owned, std::make_unique<ConversationGroupContextHolder>(context, m_holders));
-    m_holders.profiles = own(m_owned, std::make_unique<ConversationSenderProfilesHolder>(context, m_holders));
-    m_holders.capture = own(m_owned, std::make_unique<ConversationCaptureHolder>(context, m_holders));
-    m_holders.receipts = own(m_owned, std::make_unique<ConversationReceiptsHolder>(context, m_holders));
-    m_holders.voice = own(m_owned, std::make_unique<ConversationVoiceHolder>(context, m_holders));
-    m_holders.actions = own(m_owned, std::make_unique<ConversationMessageActionsHolder>(context, m_holders));
+    m_holders.history = own(m_owned, std::make_unique<ConversationHistoryHolder>(context));
+    ConversationHistoryHolder &timeline = *m_holders.history;
+    m_holders.load = own(m_owned, std::make_unique<ConversationLoadHolder>(context, timeline));
+    m_holders.sending = own(m_owned, std::make_unique<ConversationSendingHolder>(context, timeline));
+    m_holders.media = own(m_owned, std::make_unique<ConversationMediaHolder>(context, timeline));
+    m_holders.recall = own(m_owned, std::make_unique<ConversationRecallHolder>(context, timeline));
+    m_holders.pins = own(m_owned, std::make_unique<ConversationPinsHolder>(context, timeline));
+    m_holders.group = own(m_owned, std::make_unique<ConversationGroupContextHolder>(context, timeline));
+    m_holders.profiles = own(m_owned, std::make_unique<ConversationSenderProfilesHolder>(context));
+    m_holders.capture = own(m_owned, std::make_unique<ConversationCaptureHolder>(context, timeline));
+    m_holders.receipts = own(m_owned, std::make_unique<ConversationReceiptsHolder>(context, timeline));
+    m_holders.voice = own(m_owned, std::make_unique<ConversationVoiceHolder>(context));
+    m_holders.actions = own(m_owned, std::make_unique<ConversationMessageActionsHolder>(context, timeline));
+    linkSections();
 }
 
 void ConversationPageState::relaySignals()
@@ -221,7 +223,7 @@ void ConversationPageState::onEvent(const ImEvent &event)
         return;
     }
     if (const auto *received = std::get_if<ImMessageReceived>(&event)) {
-        m_holders.history->receive(received->message);
+        receive(received->message);
         return;
     }
     if (const auto *recalled = std::get_if<ImMessageRecalled>(&event))

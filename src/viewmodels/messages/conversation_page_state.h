@@ -36,6 +36,10 @@ struct ConversationPageFrameState final {
 // setRouteCurrent() whenever the route's top-most status may have changed, setAppResumed() on foreground changes
 // (losing focus is not going to the background), teardown() once), the live chat events, the reactions to shared
 // state (session identity, group access, C2C guards, ended peers, the connection) and what the composer may do.
+// The history holder is the screen's one timeline store, handed to every section; no section knows another:
+// what one needs of another goes up through its links to this holder, which calls the next section, so the
+// order of the screen's steps (a load, then the group context, capture and receipts; a text send's checks and
+// lock, then a media send's; a recall, then the reply target and the pins) is kept here.
 // Every asynchronous step re-checks, after each wait, that its holder still exists, that the screen is attached
 // and that the session scope it started under is still current; a stale result is dropped without a message.
 class ConversationPageState final : public ScreenStateHolder<ConversationPageFrameState> {
@@ -124,6 +128,17 @@ protected:
 
 private:
     void makeHolders();
+    // Hands each section its links: what one section asks for is done here, by the next section, in order.
+    void linkSections();
+    void linkTimeline();
+    void linkLoading();
+    void linkSending();
+    void linkGroup();
+    void linkMessageActions();
+    // A message that arrived: held as the echo of a running send, or shown, then its sender's profile and the read
+    // report follow, then the timeline goes to its end when it stood there.
+    void receive(const ImMessage &message);
+    void loadFinished();
     void relaySignals();
     void subscribeToInAppShares();
     void endConversation(const QString &reason);

@@ -11,10 +11,8 @@
 #include "services/im/im_chat_client.h"
 #include "services/im/im_connection_controller.h"
 #include "utils/text.h"
-#include "viewmodels/messages/conversation_group_context_holder.h"
 #include "viewmodels/messages/conversation_history_holder.h"
 #include "viewmodels/messages/conversation_page_texts.h"
-#include "viewmodels/messages/conversation_sender_profiles_holder.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -39,8 +37,9 @@ std::optional<GroupPinnedMessage> pinWithId(const GroupMessagePinState &state, c
 
 } // namespace
 
-ConversationPinsHolder::ConversationPinsHolder(ConversationPageContext &context, const ConversationPageHolders &holders)
-    : ConversationSectionHolder(ConversationPinsState {}, context, holders)
+ConversationPinsHolder::ConversationPinsHolder(ConversationPageContext &context, ConversationHistoryHolder &timeline)
+    : ConversationSectionHolder(ConversationPinsState {}, context)
+    , m_timeline(timeline)
 {
 }
 
@@ -53,7 +52,7 @@ std::shared_ptr<GroupMessageContextRepository> ConversationPinsHolder::pinReposi
 
 bool ConversationPinsHolder::canPinMessage(const ImMessage &message) const
 {
-    if (state().unpinningAll || !m_holders.group->viewerCanManageMessagePins())
+    if (state().unpinningAll || !m_links.viewerCanManagePins())
         return false;
     if (!message.isOrdinaryRecallableKind() || message.visibility != ImMessageVisibility::Normal)
         return false;
@@ -166,7 +165,7 @@ void ConversationPinsHolder::setChanging(bool changing)
 
 const QSet<QString> &ConversationPinsHolder::recalledMessageIds() const
 {
-    return m_holders.history->state().recalledMessageIds;
+    return m_timeline.state().recalledMessageIds;
 }
 
 QCoro::Task<std::optional<GroupMessagePinState>> ConversationPinsHolder::refreshGroupMessagePin(
@@ -309,7 +308,7 @@ QCoro::Task<void> ConversationPinsHolder::toggleMessagePin(ImMessage message)
 
 QCoro::Task<void> ConversationPinsHolder::unpinAll(GroupMessagePinState confirmed)
 {
-    if (state().unpinningAll || !m_holders.group->viewerCanManageMessagePins())
+    if (state().unpinningAll || !m_links.viewerCanManagePins())
         co_return;
     const auto scope = m_context.currentSessionScope();
     if (!m_context.args().chatGroupId || !scope)
@@ -339,7 +338,7 @@ QCoro::Task<void> ConversationPinsHolder::unpinPinnedEntry(GroupPinnedMessage pi
 {
     const auto scope = m_context.currentSessionScope();
     // A pin that a refresh removed while the list was open is simply gone: nothing to do, nothing to say.
-    if (state().unpinningAll || !m_holders.group->viewerCanManageMessagePins() || !m_context.args().chatGroupId
+    if (state().unpinningAll || !m_links.viewerCanManagePins() || !m_context.args().chatGroupId
         || !state().pinState || !scope || !pinWithId(*state().pinState, pin.id))
         co_return;
     const QPointer<ConversationPinsHolder> self(this);
@@ -403,7 +402,7 @@ QCoro::Task<void> ConversationPinsHolder::locatePinnedMessage(GroupPinnedMessage
 {
     m_context.dismissMessageMenu();
     const QString id = pin.providerMessageId.trimmed();
-    if (!id.isEmpty() && m_holders.history->scrollToLoadedMessage(id))
+    if (!id.isEmpty() && m_timeline.scrollToLoadedMessage(id))
         co_return;
     const std::optional<qint64> sequence = pin.providerMessageSequence;
     const auto scope = m_context.currentSessionScope();
@@ -435,12 +434,12 @@ QCoro::Task<void> ConversationPinsHolder::locatePinnedMessage(GroupPinnedMessage
             if (!found) {
                 toast = ConversationPageTexts::kPinUnavailable;
             } else {
-                m_holders.history->mergeIn(loaded);
-                fireAndForget(m_holders.profiles->resolveGroupProfiles(loaded, scope->generation));
+                m_timeline.mergeIn(loaded);
+                fireAndForget(m_links.resolveGroupProfiles(loaded, scope->generation));
                 // The merged rows are laid out on the next turn; only then has the row a place to go to.
                 QTimer::singleShot(0, this, [this, scope = *scope, id] {
                     if (m_context.isCurrentSessionScope(scope))
-                        m_holders.history->scrollToLoadedMessage(id);
+                        m_timeline.scrollToLoadedMessage(id);
                 });
             }
         }
@@ -502,7 +501,7 @@ QCoro::Task<std::optional<GroupPinnedListChoice>> ConversationPinsHolder::openPi
         || !m_context.currentSessionScope())
         co_return std::nullopt;
     // The list shows the pins as they are now and does not follow later changes.
-    auto presenting = m_pinnedListPresenter(*state().pinState, m_holders.group->viewerCanManageMessagePins());
+    auto presenting = m_pinnedListPresenter(*state().pinState, m_links.viewerCanManagePins());
     co_return co_await std::move(presenting);
 }
 
@@ -523,7 +522,7 @@ QCoro::Task<void> ConversationPinsHolder::confirmAndUnpinAll()
 
 QCoro::Task<void> ConversationPinsHolder::confirmAndUnpinAllOnce()
 {
-    if (!m_unpinAllConfirmation || !m_holders.group->viewerCanManageMessagePins() || state().unpinningAll
+    if (!m_unpinAllConfirmation || !m_links.viewerCanManagePins() || state().unpinningAll
         || !state().pinState || state().pinState->items.isEmpty() || !m_context.currentSessionScope())
         co_return;
     const QPointer<ConversationPinsHolder> self(this);

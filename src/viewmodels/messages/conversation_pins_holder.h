@@ -3,6 +3,7 @@
 #include "models/chat/group_message_pin_state.h"
 #include "models/im/im_message.h"
 #include "viewmodels/messages/conversation_page_pin_presenters.h"
+#include "viewmodels/messages/conversation_history_holder.h"
 #include "viewmodels/messages/conversation_section_holder.h"
 
 #include <QSet>
@@ -11,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,8 +39,17 @@ class ConversationPinsHolder final : public ConversationSectionHolder<Conversati
 public:
     static constexpr qsizetype kPinPreviewMaxUnits = 120;
 
-    ConversationPinsHolder(ConversationPageContext &context, const ConversationPageHolders &holders);
+    // What pins ask of the screen: the viewer's right to change them, and the sender profiles of located messages.
+    struct Links {
+        std::function<bool()> viewerCanManagePins = [] { return false; };
+        std::function<QCoro::Task<void>(QList<ImMessage> messages, std::optional<qint64> generation)>
+            resolveGroupProfiles = [](QList<ImMessage>, std::optional<qint64>) -> QCoro::Task<void> { co_return; };
+    };
+
+    ConversationPinsHolder(ConversationPageContext &context, ConversationHistoryHolder &timeline);
     ~ConversationPinsHolder() override;
+
+    void setLinks(Links links) { m_links = std::move(links); }
 
     [[nodiscard]] bool canPinMessage(const ImMessage &message) const;
     [[nodiscard]] bool isCurrentPinnedMessage(const ImMessage &message) const;
@@ -81,6 +92,8 @@ private:
     QCoro::Task<std::optional<GroupPinnedListChoice>> openPinnedMessageListOnce();
     QCoro::Task<void> confirmAndUnpinAllOnce();
 
+    ConversationHistoryHolder &m_timeline;
+    Links m_links;
     GroupPinnedListPresenter m_pinnedListPresenter;
     GroupUnpinAllConfirmation m_unpinAllConfirmation;
 };

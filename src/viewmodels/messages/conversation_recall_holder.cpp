@@ -7,8 +7,6 @@
 #include "utils/clock.h"
 #include "viewmodels/messages/conversation_history_holder.h"
 #include "viewmodels/messages/conversation_page_texts.h"
-#include "viewmodels/messages/conversation_pins_holder.h"
-#include "viewmodels/messages/conversation_sending_holder.h"
 
 #include <QPointer>
 
@@ -29,9 +27,9 @@ bool recallWindowOnlyReason(const ImMessage &message)
 
 } // namespace
 
-ConversationRecallHolder::ConversationRecallHolder(
-    ConversationPageContext &context, const ConversationPageHolders &holders)
-    : ConversationSectionHolder(ConversationRecallState {}, context, holders)
+ConversationRecallHolder::ConversationRecallHolder(ConversationPageContext &context, ConversationHistoryHolder &timeline)
+    : ConversationSectionHolder(ConversationRecallState {}, context)
+    , m_timeline(timeline)
 {
 }
 
@@ -44,9 +42,8 @@ void ConversationRecallHolder::handleRecalled(const ImMessageRecalled &recalled)
         return;
     if (recalled.conversationKey && recalled.conversationKey->value() != m_context.conversation().value())
         return;
-    bool confirm = recalled.conversationKey.has_value() || m_holders.history->showsMessageWithId(id);
-    const std::optional<GroupMessagePinState> &pins = m_holders.pins->state().pinState;
-    if (!confirm && pins && pins->findByProviderMessageId(id))
+    bool confirm = recalled.conversationKey.has_value() || m_timeline.showsMessageWithId(id);
+    if (!confirm && m_pinShows(id))
         confirm = true;
     if (confirm)
         confirmMessageRecalled(id);
@@ -57,20 +54,17 @@ void ConversationRecallHolder::confirmMessageRecalled(const QString &messageId)
     if (!m_context.isAttached())
         return;
     m_context.dismissMessageMenu();
-    m_holders.history->showRecalled(messageId);
+    m_timeline.showRecalled(messageId);
     if (state().recallingMessageIds.contains(messageId))
         update([&messageId](ConversationRecallState &f) { f.recallingMessageIds.remove(messageId); });
-    m_holders.sending->clearReplyTargetIf(
-        [&messageId](const ImMessage &target) { return target.id.trimmed() == messageId; });
-    if (m_holders.pins->dropRecalledPin(messageId))
-        fireAndForget(m_holders.pins->refreshGroupMessagePin());
+    Q_EMIT messageRecalled(messageId);
 }
 
 QCoro::Task<void> ConversationRecallHolder::revokeMessage(ImMessage message)
 {
     const QPointer<ConversationRecallHolder> self(this);
     const QString id = message.id.trimmed();
-    const QSet<QString> &recalled = m_holders.history->state().recalledMessageIds;
+    const QSet<QString> &recalled = m_timeline.state().recalledMessageIds;
     if (id.isEmpty() || state().recallingMessageIds.contains(id) || recalled.contains(id))
         co_return;
     if (!message.canOfferRecall(m_context.now())) {
@@ -134,7 +128,7 @@ QCoro::Task<void> ConversationRecallHolder::revokeMessage(ImMessage message)
     }
     update([&id](ConversationRecallState &f) { f.recallingMessageIds.remove(id); });
     // A recall event may have confirmed the message meanwhile: then the failure is moot.
-    if (!m_holders.history->state().recalledMessageIds.contains(id))
+    if (!m_timeline.state().recalledMessageIds.contains(id))
         m_context.toast(text);
 }
 
@@ -143,7 +137,7 @@ QCoro::Task<bool> ConversationRecallHolder::reconcileUnknownRecall(
 {
     const QPointer<ConversationRecallHolder> self(this);
     const QString id = messageId.trimmed();
-    const auto known = [this, &id] { return m_holders.history->state().recalledMessageIds.contains(id); };
+    const auto known = [this, &id] { return m_timeline.state().recalledMessageIds.contains(id); };
     for (const std::chrono::milliseconds delay : kRecallReconcileDelays) {
         if (delay.count() > 0) {
             auto waiting = sleepFor(m_context.clock(), delay);

@@ -2,12 +2,15 @@
 
 #include "models/im/im_event.h"
 #include "models/im/im_message.h"
+#include "viewmodels/messages/conversation_history_holder.h"
 #include "viewmodels/messages/conversation_section_holder.h"
 
 #include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
+
+#include <functional>
 
 // The recalls a conversation screen has in flight.
 struct ConversationRecallState final {
@@ -24,8 +27,11 @@ public:
     static constexpr int kRecallReconcileAttempts = 3;
     static constexpr qint64 kRecallReconcileLoadLimit = 100;
 
-    ConversationRecallHolder(ConversationPageContext &context, const ConversationPageHolders &holders);
+    ConversationRecallHolder(ConversationPageContext &context, ConversationHistoryHolder &timeline);
     ~ConversationRecallHolder() override;
+
+    // Whether the group's pins show a message of this id; asked of the screen (none shown without it).
+    void setPinLookup(std::function<bool(const QString &messageId)> pinShows) { m_pinShows = std::move(pinShows); }
 
     // Recalls an own message for everybody, or says why not; an unknown outcome is read back, never resent.
     QCoro::Task<void> revokeMessage(ImMessage message);
@@ -36,4 +42,12 @@ public:
     // The chat service says a message was recalled: confirmed when it names this conversation, or when the
     // message (or its pin) is shown here.
     void handleRecalled(const ImMessageRecalled &recalled);
+
+Q_SIGNALS:
+    // The timeline shows the message as recalled: what refers to it (the reply target, its pin) goes next.
+    void messageRecalled(const QString &messageId);
+
+private:
+    ConversationHistoryHolder &m_timeline;
+    std::function<bool(const QString &messageId)> m_pinShows = [](const QString &) { return false; };
 };

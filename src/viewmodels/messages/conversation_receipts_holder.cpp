@@ -5,7 +5,6 @@
 #include "viewmodels/messages/c2c_read_reporter.h"
 #include "viewmodels/messages/c2c_read_state.h"
 #include "viewmodels/messages/conversation_history_holder.h"
-#include "viewmodels/messages/conversation_load_holder.h"
 #include "viewmodels/messages/conversation_page_texts.h"
 #include "viewmodels/messages/group_read_state.h"
 
@@ -22,9 +21,9 @@ ImClientException readCountFailure(const QString &message)
 
 } // namespace
 
-ConversationReceiptsHolder::ConversationReceiptsHolder(
-    ConversationPageContext &context, const ConversationPageHolders &holders)
-    : ConversationSectionHolder(ConversationReceiptsState {}, context, holders)
+ConversationReceiptsHolder::ConversationReceiptsHolder(ConversationPageContext &context, ConversationHistoryHolder &timeline)
+    : ConversationSectionHolder(ConversationReceiptsState {}, context)
+    , m_timeline(timeline)
 {
     // Made with the screen rather than at start, so that nothing reached before start() meets a missing one.
     const QString &targetId = context.conversation().targetId;
@@ -94,8 +93,8 @@ QCoro::Task<void> ConversationReceiptsHolder::markConversationRead()
 
 bool ConversationReceiptsHolder::canReportC2cRead() const
 {
-    const ConversationLoadState &load = m_holders.load->state();
-    return m_context.isAttached() && !load.loading && !load.showingLocalRecords && !load.error
+    const ConversationLoadPhase load = m_timeline.loadPhase();
+    return m_context.isAttached() && !load.loading && !load.showingLocalRecords && !load.failed
         && !m_context.isC2cTerminated() && m_context.currentSessionScope().has_value() && m_context.isRouteCurrent()
         && m_context.appResumed();
 }
@@ -151,7 +150,7 @@ QCoro::Task<bool> ConversationReceiptsHolder::syncGroupReadReceipts()
     GroupReadState::ReceiptLoader load = [client](QStringList ids) { return client->loadGroupReadReceipts(ids); };
     GroupReadState::ReadReporter report = [client](QStringList ids) { return client->reportGroupReadReceipts(ids); };
     auto syncing = m_groupReadState->sync(
-        std::move(canContinue), m_holders.history->state().messages, std::move(load), std::move(report));
+        std::move(canContinue), m_timeline.state().messages, std::move(load), std::move(report));
     const bool synced = co_await std::move(syncing);
     co_return synced &&self &&m_context.isCurrentSessionScope(*scope);
 }
@@ -200,7 +199,7 @@ bool ConversationReceiptsHolder::groupReadMembersValid(
 {
     if (!m_context.isCurrentSessionScope(scope) || m_context.groupAccessEnd())
         return false;
-    for (const ImMessage &shown : m_holders.history->state().messages) {
+    for (const ImMessage &shown : m_timeline.state().messages) {
         if (shown.id == messageId)
             return shown.visibility == ImMessageVisibility::Normal;
     }

@@ -2,6 +2,7 @@
 
 #include "models/im/im_event.h"
 #include "models/im/im_message.h"
+#include "viewmodels/messages/conversation_history_holder.h"
 #include "viewmodels/messages/conversation_section_holder.h"
 #include "viewmodels/messages/group_read_members_controller.h"
 
@@ -28,7 +29,7 @@ class ConversationReceiptsHolder final : public ConversationSectionHolder<Conver
 
 public:
     // The context's clock drives the reporters.
-    ConversationReceiptsHolder(ConversationPageContext &context, const ConversationPageHolders &holders);
+    ConversationReceiptsHolder(ConversationPageContext &context, ConversationHistoryHolder &timeline);
     ~ConversationReceiptsHolder() override;
 
     [[nodiscard]] C2cReadState &peerReadState() const { return *m_peerReadState; }
@@ -66,6 +67,7 @@ private:
     [[nodiscard]] bool groupReadMembersValid(const QString &messageId, const ConversationPageSessionScope &scope) const;
     QCoro::Task<void> refreshGroupReadCounts(QString messageId, ConversationPageSessionScope scope);
 
+    ConversationHistoryHolder &m_timeline;
     std::unique_ptr<C2cReadState> m_peerReadState;
     std::unique_ptr<GroupReadState> m_groupReadState;
     std::unique_ptr<C2cReadReporter> m_readReporter;

@@ -38,9 +38,8 @@ GroupMessageUserProfile mergeGroupProfile(const GroupMessageUserProfile &old, co
 
 } // namespace
 
-ConversationSenderProfilesHolder::ConversationSenderProfilesHolder(
-    ConversationPageContext &context, const ConversationPageHolders &holders)
-    : ConversationSectionHolder(ConversationSenderProfilesState {}, context, holders)
+ConversationSenderProfilesHolder::ConversationSenderProfilesHolder(ConversationPageContext &context)
+    : ConversationSectionHolder(ConversationSenderProfilesState {}, context)
 {
 }
 

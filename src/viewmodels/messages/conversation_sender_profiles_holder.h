@@ -33,7 +33,7 @@ class ConversationSenderProfilesHolder final : public ConversationSectionHolder<
     Q_OBJECT
 
 public:
-    ConversationSenderProfilesHolder(ConversationPageContext &context, const ConversationPageHolders &holders);
+    explicit ConversationSenderProfilesHolder(ConversationPageContext &context);
     ~ConversationSenderProfilesHolder() override;
 
     QCoro::Task<void> resolveGroupProfiles(

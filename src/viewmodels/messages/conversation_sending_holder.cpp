@@ -15,7 +15,6 @@
 #include "utils/clock.h"
 #include "utils/clock_timer.h"
 #include "viewmodels/messages/conversation_history_holder.h"
-#include "viewmodels/messages/conversation_load_holder.h"
 #include "viewmodels/messages/conversation_mention_controller.h"
 #include "viewmodels/messages/conversation_page_texts.h"
 #include "viewmodels/messages/conversation_send_failures.h"
@@ -70,9 +69,9 @@ bool listsMessageWithId(const QList<ImMessage> &messages, const QString &id)
 
 } // namespace
 
-ConversationSendingHolder::ConversationSendingHolder(
-    ConversationPageContext &context, const ConversationPageHolders &holders)
-    : ConversationSectionHolder(ConversationSendingState {}, context, holders)
+ConversationSendingHolder::ConversationSendingHolder(ConversationPageContext &context, ConversationHistoryHolder &timeline)
+    : ConversationSectionHolder(ConversationSendingState {}, context)
+    , m_timeline(timeline)
 {
 }
 
@@ -115,7 +114,7 @@ void ConversationSendingHolder::clearReplyTargetIf(const std::function<bool(cons
 
 qint64 ConversationSendingHolder::historyEpoch() const
 {
-    return m_holders.history->state().historyEpoch;
+    return m_timeline.state().historyEpoch;
 }
 
 bool ConversationSendingHolder::pageCacheInUse() const
@@ -132,7 +131,7 @@ QCoro::Task<void> ConversationSendingHolder::send(std::optional<ImMessage> retry
     const QString text = retry ? retry->text : payload.text;
     if (text.isEmpty() || state().sending)
         co_return;
-    if (m_holders.load->state().showingLocalRecords) {
+    if (m_timeline.loadPhase().showingLocalRecords) {
         m_context.toast(ConversationPageTexts::kSendOffline);
         co_return;
     }
@@ -144,7 +143,7 @@ QCoro::Task<void> ConversationSendingHolder::send(std::optional<ImMessage> retry
     const auto scope = m_context.currentSessionScope();
     if (!scope)
         co_return;
-    ConversationHistoryHolder &history = *m_holders.history;
+    ConversationHistoryHolder &history = m_timeline;
     const qint64 epoch = historyEpoch();
 
     const QString localId = retry ? retry->id : newLocalId(QStringLiteral("local-text:"));
@@ -290,7 +289,7 @@ void ConversationSendingHolder::finishTextSend(const ConversationPageSessionScop
     finishSendWait();
     const QList<ImMessage> held = state().heldTextEchoes;
     if (m_context.isCurrentSessionScope(scope) && historyEpoch() == epoch && !held.isEmpty())
-        m_holders.history->mergeIn(held);
+        m_timeline.mergeIn(held);
     update([](ConversationSendingState &f) {
         f.pendingTextSendId.reset();
         f.sending = false;
@@ -360,7 +359,7 @@ void ConversationSendingHolder::updateLocalText(
     replaced.isMine = true;
     replaced.kind = ImMessageKind::Text;
     replaced.deliveryState = outcome;
-    m_holders.history->update([&replaced](ConversationHistoryState &f) {
+    m_timeline.update([&replaced](ConversationHistoryState &f) {
         for (ImMessage &shown : f.messages) {
             if (shown.id == replaced.id)
                 shown = replaced;
@@ -390,14 +389,14 @@ QCoro::Task<bool> ConversationSendingHolder::ensureC2cSendAuthorization()
     if (!self)
         co_return false;
     if (!checked) {
-        m_holders.load->synchronizeC2cGuardInBackground();
+        m_links.synchronizeC2cGuardInBackground();
         if (m_context.isCurrentSessionScope(*scope))
             m_context.toast(ConversationPageTexts::kSendNetworkFailed);
         co_return false;
     }
     if (!m_context.isCurrentSessionScope(*scope))
         co_return false;
-    m_holders.load->synchronizeC2cGuardInBackground();
+    m_links.synchronizeC2cGuardInBackground();
     const bool terminated = m_context.isC2cTerminated();
     if (allowed && !terminated)
         co_return true;
@@ -418,8 +417,8 @@ void ConversationSendingHolder::appendC2cSendDeniedNotice()
     notice.kind = ImMessageKind::System;
     notice.isWarningNotice = true;
     notice.deliveryState = ImMessageDeliveryState::Unknown;
-    m_holders.history->mergeIn({ notice });
-    m_holders.history->scrollToBottom();
+    m_timeline.mergeIn({ notice });
+    m_timeline.scrollToBottom();
 }
 
 QCoro::Task<std::optional<QString>> ConversationSendingHolder::refreshGroupSendAuthorization()
@@ -466,7 +465,7 @@ QCoro::Task<void> ConversationSendingHolder::showSendFailureAfterRecheck(
     const QPointer<ConversationSendingHolder> self(this);
     std::optional<QString> reason;
     if (m_context.isCurrentSessionScope(scope)) {
-        auto rechecking = m_holders.load->recheckRelationshipAfterFailure(scope);
+        auto rechecking = m_links.recheckRelationshipAfterFailure(scope);
         reason = co_await std::move(rechecking);
         if (!self)
             co_return;

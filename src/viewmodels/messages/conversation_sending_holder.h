@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/im/im_message.h"
+#include "viewmodels/messages/conversation_history_holder.h"
 #include "viewmodels/messages/conversation_section_holder.h"
 
 #include <QHash>
@@ -41,8 +42,19 @@ class ConversationSendingHolder final : public ConversationSectionHolder<Convers
     Q_OBJECT
 
 public:
-    ConversationSendingHolder(ConversationPageContext &context, const ConversationPageHolders &holders);
+    // What a send asks of the screen, which passes it on to the loading.
+    struct Links {
+        std::function<void()> synchronizeC2cGuardInBackground = [] {};
+        // After a failed send: why the conversation is closed, if it is.
+        std::function<QCoro::Task<std::optional<QString>>(ConversationPageSessionScope scope)>
+            recheckRelationshipAfterFailure
+            = [](ConversationPageSessionScope) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    };
+
+    ConversationSendingHolder(ConversationPageContext &context, ConversationHistoryHolder &timeline);
     ~ConversationSendingHolder() override;
+
+    void setLinks(Links links) { m_links = std::move(links); }
 
     // The composer's text model, read and cleared by send(); not owned.
     void setInputController(ConversationMentionController *controller);
@@ -91,6 +103,8 @@ private:
     [[nodiscard]] bool pageCacheInUse() const;
     [[nodiscard]] qint64 historyEpoch() const;
 
+    ConversationHistoryHolder &m_timeline;
+    Links m_links;
     QPointer<ConversationMentionController> m_inputController;
     std::shared_ptr<ConversationSendingHooks> m_sendingHooks;
     std::unique_ptr<ClockTimer> m_sendWaitTimer;

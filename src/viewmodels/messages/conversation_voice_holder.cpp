@@ -27,9 +27,8 @@ bool isVoiceActive(ImVoicePlaybackStatus status)
 
 } // namespace
 
-ConversationVoiceHolder::ConversationVoiceHolder(
-    ConversationPageContext &context, const ConversationPageHolders &holders)
-    : ConversationSectionHolder(ConversationVoiceState {}, context, holders)
+ConversationVoiceHolder::ConversationVoiceHolder(ConversationPageContext &context)
+    : ConversationSectionHolder(ConversationVoiceState {}, context)
 {
 }
 

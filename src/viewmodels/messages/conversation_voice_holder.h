@@ -30,7 +30,7 @@ class ConversationVoiceHolder final : public ConversationSectionHolder<Conversat
     Q_OBJECT
 
 public:
-    ConversationVoiceHolder(ConversationPageContext &context, const ConversationPageHolders &holders);
+    explicit ConversationVoiceHolder(ConversationPageContext &context);
     ~ConversationVoiceHolder() override;
 
     // Made on the first voice toggle unless set before; tests hand in one over a scripted player.

@@ -9,6 +9,7 @@
 #include "services/im/im_attachment_picker.h"
 #include "models/im/im_message_config.h"
 #include "services/im/platform_im_attachment_picker.h"
+#include "viewmodels/messages/conversation_composer_media.h"
 #include "support/quick_typing.h"
 #include "support/run_task.h"
 #include "viewmodels/messages/conversation_mention_controller.h"
@@ -83,11 +84,13 @@ protected:
         m_host.resize(390, 844);
         auto *layout = new QVBoxLayout(&m_host);
         layout->addStretch(1);
-        ConversationComposer::Services services;
-        services.picker = m_picker;
-        m_composer = new ConversationComposer(&m_controller, std::move(services), &m_host);
+        m_composer = new ConversationComposer(&m_controller,
+            std::make_shared<ConversationComposerMedia>(m_picker, ImMessageConfig::fromMap()), &m_host);
         layout->addWidget(m_composer);
-        QObject::connect(m_composer, &ConversationComposer::sendRequested, [this] { ++m_sends; });
+        QObject::connect(m_composer, &ConversationComposer::sendRequested, [this](const QString &text) {
+            ++m_sends;
+            m_sentText = text;
+        });
         QObject::connect(m_composer, &ConversationComposer::messageRequested, [this](const QString &text) { m_messages.append(text); });
         m_host.show();
         testsupport::drainEvents();
@@ -113,6 +116,7 @@ protected:
     ConversationComposer *m_composer = nullptr;
     QTemporaryDir m_files;
     int m_sends = 0;
+    QString m_sentText; // what the last send intent carried
     QStringList m_messages;
 };
 
@@ -143,6 +147,8 @@ TEST_F(ConversationComposerTest, EnterSendsOnlyWithTextWhileEnabledAndNotSending
         typeText(c.text);
         QTest::keyClick(m_composer->input(), Qt::Key_Return, c.modifiers);
         EXPECT_EQ(m_sends, c.sends ? 1 : 0);
+        if (c.sends)
+            EXPECT_EQ(m_sentText, c.text) << "the send intent carries the text typed";
         // The composer never clears the input itself; an Enter it did not take reaches the field.
         EXPECT_EQ(m_controller.text().startsWith(c.text), true);
         EXPECT_EQ(m_controller.text().contains(QLatin1Char('\n')), !c.sends && c.enabled);
@@ -371,11 +377,10 @@ TEST_F(ConversationComposerTest, AWidePictureIsStagedFromThePrivateFolderAndItsC
         QWidget host;
         auto *layout = new QVBoxLayout(&host);
         ConversationMentionController controller;
-        ConversationComposer::Services services;
-        services.picker = std::make_shared<PlatformImAttachmentPicker>(
+        auto picker = std::make_shared<PlatformImAttachmentPicker>(
             images, [root] { return ChatOutgoingCopies(root).userDirectory(QStringLiteral("1")); });
-        services.config = ImMessageConfig::fromMap();
-        auto *composer = new ConversationComposer(&controller, std::move(services), &host);
+        auto *composer = new ConversationComposer(&controller,
+            std::make_shared<ConversationComposerMedia>(std::move(picker), ImMessageConfig::fromMap()), &host);
         layout->addWidget(composer);
         QStringList messages;
         QObject::connect(composer, &ConversationComposer::messageRequested, [&](const QString &text) { messages << text; });

@@ -52,7 +52,7 @@ TEST(ConversationPageSendingPageTest, SendsFromTheComposerAndExplainsAFailedCopy
     ASSERT_NE(page, nullptr);
 
     page->mentionController()->setText(QStringLiteral("你好，二号"));
-    Q_EMIT page->composer()->sendRequested();
+    Q_EMIT page->composer()->sendRequested(QStringLiteral("你好，二号"));
     runUntil([page] {
         const auto &messages = page->state().history().state().messages;
         return !messages.isEmpty() && messages.last().deliveryState == ImMessageDeliveryState::Sent;
@@ -63,7 +63,7 @@ TEST(ConversationPageSendingPageTest, SendsFromTheComposerAndExplainsAFailedCopy
 
     canSend = false;
     page->mentionController()->setText(QStringLiteral("还在吗"));
-    Q_EMIT page->composer()->sendRequested();
+    Q_EMIT page->composer()->sendRequested(QStringLiteral("还在吗"));
     runUntil([page] { return !page->state().sending().state().sending; });
     drainEvents();
     const auto &messages = page->state().history().state().messages;

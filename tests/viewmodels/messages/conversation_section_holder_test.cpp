@@ -17,8 +17,8 @@ struct DemoSectionState {
 // A section with one remote step that waits on a completer the test settles.
 class DemoSection final : public ConversationSectionHolder<DemoSectionState> {
 public:
-    DemoSection(ConversationPageContext &context, const ConversationPageHolders &holders)
-        : ConversationSectionHolder(DemoSectionState {}, context, holders)
+    explicit DemoSection(ConversationPageContext &context)
+        : ConversationSectionHolder(DemoSectionState {}, context)
     {
     }
 
@@ -35,7 +35,6 @@ public:
 // A section over a context of its own, with no neighbours.
 struct SectionFixture : ConversationPageFixture {
     std::unique_ptr<ConversationPageContext> context;
-    ConversationPageHolders none;
     std::unique_ptr<DemoSection> section;
 
     SectionFixture()
@@ -46,7 +45,7 @@ struct SectionFixture : ConversationPageFixture {
         context->attach();
         QObject::connect(context.get(), &ConversationPageContext::toastRequested, context.get(),
             [this](const QString &text) { toasts << text; });
-        section = std::make_unique<DemoSection>(*context, none);
+        section = std::make_unique<DemoSection>(*context);
     }
 };
 

@@ -15,7 +15,6 @@ using testsupport::FakeVoicePlayer;
 // The voice holder on its own: a context of its own and no neighbour holders, which voice never reaches.
 struct LoneVoiceHolder : ConversationPageFixture {
     std::unique_ptr<ConversationPageContext> context;
-    ConversationPageHolders none;
     std::unique_ptr<ConversationVoiceHolder> voice;
     ImMessageSoundAudioGuard guard;
     QPointer<FakeVoicePlayer> player;
@@ -31,7 +30,7 @@ struct LoneVoiceHolder : ConversationPageFixture {
         context->attach();
         QObject::connect(context.get(), &ConversationPageContext::toastRequested, context.get(),
             [this](const QString &text) { toasts << text; });
-        voice = std::make_unique<ConversationVoiceHolder>(*context, none);
+        voice = std::make_unique<ConversationVoiceHolder>(*context);
         QObject::connect(
             voice.get(), &ConversationVoiceHolder::playbackChanged, voice.get(), [this] { ++playbackChanges; });
         voice->setAudioGuard(guard);
