@@ -147,7 +147,7 @@ GroupQrCodeDialog::GroupQrCodeDialog(
         auto waiting = frame.future();
         co_await std::move(waiting);
         if (!area)
-            throw QrImageSaveException(QString::fromUtf16(PersonalQrViewModel::kRenderFailed));
+            throw qrImageSaveError(QString::fromUtf16(PersonalQrViewModel::kRenderFailed));
         co_return area->renderPng();
     };
     deps.chooseLocation = chooseLocation ? std::move(chooseLocation) : nativeSaveLocationChooser(this, { QStringLiteral("png") });
