@@ -5,10 +5,36 @@
 #include "async/fire_and_forget.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "stores/paging/paged_items.h"
 #include "utils/clock.h"
 #include "utils/text.h"
+#include "viewmodels/common/paged_screen_progress.h"
+#include "viewmodels/common/screen_action.h"
 
 #include <QPointer>
+
+// A page of candidates: every member but the owner, the next cursor trimmed. A page that arrives after the session
+// changed or after a later search started is dropped.
+QCoro::Task<CursorPage<ChatGroupMember>> GroupOwnerSelectionViewModel::candidatesPage(
+    QPointer<GroupOwnerSelectionViewModel> self, QString keyword, std::optional<QString> cursor, quint64 generation)
+{
+    if (!self)
+        throw ScreenActionAbandoned();
+    ChatGroupMemberQuery query;
+    query.cursor = std::move(cursor);
+    if (!keyword.isEmpty())
+        query.keyword = keyword;
+    auto fetching = self->m_container.read(chatGroupRepositoryProvider)
+                        ->fetchMembers(self->m_chatGroupId, QStringLiteral("active"), query);
+    CursorPage<ChatGroupMember> page = co_await std::move(fetching);
+    if (!self || !self->maySelect() || generation != self->m_loadGeneration)
+        throw ScreenActionAbandoned();
+    page.items.removeIf([](const ChatGroupMember &member) { return member.role == u"owner"; });
+    const QString next = page.nextCursor ? Text::trim(*page.nextCursor) : QString();
+    page.nextCursor = next.isEmpty() ? std::nullopt : std::optional<QString>(next);
+    page.hasMore = page.hasMore && page.nextCursor.has_value();
+    co_return page;
+}
 
 GroupOwnerSelectionViewModel::GroupOwnerSelectionViewModel(
     ProviderContainer &container, qint64 chatGroupId, Clock &clock, QObject *parent)
@@ -29,13 +55,6 @@ GroupOwnerSelectionViewModel::~GroupOwnerSelectionViewModel()
     m_searchTimer->stop();
 }
 
-void GroupOwnerSelectionViewModel::update(const std::function<void(GroupOwnerSelectionState &)> &change)
-{
-    GroupOwnerSelectionState next = state();
-    change(next);
-    setState(std::move(next));
-}
-
 bool GroupOwnerSelectionViewModel::maySelect() const
 {
     return m_container.read(sessionIdentityProvider) == m_identity;
@@ -54,56 +73,44 @@ void GroupOwnerSelectionViewModel::search(const QString &text)
     m_searchTimer->start(kSearchPause, true);
 }
 
+void GroupOwnerSelectionViewModel::replaceStore()
+{
+    ++m_loadGeneration;
+    const QPointer<GroupOwnerSelectionViewModel> self(this);
+    const QString keyword = Text::trim(m_searchText);
+    PagedStore::Options options;
+    options.load = pagedLoader<ChatGroupMember>(
+        [self, keyword, generation = m_loadGeneration](
+            const PageRequest &request) { return candidatesPage(self, keyword, request.cursor, generation); },
+        [](const ChatGroupMember &member) { return QString::number(member.userId); });
+    m_store = std::make_unique<PagedStore>(std::move(options));
+    m_started = false;
+    connect(m_store.get(), &StateHolderBase::stateChanged, this, &GroupOwnerSelectionViewModel::sync);
+}
+
+void GroupOwnerSelectionViewModel::sync()
+{
+    GroupOwnerSelectionState next;
+    if (m_store) {
+        const PagedScreenProgress progress = pagedScreenProgress(*m_store, m_started);
+        next.members = pagedItems<ChatGroupMember>(*m_store);
+        next.loading = progress.firstPageLoading || progress.loadingMore;
+        next.failed = progress.failure != nullptr;
+        next.hasMore = progress.hasMore;
+    }
+    setState(std::move(next));
+}
+
 QCoro::Task<void> GroupOwnerSelectionViewModel::load(bool reset)
 {
     if (!reset && (state().loading || !state().hasMore))
         co_return;
+    if (reset || !m_store)
+        replaceStore();
     const QPointer<GroupOwnerSelectionViewModel> self(this);
-    if (reset) {
-        ++m_loadGeneration;
-        m_seenCursors.clear();
-        m_nextCursor.reset();
-        update([](GroupOwnerSelectionState &state) {
-            state.members.clear();
-            state.hasMore = true;
-        });
-    }
-    const quint64 generation = m_loadGeneration;
-    update([](GroupOwnerSelectionState &state) {
-        state.loading = true;
-        state.failed = false;
-    });
-    const QString keyword = Text::trim(m_searchText);
-    ChatGroupMemberQuery query;
-    query.cursor = m_nextCursor;
-    if (!keyword.isEmpty())
-        query.keyword = keyword;
-    std::optional<CursorPage<ChatGroupMember>> page;
-    try {
-        auto fetching = m_container.read(chatGroupRepositoryProvider)
-                            ->fetchMembers(m_chatGroupId, QStringLiteral("active"), query);
-        page = co_await std::move(fetching);
-    } catch (...) {
-    }
-    if (!self || generation != m_loadGeneration)
-        co_return;
-    if (page && maySelect()) {
-        const QString cursor = page->nextCursor ? Text::trim(*page->nextCursor) : QString();
-        const bool more = page->hasMore && !cursor.isEmpty() && !m_seenCursors.contains(cursor);
-        if (!cursor.isEmpty())
-            m_seenCursors.insert(cursor);
-        m_nextCursor = cursor.isEmpty() ? std::nullopt : std::optional<QString>(cursor);
-        update([&](GroupOwnerSelectionState &state) {
-            for (const ChatGroupMember &member : page->items) {
-                const bool listed = std::any_of(state.members.begin(), state.members.end(),
-                    [&](const ChatGroupMember &item) { return item.userId == member.userId; });
-                if (member.role != u"owner" && !listed)
-                    state.members.append(member);
-            }
-            state.hasMore = more;
-        });
-    } else if (!page) {
-        update([](GroupOwnerSelectionState &state) { state.failed = true; });
-    }
-    update([](GroupOwnerSelectionState &state) { state.loading = false; });
+    auto settling = pagedScreenNextPage(*m_store, m_started);
+    sync();
+    co_await std::move(settling);
+    if (self)
+        self->sync();
 }

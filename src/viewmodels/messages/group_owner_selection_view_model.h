@@ -1,11 +1,12 @@
 #pragma once
 
 #include "models/chat/chat_group_member.h"
+#include "models/common/cursor_page.h"
 #include "platform/session/session_identity.h"
 #include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
-#include <QSet>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -15,6 +16,7 @@
 
 class Clock;
 class ClockTimer;
+class PagedStore;
 class ProviderContainer;
 
 struct GroupOwnerSelectionState final {
@@ -28,8 +30,9 @@ struct GroupOwnerSelectionState final {
 };
 
 // "选择新群主": the owner picks the member who is to become the next owner; the page only chooses, its caller
-// transfers. Pages through the group's active members by keyword; a cursor seen before ends the list without an
-// error, and a search voids the loads it supersedes.
+// transfers. Pages through the group's active members by keyword on a paged store (one per search; a member listed
+// again keeps its first row); a cursor seen before ends the list without an error, and a search voids the loads it
+// supersedes.
 class GroupOwnerSelectionViewModel final : public ScreenStateHolder<GroupOwnerSelectionState> {
     Q_OBJECT
 
@@ -52,15 +55,21 @@ protected:
     void showActionError(const QString &) override { }
 
 private:
-    void update(const std::function<void(GroupOwnerSelectionState &)> &change);
+    // A store of its own for the search text as it is now; the one before goes with what it loads.
+    void replaceStore();
+    // Publishes the store's rows and status as the screen's state.
+    void sync();
+    [[nodiscard]] static QCoro::Task<CursorPage<ChatGroupMember>> candidatesPage(
+        QPointer<GroupOwnerSelectionViewModel> self, QString keyword, std::optional<QString> cursor,
+        quint64 generation);
 
     ProviderContainer &m_container;
     const qint64 m_chatGroupId;
     Clock &m_clock;
     const SessionIdentity m_identity;
     QString m_searchText;
-    std::optional<QString> m_nextCursor;
-    QSet<QString> m_seenCursors;
     std::unique_ptr<ClockTimer> m_searchTimer;
+    std::unique_ptr<PagedStore> m_store;
+    bool m_started = false;
     quint64 m_loadGeneration = 0;
 };
