@@ -3,6 +3,10 @@
 #include "api/community/community_moderation_providers.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/changes/stale_change.h"
+#include "stores/community/community_content_change.h"
 
 AuthorDispositionViewModel::AuthorDispositionViewModel(ProviderContainer &container, qint64 caseId)
     : ScreenStateHolder(AsyncValue<ModerationCase>::loading(),
@@ -19,5 +23,5 @@ AuthorDispositionViewModel::~AuthorDispositionViewModel() = default;
 
 void AuthorDispositionViewModel::refresh()
 {
-    m_container.invalidate(authorDispositionProvider(m_caseId));
+    StaleChange::publish(*m_container.read(entityChangeBusProvider), kModerationCaseKind, QString::number(m_caseId));
 }
