@@ -7,6 +7,8 @@
 #include "api/community/network_community_moderation_repository.h"
 #include "platform/session/session_providers.h"
 #include "providers/ref.h"
+#include "stores/changes/stale_change.h"
+#include "stores/community/community_content_change.h"
 
 const Provider<std::shared_ptr<CommunityModerationRepository>> communityModerationRepositoryProvider(
     "communityModerationRepositoryProvider", [](Ref &ref) -> std::shared_ptr<CommunityModerationRepository> {
@@ -48,6 +50,7 @@ const AsyncProvider<bool> communityModerationEnabledProvider = AsyncProvider<boo
 const AsyncProviderFamily<std::optional<ModerationCase>, qint64> contentDispositionProvider
     = AsyncProviderFamily<std::optional<ModerationCase>, qint64>::autoDispose(
         "contentDispositionProvider", [](Ref ref, qint64 postId) -> QCoro::Task<std::optional<ModerationCase>> {
+            StaleChange::reloadOn(ref, kPostDispositionKind, QString::number(postId));
             (void)ref.watch(sessionIdentityProvider);
             const std::shared_ptr<CommunityModerationRepository> repository
                 = ref.watch(communityModerationRepositoryProvider);
@@ -58,6 +61,7 @@ const AsyncProviderFamily<std::optional<ModerationCase>, qint64> contentDisposit
 const AsyncProviderFamily<ModerationCase, qint64> authorDispositionProvider
     = AsyncProviderFamily<ModerationCase, qint64>::autoDispose(
         "authorDispositionProvider", [](Ref ref, qint64 caseId) -> QCoro::Task<ModerationCase> {
+            StaleChange::reloadOn(ref, kModerationCaseKind, QString::number(caseId));
             (void)ref.watch(sessionIdentityProvider);
             const std::shared_ptr<CommunityModerationRepository> repository
                 = ref.watch(communityModerationRepositoryProvider);

@@ -6,6 +6,8 @@
 #include "async/single_flight.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "platform/session/session_providers.h"
+#include "stores/changes/stale_change.h"
+#include "stores/companion/companion_providers.h"
 
 #include <QGuiApplication>
 
@@ -50,6 +52,8 @@ void reloadOnResume(const Ref &ref)
 
 QCoro::Task<CompanionStatus> loadStatus(Ref ref)
 {
+    StaleChange::reloadOn(ref, kCompanionEntryKind);
+    StaleChange::reloadOn(ref, kCompanionStatusKind);
     const SessionIdentity identity = ref.watch(sessionIdentityProvider);
     const SessionState session = ref.watch(sessionStoreProvider);
     if (!session.isAuthenticated() || session.nextStep == QStringLiteral("complete_profile"))

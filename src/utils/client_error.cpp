@@ -140,3 +140,10 @@ ClientError ClientError::permission(Domain domain, const QString &message, bool 
     error.m_settingsMayGrant = settingsMayGrant;
     return error;
 }
+
+ClientError ClientError::withCode(qint64 code) const
+{
+    ClientError copy(*this);
+    copy.m_code = code;
+    return copy;
+}

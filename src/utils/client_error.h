@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <stdexcept>
 
@@ -31,6 +32,13 @@ public:
         Preferences, // the preferences file
         Argument, // a value a caller passed that a function refuses before doing anything
         SecureStore, // the system's credential store
+        Share, // the system share bridge; messages are shown as they are
+        Audio, // the audio player; code() is the player's error code
+        Push, // the push client; code() is the push service's code
+        Presence, // the chat service's user-status operations; code() is the service's code
+        CreatorSettings, // the signed-in creator's settings and their writes
+        Voice, // voice messages: a recording or a downloaded file without usable audio, a voice that cannot play
+        QrImage, // saving or drawing a QR code or a poster; messages are shown as they are
     };
     enum class Kind {
         State, // cannot go on in the current state
@@ -50,6 +58,12 @@ public:
     // so the caller offers to open that page.
     [[nodiscard]] bool settingsMayGrant() const { return m_settingsMayGrant; }
     [[nodiscard]] QString message() const { return QString::fromUtf8(what()); }
+    // A number that tells failures of one domain apart where the domain defines them (a service's or a
+    // player's error code, a reason), 0 otherwise.
+    [[nodiscard]] qint64 code() const { return m_code; }
+    [[nodiscard]] bool isCode(Domain domain, qint64 code) const { return m_domain == domain && m_code == code; }
+    // The same failure carrying `code`.
+    [[nodiscard]] ClientError withCode(qint64 code) const;
 
     // English messages, never shown.
     [[nodiscard]] static ClientError sessionState(const QString &message);
@@ -97,4 +111,5 @@ private:
     Kind m_kind;
     bool m_userFacing;
     bool m_settingsMayGrant = false;
+    qint64 m_code = 0;
 };

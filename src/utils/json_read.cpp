@@ -254,6 +254,33 @@ qint64 lenientParsedInt(const Json &object, std::string_view key, qint64 fallbac
     return lenientParsedInt(fieldOrNull(object, key), fallback);
 }
 
+qint64 lenientTruncatedOrParsedInt(const Json &value)
+{
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        // Out of range or not finite: no integer to keep.
+        if (!std::isfinite(number) || std::fabs(number) >= 9.2e18)
+            return 0;
+        return qint64(std::trunc(number));
+    }
+    return lenientParsedInt(value);
+}
+
+qint64 lenientTruncatedOrParsedInt(const Json &object, std::string_view key)
+{
+    return lenientTruncatedOrParsedInt(fieldOrNull(object, key));
+}
+
+std::optional<qint64> optionalTruncatedOrParsedInt(const Json &object, std::string_view key)
+{
+    const Json *field = findPresent(object, key);
+    if (!field)
+        return std::nullopt;
+    return lenientTruncatedOrParsedInt(*field);
+}
+
 std::optional<qint64> optionalParsedInt(const Json &value)
 {
     if (value.is_null() || value.is_discarded())

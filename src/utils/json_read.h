@@ -64,6 +64,12 @@ const Json &fieldOrNull(const Json &&object, std::string_view key) = delete;
 // Whether the value is a JSON number equal to `expected` (1 and 1.0 alike); a text holding the number is not.
 [[nodiscard]] bool numberEquals(const Json &value, qint64 expected);
 [[nodiscard]] bool numberEquals(const Json &object, std::string_view key, qint64 expected);
+// A JSON integer as it is, another number truncated toward zero (0 when not finite or past 9.2e18), anything
+// else as lenientParsedInt (sign, decimal or "0x" hexadecimal, blanks around ignored); 0 when absent or
+// unparsable. The optional form is none only when the field is absent or null.
+[[nodiscard]] qint64 lenientTruncatedOrParsedInt(const Json &value);
+[[nodiscard]] qint64 lenientTruncatedOrParsedInt(const Json &object, std::string_view key);
+[[nodiscard]] std::optional<qint64> optionalTruncatedOrParsedInt(const Json &object, std::string_view key);
 // Strict: a JSON integer within 64 bits (7.0 and "7" are refused).
 [[nodiscard]] qint64 requireInt(const Json &object, std::string_view key);
 [[nodiscard]] std::optional<qint64> optionalIntStrict(const Json &object, std::string_view key);
@@ -109,6 +115,9 @@ const Json &fieldOrNull(const Json &&object, std::string_view key) = delete;
 // The text form, or none when it is null or empty (white space alone is text).
 [[nodiscard]] std::optional<QString> nonEmptyText(const Json &value);
 [[nodiscard]] std::optional<QString> nonEmptyText(const Json &object, std::string_view key);
+// The text form trimmed (Unicode White_Space and U+FEFF), or none when it is null, absent or trims to nothing.
+[[nodiscard]] std::optional<QString> nonEmptyTrimmedText(const Json &value);
+[[nodiscard]] std::optional<QString> nonEmptyTrimmedText(const Json &object, std::string_view key);
 // Strings as they are, numbers and booleans in their text form; null, arrays and objects give the fallback.
 [[nodiscard]] QString lenientString(const Json &object, std::string_view key, const QString &fallback = {});
 // The first key whose lenientString, trimmed, is not empty, trimmed; "" when none is.

@@ -152,6 +152,20 @@ std::optional<QString> nonEmptyText(const Json &object, std::string_view key)
     return nonEmptyText(fieldOrNull(object, key));
 }
 
+std::optional<QString> nonEmptyTrimmedText(const Json &value)
+{
+    const std::optional<QString> text = optionalText(value);
+    if (!text)
+        return std::nullopt;
+    const QString trimmed = Text::trim(*text);
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+std::optional<QString> nonEmptyTrimmedText(const Json &object, std::string_view key)
+{
+    return nonEmptyTrimmedText(fieldOrNull(object, key));
+}
+
 QString lenientString(const Json &object, std::string_view key, const QString &fallback)
 {
     return scalarText(fieldOrNull(object, key)).value_or(fallback);

@@ -49,7 +49,7 @@ QCoro::Task<void> FakeVoicePlayer::setSource(QUrl source)
     m_source = source;
     m_positionMs = 0;
     if (m_loadFailures.contains(source))
-        throw VoicePlayerError(m_loadFailures.value(source), QStringLiteral("fake load failure"));
+        throw voicePlayerError(m_loadFailures.value(source), QStringLiteral("fake load failure"));
     if (m_heldSources.removeOne(source)) {
         m_heldLoad = Completer<void>();
         return m_heldLoad->future();
@@ -61,7 +61,7 @@ QCoro::Task<void> FakeVoicePlayer::play()
 {
     m_calls.append(QStringLiteral("play"));
     if (m_source && m_playFailures.contains(*m_source))
-        throw VoicePlayerError(m_playFailures.value(*m_source), QStringLiteral("fake play failure"));
+        throw voicePlayerError(m_playFailures.value(*m_source), QStringLiteral("fake play failure"));
     emitState(PlaybackState::playing);
     return fakeVoiceDone();
 }

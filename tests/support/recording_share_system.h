@@ -2,7 +2,7 @@
 
 #include "async/completer.h"
 #include "platform/share/share_system.h"
-#include "platform/share/share_system_exception.h"
+#include "platform/share/share_system_error.h"
 
 #include <QList>
 #include <QStringList>
@@ -11,7 +11,7 @@
 
 namespace testsupport {
 
-// A share bridge that records what it was asked and answers as scripted: accepted, a ShareSystemException with
+// A share bridge that records what it was asked and answers as scripted: accepted, a shareSystemError() with
 // the given message, or (hold) an answer the test gives later through release().
 class RecordingShareSystem final : public ShareSystem {
 public:
@@ -54,7 +54,7 @@ public:
     void release(std::optional<QString> failureMessage = std::nullopt)
     {
         if (failureMessage)
-            m_pending.fail(ShareSystemException(*failureMessage));
+            m_pending.fail(shareSystemError(*failureMessage));
         else
             m_pending.complete();
     }
@@ -68,7 +68,7 @@ private:
             co_await std::move(waiting);
         }
         if (failure)
-            throw ShareSystemException(*failure);
+            throw shareSystemError(*failure);
     }
 
     Completer<void> m_pending;

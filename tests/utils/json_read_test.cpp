@@ -665,3 +665,57 @@ TEST(JsonReadTest, ListAndObjectRulesByJsonType)
     const Json &kept = JsonRead::lenientObject(Json::parse(R"({"k": {"a": 2}})"), "k");
     EXPECT_EQ(kept, Json({ { "a", 2 } }));
 }
+
+TEST(JsonReadTest, TruncatedOrParsedIntRule)
+{
+    const struct {
+        const char *json; // the field "k", or absent
+        qint64 lenient;
+        std::optional<qint64> optional;
+    } cases[] = {
+        { nullptr, 0, std::nullopt },
+        { "null", 0, std::nullopt },
+        { "7", 7, 7 },
+        { "-7.9", -7, -7 },
+        { "7.9", 7, 7 },
+        { "9.3e18", 0, 0 }, // past the 64-bit range: no integer to keep
+        { "-9.3e18", 0, 0 },
+        { "\" 12 \"", 12, 12 },
+        { "\"0x10\"", 16, 16 },
+        { "\"12.5\"", 0, 0 },
+        { "\"abc\"", 0, 0 },
+        { "true", 0, 0 },
+        { "[7]", 0, 0 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json ? c.json : "absent");
+        const Json record = jsonReadRecordHolding(c.json);
+        EXPECT_EQ(JsonRead::lenientTruncatedOrParsedInt(record, "k"), c.lenient);
+        EXPECT_EQ(JsonRead::lenientTruncatedOrParsedInt(JsonRead::fieldOrNull(record, "k")), c.lenient);
+        EXPECT_EQ(JsonRead::optionalTruncatedOrParsedInt(record, "k"), c.optional);
+    }
+}
+
+TEST(JsonReadTest, NonEmptyTrimmedTextRule)
+{
+    const struct {
+        const char *json;
+        std::optional<QString> expected;
+    } cases[] = {
+        { nullptr, std::nullopt },
+        { "null", std::nullopt },
+        { "\"\"", std::nullopt },
+        { "\" \\u3000\\ufeff\"", std::nullopt },
+        { "\"  abc \"", QStringLiteral("abc") },
+        { "\"a b\"", QStringLiteral("a b") },
+        { "7", QStringLiteral("7") },
+        { "3.0", QStringLiteral("3.0") },
+        { "false", QStringLiteral("false") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json ? c.json : "absent");
+        const Json record = jsonReadRecordHolding(c.json);
+        EXPECT_EQ(JsonRead::nonEmptyTrimmedText(record, "k"), c.expected);
+        EXPECT_EQ(JsonRead::nonEmptyTrimmedText(JsonRead::fieldOrNull(record, "k")), c.expected);
+    }
+}

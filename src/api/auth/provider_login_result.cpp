@@ -6,13 +6,6 @@ namespace {
 
 const QString kAuthenticated = QStringLiteral("authenticated");
 
-// A value that is no date-time only means the server gave no usable expiry.
-std::optional<Instant> lenientInstant(const Json &object, std::string_view key)
-{
-    const std::optional<QString> text = JsonRead::optionalText(object, key);
-    return text ? Instant::parseIso(*text) : std::nullopt;
-}
-
 bool hasText(const std::optional<QString> &value)
 {
     return value && !value->isEmpty();
@@ -29,10 +22,10 @@ ProviderLoginResult ProviderLoginResult::fromJson(const Json &json)
         return result;
     }
     result.stateToken = JsonRead::optionalText(json, "state_token");
-    result.stateExpiresAt = lenientInstant(json, "state_expires_at");
+    result.stateExpiresAt = JsonRead::lenientInstant(json, "state_expires_at");
     result.provider = JsonRead::optionalText(json, "provider");
     result.passwordSetupToken = JsonRead::optionalText(json, "password_setup_token");
-    result.passwordSetupExpiresAt = lenientInstant(json, "password_setup_expires_at");
+    result.passwordSetupExpiresAt = JsonRead::lenientInstant(json, "password_setup_expires_at");
     return result;
 }
 

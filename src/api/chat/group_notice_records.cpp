@@ -1,23 +1,6 @@
 #include "api/chat/group_notice_records.h"
 
 #include "utils/json_read.h"
-#include "utils/text.h"
-
-#include <cmath>
-
-namespace {
-
-// None when absent or null, else the trimmed text form, none when that is empty.
-std::optional<QString> groupNoticeTrimmedText(const Json &object, std::string_view key)
-{
-    const Json *field = JsonRead::find(object, key);
-    if (!field || field->is_null())
-        return std::nullopt;
-    const QString trimmed = Text::trim(JsonRead::lenientText(*field));
-    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-}
-
-} // namespace
 
 QString groupNoticeSectionWireValue(GroupNoticeSection section)
 {
@@ -34,52 +17,32 @@ QString groupNoticeSectionWireValue(GroupNoticeSection section)
 
 namespace groupNoticeJson {
 
-qint64 integer(const Json &object, std::string_view key)
-{
-    const Json *field = JsonRead::find(object, key);
-    if (!field)
-        return 0;
-    if (field->is_number_integer())
-        return field->get<qint64>();
-    if (field->is_number_float()) {
-        const double value = field->get<double>();
-        // Out of range or not finite: no integer to keep.
-        if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
-            return 0;
-        return qint64(std::trunc(value));
-    }
-    return JsonRead::lenientParsedInt(*field);
-}
-
 void readPage(const Json &json, const std::function<void(const Json &)> &decode, std::optional<QString> &nextCursor,
     bool &hasMore, std::optional<qint64> &totalCount)
 {
     for (const Json &item : JsonRead::lenientObjectList(json, "items"))
         decode(item);
-    nextCursor = groupNoticeTrimmedText(json, "next_cursor");
+    nextCursor = JsonRead::nonEmptyTrimmedText(json, "next_cursor");
     hasMore = JsonRead::lenientTrueOnly(json, "has_more");
-    const Json *total = JsonRead::find(json, "total_count");
-    if (total && !total->is_null())
-        totalCount = integer(json, "total_count");
+    if (const std::optional<qint64> total = JsonRead::optionalTruncatedOrParsedInt(json, "total_count"))
+        totalCount = total;
 }
 
 } // namespace groupNoticeJson
 
-using groupNoticeJson::integer;
-
 ManagedGroupApplicationNotice ManagedGroupApplicationNotice::fromJson(const Json &json)
 {
     ManagedGroupApplicationNotice notice;
-    notice.applicationId = integer(json, "id");
-    notice.groupId = integer(json, "chat_group_id");
+    notice.applicationId = JsonRead::lenientTruncatedOrParsedInt(json, "id");
+    notice.groupId = JsonRead::lenientTruncatedOrParsedInt(json, "chat_group_id");
     notice.groupName = JsonRead::lenientText(json, "chat_group_name", notice.groupName);
-    notice.applicantUserId = integer(json, "user_id");
+    notice.applicantUserId = JsonRead::lenientTruncatedOrParsedInt(json, "user_id");
     notice.applicantNickname = JsonRead::lenientText(json, "nickname", notice.applicantNickname);
     notice.applicantAvatarUrl = JsonRead::lenientText(json, "avatar_url", {});
     notice.applicationMessage = JsonRead::lenientText(json, "application_message", {});
     notice.status = JsonRead::lenientText(json, "status", notice.status);
     notice.requestSource = JsonRead::lenientText(json, "request_source", notice.requestSource);
-    notice.requestedByUserId = integer(json, "requested_by_user_id");
+    notice.requestedByUserId = JsonRead::lenientTruncatedOrParsedInt(json, "requested_by_user_id");
     notice.createdAt = JsonRead::lenientInstant(json, "created_at");
     notice.occurredAt = JsonRead::lenientInstant(json, "occurred_at");
     return notice;
@@ -101,9 +64,9 @@ QString ManagedGroupApplicationNotice::processingKey() const
 ManagedGroupRemovalNotice ManagedGroupRemovalNotice::fromJson(const Json &json)
 {
     ManagedGroupRemovalNotice notice;
-    notice.recordId = integer(json, "id");
+    notice.recordId = JsonRead::lenientTruncatedOrParsedInt(json, "id");
     notice.groupName = JsonRead::lenientText(json, "chat_group_name", notice.groupName);
-    notice.memberUserId = integer(json, "user_id");
+    notice.memberUserId = JsonRead::lenientTruncatedOrParsedInt(json, "user_id");
     notice.memberNickname = JsonRead::lenientText(json, "nickname", notice.memberNickname);
     notice.memberAvatarUrl = JsonRead::lenientText(json, "avatar_url", {});
     notice.leftAt = JsonRead::lenientInstant(json, "left_at");
@@ -115,16 +78,16 @@ ManagedGroupRemovalNotice ManagedGroupRemovalNotice::fromJson(const Json &json)
 GroupNoticeDecisionResult GroupNoticeDecisionResult::fromJson(const Json &json)
 {
     GroupNoticeDecisionResult result;
-    result.applicationId = integer(json, "id");
-    result.applicantUserId = integer(json, "user_id");
+    result.applicationId = JsonRead::lenientTruncatedOrParsedInt(json, "id");
+    result.applicantUserId = JsonRead::lenientTruncatedOrParsedInt(json, "user_id");
     result.status = JsonRead::lenientText(json, "status", {});
-    result.version = integer(json, "version");
+    result.version = JsonRead::lenientTruncatedOrParsedInt(json, "version");
     result.reviewedAt = JsonRead::lenientInstant(json, "reviewed_at");
     if (JsonRead::find(json, "reviewed_by_user_id")) {
-        const qint64 id = integer(json, "reviewed_by_user_id");
+        const qint64 id = JsonRead::lenientTruncatedOrParsedInt(json, "reviewed_by_user_id");
         if (id >= 1)
             result.reviewedByUserId = id;
     }
-    result.reviewNote = groupNoticeTrimmedText(json, "review_note");
+    result.reviewNote = JsonRead::nonEmptyTrimmedText(json, "review_note");
     return result;
 }

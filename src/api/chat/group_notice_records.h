@@ -84,9 +84,6 @@ template<typename T> struct ManagedGroupNoticePage final {
 };
 
 namespace groupNoticeJson {
-// The notices' integer rule: a JSON integer as it is, another number truncated toward zero, else the text form
-// parsed (sign, decimal or 0x hexadecimal, blanks around ignored); 0 when absent or unparsable.
-[[nodiscard]] qint64 integer(const Json &object, std::string_view key);
 // "items" (object elements only, each through decode), "next_cursor" (trimmed, none when empty), "has_more"
 // (JSON true only), "total_count" (none when absent or null).
 void readPage(const Json &json, const std::function<void(const Json &)> &decode, std::optional<QString> &nextCursor,

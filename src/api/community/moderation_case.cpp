@@ -2,28 +2,6 @@
 
 #include "utils/json_read.h"
 
-namespace {
-
-bool moderationFlag(const Json &object, std::string_view key)
-{
-    const Json *value = JsonRead::find(object, key);
-    return value && value->is_boolean() && value->get<bool>();
-}
-
-std::optional<Instant> moderationInstant(const Json &object, std::string_view key)
-{
-    const std::optional<QString> text = JsonRead::optionalText(object, key);
-    return text ? Instant::parseIso(text->trimmed()) : std::nullopt;
-}
-
-bool presentAndNotNull(const Json &object, std::string_view key)
-{
-    const Json *value = JsonRead::find(object, key);
-    return value && !value->is_null();
-}
-
-} // namespace
-
 ModerationCase ModerationCase::fromJson(const Json &json)
 {
     ModerationCase result;
@@ -36,16 +14,17 @@ ModerationCase ModerationCase::fromJson(const Json &json)
     result.reasonCode = JsonRead::lenientText(json, "reason_code");
     result.reasonNote = JsonRead::lenientText(json, "reason_note");
     // The note stands in only when the reason itself is absent or null; an empty reason wins.
-    result.decisionReason = presentAndNotNull(json, "decision_reason") ? JsonRead::lenientText(json, "decision_reason")
-                                                                       : JsonRead::lenientText(json, "decision_reason_note");
+    result.decisionReason = JsonRead::findPresent(json, "decision_reason")
+        ? JsonRead::lenientText(json, "decision_reason")
+        : JsonRead::lenientText(json, "decision_reason_note");
     result.ruleBasis = JsonRead::lenientText(json, "rule_basis");
-    result.restored = moderationFlag(json, "restored");
-    result.hidden = presentAndNotNull(json, "hold_moderation_id")
+    result.restored = JsonRead::lenientTrueOnly(json, "restored");
+    result.hidden = JsonRead::findPresent(json, "hold_moderation_id")
         || JsonRead::lenientText(json, "submission_action") == QStringLiteral("hide");
-    result.submitAllowed = moderationFlag(json, "can_submit");
-    result.createdAt = moderationInstant(json, "created_at");
-    result.submittedAt = moderationInstant(json, "submitted_at");
-    result.decidedAt = moderationInstant(json, "decided_at");
+    result.submitAllowed = JsonRead::lenientTrueOnly(json, "can_submit");
+    result.createdAt = JsonRead::lenientTrimmedInstant(JsonRead::fieldOrNull(json, "created_at"));
+    result.submittedAt = JsonRead::lenientTrimmedInstant(JsonRead::fieldOrNull(json, "submitted_at"));
+    result.decidedAt = JsonRead::lenientTrimmedInstant(JsonRead::fieldOrNull(json, "decided_at"));
     return result;
 }
 

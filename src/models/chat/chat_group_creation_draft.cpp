@@ -5,16 +5,6 @@
 
 #include <QSet>
 
-namespace {
-
-std::optional<QString> draftNullableString(const Json &object, std::string_view key)
-{
-    const QString text = Text::trim(JsonRead::lenientText(object, key));
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-
-} // namespace
-
 QString chatGroupJoinPolicyWire(ChatGroupJoinPolicy policy)
 {
     return policy == ChatGroupJoinPolicy::open ? QStringLiteral("open") : QStringLiteral("approval");
@@ -73,10 +63,10 @@ ChatGroupCreationDraft ChatGroupCreationDraft::fromJson(const Json &value)
     draft.name = JsonRead::lenientText(object, "name");
     draft.description = JsonRead::lenientText(object, "description");
     draft.joinPolicy = chatGroupJoinPolicyFromWire(JsonRead::fieldOrNull(object, "join_policy"));
-    draft.avatarAssetId = draftNullableString(object, "avatar_asset_id");
-    draft.avatarUrl = draftNullableString(object, "avatar_url");
-    draft.idempotencyKey = draftNullableString(object, "idempotency_key");
-    draft.idempotencyPayloadSignature = draftNullableString(object, "idempotency_payload_signature");
+    draft.avatarAssetId = JsonRead::nonEmptyTrimmedText(object, "avatar_asset_id");
+    draft.avatarUrl = JsonRead::nonEmptyTrimmedText(object, "avatar_url");
+    draft.idempotencyKey = JsonRead::nonEmptyTrimmedText(object, "idempotency_key");
+    draft.idempotencyPayloadSignature = JsonRead::nonEmptyTrimmedText(object, "idempotency_payload_signature");
     draft.updatedAt = JsonRead::lenientInstant(object, "updated_at").value_or(Instant::fromMicros(0));
     const qint64 created = JsonRead::lenientParsedInt(object, "created_group_id");
     if (created >= 1) {

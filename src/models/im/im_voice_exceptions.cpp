@@ -7,15 +7,20 @@ const char *const kVoiceUnavailableText = "该语音文件已损坏，请发送�
 
 } // namespace
 
-ImInvalidVoiceException::ImInvalidVoiceException(QString reason)
-    : std::runtime_error(kInvalidVoiceText)
-    , m_reason(std::move(reason))
+ClientError imInvalidVoiceError(ImInvalidVoiceReason reason)
 {
+    return ClientError(
+        ClientError::Domain::Voice, ClientError::Kind::Format, QString::fromUtf8(kInvalidVoiceText), true)
+        .withCode(qint64(reason));
 }
 
-QString ImInvalidVoiceException::message() const
+std::optional<QString> imInvalidVoiceReason(const ClientError &error)
 {
-    return QString::fromUtf8(kInvalidVoiceText);
+    if (error.isCode(ClientError::Domain::Voice, qint64(ImInvalidVoiceReason::noAudioSamples)))
+        return QStringLiteral("no_audio_samples");
+    if (error.isCode(ClientError::Domain::Voice, qint64(ImInvalidVoiceReason::noProbe)))
+        return QStringLiteral("no_probe");
+    return std::nullopt;
 }
 
 ImVoiceUnavailableException::ImVoiceUnavailableException()

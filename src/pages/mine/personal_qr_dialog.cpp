@@ -71,7 +71,7 @@ PersonalQrDialog::PersonalQrDialog(QWidget *anchor, const MineProfile &profile)
         auto waiting = frame.future();
         co_await std::move(waiting);
         if (!image)
-            throw QrImageSaveException(QString::fromUtf16(PersonalQrViewModel::kRenderFailed));
+            throw qrImageSaveError(QString::fromUtf16(PersonalQrViewModel::kRenderFailed));
         co_return image->renderPng();
     };
     deps.chooseLocation = nativeSaveLocationChooser(this, { QStringLiteral("png") });

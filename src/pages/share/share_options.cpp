@@ -8,7 +8,7 @@
 #include "pages/share/share_poster_preview_page.h"
 #include "platform/clipboard/app_clipboard.h"
 #include "platform/session/session_providers.h"
-#include "platform/share/share_system_exception.h"
+#include "platform/share/share_system_error.h"
 #include "providers/provider_container.h"
 #include "services/share/share_service.h"
 #include "services/share/share_service_providers.h"
@@ -28,7 +28,7 @@ QCoro::Task<void> runShareChoice(QPointer<QWidget> context, ProviderContainer &c
 {
     const auto stillCurrent = [&] { return context && container.read(sessionIdentityProvider) == identity; };
     if (choice == ShareChoice::link && !container.read(shareCapabilitiesProvider).wechat)
-        throw ShareSystemException(kShareWechatUnavailableText);
+        throw shareSystemError(kShareWechatUnavailableText);
     const std::shared_ptr<ShareService> service = container.read(shareServiceProvider);
     auto creating = service->createLink(target);
     const ShareLink link = co_await std::move(creating);
@@ -97,9 +97,10 @@ QCoro::Task<void> showShareOptions(
     try {
         auto running = runShareChoice(guard, container, ShareChoice(*chosen), target, identity, navigatorGuard);
         co_await std::move(running);
-    } catch (const ShareSystemException &error) {
+    } catch (const ClientError &error) {
         if (guard && container.read(sessionIdentityProvider) == identity)
-            NuvoToast::show(guard, error.message(), NuvoToastType::Error);
+            NuvoToast::show(
+                guard, shareSystemFailureText(error).value_or(kSharePreparationFailedText), NuvoToastType::Error);
     } catch (...) {
         if (guard && container.read(sessionIdentityProvider) == identity)
             NuvoToast::show(guard, kSharePreparationFailedText, NuvoToastType::Error);

@@ -216,10 +216,10 @@ QCoro::Task<QByteArray> SharePosterPreviewPage::renderPoster()
     auto waiting = frame.future();
     co_await std::move(waiting);
     if (!self || !self->m_canvas)
-        throw QrImageSaveException(QStringLiteral("海报生成失败，请稍后重试"));
+        throw qrImageSaveError(QStringLiteral("海报生成失败，请稍后重试"));
     const SharePosterRenderer renderer = self->m_container.read(sharePosterRendererProvider);
     if (!renderer)
-        throw QrImageSaveException(QStringLiteral("海报生成失败，请稍后重试"));
+        throw qrImageSaveError(QStringLiteral("海报生成失败，请稍后重试"));
     co_return renderer(*self->m_canvas);
 }
 

@@ -28,7 +28,7 @@ QByteArray renderSharePosterPng(const SharePosterCanvas &canvas)
             png.clear();
     }
     if (png.isEmpty())
-        throw QrImageSaveException(QStringLiteral("海报生成失败，请稍后重试"));
+        throw qrImageSaveError(QStringLiteral("海报生成失败，请稍后重试"));
     return png;
 }
 

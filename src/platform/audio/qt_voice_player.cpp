@@ -49,11 +49,11 @@ void QtVoicePlayer::ensureBackend()
     QString error;
     audio_module::AudioModule *module = audio_module::loadAudioModule(&error);
     if (!module)
-        throw VoicePlayerError(audio_module::kResourceError, error);
+        throw voicePlayerError(audio_module::kResourceError, error);
     // Without an output device the multimedia backends crash while rendering (or even while constructing the
     // player), so a machine without one gets the player's resource error instead.
     if (!module->hasAudioOutput())
-        throw VoicePlayerError(audio_module::kResourceError, QStringLiteral("no audio output device"));
+        throw voicePlayerError(audio_module::kResourceError, QStringLiteral("no audio output device"));
     m_playback = module->createPlayback(this,
         {
             .status = [this](audio_module::MediaStatus status) { onMediaStatus(static_cast<int>(status)); },
@@ -83,7 +83,7 @@ QCoro::Task<void> QtVoicePlayer::setSource(QUrl source)
 QCoro::Task<void> QtVoicePlayer::play()
 {
     if (m_disposed || !m_playback)
-        throw VoicePlayerError(audio_module::kResourceError, QStringLiteral("no voice source"));
+        throw voicePlayerError(audio_module::kResourceError, QStringLiteral("no voice source"));
     if (m_playback->playbackState() == audio_module::PlaybackState::playing)
         return qtVoicePlayerDone();
     if (auto waiting = std::exchange(m_pending->play, std::nullopt))
@@ -147,7 +147,7 @@ void QtVoicePlayer::onMediaStatus(int status)
         break;
     case audio_module::MediaStatus::invalid:
         m_pending->failAll(std::make_exception_ptr(
-            VoicePlayerError(audio_module::kFormatError, QStringLiteral("voice source cannot be played"))));
+            voicePlayerError(audio_module::kFormatError, QStringLiteral("voice source cannot be played"))));
         break;
     case audio_module::MediaStatus::endOfMedia:
         if (!m_pending->completedReported) {
@@ -188,6 +188,6 @@ void QtVoicePlayer::onError(int code, const QString &message)
 {
     if (code == audio_module::kNoError)
         return;
-    m_pending->failAll(std::make_exception_ptr(VoicePlayerError(code, message)));
+    m_pending->failAll(std::make_exception_ptr(voicePlayerError(code, message)));
     Q_EMIT errorReported(code, message);
 }

@@ -19,7 +19,7 @@ public:
     using QObject::QObject;
     ~VoicePlayer() override = default;
 
-    // Loads the source alone, replacing the previous one; fails (VoicePlayerError, TimeoutError) when it
+    // Loads the source alone, replacing the previous one; fails (voicePlayerError(), TimeoutError) when it
     // cannot be loaded.
     [[nodiscard]] virtual QCoro::Task<void> setSource(QUrl source) = 0;
     // Completes once playback runs; fails when it cannot start.

@@ -1,20 +1,11 @@
 #pragma once
 
+#include "utils/client_error.h"
+
 #include <QString>
 
-#include <stdexcept>
-
-// The audio player's own failure: its error code and message.
-class VoicePlayerError final : public std::runtime_error {
-public:
-    VoicePlayerError(int code, const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_code(code)
-    {
-    }
-
-    [[nodiscard]] int code() const { return m_code; }
-
-private:
-    int m_code;
-};
+// The audio player's own failure: an Audio ClientError with the player's error code as code() and its message.
+[[nodiscard]] inline ClientError voicePlayerError(int code, const QString &message)
+{
+    return ClientError(ClientError::Domain::Audio, ClientError::Kind::State, message, false).withCode(code);
+}

@@ -3,7 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 // The chat service's push companion. The desktop has no push channel, so the client only has to give up the
-// push binding of the account that signs out; a failure of the client is a TimPushClientException.
+// push binding of the account that signs out; a failure of the client is a timPushClientError().
 class TimPushClient {
 public:
     virtual ~TimPushClient() = default;

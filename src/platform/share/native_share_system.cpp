@@ -3,7 +3,7 @@
 #include "config/build_config.h"
 #include "platform/channels/platform_channel_error.h"
 #include "platform/channels/platform_method_channel.h"
-#include "platform/share/share_system_exception.h"
+#include "platform/share/share_system_error.h"
 #include "utils/json.h"
 #include "utils/text.h"
 
@@ -16,7 +16,7 @@ const QString kDouyinNotConfiguredText = QStringLiteral("抖音分享尚未完�
 // There is no WeChat SDK on this desktop platform: every WeChat path stops here first.
 [[noreturn]] void failWechatNotReady()
 {
-    throw ShareSystemException(QStringLiteral("当前平台不支持原生微信分享，请保存图片后手动分享"));
+    throw shareSystemError(QStringLiteral("当前平台不支持原生微信分享，请保存图片后手动分享"));
 }
 
 } // namespace
@@ -43,16 +43,16 @@ QCoro::Task<void> NativeShareSystem::sharePng(
     QByteArray pngBytes, QString fileName, SharePlatform platform, WechatShareTarget target)
 {
     if (pngBytes.isEmpty())
-        throw ShareSystemException(QStringLiteral("海报图片为空"));
+        throw shareSystemError(QStringLiteral("海报图片为空"));
     if (target == WechatShareTarget::moments && platform != SharePlatform::wechat)
-        throw ShareSystemException(QStringLiteral("朋友圈仅支持微信图片分享"));
+        throw shareSystemError(QStringLiteral("朋友圈仅支持微信图片分享"));
     if (platform != SharePlatform::wechat) {
         if (Text::isBlank(m_settings.douyinClientKey))
-            throw ShareSystemException(kDouyinNotConfiguredText);
+            throw shareSystemError(kDouyinNotConfiguredText);
         auto invoking = invokeDouyin(QStringLiteral("shareImage"), std::move(pngBytes), std::move(fileName));
         const bool accepted = co_await std::move(invoking);
         if (!accepted)
-            throw ShareSystemException(QStringLiteral("当前抖音版本不支持此分享"));
+            throw shareSystemError(QStringLiteral("当前抖音版本不支持此分享"));
         co_return;
     }
     failWechatNotReady();
@@ -62,7 +62,7 @@ QCoro::Task<bool> NativeShareSystem::invokeDouyin(QString method, QByteArray byt
 {
     const QString clientKey = Text::trim(m_settings.douyinClientKey);
     if (clientKey.isEmpty())
-        throw ShareSystemException(kDouyinNotConfiguredText);
+        throw shareSystemError(kDouyinNotConfiguredText);
     Json arguments = Json::object();
     arguments["bytes"] = Json::binary(Json::binary_t::container_type(bytes.begin(), bytes.end()));
     arguments["state"] = state.toStdString();
@@ -76,7 +76,7 @@ QCoro::Task<bool> NativeShareSystem::invokeDouyin(QString method, QByteArray byt
         // Only an answer of the platform side carries a code; a host without a native side passes through.
         if (error.kind() != PlatformChannelError::Kind::platform)
             throw;
-        throw ShareSystemException(douyinErrorMessage(error.code()));
+        throw shareSystemError(douyinErrorMessage(error.code()));
     }
     co_return answer.is_boolean() && answer.get<bool>();
 }

@@ -11,7 +11,7 @@ enum class SharePlatform { wechat, douyin };
 enum class WechatShareTarget { friends, moments };
 
 // Hands links and poster images to outside apps (WeChat, Douyin). Each call completes once the platform
-// accepted the request and fails with ShareSystemException otherwise; the exception's message is meant for
+// accepted the request and fails with shareSystemError() otherwise; the error's message is meant for
 // the user as it is.
 class ShareSystem {
 public:

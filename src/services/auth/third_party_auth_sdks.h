@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/client_error.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -7,7 +9,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
-#include <stdexcept>
 
 // The outside sign-in SDKs as this client reaches them: only what is sent to each and what comes back. A platform
 // adapter implements each; the desktop build has none and uses the unavailable ones.
@@ -60,22 +61,23 @@ struct AppleIdCredential final {
     std::optional<QString> identityToken;
 };
 
-// The typed failures of an Apple ID credential request.
-class AppleSignInError final : public std::runtime_error {
-public:
-    enum class Kind { cancelled, authorization, notSupported, credentials };
-
-    AppleSignInError(Kind kind, const std::string &what)
-        : std::runtime_error(what)
-        , m_kind(kind)
-    {
-    }
-
-    [[nodiscard]] Kind kind() const { return m_kind; }
-
-private:
-    Kind m_kind;
-};
+// The failures of an Apple ID credential request: ThirdPartyAuth ClientErrors (not user-facing) whose code() is
+// the failure, so they never read as the user-facing ones of that domain, whose code is 0.
+enum class AppleSignInFailure : qint64 { cancelled = 1, authorization, notSupported, credentials };
+[[nodiscard]] inline ClientError appleSignInError(AppleSignInFailure failure, const QString &what)
+{
+    return ClientError(ClientError::Domain::ThirdPartyAuth, ClientError::Kind::State, what, false)
+        .withCode(qint64(failure));
+}
+// The failure an Apple ID credential request reported, none for any other error.
+[[nodiscard]] inline std::optional<AppleSignInFailure> appleSignInFailureOf(const ClientError &error)
+{
+    const qint64 code = error.code();
+    if (error.domain() != ClientError::Domain::ThirdPartyAuth || code < qint64(AppleSignInFailure::cancelled)
+        || code > qint64(AppleSignInFailure::credentials))
+        return std::nullopt;
+    return AppleSignInFailure(code);
+}
 
 class AppleIdSignIn : public QObject {
     Q_OBJECT

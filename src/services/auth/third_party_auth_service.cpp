@@ -264,23 +264,24 @@ QCoro::Task<ThirdPartyCredential> ThirdPartyAuthService::authorizeApple(Attempt 
         auto requesting = attempt->wait(apple->requestCredential(
             { QStringLiteral("email"), QStringLiteral("fullName") }, hashedNonce, randomState()));
         credential = co_await std::move(requesting);
-    } catch (const AppleSignInError &error) {
+    } catch (const ClientError &error) {
+        const std::optional<AppleSignInFailure> reported = appleSignInFailureOf(error);
         QString message;
-        switch (error.kind()) {
-        case AppleSignInError::Kind::cancelled:
+        switch (reported.value_or(AppleSignInFailure::authorization)) {
+        case AppleSignInFailure::cancelled:
             message = QStringLiteral("已取消 Apple 登录");
             break;
-        case AppleSignInError::Kind::authorization:
+        case AppleSignInFailure::authorization:
             message = QStringLiteral("Apple 授权失败，请稍后重试");
             break;
-        case AppleSignInError::Kind::notSupported:
+        case AppleSignInFailure::notSupported:
             message = QStringLiteral("当前设备不支持 Apple 登录");
             break;
-        case AppleSignInError::Kind::credentials:
+        case AppleSignInFailure::credentials:
             message = QStringLiteral("Apple 未返回有效身份凭证");
             break;
         }
-        failure = std::make_exception_ptr(ClientError::thirdPartyAuth(message));
+        failure = reported ? std::make_exception_ptr(ClientError::thirdPartyAuth(message)) : std::current_exception();
     } catch (...) {
         failure = std::current_exception();
     }

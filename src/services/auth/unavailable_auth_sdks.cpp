@@ -33,6 +33,7 @@ QCoro::Task<void> UnavailableDouyinAuthSdk::sendAuthRequest(QString, QString)
 
 QCoro::Task<AppleIdCredential> UnavailableAppleIdSignIn::requestCredential(QStringList, QString, QString)
 {
-    throw AppleSignInError(AppleSignInError::Kind::notSupported, "Apple ID sign-in is not configured on this platform");
+    throw appleSignInError(
+        AppleSignInFailure::notSupported, QStringLiteral("Apple ID sign-in is not configured on this platform"));
     co_return AppleIdCredential {};
 }

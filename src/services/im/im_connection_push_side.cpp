@@ -1,6 +1,6 @@
 #include "services/im/im_connection_push_side.h"
 
-#include "platform/push/tim_push_client_exception.h"
+#include "platform/push/tim_push_client_error.h"
 #include "services/im/im_chat_client.h"
 #include "services/im/im_connection_providers.h"
 #include "services/im/im_notification_preference_providers.h"
@@ -60,8 +60,9 @@ std::optional<qint64> ImConnectionPushSide::cleanupFailureCode(std::exception_pt
 {
     try {
         std::rethrow_exception(failure);
-    } catch (const TimPushClientException &pushFailure) {
-        return pushFailure.code();
+    } catch (const ClientError &pushFailure) {
+        if (pushFailure.domain() == ClientError::Domain::Push)
+            return pushFailure.code();
     } catch (...) {
     }
     return std::nullopt;

@@ -16,9 +16,12 @@
 #include "services/im/im_message_sound_player.h"
 #include "services/im/im_message_sound_providers.h"
 #include "services/im/incoming_message_alert_policy.h"
-#include "stores/mine/push_quiet_hours_providers.h"
 #include "services/im/message_alert_result.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/changes/stale_change.h"
 #include "stores/messages/message_sound_preference.h"
+#include "stores/mine/push_quiet_hours_providers.h"
 #include "utils/clock.h"
 
 #include <chrono>
@@ -166,7 +169,7 @@ QCoro::Task<void> ImMessageSoundCoordinator::play(
     const Instant now = clock->now();
     if (quiet.hasError() && !quiet.isLoading() && (!self->m_quietRetryAt || !(now < *self->m_quietRetryAt))) {
         self->m_quietRetryAt = now + kQuietHoursReloadSpacing;
-        container.invalidate(pushQuietHoursProvider);
+        StaleChange::publish(*self->m_ref.read(entityChangeBusProvider), kPushQuietHoursKind);
     }
 
     try {

@@ -6,15 +6,11 @@
 
 #include <QStringList>
 
-ImPresenceException::ImPresenceException(qint64 code)
-    : m_code(code)
-    , m_what(text().toUtf8())
+ClientError imPresenceError(qint64 code)
 {
-}
-
-QString ImPresenceException::text() const
-{
-    return QStringLiteral("IM presence failed (code=%1)").arg(m_code);
+    return ClientError(ClientError::Domain::Presence, ClientError::Kind::State,
+        QStringLiteral("IM presence failed (code=%1)").arg(code), false)
+        .withCode(code);
 }
 
 namespace {
@@ -35,7 +31,7 @@ public:
         auto request = m_sdk.getUserStatus(QStringList { peerId });
         const auto answer = co_await std::move(request);
         if (!answer.ok())
-            throw ImPresenceException(answer.code);
+            throw imPresenceError(answer.code);
         for (const ImSdkUserStatus &status : answer.data) {
             if (status.userId == peerId)
                 co_return imUserPresenceFromStatusType(status.statusType);
@@ -48,7 +44,7 @@ public:
         auto request = m_sdk.subscribeUserStatus(QStringList { peerId });
         const auto answer = co_await std::move(request);
         if (!answer.ok())
-            throw ImPresenceException(answer.code);
+            throw imPresenceError(answer.code);
     }
 
     QCoro::Task<void> unsubscribe(QString peerId) override
@@ -56,7 +52,7 @@ public:
         auto request = m_sdk.unsubscribeUserStatus(QStringList { peerId });
         const auto answer = co_await std::move(request);
         if (!answer.ok())
-            throw ImPresenceException(answer.code);
+            throw imPresenceError(answer.code);
     }
 
     Broadcast<QHash<QString, ImUserPresence>> &changes() override { return m_changes; }

@@ -2,6 +2,7 @@
 
 #include "models/im/im_user_presence.h"
 #include "providers/broadcast.h"
+#include "utils/client_error.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -13,23 +14,12 @@
 
 class ImSdk;
 
-// A refused status operation of the messaging service.
-class ImPresenceException final : public std::exception {
-public:
-    explicit ImPresenceException(qint64 code);
-
-    [[nodiscard]] qint64 code() const { return m_code; }
-    // "IM presence failed (code=" followed by the code and ")".
-    [[nodiscard]] QString text() const;
-    [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
-
-private:
-    qint64 m_code;
-    QByteArray m_what;
-};
+// A refused status operation of the messaging service: a Presence ClientError whose code() is the service's
+// code, "IM presence failed (code=" followed by the code and ")".
+[[nodiscard]] ClientError imPresenceError(qint64 code);
 
 // The messaging service's user-status operations. query, subscribe and unsubscribe fail with
-// ImPresenceException on a non-zero service code.
+// imPresenceError on a non-zero service code.
 class ImPresenceTransport {
 public:
     virtual ~ImPresenceTransport() = default;

@@ -108,9 +108,11 @@ void ImPresenceWatch::onRefreshFailed(const std::exception_ptr &error)
     QString detail;
     try {
         std::rethrow_exception(error);
-    } catch (const ImPresenceException &presence) {
-        code = presence.code();
-        detail = presence.text();
+    } catch (const ClientError &presence) {
+        if (presence.domain() == ClientError::Domain::Presence) {
+            code = presence.code();
+            detail = presence.message();
+        }
     } catch (...) {
         // Other failures' texts may carry what was asked for: only the operation and the code are logged.
     }

@@ -23,7 +23,7 @@ QCoro::Task<VoiceMediaInfo> probeOverChannel(std::shared_ptr<PlatformMessenger> 
         if (std::isfinite(durationMs))
             co_return VoiceMediaInfo{std::chrono::milliseconds(std::llround(durationMs))};
     }
-    throw ImInvalidVoiceException(QStringLiteral("no_audio_samples"));
+    throw imInvalidVoiceError(ImInvalidVoiceReason::noAudioSamples);
 }
 
 } // namespace
@@ -41,6 +41,6 @@ ImVoiceMediaValidator::Probe ImVoiceMediaValidator::nativeProbe(std::shared_ptr<
 QCoro::Task<VoiceMediaInfo> ImVoiceMediaValidator::inspect(QString path) const
 {
     if (!m_probe)
-        throw ImInvalidVoiceException(QStringLiteral("no_probe"));
+        throw imInvalidVoiceError(ImInvalidVoiceReason::noProbe);
     return m_probe(std::move(path));
 }

@@ -24,7 +24,8 @@ public:
     explicit ImVoiceMediaValidator(Probe probe);
 
     // "inspect" with {"path": path}, at most 5 s (TimeoutError after that). An answer without samples or
-    // without a finite length fails with ImInvalidVoiceException ("no_audio_samples"); channel errors pass.
+    // without a finite length fails with imInvalidVoiceError (ImInvalidVoiceReason::noAudioSamples); channel errors
+    // pass.
     [[nodiscard]] static Probe nativeProbe(std::shared_ptr<PlatformMessenger> messenger);
 
     [[nodiscard]] QCoro::Task<VoiceMediaInfo> inspect(QString path) const;

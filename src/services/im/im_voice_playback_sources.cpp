@@ -53,8 +53,11 @@ QString summarizeImVoicePlaybackAttempt(const std::exception_ptr &error, const Q
         if (error)
             std::rethrow_exception(error);
         summary += QStringLiteral(",error=unknown");
-    } catch (const VoicePlayerError &playerError) {
-        summary += QStringLiteral(",error=PlayerException,code=") + QString::number(playerError.code());
+    } catch (const ClientError &own) {
+        if (own.domain() == ClientError::Domain::Audio)
+            summary += QStringLiteral(",error=PlayerException,code=") + QString::number(own.code());
+        else
+            summary += QStringLiteral(",error=") + voiceAttemptTypeName(typeid(own));
     } catch (const std::exception &other) {
         summary += QStringLiteral(",error=") + voiceAttemptTypeName(typeid(other));
     } catch (...) {

@@ -34,5 +34,7 @@ struct ImMessage;
 // answers muted. Kept while it found the group, released otherwise so that the next alert asks again.
 extern const AsyncProviderFamily<bool, QString> imMessageSoundGroupMutedProvider;
 // Whether the one-to-one chat with a peer (by chat user id) is muted, from the account's C2C conversation
-// preferences; a peer without exactly one preference answers muted.
+// preferences; a peer without exactly one preference answers muted. It asks again on its stale change (the
+// preference saved here; id: the peer's chat user id).
 extern const AsyncProviderFamily<bool, QString> imMessageSoundFriendMutedProvider;
+inline const QString kFriendConversationMuteKind = QStringLiteral("friend_conversation_mute");

@@ -3,31 +3,37 @@
 #include "services/im/chat_attachment_names.h"
 #include "services/im/chat_attachment_writer.h"
 
-QrImageSaveException::QrImageSaveException()
-    : std::runtime_error("无法写入所选位置，请重新选择保存位置或检查文件夹权限后重试")
+ClientError qrImageSaveError()
 {
+    return ClientError(ClientError::Domain::QrImage, ClientError::Kind::Storage,
+        QStringLiteral("无法写入所选位置，请重新选择保存位置或检查文件夹权限后重试"), true);
 }
 
-QrImageSaveException::QrImageSaveException(const QString &message)
-    : std::runtime_error(message.toStdString())
+ClientError qrImageSaveError(const QString &message)
 {
+    return ClientError(ClientError::Domain::QrImage, ClientError::Kind::Format, message, true);
+}
+
+std::optional<QString> qrImageFailureText(const ClientError &error)
+{
+    return error.domain() == ClientError::Domain::QrImage ? std::optional<QString>(error.message()) : std::nullopt;
 }
 
 QCoro::Task<QrImageSaveResult> saveQrImage(QByteArray pngBytes, QString fileName, SaveLocationChooser chooseLocation)
 {
     const QString suggested = ChatAttachmentNames::qrImageFileName(fileName);
     if (!chooseLocation)
-        throw QrImageSaveException();
+        throw qrImageSaveError();
     std::optional<QString> target;
     try {
         auto choosing = chooseLocation(suggested);
         target = co_await std::move(choosing);
     } catch (...) {
-        throw QrImageSaveException();
+        throw qrImageSaveError();
     }
     if (!target || target->isEmpty())
         co_return QrImageSaveResult::cancelled;
     if (!ChatAttachmentWriter::writeBytes(*target, pngBytes))
-        throw QrImageSaveException();
+        throw qrImageSaveError();
     co_return QrImageSaveResult::saved;
 }

@@ -1,25 +1,24 @@
 #pragma once
 
 #include "services/im/save_location_chooser.h"
+#include "utils/client_error.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
-#include <stdexcept>
+#include <optional>
 
 enum class QrImageSaveResult { saved, cancelled };
 
-// The chosen place could not be written; message() is shown to the user as it is.
-class QrImageSaveException final : public std::runtime_error {
-public:
-    QrImageSaveException();
-    // Another user-facing text (a poster that could not be drawn).
-    explicit QrImageSaveException(const QString &message);
-    [[nodiscard]] QString message() const { return QString::fromUtf8(what()); }
-};
+// The chosen place could not be written: a QrImage ClientError of kind Storage whose message() is shown to the user
+// as it is. The form with a message is another user-facing text, of kind Format (a poster that could not be drawn).
+[[nodiscard]] ClientError qrImageSaveError();
+[[nodiscard]] ClientError qrImageSaveError(const QString &message);
+// The user-facing text of a QrImage failure, none for any other.
+[[nodiscard]] std::optional<QString> qrImageFailureText(const ClientError &error);
 
 // Saves a generated QR code or poster as PNG where the user picks (chooseLocation: the native dialog limited
-// to "png"). Throws QrImageSaveException when the dialog or the write fails.
+// to "png"). Throws qrImageSaveError() when the dialog or the write fails.
 QCoro::Task<QrImageSaveResult> saveQrImage(QByteArray pngBytes, QString fileName, SaveLocationChooser chooseLocation);

@@ -38,5 +38,6 @@ private:
     QString m_privacyHtml;
 };
 
-// Loaded once per process; invalidating it loads again.
+// Loaded once per process; its stale change (a retry) loads it again.
 extern const AsyncProvider<MembershipPurchaseLegalDocuments> membershipPurchaseLegalDocumentsProvider;
+inline const QString kMembershipLegalDocumentsKind = QStringLiteral("membership_legal_documents");

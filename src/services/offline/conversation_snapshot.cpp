@@ -19,12 +19,6 @@ std::optional<Instant> lenientTime(const Json &entry, std::string_view key)
     return Instant::parseIso(JsonRead::fromStd(value->get<std::string>()));
 }
 
-bool exactlyTrue(const Json &entry, std::string_view key)
-{
-    const Json *value = JsonRead::find(entry, key);
-    return value && value->is_boolean() && value->get<bool>();
-}
-
 ImConversation decodeEntry(const Json &entry)
 {
     if (!entry.is_object())
@@ -46,8 +40,8 @@ ImConversation decodeEntry(const Json &entry)
     conversation.updatedAt = lenientTime(entry, "updated");
     conversation.lastMessageAt = lenientTime(entry, "message_at");
     conversation.sortAt = lenientTime(entry, "sort_at");
-    conversation.isPinned = exactlyTrue(entry, "pinned");
-    conversation.hasUnreadMention = exactlyTrue(entry, "mention");
+    conversation.isPinned = JsonRead::lenientTrueOnly(entry, "pinned");
+    conversation.hasUnreadMention = JsonRead::lenientTrueOnly(entry, "mention");
     return conversation;
 }
 

@@ -7,6 +7,7 @@
 #include "providers/ref.h"
 #include "stores/activity/activity_entry_change.h"
 #include "stores/changes/entity_change_providers.h"
+#include "stores/changes/stale_change.h"
 
 const AsyncProviderFamily<ActivityDetail, qint64> activityDetailProvider(
     "activityDetailProvider", [](Ref ref, qint64 activityId) -> QCoro::Task<ActivityDetail> {
@@ -14,6 +15,7 @@ const AsyncProviderFamily<ActivityDetail, qint64> activityDetailProvider(
         const std::shared_ptr<ActivityRepository> repository = ref.watch(activityRepositoryProvider);
         // An entry published to this activity changes the user's own entry and participation state.
         const QString id = QString::number(activityId);
+        StaleChange::reloadOn(ref, kActivityDetailKind, id);
         const Ref self = ref;
         listenToEntityChanges(ref, [self, id](const EntityChange &change) {
             if (change.is(ActivityEntryChange::kActivity, ActivityEntryChange::kEntryPublished) && change.id == id

@@ -22,3 +22,8 @@ struct CommunityContentChange final {
         return change.is(CommunityMembershipChange::kCommunity, kContentChanged);
     }
 };
+
+// The stale changes (StaleChange) of a post's moderation disposition (id: the post's id) and of one moderation
+// case (id: the case's id), a retry of their screens: the disposition reads itself again.
+inline const QString kPostDispositionKind = QStringLiteral("post_disposition");
+inline const QString kModerationCaseKind = QStringLiteral("moderation_case");

@@ -3,6 +3,7 @@
 #include "api/companion/companion_repository.h"
 #include "api/companion/companion_repository_providers.h"
 #include "providers/ref.h"
+#include "stores/changes/stale_change.h"
 
 #include <QHashFunctions>
 
@@ -10,6 +11,7 @@ namespace {
 
 QCoro::Task<CompanionPage<CompanionProduct>> loadCompanionProducts(Ref ref)
 {
+    StaleChange::reloadOn(ref, kCompanionEntryKind);
     const std::shared_ptr<CompanionRepository> repository = ref.watch(companionRepositoryProvider);
     auto loading = repository->products();
     CompanionPage<CompanionProduct> page = co_await std::move(loading);
@@ -18,6 +20,9 @@ QCoro::Task<CompanionPage<CompanionProduct>> loadCompanionProducts(Ref ref)
 
 QCoro::Task<CompanionPage<CompanionBooking>> loadCompanionBookings(Ref ref, CompanionBookingsKey key)
 {
+    // The entry shows the buyer's first page; other pages keep what they read.
+    if (key == CompanionBookingsKey::buyerFirstPage())
+        StaleChange::reloadOn(ref, kCompanionEntryKind);
     const std::shared_ptr<CompanionRepository> repository = ref.watch(companionRepositoryProvider);
     auto loading = repository->bookings(key.scope, key.cursor);
     CompanionPage<CompanionBooking> page = co_await std::move(loading);

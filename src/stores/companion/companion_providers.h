@@ -25,7 +25,13 @@ struct CompanionBookingsKey final {
 
 // The companion reads the screens watch. Each loads through the repository of the current session, so a new
 // session identity or session state loads again; each drops its value when nobody watches it and never retries
-// on its own: a screen invalidates it to read again.
+// on its own: a screen publishes a stale change (StaleChange) to have it read again.
+
+// The stale change of the companion entry a screen shows (a pull to refresh): the catalogue, the buyer's first
+// page of bookings and the companion status read themselves again.
+inline const QString kCompanionEntryKind = QStringLiteral("companion_entry");
+// The stale change of the companion status alone (a retry of its read).
+inline const QString kCompanionStatusKind = QStringLiteral("companion_status");
 
 // The product catalogue page.
 extern const AsyncProvider<CompanionPage<CompanionProduct>> companionProductsProvider;

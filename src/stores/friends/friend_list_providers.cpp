@@ -7,6 +7,7 @@
 #include "providers/notifier_provider.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
+#include "stores/changes/stale_change.h"
 #include "stores/friends/relationship_change.h"
 
 #include <functional>
@@ -76,6 +77,7 @@ QCoro::Task<FriendListPage> gatherFriends(Ref ref, FriendPageFetch fetch, bool k
 
 const AsyncProvider<CursorPage<FriendSummary>> friendsProvider = AsyncProvider<CursorPage<FriendSummary>>::autoDispose(
     "friendsProvider", [](Ref ref) -> QCoro::Task<CursorPage<FriendSummary>> {
+        StaleChange::reloadOn(ref, kFriendListKind);
         return gatherFriends(
             std::move(ref),
             [](FriendRepository &repository, std::optional<QString> cursor) {

@@ -8,7 +8,11 @@
 // identity, the termination barrier, the signed-in flag or the repository, and on invalidation (the sign-out
 // invalidates it). Signed out or ending, it is the empty list without a request; a load that outlived its session
 // yields the empty list instead of another account's friends. A failed page fails the load.
+// It reads itself again on a relationship change and on the friend list's stale change (kFriendListKind).
 extern const AsyncProvider<CursorPage<FriendSummary>> friendsProvider;
+// The stale change (StaleChange) of the friend list: a screen pulled to refresh or retried, or the chat service
+// reported events that may have ended a friendship.
+inline const QString kFriendListKind = QStringLiteral("friend_list");
 
 // The same list as the friends tab reads it (the display road of the friend repository). A page that fails after
 // friends were gathered ends the list there: the load yields them with that page's cursor; a failure before any

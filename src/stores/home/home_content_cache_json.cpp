@@ -79,12 +79,6 @@ QString homeCacheText(const Json &object, std::string_view key)
     return JsonRead::lenientText(object, key);
 }
 
-std::optional<QString> homeCacheTrimmedText(const Json &object, std::string_view key)
-{
-    const QString text = Text::trim(homeCacheText(object, key));
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-
 // Bool as it is; 1, "1" and "true" are true; anything else is `otherwise`.
 bool homeCacheFlag(const Json &object, std::string_view key, bool otherwise = false)
 {
@@ -107,8 +101,8 @@ HomeBanner homeCacheReadBanner(const Json &json)
     banner.id = homeCacheInt(json, "id");
     banner.title = homeCacheText(json, "title");
     banner.imageUrl = homeCacheText(json, "image_url");
-    banner.targetType = homeCacheTrimmedText(json, "target_type");
-    banner.targetUrl = homeCacheTrimmedText(json, "target_url");
+    banner.targetType = JsonRead::nonEmptyTrimmedText(json, "target_type");
+    banner.targetUrl = JsonRead::nonEmptyTrimmedText(json, "target_url");
     banner.creatorId = homeCacheOptionalIntOf(json, "creator_id");
     banner.activityId = homeCacheOptionalIntOf(json, "activity_id");
     return banner;
@@ -136,8 +130,8 @@ HomePost homeCacheReadPost(const Json &json)
     post.creatorName = homeCacheText(json, "creator_name");
     post.joinedLabel = homeCacheText(json, "joined_label");
     post.authorId = homeCacheInt(json, "author_id");
-    post.postType = homeCacheTrimmedText(json, "post_type").value_or(QStringLiteral("creator"));
-    post.publishedAt = homeCacheTrimmedText(json, "published_at");
+    post.postType = JsonRead::nonEmptyTrimmedText(json, "post_type").value_or(QStringLiteral("creator"));
+    post.publishedAt = JsonRead::nonEmptyTrimmedText(json, "published_at");
     post.likeCount = homeCacheInt(json, "like_count");
     post.commentCount = homeCacheInt(json, "comment_count");
     post.isLiked = homeCacheFlag(json, "is_liked");

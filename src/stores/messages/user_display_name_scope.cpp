@@ -4,6 +4,9 @@
 #include "platform/lifecycle/app_foreground.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/changes/stale_change.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/messages/friend_conversation_remark_store.h"
 
@@ -69,5 +72,5 @@ void UserDisplayNameScope::load(bool refresh)
     // A failed load keeps what was published; the next session start or return to the foreground tries again.
     fireAndForget(std::move(loading), [](std::exception_ptr) {});
     if (refresh)
-        m_container.invalidate(friendsProvider);
+        StaleChange::publish(*m_container.read(entityChangeBusProvider), kFriendListKind);
 }

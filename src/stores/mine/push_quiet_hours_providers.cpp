@@ -1,9 +1,11 @@
 #include "stores/mine/push_quiet_hours_providers.h"
 
+#include "stores/changes/stale_change.h"
 #include "stores/mine/im_push_quiet_hours_sync.h"
 
 const NotifierProvider<PushQuietHoursController> pushQuietHoursProvider
     = NotifierProvider<PushQuietHoursController>::autoDispose("pushQuietHoursProvider", [](Ref &ref) {
+          StaleChange::reloadOn(ref, kPushQuietHoursKind);
           auto controller = std::make_shared<PushQuietHoursController>();
           controller->build(ref);
           return controller;

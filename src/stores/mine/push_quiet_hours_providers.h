@@ -10,7 +10,9 @@ class PushQuietHoursSync;
 
 // The one source of the user's quiet hours and push switches: the settings screens read and change it, the
 // message-sound coordinator keeps it alive while signed in, and the alert policies read it.
+// Its stale change (a forced read after a failure) builds it again.
 extern const NotifierProvider<PushQuietHoursController> pushQuietHoursProvider;
+inline const QString kPushQuietHoursKind = QStringLiteral("push_quiet_hours");
 extern const Provider<std::shared_ptr<PushQuietHoursSync>> pushQuietHoursSyncProvider;
 
 // The preference an alert may rely on: a loaded state without error, else none.

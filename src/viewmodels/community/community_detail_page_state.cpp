@@ -1,11 +1,11 @@
 #include "viewmodels/community/community_detail_page_state.h"
 
 #include "api/client/api_exception.h"
-#include "api/community/community_repository.h"
-#include "api/community/community_repository_providers.h"
 #include "api/community/community_moderation_capabilities.h"
 #include "api/community/community_moderation_providers.h"
 #include "api/community/community_moderation_repository.h"
+#include "api/community/community_repository.h"
+#include "api/community/community_repository_providers.h"
 #include "api/media/image_upload_providers.h"
 #include "api/media/image_upload_repository.h"
 #include "api/post/content_owner_providers.h"
@@ -22,6 +22,7 @@
 #include "services/share/share_service_providers.h"
 #include "stores/changes/entity_change_bus.h"
 #include "stores/changes/entity_change_providers.h"
+#include "stores/changes/stale_change.h"
 #include "stores/community/community_content_change.h"
 #include "stores/community/community_membership_change.h"
 #include "stores/paging/paged_items.h"
@@ -155,7 +156,8 @@ void CommunityDetailPageState::onCommunityValue()
 void CommunityDetailPageState::reload()
 {
     if (!state().community)
-        m_container.invalidate(communityDetailProvider(m_communityId));
+        StaleChange::publish(*m_container.read(entityChangeBusProvider), CommunityMembershipChange::kCommunity,
+            QString::number(m_communityId));
 }
 
 SessionIdentity CommunityDetailPageState::identity() const
@@ -489,7 +491,6 @@ void CommunityDetailPageState::removePost(qint64 postId)
     });
     m_container.read(entityChangeBusProvider)
         ->publish(EntityChange { EntityChange::kPost, QString::number(postId), EntityChange::kRemoved, {} });
-    m_container.invalidate(communityPostsProvider(m_communityId));
 }
 
 QCoro::Task<void> CommunityDetailPageState::deleteOwnPost(FeedPost post)
@@ -593,7 +594,8 @@ QCoro::Task<void> CommunityDetailPageState::holdPost(FeedPost post)
     }
     m_holdKeys.remove(intent);
     removePost(post.id);
-    m_container.invalidate(communityDetailProvider(m_communityId));
+    // The hold changed what the community shows: whatever shows it reads it again.
+    m_container.read(entityChangeBusProvider)->publish(CommunityContentChange::of(m_communityId));
     auto refreshing = refresh();
     co_await std::move(refreshing);
     if (self)

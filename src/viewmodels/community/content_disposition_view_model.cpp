@@ -3,6 +3,10 @@
 #include "api/community/community_moderation_providers.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/changes/stale_change.h"
+#include "stores/community/community_content_change.h"
 
 ContentDispositionViewModel::ContentDispositionViewModel(ProviderContainer &container, qint64 postId)
     : ScreenStateHolder(std::nullopt, [providers = &container] { return providers->read(sessionIdentityProvider); })
@@ -23,5 +27,5 @@ ContentDispositionViewModel::~ContentDispositionViewModel() = default;
 
 void ContentDispositionViewModel::refresh()
 {
-    m_container.invalidate(contentDispositionProvider(m_postId));
+    StaleChange::publish(*m_container.read(entityChangeBusProvider), kPostDispositionKind, QString::number(m_postId));
 }

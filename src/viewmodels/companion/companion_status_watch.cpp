@@ -3,6 +3,10 @@
 #include "api/companion/companion_status_providers.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/changes/stale_change.h"
+#include "stores/companion/companion_providers.h"
 
 CompanionStatusWatch::CompanionStatusWatch(ProviderContainer &container, std::function<void()> changed)
     : m_container(container)
@@ -31,5 +35,5 @@ CompanionStatusWatch::Reading CompanionStatusWatch::read()
 
 void CompanionStatusWatch::retry()
 {
-    m_container.invalidate(companionStatusProvider);
+    StaleChange::publish(*m_container.read(entityChangeBusProvider), kCompanionStatusKind);
 }

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-class CreatorCommentRepository;
+class PagedStore;
 class ProviderContainer;
 
 struct CreatorCommunityPickerState final {
@@ -23,8 +23,9 @@ struct CreatorCommunityPickerState final {
     friend bool operator==(const CreatorCommunityPickerState &, const CreatorCommunityPickerState &) = default;
 };
 
-// The communities a creator's content can be filtered by, page after page, for the picker dialog. A load is
-// refused while one runs; a result of another account is dropped.
+// The communities a creator's content can be filtered by, page after page, for the picker dialog, over a paged
+// store (a community that shows up again on a later page keeps its first row). A load is refused while one runs; a
+// page that arrives after the account changed is dropped, and the picker can ask again.
 class CreatorCommunityPickerViewModel final : public ScreenStateHolder<CreatorCommunityPickerState> {
     Q_OBJECT
 
@@ -40,7 +41,9 @@ public:
 
 private:
     void showActionError(const QString &message) override;
+    // Publishes the store's rows and status as the picker's state.
+    void sync();
 
-    std::optional<qint64> m_creatorId;
-    std::shared_ptr<CreatorCommentRepository> m_repository;
+    PagedStore *m_store = nullptr;
+    bool m_started = false;
 };

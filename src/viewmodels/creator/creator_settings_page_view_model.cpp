@@ -234,8 +234,8 @@ void CreatorSettingsPageViewModel::reportInterestFailure(const std::exception_pt
 {
     try {
         std::rethrow_exception(failure);
-    } catch (const CreatorSettingsSessionChangedException &) {
-        showToast(QString::fromUtf16(kAccountSwitched));
+    } catch (const ClientError &error) {
+        showToast(QString::fromUtf16(isCreatorSettingsSessionChange(error) ? kAccountSwitched : kInterestFailed));
     } catch (const ApiException &error) {
         showToast(error.message());
     } catch (...) {
@@ -255,7 +255,7 @@ QCoro::Task<std::optional<CreatorInterestPlan>> CreatorSettingsPageViewModel::pr
         auto reading = holder->refreshForCurrentSession();
         co_await std::move(reading);
         if (!current())
-            throw CreatorSettingsSessionChangedException();
+            throw creatorSettingsSessionChanged();
         const AsyncValue<CreatorSettings> settings = self->m_container.read(creatorSettingsViewModelProvider);
         const std::optional<CreatorSettings> &value = settings.maybeValue();
         if (!value)
@@ -269,7 +269,7 @@ QCoro::Task<std::optional<CreatorInterestPlan>> CreatorSettingsPageViewModel::pr
         auto catalogue = self->m_container.future(interestCategoriesProvider);
         plan.catalogue = co_await std::move(catalogue);
         if (!current())
-            throw CreatorSettingsSessionChangedException();
+            throw creatorSettingsSessionChanged();
         co_return plan;
     } catch (...) {
         if (self)

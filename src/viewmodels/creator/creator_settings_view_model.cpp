@@ -5,6 +5,17 @@
 #include <QPointer>
 #include <QUuid>
 
+ClientError creatorSettingsSessionChanged()
+{
+    return ClientError(ClientError::Domain::CreatorSettings, ClientError::Kind::State,
+        QStringLiteral("creator settings session changed"), false);
+}
+
+bool isCreatorSettingsSessionChange(const ClientError &error)
+{
+    return error.is(ClientError::Domain::CreatorSettings, ClientError::Kind::State);
+}
+
 CreatorSettingsViewModel::CreatorSettingsViewModel(std::shared_ptr<CreatorSettingsRepository> repository)
     : m_repository(std::move(repository))
 {
@@ -43,7 +54,7 @@ QCoro::Task<void> CreatorSettingsViewModel::submitInterestChange(
     QStringList baseInterestIds, qint64 interestVersion, SessionIdentity identity, QStringList interestIds)
 {
     if (!isCurrentSession(identity))
-        throw CreatorSettingsSessionChangedException();
+        throw creatorSettingsSessionChanged();
     const QString fingerprint = QStringList { identity.userId.value_or(QString()), QString::number(identity.generation),
         QString::number(interestVersion), baseInterestIds.join(u','), interestIds.join(u',') }
                                     .join(u'|');
@@ -90,12 +101,12 @@ QCoro::Task<void> CreatorSettingsViewModel::runInterestChange(
     std::exception_ptr failure;
     try {
         if (!isCurrentSession(identity))
-            throw CreatorSettingsSessionChangedException();
+            throw creatorSettingsSessionChanged();
         const std::shared_ptr<CreatorSettingsRepository> repository = m_repository;
         auto sending = repository->submitInterestChange(baseInterestIds, interestVersion, key, ids);
         const CreatorInterestChange change = co_await std::move(sending);
         if (!self || !self->isCurrentSession(identity))
-            throw CreatorSettingsSessionChangedException();
+            throw creatorSettingsSessionChanged();
         CreatorSettings::Changes changes;
         changes.pendingInterestChange = change;
         self->setState(AsyncValue<CreatorSettings>::data(taken->copyWith(changes)));

@@ -2,6 +2,7 @@
 
 #include "api/mine/creator_settings.h"
 #include "stores/auth/session_isolated_async_notifier.h"
+#include "utils/client_error.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,14 +13,10 @@
 
 class CreatorSettingsRepository;
 
-// The account changed while a creator settings operation ran.
-class CreatorSettingsSessionChangedException final : public std::runtime_error {
-public:
-    CreatorSettingsSessionChangedException()
-        : std::runtime_error("creator settings session changed")
-    {
-    }
-};
+// The account changed while a creator settings operation ran: a CreatorSettings ClientError of kind State,
+// "creator settings session changed".
+[[nodiscard]] ClientError creatorSettingsSessionChanged();
+[[nodiscard]] bool isCreatorSettingsSessionChange(const ClientError &error);
 
 // The signed-in creator's settings for every reader, kept for the process (the sign-out invalidates it), with the
 // two writes of the settings page: a versioned save, and an interest change sent once per intent with one key
@@ -32,7 +29,7 @@ public:
 
     // Fails with the repository's error; the shown value stays.
     [[nodiscard]] QCoro::Task<void> save(CreatorSettings settings);
-    // Joins a submission in flight; fails with CreatorSettingsSessionChangedException, std::logic_error
+    // Joins a submission in flight; fails with creatorSettingsSessionChanged(), std::logic_error
     // "创作者设置尚未加载" or the repository's error.
     [[nodiscard]] QCoro::Task<void> submitInterestChange(
         QStringList baseInterestIds, qint64 interestVersion, SessionIdentity identity, QStringList interestIds);

@@ -10,11 +10,16 @@
 #include "providers/ref.h"
 #include "providers/selection.h"
 #include "stores/changes/entity_change_providers.h"
+#include "stores/changes/stale_change.h"
 #include "stores/community/community_content_change.h"
 #include "stores/community/community_membership_change.h"
 #include "stores/creator/creator_follow_providers.h"
 #include "stores/post/post_interaction_change.h"
 #include "stores/post/post_interaction_providers.h"
+
+#include <QSet>
+
+#include <memory>
 
 const Provider<DiscoverSessionKey> discoverSessionKeyProvider("discoverSessionKeyProvider", [](Ref &ref) {
     return ref.watch(select(sessionStoreProvider,
@@ -87,12 +92,24 @@ void reloadOnCommunityUpdate(Ref &ref, qint64 communityId)
     });
 }
 
+// A post of the page taken out (deleted, withdrawn or held) reads the page again.
+void reloadOnPostRemoval(Ref &ref, const std::shared_ptr<QSet<QString>> &shown)
+{
+    const Ref self = ref;
+    listenToEntityChanges(ref, [self, shown](const EntityChange &change) {
+        if (change.is(EntityChange::kPost, EntityChange::kRemoved) && shown->contains(change.id) && self.mounted())
+            self.invalidateSelf();
+    });
+}
+
 } // namespace
 
 const AsyncProviderFamily<CommunitySummary, qint64> communityDetailProvider
     = AsyncProviderFamily<CommunitySummary, qint64>::autoDispose(
         "communityDetailProvider", [](Ref ref, qint64 communityId) -> QCoro::Task<CommunitySummary> {
             reloadOnCommunityUpdate(ref, communityId);
+            // A retry of a screen that could not read the community.
+            StaleChange::reloadOn(ref, CommunityMembershipChange::kCommunity, QString::number(communityId));
             const std::shared_ptr<CommunityRepository> repository = ref.watch(communityRepositoryProvider);
             QCoro::Task<CommunitySummary> fetching = repository->fetchCommunity(communityId);
             co_return co_await std::move(fetching);
@@ -102,8 +119,13 @@ const AsyncProviderFamily<CursorPage<FeedPost>, qint64> communityPostsProvider
     = AsyncProviderFamily<CursorPage<FeedPost>, qint64>::autoDispose(
         "communityPostsProvider", [](Ref ref, qint64 communityId) -> QCoro::Task<CursorPage<FeedPost>> {
             reloadOnCommunityUpdate(ref, communityId);
+            const auto shown = std::make_shared<QSet<QString>>();
+            reloadOnPostRemoval(ref, shown);
             const std::shared_ptr<CommunityRepository> repository = ref.watch(communityRepositoryProvider);
             QCoro::Task<CursorPage<FeedPost>> fetching
                 = repository->fetchCommunityPosts(communityId, QStringLiteral("latest"), std::nullopt);
-            co_return co_await std::move(fetching);
+            CursorPage<FeedPost> page = co_await std::move(fetching);
+            for (const FeedPost &post : page.items)
+                shown->insert(QString::number(post.id));
+            co_return page;
         });

@@ -4,6 +4,9 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/activity/activity_detail_providers.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/changes/stale_change.h"
 
 ActivityDetailViewModel::ActivityDetailViewModel(ProviderContainer &container, qint64 activityId, QObject *parent)
     : ScreenStateHolder(ActivityDetailState {}, [&container] { return container.read(sessionIdentityProvider); },
@@ -35,7 +38,8 @@ void ActivityDetailViewModel::showActionError(const QString &)
 
 void ActivityDetailViewModel::retry()
 {
-    m_container->invalidate(activityDetailProvider(m_activityId));
+    StaleChange::publish(
+        *m_container->read(entityChangeBusProvider), kActivityDetailKind, QString::number(m_activityId));
 }
 
 ActivityDetailAction ActivityDetailViewModel::actionFor(const ActivityDetail &detail)

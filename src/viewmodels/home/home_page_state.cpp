@@ -8,6 +8,9 @@
 #include "providers/provider_container.h"
 #include "services/offline/primary_page_cache_providers.h"
 #include "services/offline/refresh_primary_page.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/changes/stale_change.h"
 #include "stores/companion/companion_providers.h"
 #include "stores/navigation/primary_tab_refresh.h"
 #include "stores/navigation/primary_tab_refresh_providers.h"
@@ -19,14 +22,12 @@ namespace {
 
 const QString kHomePageRecommendKey = QStringLiteral("recommend");
 
-// The companion entry's catalogue and recent orders load again, and its status is read again beside the home
-// content; the status read's outcome does not matter here.
+// The companion entry's catalogue, recent orders and status read themselves again on the entry's stale change; the
+// status is awaited beside the home content, whatever its outcome.
 QCoro::Task<void> homeRereadCompanionStatus(ProviderContainer *providers)
 {
     try {
-        providers->invalidate(companionProductsProvider);
-        providers->invalidate(companionBookingsProvider(CompanionBookingsKey::buyerFirstPage()));
-        providers->invalidate(companionStatusProvider);
+        StaleChange::publish(*providers->read(entityChangeBusProvider), kCompanionEntryKind);
         auto status = providers->future(companionStatusProvider);
         co_await std::move(status);
     } catch (...) {

@@ -1,6 +1,9 @@
 #include "viewmodels/membership/membership_legal_document_view_model.h"
 
 #include "providers/provider_container.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/changes/stale_change.h"
 
 MembershipLegalDocumentViewModel::MembershipLegalDocumentViewModel(
     ProviderContainer &container, MembershipPurchaseLegalType document, QObject *parent)
@@ -25,7 +28,7 @@ QString MembershipLegalDocumentViewModel::title() const
 
 void MembershipLegalDocumentViewModel::retry()
 {
-    m_container.invalidate(membershipPurchaseLegalDocumentsProvider);
+    StaleChange::publish(*m_container.read(entityChangeBusProvider), kMembershipLegalDocumentsKind);
 }
 
 bool MembershipLegalDocumentViewModel::openLink(MembershipLegalLink link) const

@@ -10,6 +10,9 @@
 #include "services/im/im_notification_preference_providers.h"
 #include "services/im/im_notification_preference_synchronizer.h"
 #include "services/im/incoming_message_alert_policy.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/changes/stale_change.h"
 #include "stores/messages/c2c_guard_providers.h"
 #include "stores/messages/conversation_pins.h"
 #include "stores/messages/friend_conversation_remark_store.h"
@@ -246,7 +249,8 @@ QCoro::Task<void> C2cChatSettingsViewModel::save(C2cPreferenceChange change)
             self->update([&](C2cChatSettingsState &s) { s.preference = saved; });
         offerToStores(*container, args, *saved, std::nullopt);
         if (change.muteNotifications)
-            container->invalidate(imMessageSoundFriendMutedProvider(args.peerImUserId.trimmed()));
+            StaleChange::publish(
+                *container->read(entityChangeBusProvider), kFriendConversationMuteKind, args.peerImUserId.trimmed());
     }
     if (!self)
         co_return;

@@ -10,6 +10,9 @@
 #include "services/chat/chat_group_membership_refresh_providers.h"
 #include "services/im/im_connection_controller.h"
 #include "services/im/im_connection_providers.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/changes/stale_change.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/friends/visible_friends_provider.h"
 #include "stores/groups/group_access_providers.h"
@@ -19,8 +22,8 @@
 #include "stores/messages/friend_conversation_remark_store.h"
 #include "utils/text.h"
 #include "viewmodels/messages/chat_group_conversation_profile_lookup.h"
-#include "viewmodels/messages/im_conversation_view_model.h"
 #include "viewmodels/messages/chats_row_actions.h"
+#include "viewmodels/messages/im_conversation_view_model.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
 #include "viewmodels/messages/messages_page_texts.h"
@@ -337,7 +340,7 @@ QCoro::Task<void> ChatsTabState::refresh()
         setState(std::move(next));
     }
     fireAndForget(container.read(imConnectionStateProvider.notifier())->ensureConnected(), [](std::exception_ptr) {});
-    container.invalidate(friendsProvider);
+    StaleChange::publish(*container.read(entityChangeBusProvider), kFriendListKind);
     // The profile map, the per-group lookups and the summaries refetched after membership changes start afresh.
     container.read(chatGroupMembershipProfileRefreshesProvider.notifier())->clear();
     container.invalidate(chatGroupConversationProfilesProvider);

@@ -3,6 +3,9 @@
 #include "constants/routes/app_routes.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/changes/stale_change.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/friends/visible_friends_provider.h"
 #include "stores/messages/friend_conversation_remark_store.h"
@@ -146,14 +149,14 @@ void FriendsTabState::syncActiveLetter(
 
 void FriendsTabState::retry()
 {
-    m_container.invalidate(friendsProvider);
+    StaleChange::publish(*m_container.read(entityChangeBusProvider), kFriendListKind);
 }
 
 QCoro::Task<void> FriendsTabState::refresh()
 {
     const QPointer<FriendsTabState> self(this);
     // Started together, awaited in turn: each runs on its own and none waits for another to begin.
-    m_container.invalidate(friendsProvider);
+    StaleChange::publish(*m_container.read(entityChangeBusProvider), kFriendListKind);
     auto friendsReload = m_container.future(friendsProvider);
     const std::shared_ptr<FriendConversationRemarks> remarks = m_container.read(friendConversationRemarksProvider.notifier());
     auto remarksRefresh = remarks->refresh();

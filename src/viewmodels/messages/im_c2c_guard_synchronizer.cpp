@@ -11,6 +11,9 @@
 #include "services/im/c2c_guard_controls.h"
 #include "services/im/c2c_guard_diagnostics.h"
 #include "services/im/im_chat_client.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/changes/stale_change.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/messages/c2c_conversation_guard_store.h"
 #include "stores/messages/c2c_guard_providers.h"
@@ -358,7 +361,7 @@ void ImC2cGuardSynchronizer::publish(const C2cGuardSnapshot &snapshot, bool pres
         }
     }
     if (newEvents)
-        m_ref.invalidate(friendsProvider);
+        StaleChange::publish(*m_ref.read(entityChangeBusProvider), kFriendListKind);
     m_snapshot = snapshot;
     diagnostics()->updatePending(imConvPendingGuardJobs(snapshot));
     m_terminatedPeers = snapshot.terminatedPeers();

@@ -14,6 +14,9 @@
 #include "services/im/im_chat_client.h"
 #include "services/im/im_connection_controller.h"
 #include "services/im/im_connection_providers.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/changes/stale_change.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/groups/group_access_providers.h"
 #include "utils/text.h"
@@ -493,7 +496,7 @@ QCoro::Task<void> ImConversationsController::resyncGuardsThenRefresh(ImConversat
 QCoro::Task<void> ImConversationsController::reloadFriends()
 {
     ProviderContainer &container = m_ref.container();
-    container.invalidate(friendsProvider);
+    StaleChange::publish(*container.read(entityChangeBusProvider), kFriendListKind);
     auto loading = container.future(friendsProvider);
     co_await std::move(loading);
 }

@@ -6,6 +6,9 @@
 #include "providers/provider_container.h"
 #include "services/im/c2c_guard_lifecycle.h"
 #include "services/im/im_connection_providers.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/changes/stale_change.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/groups/group_access_providers.h"
 #include "stores/messages/c2c_guard_providers.h"
@@ -46,7 +49,7 @@ QCoro::Task<void> imConvAwaitFirstLoad(ProviderContainer *container)
 
 QCoro::Task<void> imConvReloadFriends(ProviderContainer *container)
 {
-    container->invalidate(friendsProvider);
+    StaleChange::publish(*container->read(entityChangeBusProvider), kFriendListKind);
     auto loading = container->future(friendsProvider);
     co_await std::move(loading);
 }

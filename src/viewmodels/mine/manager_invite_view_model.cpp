@@ -6,7 +6,10 @@
 #include "async/fire_and_forget.h"
 #include "models/common/cursor_page.h"
 #include "providers/provider_container.h"
+#include "stores/paging/paged_items.h"
 #include "utils/text.h"
+#include "viewmodels/common/paged_screen_progress.h"
+#include "viewmodels/common/screen_action.h"
 
 #include <QHash>
 #include <QPointer>
@@ -107,12 +110,79 @@ void ManagerInviteViewModel::changed(const QString &text)
     m_debounce.stop();
     cancelExact(QStringLiteral("搜索词已变更"));
     ++m_generation;
-    m_seenCursors.clear();
+    m_store.reset();
     ManagerInviteState next;
     next.query = Text::trim(text);
     setState(next);
     if (!next.query.isEmpty())
         m_debounce.start();
+}
+
+QCoro::Task<CursorPage<FriendCandidate>> ManagerInviteViewModel::firstPage(
+    QPointer<ManagerInviteViewModel> self, QString query, quint64 generation, std::shared_ptr<bool> partlyFailed)
+{
+    const auto accepts = [self, generation] { return self && self->isOpen() && self->m_generation == generation; };
+    const std::shared_ptr<FriendRepository> repository = self->m_repository;
+    // Both requests run at once.
+    auto keyword = toleratingFailure(repository->fetchFriends(std::nullopt, query), partlyFailed.get());
+    std::optional<QCoro::Task<std::optional<CursorPage<FriendCandidate>>>> exact;
+    if (isExactForm(query))
+        exact.emplace(
+            toleratingFailure(repository->searchFriendCandidates(query, self->m_exactToken), partlyFailed.get()));
+    const std::optional<CursorPage<FriendSummary>> friends = co_await std::move(keyword);
+    std::optional<CursorPage<FriendCandidate>> matches;
+    if (exact)
+        matches = co_await std::move(*exact);
+    if (!accepts())
+        throw ScreenActionAbandoned();
+    CursorPage<FriendCandidate> page;
+    if (matches) {
+        for (const FriendCandidate &candidate : matches->items) {
+            if (candidate.isFriend && !candidate.isBlocked)
+                page.items.append(candidate);
+        }
+    }
+    if (friends) {
+        page.items.append(inviteCandidatesOf(friends->items));
+        page.hasMore = friends->hasMore;
+        page.nextCursor = friends->nextCursor;
+    }
+    co_return page;
+}
+
+QCoro::Task<CursorPage<FriendCandidate>> ManagerInviteViewModel::laterPage(
+    QPointer<ManagerInviteViewModel> self, QString query, QString cursor, quint64 generation)
+{
+    const auto accepts = [self, generation] { return self && self->isOpen() && self->m_generation == generation; };
+    if (!accepts())
+        throw ScreenActionAbandoned();
+    auto fetching = self->m_repository->fetchFriends(cursor, query);
+    const CursorPage<FriendSummary> friends = co_await std::move(fetching);
+    if (!accepts())
+        throw ScreenActionAbandoned();
+    CursorPage<FriendCandidate> page;
+    page.items = inviteCandidatesOf(friends.items);
+    page.hasMore = friends.hasMore;
+    page.nextCursor = friends.nextCursor;
+    co_return page;
+}
+
+void ManagerInviteViewModel::sync()
+{
+    ManagerInviteState next;
+    next.query = state().query;
+    next.searched = state().searched;
+    if (m_store) {
+        const PagedScreenProgress progress = pagedScreenProgress(*m_store, true);
+        next.results = pagedItems<FriendCandidate>(*m_store);
+        next.nextCursor = m_store->nextCursor();
+        next.searching = progress.firstPageLoading;
+        next.loadingMore = progress.loadingMore;
+        const bool firstShown = m_store->firstPageLoaded();
+        next.searchFailed = (!firstShown && progress.failure) || (firstShown && m_partlyFailed && *m_partlyFailed);
+        next.moreFailed = progress.lastPageFailed && progress.failure;
+    }
+    setState(next);
 }
 
 QCoro::Task<void> ManagerInviteViewModel::search()
@@ -125,92 +195,48 @@ QCoro::Task<void> ManagerInviteViewModel::search()
     const QString query = state().query;
     cancelExact(QStringLiteral("搜索已重置"));
     m_exactToken = CancelToken::create();
-    m_seenCursors.clear();
+    m_partlyFailed = std::make_shared<bool>(false);
+    PagedStore::Options options;
+    // The lookup's hit keeps its place, with the friend list's record of the same user.
+    options.repeats = PagedStore::Repeats::LatestContent;
+    options.load = pagedLoader<FriendCandidate>(
+        [self, query, generation, partlyFailed = m_partlyFailed](const PageRequest &request) {
+            return request.cursor ? laterPage(self, query, *request.cursor, generation)
+                                  : firstPage(self, query, generation, partlyFailed);
+        },
+        [](const FriendCandidate &candidate) { return QString::number(candidate.id); });
+    m_store = std::make_unique<PagedStore>(std::move(options));
+    connect(m_store.get(), &StateHolderBase::stateChanged, this, &ManagerInviteViewModel::sync);
     ManagerInviteState next;
     next.query = query;
     next.searched = true;
-    next.searching = true;
     setState(next);
-    const auto accepts = [self, generation] { return self && self->isOpen() && self->m_generation == generation; };
-
-    const std::shared_ptr<FriendRepository> repository = m_repository;
-    auto failed = std::make_shared<bool>(false);
-    try {
-        // Both requests run at once.
-        auto keyword = toleratingFailure(repository->fetchFriends(std::nullopt, query), failed.get());
-        std::optional<QCoro::Task<std::optional<CursorPage<FriendCandidate>>>> exact;
-        if (isExactForm(query))
-            exact.emplace(toleratingFailure(repository->searchFriendCandidates(query, m_exactToken), failed.get()));
-        const std::optional<CursorPage<FriendSummary>> friends = co_await std::move(keyword);
-        std::optional<CursorPage<FriendCandidate>> matches;
-        if (exact)
-            matches = co_await std::move(*exact);
-        if (!accepts())
-            co_return;
-        QList<FriendCandidate> found;
-        if (matches) {
-            for (const FriendCandidate &candidate : matches->items) {
-                if (candidate.isFriend && !candidate.isBlocked)
-                    found.append(candidate);
-            }
-        }
-        if (friends)
-            found.append(inviteCandidatesOf(friends->items));
-        next.results = merge(found);
-        next.nextCursor = friends && friends->hasMore ? friends->nextCursor : std::nullopt;
-        next.searching = false;
-        next.searchFailed = *failed;
-        self->setState(next);
-    } catch (...) {
-        if (!accepts())
-            co_return;
-        next.searching = false;
-        next.searchFailed = true;
-        self->setState(next);
-    }
+    auto settling = following(m_store->reloadFirstPageSettled());
+    co_await std::move(settling);
 }
 
 QCoro::Task<void> ManagerInviteViewModel::more()
 {
     const ManagerInviteState present = state();
-    const std::optional<QString> cursor = present.nextCursor;
-    if (present.searching || present.loadingMore || present.moreFailed || !cursor || cursor->isEmpty()
-        || m_seenCursors.contains(*cursor) || !isOpen())
+    if (!m_store || present.searching || present.loadingMore || present.moreFailed || !present.nextCursor || !isOpen())
         co_return;
-    const QPointer<ManagerInviteViewModel> self(this);
-    const quint64 generation = m_generation;
-    const auto accepts = [self, generation] { return self && self->isOpen() && self->m_generation == generation; };
-    ManagerInviteState loading = present;
-    loading.loadingMore = true;
-    setState(loading);
-    const std::shared_ptr<FriendRepository> repository = m_repository;
-    try {
-        auto fetching = repository->fetchFriends(cursor, present.query);
-        const CursorPage<FriendSummary> page = co_await std::move(fetching);
-        if (!accepts())
-            co_return;
-        self->m_seenCursors.insert(*cursor);
-        ManagerInviteState next = self->state();
-        next.results = merge(next.results + inviteCandidatesOf(page.items));
-        const bool fresh = page.hasMore && page.nextCursor && !page.nextCursor->isEmpty()
-            && !self->m_seenCursors.contains(*page.nextCursor);
-        next.nextCursor = fresh ? page.nextCursor : std::nullopt;
-        next.loadingMore = false;
-        self->setState(next);
-    } catch (...) {
-        if (!accepts())
-            co_return;
-        ManagerInviteState next = self->state();
-        next.loadingMore = false;
-        next.moreFailed = true;
-        self->setState(next);
-    }
+    auto settling = following(m_store->moreSettled());
+    co_await std::move(settling);
 }
 
 QCoro::Task<void> ManagerInviteViewModel::retryMore()
 {
-    ManagerInviteState next = state();
-    next.moreFailed = false;
-    setState(next);
-    co_await more();
+    if (!m_store || !m_store->lastPageFailed() || !isOpen())
+        co_return;
+    auto settling = following(m_store->retryMoreSettled());
+    co_await std::move(settling);
+}
+
+QCoro::Task<void> ManagerInviteViewModel::following(QCoro::Task<void> settling)
+{
+    const QPointer<ManagerInviteViewModel> self(this);
+    sync();
+    co_await std::move(settling);
+    if (self)
+        self->sync();
 }

@@ -2,10 +2,11 @@
 
 #include "api/im/friend_candidate.h"
 #include "async/cancel_token.h"
+#include "models/common/cursor_page.h"
 #include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
-#include <QSet>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -16,6 +17,7 @@
 class ProviderContainer;
 
 class FriendRepository;
+class PagedStore;
 struct FriendSummary;
 
 struct ManagerInviteState final {
@@ -33,11 +35,12 @@ struct ManagerInviteState final {
     friend bool operator==(const ManagerInviteState &, const ManagerInviteState &) = default;
 };
 
-// The friend search of the manager invite sheet: the own friends by keyword (paged), and for a text of the
-// CoBo ID, user-code or mobile form also an exact lookup whose hits count only as unblocked friends. Typing
-// waits 300 ms; every search and page carries a generation, and an answer of an older one, or one that comes
-// after the sheet closed or the session changed (isOpen), is dropped. The exact lookup is cancelled as soon
-// as it has become pointless.
+// The friend search of the manager invite sheet: the own friends by keyword (paged on a store of its own for each
+// search), and for a text of the CoBo ID, user-code or mobile form also an exact lookup on the first page whose hits
+// count only as unblocked friends. A user listed again keeps the place of its first row and takes the record of the
+// last (see merge). Typing waits 300 ms; every search and page carries a generation, and an answer of an older one,
+// or one that comes after the sheet closed or the session changed (isOpen), is dropped. The exact lookup is
+// cancelled as soon as it has become pointless.
 class ManagerInviteViewModel final : public ScreenStateHolder<ManagerInviteState> {
     Q_OBJECT
 
@@ -73,11 +76,21 @@ protected:
 
 private:
     void cancelExact(const QString &reason);
+    // Publishes the store's rows and status as the sheet's state, for the query it searched.
+    void sync();
+    // Publishes the state now and once the page being asked for settled.
+    [[nodiscard]] QCoro::Task<void> following(QCoro::Task<void> settling);
+    // The first page: the keyword page and, for an exact form, the lookup beside it; either may fail alone.
+    [[nodiscard]] static QCoro::Task<CursorPage<FriendCandidate>> firstPage(
+        QPointer<ManagerInviteViewModel> self, QString query, quint64 generation, std::shared_ptr<bool> partlyFailed);
+    [[nodiscard]] static QCoro::Task<CursorPage<FriendCandidate>> laterPage(
+        QPointer<ManagerInviteViewModel> self, QString query, QString cursor, quint64 generation);
 
     std::shared_ptr<FriendRepository> m_repository;
     std::function<bool()> m_isOpen;
     quint64 m_generation = 0;
-    QSet<QString> m_seenCursors;
     QTimer m_debounce;
     CancelTokenPtr m_exactToken;
+    std::unique_ptr<PagedStore> m_store;
+    std::shared_ptr<bool> m_partlyFailed;
 };

@@ -35,7 +35,7 @@ QCoro::Task<void> PersonalQrViewModel::save()
         auto rendering = deps.render();
         const QByteArray png = co_await std::move(rendering);
         if (png.isEmpty())
-            throw QrImageSaveException(QString::fromUtf16(kRenderFailed));
+            throw qrImageSaveError(QString::fromUtf16(kRenderFailed));
         if (!self)
             co_return;
         const qint64 now = deps.nowMs();
@@ -43,9 +43,9 @@ QCoro::Task<void> PersonalQrViewModel::save()
         const QrImageSaveResult result = co_await std::move(saving);
         if (self && result == QrImageSaveResult::saved)
             Q_EMIT self->toastRequested(QStringLiteral("已保存图片文件"), ToastKind::success);
-    } catch (const QrImageSaveException &failure) {
+    } catch (const ClientError &failure) {
         if (self)
-            self->showActionError(failure.message());
+            self->showActionError(qrImageFailureText(failure).value_or(QStringLiteral("保存失败，请稍后重试")));
     } catch (...) {
         if (self)
             self->showActionError(QStringLiteral("保存失败，请稍后重试"));

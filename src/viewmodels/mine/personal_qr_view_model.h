@@ -29,7 +29,7 @@ public:
     using LocationChooser = SaveLocationChooser;
 
     struct Dependencies {
-        // The QR area as PNG bytes; QrImageSaveException "二维码图片生成失败" when it cannot be drawn.
+        // The QR area as PNG bytes; qrImageSaveError("二维码图片生成失败") when it cannot be drawn.
         std::function<QCoro::Task<QByteArray>()> render;
         SaveLocationChooser chooseLocation;
         std::function<qint64()> nowMs;

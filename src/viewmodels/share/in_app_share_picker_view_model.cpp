@@ -10,6 +10,9 @@
 #include "providers/provider_container.h"
 #include "services/share/in_app_share_providers.h"
 #include "services/share/in_app_share_sender.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/changes/stale_change.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/messages/user_display_names.h"
 #include "viewmodels/messages/im_conversation_view_model.h"
@@ -162,7 +165,7 @@ void InAppSharePickerViewModel::retry(bool friends)
     if (!state().interactive())
         return;
     if (friends) {
-        m_container.invalidate(friendsProvider);
+        StaleChange::publish(*m_container.read(entityChangeBusProvider), kFriendListKind);
         return;
     }
     const auto controller = m_container.read(imConversationsProvider.notifier());

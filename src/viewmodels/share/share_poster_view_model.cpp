@@ -4,7 +4,7 @@
 #include "async/fire_and_forget.h"
 #include "async/timeout_error.h"
 #include "async/with_timeout.h"
-#include "platform/share/share_system_exception.h"
+#include "platform/share/share_system_error.h"
 #include "services/im/qr_image_saver.h"
 #include "services/share/share_service.h"
 
@@ -33,10 +33,10 @@ std::optional<QString> posterFailureMessage(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const QrImageSaveException &failure) {
-        return failure.message();
-    } catch (const ShareSystemException &failure) {
-        return failure.message();
+    } catch (const ClientError &failure) {
+        if (const std::optional<QString> text = qrImageFailureText(failure))
+            return text;
+        return shareSystemFailureText(failure);
     } catch (...) {
         return std::nullopt;
     }

@@ -42,7 +42,7 @@ public:
         std::shared_ptr<ShareService> service;
         std::function<ShareCapabilities()> capabilities;
         std::function<SessionIdentity()> identity;
-        // The poster as PNG bytes; QrImageSaveException when it cannot be drawn.
+        // The poster as PNG bytes; qrImageSaveError(message) when it cannot be drawn.
         std::function<QCoro::Task<QByteArray>()> render;
         SaveLocationChooser chooseLocation;
         std::function<qint64()> nowMs;

@@ -3,6 +3,9 @@
 #include "pages/membership/membership_legal_document_page.h"
 #include "platform/desktop/external_url_launcher.h"
 #include "providers/provider_container.h"
+#include "providers/ref.h"
+#include "services/legal/membership_purchase_legal_documents.h"
+#include "stores/changes/stale_change.h"
 #include "support/run_task.h"
 
 #include <QAbstractButton>
@@ -55,7 +58,9 @@ TEST(MembershipLegalDocumentPageTest, ShowsTheVerifiedDocumentAndTheEulaOnlyWith
 TEST(MembershipLegalDocumentPageTest, AFailedReadOffersToReadAgain)
 {
     auto reads = std::make_shared<int>(0);
-    ProviderContainer container({ membershipPurchaseLegalDocumentsProvider.overrideWith([reads](Ref) {
+    ProviderContainer container({ membershipPurchaseLegalDocumentsProvider.overrideWith([reads](Ref ref) {
+        // Read again on the documents' stale change, as the real provider is.
+        StaleChange::reloadOn(ref, kMembershipLegalDocumentsKind);
         // The first read finds no manifest; the next one reads the shipped documents.
         return MembershipPurchaseLegalDocuments::load(++*reads == 1
                 ? MembershipPurchaseLegalDocuments::AssetReader([](const QString &) { return std::nullopt; })

@@ -125,7 +125,7 @@ struct PosterActionFixture {
         deps.render = [this]() -> QCoro::Task<QByteArray> {
             ++rendered;
             if (renderFails)
-                throw QrImageSaveException(QStringLiteral("海报生成失败，请稍后重试"));
+                throw qrImageSaveError(QStringLiteral("海报生成失败，请稍后重试"));
             co_return QByteArray("\x89PNG-bytes");
         };
         deps.chooseLocation = [this](QString suggested) -> QCoro::Task<std::optional<QString>> {

@@ -40,7 +40,7 @@ TEST_F(QtVoicePlayerTest, NothingIsOpenedBeforeTheFirstSource)
     EXPECT_FALSE(m_player.isPlaying());
     EXPECT_EQ(m_player.positionMs(), 0);
     EXPECT_EQ(m_player.durationMs(), std::nullopt);
-    EXPECT_THROW(runTask(m_player.play()), VoicePlayerError);
+    EXPECT_THROW(runTask(m_player.play()), ClientError);
     m_player.stop(); // harmless without a backend
 }
 
@@ -51,8 +51,8 @@ TEST_F(QtVoicePlayerTest, WithoutAnAudioOutputEverySourceFailsBeforeTheBackendOp
     try {
         runTask(m_player.setSource(QUrl::fromLocalFile(writeWave(200))));
         FAIL() << "a source loaded without an audio output";
-    } catch (const VoicePlayerError &error) {
-        EXPECT_EQ(error.code(), QMediaPlayer::ResourceError);
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(error.isCode(ClientError::Domain::Audio, QMediaPlayer::ResourceError));
     }
     EXPECT_TRUE(m_player.findChildren<QMediaPlayer *>().isEmpty());
 }
@@ -66,7 +66,8 @@ TEST_F(QtVoicePlayerTest, AMissingFileFailsToLoad)
     try {
         runTask(std::move(load));
         FAIL() << "a missing file loaded";
-    } catch (const VoicePlayerError &error) {
+    } catch (const ClientError &error) {
+        EXPECT_EQ(error.domain(), ClientError::Domain::Audio);
         EXPECT_NE(error.code(), 0);
     } catch (const TimeoutError &) {
         // A backend that never answers for a missing file still ends the load in time.
@@ -99,7 +100,8 @@ TEST_F(QtVoicePlayerTest, DisposeEndsAPendingLoadAndLaterCallsDoNothing)
         try {
             runTask(std::move(load));
         } catch (const CancelledError &) {
-        } catch (const VoicePlayerError &) {
+        } catch (const ClientError &error) {
+            EXPECT_EQ(error.domain(), ClientError::Domain::Audio);
         }
     }
     m_player.dispose();

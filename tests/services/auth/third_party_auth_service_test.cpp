@@ -224,3 +224,23 @@ TEST_F(ThirdPartyAuthServiceTest, DouyinRefusalsOnThePlatformSideReadAsTheirOwnT
 }
 
 } // namespace
+
+// The failures of an Apple ID request are ThirdPartyAuth errors told apart by their code; the domain's user-facing
+// errors (code 0) and another domain's codes are no Apple failure.
+TEST(AppleSignInFailureTest, EachFailureIsReadBackAndNoOtherErrorIsOne)
+{
+    for (const AppleSignInFailure failure : { AppleSignInFailure::cancelled, AppleSignInFailure::authorization,
+             AppleSignInFailure::notSupported, AppleSignInFailure::credentials }) {
+        SCOPED_TRACE(int(failure));
+        const ClientError error = appleSignInError(failure, QStringLiteral("apple failed"));
+        EXPECT_EQ(appleSignInFailureOf(error), failure);
+        EXPECT_FALSE(error.isUserFacing());
+    }
+    EXPECT_EQ(
+        appleSignInFailureOf(ClientError::thirdPartyAuth(QStringLiteral("抖音授权失败，请稍后重试"))), std::nullopt);
+    EXPECT_EQ(appleSignInFailureOf(ClientError::authState(QStringLiteral("x")).withCode(1)), std::nullopt);
+    EXPECT_EQ(appleSignInFailureOf(
+                  ClientError(ClientError::Domain::ThirdPartyAuth, ClientError::Kind::State, QStringLiteral("x"), false)
+                      .withCode(9)),
+        std::nullopt);
+}

@@ -147,7 +147,8 @@ TEST_F(ChatAttachmentSaverTest, QrImageSaveOutcomes)
     try {
         (void)runTask(saveQrImage(kSaverPngBytes, QStringLiteral("x"), chooser(m_root.path() + "/no/dir/x.png")));
         ADD_FAILURE() << "expected a write failure";
-    } catch (const QrImageSaveException &error) {
+    } catch (const ClientError &error) {
+        EXPECT_EQ(error.domain(), ClientError::Domain::QrImage);
         EXPECT_EQ(error.message(), QStringLiteral("无法写入所选位置，请重新选择保存位置或检查文件夹权限后重试"));
     }
 }

@@ -84,7 +84,7 @@ private:
         if (!queued.empty()) {
             const qint64 code = queued.front();
             queued.pop_front();
-            throw ImPresenceException(code);
+            throw imPresenceError(code);
         }
     }
 

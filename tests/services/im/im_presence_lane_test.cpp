@@ -52,7 +52,7 @@ protected:
     static QCoro::Task<void> done() { co_return; }
     static QCoro::Task<void> failing(qint64 code)
     {
-        throw ImPresenceException(code);
+        throw imPresenceError(code);
         co_return;
     }
     static QCoro::Task<void> until(Completer<void> finish)
@@ -70,8 +70,9 @@ protected:
         try {
             co_await std::move(task);
             outcome->text = QStringLiteral("ok");
-        } catch (const ImPresenceException &error) {
-            outcome->text = QString::number(error.code());
+        } catch (const ClientError &error) {
+            outcome->text = error.domain() == ClientError::Domain::Presence ? QString::number(error.code())
+                                                                            : QStringLiteral("other");
         } catch (const CancelledError &) {
             outcome->text = QStringLiteral("cancelled");
         }

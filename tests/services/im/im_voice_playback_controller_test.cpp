@@ -90,7 +90,7 @@ TEST(ImVoicePlaybackSourcesTest, LocalFileFirstThenOnlyAnHttpsUrl)
 TEST(ImVoicePlaybackSourcesTest, AttemptSummaryNamesSchemeAndError)
 {
     const QUrl file = QUrl::fromLocalFile(QStringLiteral("/v/a.m4a"));
-    EXPECT_EQ(summarizeImVoicePlaybackAttempt(std::make_exception_ptr(VoicePlayerError(3, QStringLiteral("x"))), file),
+    EXPECT_EQ(summarizeImVoicePlaybackAttempt(std::make_exception_ptr(voicePlayerError(3, QStringLiteral("x"))), file),
         QStringLiteral("source=file,error=PlayerException,code=3"));
     EXPECT_EQ(summarizeImVoicePlaybackAttempt(
                   std::make_exception_ptr(CancelledError()), QUrl(QStringLiteral("https://h/a"))),

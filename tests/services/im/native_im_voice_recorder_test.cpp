@@ -53,9 +53,10 @@ QString inspectFailureReason(const std::shared_ptr<LocalPlatformMessenger> &host
     const ImVoiceMediaValidator validator(ImVoiceMediaValidator::nativeProbe(host));
     try {
         (void)runTask(validator.inspect(QStringLiteral("/any.m4a")));
-    } catch (const ImInvalidVoiceException &error) {
+    } catch (const ClientError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("录音未成功生成，请重新录制"));
-        return error.reason();
+        EXPECT_TRUE(error.isUserFacing());
+        return imInvalidVoiceReason(error).value_or(QStringLiteral("<another error>"));
     }
     return QStringLiteral("<accepted>");
 }
@@ -80,7 +81,12 @@ TEST(ImVoiceMediaValidatorTest, NativeProbeMeasuresARecordedWaveThroughTheDeskto
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(testsupport::wavBytes(0));
     }
-    EXPECT_THROW((void)runTask(validator.inspect(silent)), ImInvalidVoiceException);
+    try {
+        (void)runTask(validator.inspect(silent));
+        ADD_FAILURE() << "a silent wave passed";
+    } catch (const ClientError &error) {
+        EXPECT_EQ(imInvalidVoiceReason(error), QStringLiteral("no_audio_samples"));
+    }
 }
 
 TEST(ImVoiceMediaValidatorTest, AnswersWithoutSamplesOrLengthAreInvalidAndChannelErrorsPass)

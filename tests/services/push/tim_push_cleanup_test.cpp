@@ -2,8 +2,9 @@
 
 #include "async/completer.h"
 #include "platform/push/native_tim_push_client.h"
-#include "platform/push/tim_push_client_exception.h"
+#include "platform/push/tim_push_client_error.h"
 #include "providers/provider_container.h"
+#include "services/im/im_connection_push_side.h"
 #include "services/push/tim_push_providers.h"
 #include "stores/auth/session_cleanup_registry.h"
 #include "support/fake_tim_push_client.h"
@@ -54,14 +55,14 @@ TEST(TimPushCleanupTest, APushClientFailureReachesEveryCallerAndTheNextCallTries
     auto second = std::make_shared<TaskOutcome<void>>();
     auto firstDriver = testsupport::runtask::drive<void>(cleanup.clean(), first);
     auto secondDriver = testsupport::runtask::drive<void>(cleanup.clean(), second);
-    release.fail(TimPushClientException(6013, QStringLiteral("push sdk not ready")));
+    release.fail(timPushClientError(6013));
     testsupport::runUntil([&] { return first->done && second->done; });
     for (const auto &outcome : { first, second }) {
         ASSERT_TRUE(outcome->error);
         try {
             std::rethrow_exception(outcome->error);
-        } catch (const TimPushClientException &failure) {
-            EXPECT_EQ(failure.code(), 6013);
+        } catch (const ClientError &failure) {
+            EXPECT_TRUE(failure.isCode(ClientError::Domain::Push, 6013));
         }
     }
     EXPECT_FALSE(cleanup.isClean());
@@ -101,6 +102,17 @@ TEST(TimPushCleanupTest, TheDesktopClientUnregistersAtOnceAndGoesWithItsContaine
         EXPECT_FALSE(std::static_pointer_cast<NativeTimPushClient>(client)->isDisposed());
     }
     EXPECT_TRUE(std::static_pointer_cast<NativeTimPushClient>(client)->isDisposed());
+}
+
+// The chat connection keeps a clean-up pending on the push client's own failure, read by its code; any other
+// failure, a client error of another domain included, carries no push code.
+TEST(TimPushClientErrorTest, OnlyThePushClientsOwnFailureGivesItsCode)
+{
+    EXPECT_EQ(ImConnectionPushSide::cleanupFailureCode(std::make_exception_ptr(timPushClientError(6013))), 6013);
+    EXPECT_EQ(ImConnectionPushSide::cleanupFailureCode(std::make_exception_ptr(
+                  ClientError::chat(ClientError::Kind::State, QStringLiteral("x")).withCode(6013))),
+        std::nullopt);
+    EXPECT_EQ(ImConnectionPushSide::cleanupFailureCode(std::make_exception_ptr(std::runtime_error("x"))), std::nullopt);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "platform/channels/platform_method_call.h"
 #include "platform/channels/standard_method_codec.h"
 #include "platform/share/native_share_system.h"
-#include "platform/share/share_system_exception.h"
+#include "platform/share/share_system_error.h"
 #include "support/recording_share_system.h"
 #include "support/run_task.h"
 
@@ -22,8 +22,8 @@ QString shareFailureText(QCoro::Task<void> task)
 {
     try {
         testsupport::runTask(std::move(task));
-    } catch (const ShareSystemException &error) {
-        return error.message();
+    } catch (const ClientError &error) {
+        return shareSystemFailureText(error).value_or(QStringLiteral("<not a share failure>"));
     }
     return QStringLiteral("<accepted>");
 }

@@ -5,6 +5,9 @@
 #include "api/client/network_client_providers.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+#include "stores/changes/stale_change.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -100,3 +103,23 @@ TEST_F(CompanionProvidersTest, ProductsAndAccountFailWithTheSessionFailureOnceSi
 }
 
 } // namespace
+
+// The entry's stale change reads the buyer's first page again; another page keeps what it read.
+TEST_F(CompanionProvidersTest, TheEntryChangeReadsTheBuyersFirstPageAgainAndNoOtherPage)
+{
+    BookingsValue first;
+    BookingsValue other;
+    auto firstWatch = container.listen(companionBookingsProvider(CompanionBookingsKey::buyerFirstPage()),
+        [&first](const BookingsValue &value) { first = value; });
+    auto otherWatch = container.listen(
+        companionBookingsProvider(CompanionBookingsKey { QStringLiteral("c2"), QStringLiteral("buyer") }),
+        [&other](const BookingsValue &value) { other = value; });
+    testsupport::runUntil([&] { return first.hasValue() && other.hasValue(); });
+    ASSERT_EQ(bookingReads().size(), 2);
+
+    StaleChange::publish(*container.read(entityChangeBusProvider), kCompanionEntryKind);
+    testsupport::runUntil([&] { return bookingReads().size() == 3 && first.hasValue() && !first.isLoading(); });
+    EXPECT_EQ(bookingReads().last().rawQuery, QStringLiteral("scope=buyer&limit=20"));
+    testsupport::drainEvents();
+    EXPECT_EQ(bookingReads().size(), 3) << "the page after the first stays as it was";
+}

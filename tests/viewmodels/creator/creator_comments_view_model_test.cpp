@@ -319,4 +319,28 @@ TEST_F(CreatorCommentsViewModelTest, TheCommunityPickerPagesRetriesAndDropsAnoth
     EXPECT_FALSE(other.state().error);
 }
 
+// A community that a later page lists again keeps its first row; the list ends where a page says so.
+TEST_F(CreatorCommentsViewModelTest, TheCommunityPickerKeepsOneRowForACommunityListedAgain)
+{
+    f.server.on(QStringLiteral("GET"), kManagedCommunities, [](const RecordedRequest &request) {
+        const std::optional<QString> cursor = request.queryValue(QStringLiteral("cursor"));
+        if (cursor == QStringLiteral("k2"))
+            return FakeResponse::envelope(managedCommunityPage({ 202, 203 }, "k3"));
+        if (cursor == QStringLiteral("k3"))
+            return FakeResponse::envelope(managedCommunityPage({ 201, 204 }));
+        return FakeResponse::envelope(managedCommunityPage({ 201, 202 }, "k2"));
+    });
+    CreatorCommunityPickerViewModel picker(container, 10002);
+    runTask(picker.load());
+    runTask(picker.load());
+    EXPECT_EQ(pickerIds(picker), (QList<qint64> { 201, 202, 203 }));
+    EXPECT_TRUE(picker.state().hasMore);
+    runTask(picker.load());
+    EXPECT_EQ(pickerIds(picker), (QList<qint64> { 201, 202, 203, 204 }));
+    EXPECT_FALSE(picker.state().hasMore);
+    const qsizetype asked = f.server.requests().size();
+    runTask(picker.load());
+    EXPECT_EQ(f.server.requests().size(), asked) << "nothing more is asked for past the end";
+}
+
 } // namespace

@@ -130,6 +130,30 @@ TEST_F(DiscoverProvidersTest, CommunityFamiliesReadOneCommunityAndItsLatestPosts
     }
 }
 
+// A post taken out that the community's first page shows reads the page again; another post changes nothing.
+TEST_F(DiscoverProvidersTest, APostRemovedFromTheCommunitysPageReadsThePageAgain)
+{
+    const QString path = QStringLiteral("/api/v1/communities/5/posts");
+    f.server.on(QStringLiteral("GET"), path,
+        FakeResponse::envelope(Json { { "items", Json::array({ Json { { "id", 11 } } }) }, { "has_more", false },
+            { "comment_presentation", "v2" } }));
+    const auto watch = container.listen(communityPostsProvider(5), [](const AsyncValue<CursorPage<FeedPost>> &) {});
+    const auto loaded = [&] {
+        const AsyncValue<CursorPage<FeedPost>> value = container.read(communityPostsProvider(5));
+        return value.hasValue() && !value.isLoading();
+    };
+    runUntil(loaded);
+    EntityChangeBus &bus = *container.read(entityChangeBusProvider);
+
+    bus.publish(EntityChange { EntityChange::kPost, QStringLiteral("12"), EntityChange::kRemoved, {} });
+    bus.publish(EntityChange { EntityChange::kPost, QStringLiteral("11"), EntityChange::kLiked, true });
+    drainEvents();
+    EXPECT_EQ(f.server.requestCount(QStringLiteral("GET"), path), 1);
+
+    bus.publish(EntityChange { EntityChange::kPost, QStringLiteral("11"), EntityChange::kRemoved, {} });
+    runUntil([&] { return f.server.requestCount(QStringLiteral("GET"), path) == 2 && loaded(); });
+}
+
 // A post published into a community and a change its governance made both read that community again, and no
 // other; the governance's change reads the discover lists again too.
 TEST_F(DiscoverProvidersTest, APostPublishedIntoACommunityOrItsGovernanceChangeReloadsThatCommunityAlone)

@@ -25,7 +25,7 @@ struct Saving {
         PersonalQrViewModel::Dependencies d;
         d.render = [this]() -> QCoro::Task<QByteArray> {
             if (renderFails)
-                throw QrImageSaveException(QString::fromUtf16(PersonalQrViewModel::kRenderFailed));
+                throw qrImageSaveError(QString::fromUtf16(PersonalQrViewModel::kRenderFailed));
             co_return png;
         };
         d.chooseLocation = [this](QString name) -> QCoro::Task<std::optional<QString>> {

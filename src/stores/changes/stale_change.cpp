@@ -1,0 +1,29 @@
+#include "stores/changes/stale_change.h"
+
+#include "providers/ref.h"
+#include "stores/changes/entity_change_bus.h"
+#include "stores/changes/entity_change_providers.h"
+
+EntityChange StaleChange::of(const QString &kind, const QString &id)
+{
+    return EntityChange { kind, id, kStale, {} };
+}
+
+bool StaleChange::concerns(const EntityChange &change, const QString &kind, const QString &id)
+{
+    return change.is(kind, kStale) && (change.id.isEmpty() || change.id == id);
+}
+
+void StaleChange::publish(EntityChangeBus &bus, const QString &kind, const QString &id)
+{
+    bus.publish(of(kind, id));
+}
+
+void StaleChange::reloadOn(Ref &ref, const QString &kind, const QString &id)
+{
+    const Ref self = ref;
+    listenToEntityChanges(ref, [self, kind, id](const EntityChange &change) {
+        if (concerns(change, kind, id) && self.mounted())
+            self.invalidateSelf();
+    });
+}
