@@ -10,8 +10,6 @@
 #include "stores/paging/paged_store.h"
 #include "utils/clock.h"
 #include "utils/text.h"
-#include "viewmodels/common/paged_screen_progress.h"
-#include "viewmodels/common/screen_action.h"
 
 #include <QPointer>
 
@@ -55,34 +53,6 @@ void GroupOwnerSelectionViewModel::search(const QString &text)
     m_searchText = text;
     m_searchTimer->stop();
     m_searchTimer->start(kSearchPause, true);
-}
-
-void GroupOwnerSelectionViewModel::replaceStore()
-{
-    ++m_loadGeneration;
-    const QPointer<GroupOwnerSelectionViewModel> self(this);
-    const QString keyword = Text::trim(m_searchText);
-    PagedStore::Options options;
-    options.load = pagedLoader<ChatGroupMember>(
-        [self, keyword, generation = m_loadGeneration](
-            const PageRequest &request) { return candidatesPage(self, keyword, request.cursor, generation); },
-        [](const ChatGroupMember &member) { return QString::number(member.userId); });
-    m_store = std::make_unique<PagedStore>(std::move(options));
-    m_started = false;
-    connect(m_store.get(), &StateHolderBase::stateChanged, this, &GroupOwnerSelectionViewModel::sync);
-}
-
-void GroupOwnerSelectionViewModel::sync()
-{
-    GroupOwnerSelectionState next;
-    if (m_store) {
-        const PagedScreenProgress progress = pagedScreenProgress(*m_store, m_started);
-        next.members = pagedItems<ChatGroupMember>(*m_store);
-        next.loading = progress.firstPageLoading || progress.loadingMore;
-        next.failed = progress.failure != nullptr;
-        next.hasMore = progress.hasMore;
-    }
-    setState(std::move(next));
 }
 
 QCoro::Task<void> GroupOwnerSelectionViewModel::load(bool reset)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "models/chat/chat_group_member.h"
-#include "models/common/cursor_page.h"
 #include "platform/session/session_identity.h"
 #include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/messages/member_picker_holder.h"
