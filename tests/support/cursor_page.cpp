@@ -19,4 +19,21 @@ Json cursorPage(Json items, const char *next, std::optional<bool> hasMore, LastP
     return cursorPage(std::move(items), next ? Json(next) : Json(nullptr), hasMore, last);
 }
 
+Json cursorPage(Json items, LastPage last, Json next, std::optional<bool> hasMore)
+{
+    return cursorPage(std::move(items), std::move(next), hasMore, last);
+}
+
+Json postListPage(Json items, Json next, LastPage last)
+{
+    Json page = cursorPage(std::move(items), std::move(next), std::nullopt, last);
+    page["comment_presentation"] = "v2";
+    return page;
+}
+
+Json postListPage(Json items, const char *next, LastPage last)
+{
+    return postListPage(std::move(items), next ? Json(next) : Json(nullptr), last);
+}
+
 } // namespace testsupport

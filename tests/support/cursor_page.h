@@ -17,5 +17,14 @@ enum class LastPage { NullCursor, NoCursor };
 // The same with the cursor as text; a null pointer is no cursor.
 [[nodiscard]] Json cursorPage(Json items, const char *next, std::optional<bool> hasMore = std::nullopt,
     LastPage last = LastPage::NullCursor);
+// The same, saying first how the last page looks: cursorPage(items, LastPage::NoCursor).
+[[nodiscard]] Json cursorPage(
+    Json items, LastPage last, Json next = nullptr, std::optional<bool> hasMore = std::nullopt);
+
+// A page of a list of posts (or another list the client asks the comment presentation of): a cursor page that
+// also names the comment presentation ("v2").
+// Post lists leave the cursor out on their last page unless told otherwise.
+[[nodiscard]] Json postListPage(Json items, Json next = nullptr, LastPage last = LastPage::NoCursor);
+[[nodiscard]] Json postListPage(Json items, const char *next, LastPage last = LastPage::NoCursor);
 
 } // namespace testsupport
