@@ -20,11 +20,11 @@ QCoro::Task<T> holding([[maybe_unused]] std::shared_ptr<SecureStore> store, QCor
 }
 
 template<typename T>
-QCoro::Task<T> limited(std::shared_ptr<SecureStore> store, QCoro::Task<T> task, std::chrono::milliseconds limit,
-    const char *operation, QString key)
+QCoro::Task<T> limited(std::shared_ptr<SecureStore> store, QCoro::Task<T> task, Clock &clock,
+    std::chrono::milliseconds limit, const char *operation, QString key)
 {
     auto held = holding(std::move(store), std::move(task));
-    auto racing = withTimeout(std::move(held), limit);
+    auto racing = withTimeout(std::move(held), clock, limit);
     try {
         if constexpr (std::is_void_v<T>) {
             co_await std::move(racing);
@@ -42,23 +42,25 @@ QCoro::Task<T> limited(std::shared_ptr<SecureStore> store, QCoro::Task<T> task, 
 
 } // namespace
 
-TimeLimitedSecureStore::TimeLimitedSecureStore(std::shared_ptr<SecureStore> inner, std::chrono::milliseconds limit)
+TimeLimitedSecureStore::TimeLimitedSecureStore(
+    std::shared_ptr<SecureStore> inner, std::chrono::milliseconds limit, Clock &clock)
     : m_inner(std::move(inner))
     , m_limit(limit)
+    , m_clock(clock)
 {
 }
 
 QCoro::Task<std::optional<QString>> TimeLimitedSecureStore::read(QString key)
 {
-    return limited(m_inner, m_inner->read(key), m_limit, "read", key);
+    return limited(m_inner, m_inner->read(key), m_clock, m_limit, "read", key);
 }
 
 QCoro::Task<void> TimeLimitedSecureStore::write(QString key, QString value)
 {
-    return limited(m_inner, m_inner->write(key, std::move(value)), m_limit, "write", key);
+    return limited(m_inner, m_inner->write(key, std::move(value)), m_clock, m_limit, "write", key);
 }
 
 QCoro::Task<void> TimeLimitedSecureStore::remove(QString key)
 {
-    return limited(m_inner, m_inner->remove(key), m_limit, "remove", key);
+    return limited(m_inner, m_inner->remove(key), m_clock, m_limit, "remove", key);
 }

@@ -369,7 +369,7 @@ template<typename T> QCoro::Task<T> ChatReadCache::boundedRead(QCoro::Task<T> re
     const QPointer<ChatReadCache> self(this);
     const qint64 epoch = m_epoch;
     try {
-        co_return co_await withTimeout(std::move(read), m_readTimeout, QStringLiteral("chat cache read"));
+        co_return co_await withTimeout(std::move(read), m_clock, m_readTimeout, QStringLiteral("chat cache read"));
     } catch (const TimeoutError &) {
         // The queued step still runs to its end; this epoch gives up on the cache.
         if (self && m_epoch == epoch)

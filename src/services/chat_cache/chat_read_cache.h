@@ -44,8 +44,8 @@ public:
     static constexpr std::chrono::milliseconds kReadTimeout { 2000 };
     static constexpr qint64 kDefaultPageSize = 100;
 
-    // `secureStore` and `clock` must outlive the cache. `cacheNamespace` is CacheScope::cacheNamespace() of the
-    // build.
+    // `secureStore` and `clock` must outlive the cache; a read gives up after `readTimeout` on `clock`.
+    // `cacheNamespace` is CacheScope::cacheNamespace() of the build.
     ChatReadCache(bool enabled, std::shared_ptr<ChatCacheFiles> files, SecureStore &secureStore, QString cacheNamespace,
         Clock &clock, std::chrono::milliseconds readTimeout = kReadTimeout, QObject *parent = nullptr);
     ~ChatReadCache() override;

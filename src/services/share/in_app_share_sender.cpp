@@ -24,9 +24,10 @@ ChatShareSendResult shareSessionChanged()
 
 } // namespace
 
-InAppShareSender::InAppShareSender(Operations operations, std::chrono::milliseconds sendLimit)
+InAppShareSender::InAppShareSender(Operations operations, std::chrono::milliseconds sendLimit, Clock &clock)
     : m_operations(std::move(operations))
     , m_sendLimit(sendLimit)
+    , m_clock(clock)
 {
 }
 
@@ -77,7 +78,7 @@ QCoro::Task<ChatShareSendResult> InAppShareSender::run(CurrentTest isCurrent, QS
         // The chat client reports its first update once the message was created for sending.
         ImMediaSendUpdateCallback onUpdate = [handedOver](const ImMediaSendUpdate &) { *handedOver = true; };
         auto sending = m_operations.sendTrackedText(recipient.key, text, std::move(onUpdate), ImSendOptions {});
-        auto bounded = withTimeout(std::move(sending), m_sendLimit, QStringLiteral("in-app share send"));
+        auto bounded = withTimeout(std::move(sending), m_clock, m_sendLimit, QStringLiteral("in-app share send"));
         const ImMessage message = co_await std::move(bounded);
         if (!isCurrent())
             co_return shareSessionChanged();

@@ -4,6 +4,7 @@
 #include "models/im/im_media_send_update.h"
 #include "models/im/im_message.h"
 #include "models/im/im_send_options.h"
+#include "utils/clock.h"
 
 #include <QString>
 
@@ -55,7 +56,9 @@ public:
     static inline const QString kUnknownText = QStringLiteral("发送结果待确认，请到聊天中查看，避免重复发送");
     static inline const QString kSendFailedText = QStringLiteral("消息未发送，请检查网络和聊天权限后重试");
 
-    explicit InAppShareSender(Operations operations, std::chrono::milliseconds sendLimit = kSendLimit);
+    // The send limit is measured on `clock`, which must outlive the sender (tests pass a fake one).
+    explicit InAppShareSender(
+        Operations operations, std::chrono::milliseconds sendLimit = kSendLimit, Clock &clock = Clock::system());
 
     [[nodiscard]] bool busy() const { return m_busy; }
 
@@ -69,5 +72,6 @@ private:
 
     Operations m_operations;
     std::chrono::milliseconds m_sendLimit;
+    Clock &m_clock;
     bool m_busy = false;
 };

@@ -1,6 +1,7 @@
 #include "auth_api_fixture.h"
 
 #include "support/run_task.h"
+#include "support/uuid_v4.h"
 #include "utils/client_error.h"
 #include "utils/json_read.h"
 #include "utils/regex.h"
@@ -16,13 +17,6 @@ using namespace testsupport;
 namespace {
 
 const QString kPhone = QStringLiteral(" +86 138 0013 8000 ");
-
-bool isUuidV4(const Json &value)
-{
-    return value.is_string()
-        && Regex::fullMatch(QRegularExpression(QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")),
-            JsonRead::fromStd(value.get<std::string>()));
-}
 
 // The body as sent, with a fresh request id checked and replaced by "ID" so the rest compares as text.
 QString sentBody(const RecordedRequest &request)

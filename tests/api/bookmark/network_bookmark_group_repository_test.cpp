@@ -6,9 +6,10 @@
 #include "api/bookmark/bookmark_relation.h"
 #include "api/bookmark/bookmark_snapshot_json.h"
 #include "api/bookmark/unavailable_bookmark.h"
-#include "api/feed/feed_post.h"
 #include "api/client/api_exception.h"
 #include "api/client/network_client_fixture.h"
+#include "api/feed/feed_post.h"
+#include "support/failure_of.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -28,18 +29,6 @@ protected:
         EXPECT_EQ(net.server.requests().size(), 1);
         return net.server.requests().back();
     }
-
-    // The invalid-response message a reply that fails decoding gives.
-    template<class T> QString failureOf(QCoro::Task<T> task)
-    {
-        try {
-            (void)testsupport::runTask(std::move(task));
-        } catch (const ApiException &error) {
-            EXPECT_EQ(error.type(), ApiExceptionType::invalidResponse);
-            return error.message();
-        }
-        return QStringLiteral("no failure");
-    }
 };
 
 TEST_F(NetworkBookmarkGroupRepositoryTest, ListsGroupsAndMapsBrokenSnapshotsToInvalidResponses)
@@ -54,11 +43,13 @@ TEST_F(NetworkBookmarkGroupRepositoryTest, ListsGroupsAndMapsBrokenSnapshotsToIn
     Json broken = testsupport::bookmarkSnapshotJson(2);
     broken["total_count"] = 1;
     net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/bookmark-groups"), FakeResponse::envelope(broken));
-    EXPECT_EQ(failureOf(repository.listGroups()), QStringLiteral("服务器返回数据格式异常"));
+    EXPECT_EQ(testsupport::apiFailureOf(ApiExceptionType::invalidResponse, repository.listGroups()),
+        QStringLiteral("服务器返回数据格式异常"));
     Json wrongType = testsupport::bookmarkSnapshotJson(2);
     wrongType["management_notice"] = Json::array();
     net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/bookmark-groups"), FakeResponse::envelope(wrongType));
-    EXPECT_EQ(failureOf(repository.listGroups()), QStringLiteral("服务器返回数据类型异常"));
+    EXPECT_EQ(testsupport::apiFailureOf(ApiExceptionType::invalidResponse, repository.listGroups()),
+        QStringLiteral("服务器返回数据类型异常"));
 }
 
 TEST_F(NetworkBookmarkGroupRepositoryTest, SendsTheCommandBodyAsItIsWithoutIdempotencyHeaders)
@@ -112,8 +103,11 @@ TEST_F(NetworkBookmarkGroupRepositoryTest, RefusesNonBooleanFlags)
         testsupport::always(FakeResponse::envelope({ { "post_id", "1" }, { "bookmarked", 1 } })));
     net.server.onPrefix(QStringLiteral("DELETE"), QStringLiteral("/api/v1/posts/"),
         testsupport::always(FakeResponse::envelope({ { "is_bookmarked", "false" } })));
-    EXPECT_EQ(failureOf(repository.readBookmark(QStringLiteral("1"))), QStringLiteral("服务器返回数据格式异常"));
-    EXPECT_EQ(failureOf(repository.unfavorite(QStringLiteral("1"))), QStringLiteral("服务器返回数据格式异常"));
+    EXPECT_EQ(
+        testsupport::apiFailureOf(ApiExceptionType::invalidResponse, repository.readBookmark(QStringLiteral("1"))),
+        QStringLiteral("服务器返回数据格式异常"));
+    EXPECT_EQ(testsupport::apiFailureOf(ApiExceptionType::invalidResponse, repository.unfavorite(QStringLiteral("1"))),
+        QStringLiteral("服务器返回数据格式异常"));
 }
 
 TEST_F(NetworkBookmarkGroupRepositoryTest, ListsBookmarksByGroupWithTheQueryInOrder)
@@ -161,7 +155,9 @@ TEST_F(NetworkBookmarkGroupRepositoryTest, RefusesPagesThatBreakTheCursorRules)
     for (const auto &[data, message] : cases) {
         SCOPED_TRACE(index++);
         net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/bookmarks/unavailable"), FakeResponse::envelope(data));
-        EXPECT_EQ(failureOf(repository.listUnavailable(std::nullopt, QStringLiteral("all"))), message);
+        EXPECT_EQ(testsupport::apiFailureOf(ApiExceptionType::invalidResponse,
+                      repository.listUnavailable(std::nullopt, QStringLiteral("all"))),
+            message);
     }
 }
 

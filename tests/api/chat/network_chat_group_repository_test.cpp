@@ -7,15 +7,16 @@
 #include "models/chat/chat_group_conversation_preference.h"
 #include "models/chat/chat_group_create_authorization.h"
 #include "models/chat/chat_group_creation_bootstrap.h"
-#include "models/chat/chat_group_invitee.h"
 #include "models/chat/chat_group_detail.h"
 #include "models/chat/chat_group_invitation_summary.h"
 #include "models/chat/chat_group_invite_code.h"
+#include "models/chat/chat_group_invitee.h"
 #include "models/chat/chat_group_member.h"
 #include "models/chat/chat_group_summary.h"
 #include "platform/session/auth_token_snapshot.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "support/cursor_page.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@
 #include "utils/json_format_error.h"
 
 namespace {
+
+using testsupport::cursorPage;
 
 using testsupport::FakeResponse;
 using testsupport::RecordedRequest;
@@ -50,11 +53,6 @@ Json chatGroupSummaryJson(qint64 id, Json providerGroupId, const char *status = 
 {
     return Json { { "id", id }, { "provider_group_id", std::move(providerGroupId) }, { "group_status", status },
         { "my_status", myStatus }, { "my_role", role } };
-}
-
-Json chatGroupPageJson(Json items, bool hasMore = false, Json next = nullptr)
-{
-    return Json { { "items", std::move(items) }, { "has_more", hasMore }, { "next_cursor", std::move(next) } };
 }
 
 TEST(NetworkChatGroupRepositoryTest, ReadsSendOnlyTheQueryTheirArgumentsCallFor)
@@ -248,19 +246,17 @@ TEST(NetworkChatGroupRepositoryTest, FindsOnlyAnActiveEnterableGroupBehindAChatI
     Json closedDetail = usableDetail;
     closedDetail["can_enter_chat"] = false;
     const std::vector<Case> cases {
-        { "usable", chatGroupPageJson(Json::array({ chatGroupSummaryJson(3, " g3 ") })), usableDetail, true, false, 1 },
-        { "two summaries",
-            chatGroupPageJson(Json::array({ chatGroupSummaryJson(3, "g3"), chatGroupSummaryJson(4, "g3") })),
+        { "usable", cursorPage(Json::array({ chatGroupSummaryJson(3, " g3 ") })), usableDetail, true, false, 1 },
+        { "two summaries", cursorPage(Json::array({ chatGroupSummaryJson(3, "g3"), chatGroupSummaryJson(4, "g3") })),
             usableDetail, false, false, 0 },
-        { "pending membership", chatGroupPageJson(Json::array({ chatGroupSummaryJson(3, "g3", "active", "pending") })),
+        { "pending membership", cursorPage(Json::array({ chatGroupSummaryJson(3, "g3", "active", "pending") })),
             usableDetail, false, false, 0 },
-        { "another chat id", chatGroupPageJson(Json::array({ chatGroupSummaryJson(3, "g4") })), usableDetail, false,
-            false, 0 },
+        { "another chat id", cursorPage(Json::array({ chatGroupSummaryJson(3, "g4") })), usableDetail, false, false,
+            0 },
         { "unconfirmed own group",
-            chatGroupPageJson(Json::array({ chatGroupSummaryJson(3, nullptr, "disabled", "active", "owner") })),
-            usableDetail, true, true, 1 },
-        { "closed chat", chatGroupPageJson(Json::array({ chatGroupSummaryJson(3, "g3") })), closedDetail, false, false,
-            1 },
+            cursorPage(Json::array({ chatGroupSummaryJson(3, nullptr, "disabled", "active", "owner") })), usableDetail,
+            true, true, 1 },
+        { "closed chat", cursorPage(Json::array({ chatGroupSummaryJson(3, "g3") })), closedDetail, false, false, 1 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,9 +286,9 @@ TEST(ChatGroupConversationProfilesTest, KeysActiveGroupsByChatIdAndStopsAfterAHu
     network.server.on(
         QStringLiteral("GET"), kGroupApi + QStringLiteral("/me/chat-groups"), [pages](const RecordedRequest &) {
             ++*pages;
-            return FakeResponse::envelope(chatGroupPageJson(
+            return FakeResponse::envelope(cursorPage(
                 Json::array({ chatGroupSummaryJson(*pages, " g1 "), chatGroupSummaryJson(100 + *pages, nullptr) }),
-                true, "next"));
+                "next"));
         });
     for (const bool signedIn : { false, true }) {
         SCOPED_TRACE(signedIn);

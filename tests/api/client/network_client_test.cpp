@@ -3,6 +3,7 @@
 #include "api/client/api_decoders.h"
 #include "api/client/page_cache_reader.h"
 #include "platform/http/form_data.h"
+#include "support/failure_of.h"
 #include "support/run_task.h"
 #include "utils/json_read.h"
 
@@ -17,16 +18,6 @@ const NetworkClient::Decoder<Json> kIdentity = [](const Json &data) { return dat
 class NetworkClientTest : public ::testing::Test {
 protected:
     NetworkClientFixture f;
-
-    ApiException failureOf(QCoro::Task<Json> task)
-    {
-        try {
-            (void)runTask(std::move(task));
-        } catch (const ApiException &error) {
-            return error;
-        }
-        throw std::runtime_error("expected an ApiException");
-    }
 };
 
 TEST_F(NetworkClientTest, EnvelopeCodeSpellingsAndMissingCode)
@@ -51,7 +42,7 @@ TEST_F(NetworkClientTest, EnvelopeCodeSpellingsAndMissingCode)
         if (c.succeeds) {
             EXPECT_EQ(runTask(client->get<Json>(QStringLiteral("/thing"), kIdentity)), (Json{{"a", 1}}));
         } else {
-            const auto error = failureOf(client->get<Json>(QStringLiteral("/thing"), kIdentity));
+            const auto error = failureOf<ApiException>(client->get<Json>(QStringLiteral("/thing"), kIdentity));
             EXPECT_EQ(error.type(), ApiExceptionType::invalidResponse);
             EXPECT_EQ(error.message(), QStringLiteral("服务器返回数据格式异常"));
             EXPECT_TRUE(error.cause());
@@ -64,7 +55,7 @@ TEST_F(NetworkClientTest, BusinessFailureKeepsMessageAsSent)
     auto client = f.client();
     f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/empty"),
         FakeResponse::json(200, Json{{"code", 40001}, {"message", ""}, {"traceId", "tr-9"}, {"data", {{"k", 1}}}}));
-    auto error = failureOf(client->post<Json>(QStringLiteral("/empty"), kIdentity));
+    auto error = failureOf<ApiException>(client->post<Json>(QStringLiteral("/empty"), kIdentity));
     EXPECT_EQ(error.type(), ApiExceptionType::business);
     EXPECT_EQ(error.message(), QStringLiteral("请求失败，请稍后重试"));
     EXPECT_EQ(error.code(), 40001);
@@ -74,7 +65,7 @@ TEST_F(NetworkClientTest, BusinessFailureKeepsMessageAsSent)
 
     f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/spaces"),
         FakeResponse::json(200, Json{{"code", 40101}, {"message", "  "}}));
-    error = failureOf(client->post<Json>(QStringLiteral("/spaces"), kIdentity));
+    error = failureOf<ApiException>(client->post<Json>(QStringLiteral("/spaces"), kIdentity));
     EXPECT_EQ(error.type(), ApiExceptionType::unauthorized);
     EXPECT_EQ(error.message(), QStringLiteral("  "));
 }
@@ -83,13 +74,12 @@ TEST_F(NetworkClientTest, DecoderFailuresAndHttpFailuresAreMapped)
 {
     auto client = f.client();
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/list"), FakeResponse::envelope(Json::array()));
-    auto error = failureOf(client->get<Json>(
-        QStringLiteral("/list"), [](const Json &data) { return Json(ApiDecoders::object(data)); }));
+    auto error = failureOf<ApiException>(
+        client->get<Json>(QStringLiteral("/list"), [](const Json &data) { return Json(ApiDecoders::object(data)); }));
     EXPECT_EQ(error.message(), QStringLiteral("服务器返回数据格式异常"));
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/numbers"), FakeResponse::envelope(Json::array({1})));
-    error = failureOf(client->get<Json>(QStringLiteral("/numbers"), [](const Json &data) {
-        return Json(data.at(0).get<std::string>());
-    }));
+    error = failureOf<ApiException>(client->get<Json>(
+        QStringLiteral("/numbers"), [](const Json &data) { return Json(data.at(0).get<std::string>()); }));
     EXPECT_EQ(error.message(), QStringLiteral("服务器返回数据类型异常"));
     EXPECT_EQ(error.type(), ApiExceptionType::invalidResponse);
     // A decoder's own argument error is not the client's to rename.
@@ -99,7 +89,7 @@ TEST_F(NetworkClientTest, DecoderFailuresAndHttpFailuresAreMapped)
 
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/missing"),
         FakeResponse::json(404, Json{{"message", " 不存在 "}}));
-    error = failureOf(client->get<Json>(QStringLiteral("/missing"), kIdentity));
+    error = failureOf<ApiException>(client->get<Json>(QStringLiteral("/missing"), kIdentity));
     EXPECT_EQ(error.type(), ApiExceptionType::business);
     EXPECT_EQ(error.message(), QStringLiteral("不存在"));
     EXPECT_EQ(error.statusCode(), 404);
@@ -109,7 +99,7 @@ TEST_F(NetworkClientTest, ConnectionRefusedIsConnectionFailure)
 {
     f.refused = true;
     auto client = f.client();
-    const auto error = failureOf(client->get<Json>(QStringLiteral("/anything"), kIdentity));
+    const auto error = failureOf<ApiException>(client->get<Json>(QStringLiteral("/anything"), kIdentity));
     EXPECT_EQ(error.type(), ApiExceptionType::connection);
     EXPECT_EQ(error.statusCode(), std::nullopt);
 }
@@ -145,14 +135,15 @@ TEST_F(NetworkClientTest, CommentCheckRefusesUnconfirmedReplies)
     for (const Json &data : {Json::array(), Json{{"items", Json::array()}}, Json{{"comment_presentation", "v1"}}}) {
         SCOPED_TRACE(data.dump());
         f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/home"), FakeResponse::envelope(data));
-        const auto error = failureOf(client->get<Json>(QStringLiteral("/home"), kIdentity));
+        const auto error = failureOf<ApiException>(client->get<Json>(QStringLiteral("/home"), kIdentity));
         EXPECT_EQ(error.type(), ApiExceptionType::business);
         EXPECT_EQ(error.message(), QStringLiteral("当前服务版本暂不支持评论展示规则，请稍后重试"));
     }
     // A failed envelope is judged by its own code, not by the comment rule.
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/home"),
         FakeResponse::json(200, Json{{"code", 50001}, {"message", "维护中"}}));
-    EXPECT_EQ(failureOf(client->get<Json>(QStringLiteral("/home"), kIdentity)).message(), QStringLiteral("维护中"));
+    EXPECT_EQ(failureOf<ApiException>(client->get<Json>(QStringLiteral("/home"), kIdentity)).message(),
+        QStringLiteral("维护中"));
     // Switched off, the rule neither asks nor checks.
     f.commentPresentationV2 = false;
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/home"), FakeResponse::envelope(Json::array()));
@@ -181,7 +172,7 @@ TEST_F(NetworkClientTest, CompanionGuardRunsBeforeSending)
 
     refuse = true;
     f.server.clear();
-    const auto error = failureOf(client->post<Json>(QStringLiteral("/companion/bookings"), kIdentity));
+    const auto error = failureOf<ApiException>(client->post<Json>(QStringLiteral("/companion/bookings"), kIdentity));
     EXPECT_EQ(error.message(), QStringLiteral("当前服务暂不可用，请刷新后重试"));
     EXPECT_TRUE(f.server.requests().isEmpty());
 }
@@ -228,7 +219,8 @@ TEST_F(NetworkClientTest, AppStoreStatementRules)
 
     f.appTransactionLoader = {};
     f.server.clear();
-    const auto error = failureOf(f.client()->get<Json>(QStringLiteral("/payments/apple/v3/me/orders"), kIdentity));
+    const auto error
+        = failureOf<ApiException>(f.client()->get<Json>(QStringLiteral("/payments/apple/v3/me/orders"), kIdentity));
     EXPECT_EQ(error.type(), ApiExceptionType::business);
     EXPECT_EQ(error.message(), QStringLiteral("Apple 支付环境暂不可用，请稍后重试"));
     EXPECT_TRUE(f.server.requests().isEmpty());
@@ -304,8 +296,8 @@ TEST_F(NetworkClientTest, PageCacheReadsGetsWithASection)
     EXPECT_FALSE(cache->loads.last().notifyFailure);
     // A cached value of the wrong shape is the caller's decoding failure.
     cache->cached = Json{{"n", "many"}};
-    EXPECT_EQ(failureOf(client->get<Json>(QStringLiteral("/x"),
-                            [&](const Json &data) { return Json(n(data)); }, args))
+    EXPECT_EQ(failureOf<ApiException>(client->get<Json>(
+                                          QStringLiteral("/x"), [&](const Json &data) { return Json(n(data)); }, args))
                   .type(),
         ApiExceptionType::invalidResponse);
 
@@ -323,13 +315,13 @@ TEST_F(NetworkClientTest, LostWriteAnswerWhileCacheIsActive)
     f.pageCache = cache;
     f.refused = true;
     auto client = f.client();
-    auto error = failureOf(client->post<Json>(QStringLiteral("/posts"), kIdentity));
+    auto error = failureOf<ApiException>(client->post<Json>(QStringLiteral("/posts"), kIdentity));
     EXPECT_EQ(error.type(), ApiExceptionType::connection);
     EXPECT_EQ(error.message(), QStringLiteral("网络连接异常，请联网后刷新确认操作结果"));
-    error = failureOf(client->get<Json>(QStringLiteral("/posts"), kIdentity));
+    error = failureOf<ApiException>(client->get<Json>(QStringLiteral("/posts"), kIdentity));
     EXPECT_EQ(error.message(), QStringLiteral("网络连接失败，请检查网络设置"));
     cache->active = false;
-    error = failureOf(client->post<Json>(QStringLiteral("/posts"), kIdentity));
+    error = failureOf<ApiException>(client->post<Json>(QStringLiteral("/posts"), kIdentity));
     EXPECT_EQ(error.message(), QStringLiteral("网络连接失败，请检查网络设置"));
 }
 

@@ -73,10 +73,9 @@ TEST_F(AuthTokenInterceptorTest, RejectionsThatAreNotAnExpiredTokenPassOnWithout
         server.clear();
         server.on(QStringLiteral("GET"), kFeedPath, row.answer);
 
-        const auto error = failureOf(client().request(QStringLiteral("/feed")));
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->kind(), HttpErrorKind::badResponse);
-        EXPECT_EQ(error->statusCode(), row.answer.status);
+        const auto error = failureOf<HttpError>(client().request(QStringLiteral("/feed")));
+        EXPECT_EQ(error.kind(), HttpErrorKind::badResponse);
+        EXPECT_EQ(error.statusCode(), row.answer.status);
         EXPECT_EQ(requestsTo(kFeedPath).size(), 1);
         EXPECT_TRUE(requestsTo(kRefreshPath).isEmpty());
     }
@@ -107,10 +106,9 @@ TEST_F(AuthTokenInterceptorTest, RetryThatFailsAgainIsPassedOnWithoutSecondRefre
     answerRefresh(FakeResponse::envelope(refreshedData()));
     install();
 
-    const auto error = failureOf(client().request(QStringLiteral("/feed")));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->statusCode(), 401);
-    EXPECT_TRUE(error->requestOptions().extraFlag(AuthTokenInterceptor::kRetriedKey));
+    const auto error = failureOf<HttpError>(client().request(QStringLiteral("/feed")));
+    EXPECT_EQ(error.statusCode(), 401);
+    EXPECT_TRUE(error.requestOptions().extraFlag(AuthTokenInterceptor::kRetriedKey));
     EXPECT_EQ(requestsTo(kRefreshPath).size(), 1);
     const auto feeds = requestsTo(kFeedPath);
     ASSERT_EQ(feeds.size(), 2);
@@ -135,10 +133,9 @@ TEST_F(AuthTokenInterceptorTest, FailureAfterTheSessionChangedBecomesSessionSwit
 
         auto task = client().request(QStringLiteral("/feed"));
         session.signOut();
-        const auto error = failureOf(std::move(task));
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->kind(), HttpErrorKind::cancel);
-        EXPECT_EQ(error->message(), QStringLiteral("登录会话已切换"));
+        const auto error = failureOf<HttpError>(std::move(task));
+        EXPECT_EQ(error.kind(), HttpErrorKind::cancel);
+        EXPECT_EQ(error.message(), QStringLiteral("登录会话已切换"));
     }
     EXPECT_TRUE(requestsTo(kRefreshPath).isEmpty());
 }
@@ -152,10 +149,9 @@ TEST_F(AuthTokenInterceptorTest, SignOutDuringTheRefreshHandsTheWaitingRequestIt
     auto task = client().request(QStringLiteral("/feed"));
     runUntil([this] { return !requestsTo(kRefreshPath).isEmpty(); });
     session.signOut();
-    const auto error = failureOf(std::move(task));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), HttpErrorKind::badResponse);
-    EXPECT_EQ(error->statusCode(), 401);
+    const auto error = failureOf<HttpError>(std::move(task));
+    EXPECT_EQ(error.kind(), HttpErrorKind::badResponse);
+    EXPECT_EQ(error.statusCode(), 401);
     EXPECT_FALSE(session.tokens.has_value());
     EXPECT_EQ(requestsTo(kFeedPath).size(), 1);
     EXPECT_EQ(recoveryLines(), QStringList { QStringLiteral("refresh_result status=superseded http=0") });
@@ -171,10 +167,9 @@ TEST_F(AuthTokenInterceptorTest, AnonymousRequestGoesWithoutTokenAndItsRejection
     RequestOverrides overrides;
     overrides.headers.set(QStringLiteral("authorization"), QStringLiteral("Bearer set-by-caller"));
     overrides.extra[AuthTokenInterceptor::kAnonymousKey] = true;
-    const auto error = failureOf(client().request(QStringLiteral("/auth/login"), QStringLiteral("POST"),
+    const auto error = failureOf<HttpError>(client().request(QStringLiteral("/auth/login"), QStringLiteral("POST"),
         Json { { "phone", "13800000000" } }, Json::object(), overrides));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->statusCode(), 401);
+    EXPECT_EQ(error.statusCode(), 401);
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_FALSE(server.requests()[0].hasHeader("Authorization"));
     EXPECT_TRUE(requestsTo(kRefreshPath).isEmpty());
@@ -204,10 +199,9 @@ TEST_F(AuthTokenInterceptorTest, RefreshAnswerForAnotherUserCancelsTheRetry)
 
         auto task = client().request(QStringLiteral("/feed"));
         if (row.switched) {
-            const auto error = failureOf(std::move(task));
-            ASSERT_TRUE(error);
-            EXPECT_EQ(error->kind(), HttpErrorKind::cancel);
-            EXPECT_EQ(error->message(), QStringLiteral("登录会话已切换"));
+            const auto error = failureOf<HttpError>(std::move(task));
+            EXPECT_EQ(error.kind(), HttpErrorKind::cancel);
+            EXPECT_EQ(error.message(), QStringLiteral("登录会话已切换"));
             EXPECT_EQ(session.generation, generation + 1);
         } else {
             EXPECT_EQ(runTask(std::move(task)).statusCode, 200);
@@ -230,7 +224,7 @@ TEST_F(AuthTokenInterceptorTest, InterruptedRefreshRepeatsItsRequestIdAfterResta
     runUntil([this] { return !requestsTo(kRefreshPath).isEmpty(); });
     // The process dies before the answer: the client goes and the session is restored from the store.
     destroyClient();
-    EXPECT_TRUE(failureOf(std::move(lost)));
+    EXPECT_NO_THROW((void)failureOf<HttpError>(std::move(lost)));
     ASSERT_EQ(session.tokens, firstTokens());
 
     answerRefresh(FakeResponse::envelope(refreshedData()));

@@ -81,15 +81,14 @@ TEST_F(RefreshAnswerTest, EveryAnswerHasItsVerdictAndWaitingRequestsReceiveIt)
 
         auto task = client().request(QStringLiteral("/feed"));
         if (row.kind) {
-            const auto error = failureOf(std::move(task));
-            ASSERT_TRUE(error);
-            EXPECT_EQ(error->kind(), *row.kind);
+            const auto error = failureOf<HttpError>(std::move(task));
+            EXPECT_EQ(error.kind(), *row.kind);
             if (!row.message.isEmpty()) {
-                EXPECT_EQ(error->message(), row.message);
+                EXPECT_EQ(error.message(), row.message);
             }
-            EXPECT_EQ(error->statusCode().value_or(0), row.requestStatus);
+            EXPECT_EQ(error.statusCode().value_or(0), row.requestStatus);
             // Re-targeted at the waiting request, whatever the refresh's own request was.
-            EXPECT_EQ(error->requestOptions().path, QStringLiteral("/feed"));
+            EXPECT_EQ(error.requestOptions().path, QStringLiteral("/feed"));
         } else {
             EXPECT_EQ(runTask(std::move(task)).statusCode, 200);
         }

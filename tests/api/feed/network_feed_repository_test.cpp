@@ -2,6 +2,7 @@
 #include "api/feed/content_policy_endpoint.h"
 #include "api/feed/network_feed_repository.h"
 #include "support/client_error_expect.h"
+#include "support/cursor_page.h"
 #include "support/fixture_file.h"
 #include "support/run_task.h"
 
@@ -12,12 +13,6 @@
 using namespace testsupport;
 
 namespace {
-
-Json feedRepoPage(Json items = Json::array())
-{
-    return Json { { "items", std::move(items) }, { "next_cursor", "n2" }, { "has_more", true },
-        { "comment_presentation", "v2" } };
-}
 
 class NetworkFeedRepositoryTest : public ::testing::Test {
 protected:
@@ -31,7 +26,7 @@ protected:
 TEST_F(NetworkFeedRepositoryTest, FeedReadsSendTheirQueryInOrder)
 {
     f.server.onPrefix(QStringLiteral("GET"), QStringLiteral("/api/v1/"),
-        always(FakeResponse::envelope(feedRepoPage(Json::array({ Json { { "id", 5 } } })))));
+        always(FakeResponse::envelope(testsupport::postListPage(Json::array({ Json { { "id", 5 } } }), "n2"))));
     struct Case {
         const char *name;
         std::function<QCoro::Task<CursorPage<FeedPost>>()> call;

@@ -5,12 +5,15 @@
 #include "api/im/conversation_preference_snapshot.h"
 #include "models/common/cursor_page.h"
 #include "support/client_error_expect.h"
+#include "support/cursor_page.h"
 #include "support/run_task.h"
 #include "utils/json_format_error.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using testsupport::cursorPage;
 
 using testsupport::FakeResponse;
 
@@ -22,11 +25,6 @@ Json preferenceItem(Json id, Json extra = Json::object())
     for (const auto &[key, value] : extra.items())
         item[key] = value;
     return item;
-}
-
-Json preferencePage(Json items, bool hasMore = false, Json next = nullptr)
-{
-    return Json { { "items", std::move(items) }, { "has_more", hasMore }, { "next_cursor", std::move(next) } };
 }
 
 TEST(ConversationPreferenceTest, PagesFollowTheirStrictRules)
@@ -43,31 +41,31 @@ TEST(ConversationPreferenceTest, PagesFollowTheirStrictRules)
         const char *failure; // nullptr: decodes
     };
     const std::vector<Case> cases {
-        { "numeric order", preferencePage(Json::array({ preferenceItem("9"), preferenceItem("10") })),
-            QStringLiteral("8"), nullptr },
-        { "saved preference", preferencePage(Json::array({ saved }), true, "12"), std::nullopt, nullptr },
-        { "101 items", preferencePage(hundredAndOne), std::nullopt, "会话偏好分页格式错误" },
+        { "numeric order", cursorPage(Json::array({ preferenceItem("9"), preferenceItem("10") })), QStringLiteral("8"),
+            nullptr },
+        { "saved preference", cursorPage(Json::array({ saved }), "12"), std::nullopt, nullptr },
+        { "101 items", cursorPage(hundredAndOne), std::nullopt, "会话偏好分页格式错误" },
         { "has_more as text", Json { { "items", Json::array() }, { "has_more", "false" } }, std::nullopt,
             "会话偏好分页格式错误" },
-        { "next cursor not a positive id", preferencePage(Json::array(), false, "007"), std::nullopt,
+        { "next cursor not a positive id", cursorPage(Json::array(), "007", false), std::nullopt,
             "会话偏好分页格式错误" },
-        { "descending", preferencePage(Json::array({ preferenceItem("10"), preferenceItem("9") })), std::nullopt,
+        { "descending", cursorPage(Json::array({ preferenceItem("10"), preferenceItem("9") })), std::nullopt,
             "会话偏好分页未按游标递增" },
-        { "not after the cursor", preferencePage(Json::array({ preferenceItem("8") })), QStringLiteral("8"),
+        { "not after the cursor", cursorPage(Json::array({ preferenceItem("8") })), QStringLiteral("8"),
             "会话偏好分页未按游标递增" },
-        { "next cursor differs from the last id", preferencePage(Json::array({ preferenceItem("3") }), true, "4"),
-            std::nullopt, "会话偏好分页游标不完整" },
-        { "more but empty", preferencePage(Json::array(), true, "4"), std::nullopt, "会话偏好分页游标不完整" },
-        { "no more with a cursor", preferencePage(Json::array({ preferenceItem("3") }), false, "3"), std::nullopt,
+        { "next cursor differs from the last id", cursorPage(Json::array({ preferenceItem("3") }), "4"), std::nullopt,
             "会话偏好分页游标不完整" },
-        { "id as a number", preferencePage(Json::array({ preferenceItem(12) })), std::nullopt, "会话偏好条目格式错误" },
+        { "more but empty", cursorPage(Json::array(), "4"), std::nullopt, "会话偏好分页游标不完整" },
+        { "no more with a cursor", cursorPage(Json::array({ preferenceItem("3") }), "3", false), std::nullopt,
+            "会话偏好分页游标不完整" },
+        { "id as a number", cursorPage(Json::array({ preferenceItem(12) })), std::nullopt, "会话偏好条目格式错误" },
         { "another conversation type",
-            preferencePage(Json::array({ preferenceItem("1", Json { { "conversation_type", "chat_group" } }) })),
+            cursorPage(Json::array({ preferenceItem("1", Json { { "conversation_type", "chat_group" } }) })),
             std::nullopt, "会话偏好条目格式错误" },
-        { "negative version", preferencePage(Json::array({ preferenceItem("1", Json { { "version", -1 } }) })),
+        { "negative version", cursorPage(Json::array({ preferenceItem("1", Json { { "version", -1 } }) })),
             std::nullopt, "会话偏好条目格式错误" },
-        { "item not an object", preferencePage(Json::array({ "1" })), std::nullopt, "会话偏好条目格式错误" },
-        { "unsaved but pinned", preferencePage(Json::array({ preferenceItem("1", Json { { "pinned", true } }) })),
+        { "item not an object", cursorPage(Json::array({ "1" })), std::nullopt, "会话偏好条目格式错误" },
+        { "unsaved but pinned", cursorPage(Json::array({ preferenceItem("1", Json { { "pinned", true } }) })),
             std::nullopt, "未保存的会话偏好必须返回默认值" },
     };
     for (const Case &c : cases) {
@@ -104,7 +102,7 @@ TEST(ConversationPreferenceTest, FetchSendsTheTypeAndCursorAndRefusesABadCursorU
 {
     testsupport::NetworkClientFixture f;
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/conversation-preferences"),
-        FakeResponse::envelope(preferencePage(Json::array({ preferenceItem("21") }), true, "21")));
+        FakeResponse::envelope(cursorPage(Json::array({ preferenceItem("21") }), "21")));
     NetworkConversationPreferenceRepository repository(f.client());
 
     const CursorPage<ConversationPreferenceSnapshot> page
@@ -123,7 +121,7 @@ TEST(ConversationPreferenceTest, FetchSendsTheTypeAndCursorAndRefusesABadCursorU
     EXPECT_EQ(f.server.requests().size(), 1);
 
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/conversation-preferences"),
-        FakeResponse::envelope(preferencePage(Json::array({ preferenceItem("3") }), true, "4")));
+        FakeResponse::envelope(cursorPage(Json::array({ preferenceItem("3") }), "4")));
     try {
         (void)testsupport::runTask(repository.fetch(std::nullopt, ConversationPreferenceType::c2c));
         ADD_FAILURE() << "an incomplete page was accepted";

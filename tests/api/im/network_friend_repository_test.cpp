@@ -6,11 +6,14 @@
 #include "api/im/shared_preferences_friend_list_cache_store.h"
 #include "models/common/cursor_page.h"
 #include "platform/storage/in_memory_preferences_store.h"
+#include "support/cursor_page.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using testsupport::cursorPage;
 
 using testsupport::FakeResponse;
 using testsupport::RecordedRequest;
@@ -22,11 +25,6 @@ QString friendToken(const QByteArray &payload)
     return QStringLiteral("h.")
         + QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
         + QStringLiteral(".s");
-}
-
-Json friendPage(Json items, Json next = nullptr, bool hasMore = false)
-{
-    return Json { { "items", std::move(items) }, { "next_cursor", std::move(next) }, { "has_more", hasMore } };
 }
 
 class NetworkFriendRepositoryTest : public ::testing::Test {
@@ -74,7 +72,7 @@ protected:
 TEST_F(NetworkFriendRepositoryTest, AnEtagIsStoredAndA304IsServedFromTheCache)
 {
     const Json page
-        = friendPage(Json::array({ Json { { "friend_user_id", "7" }, { "im_user_id", "im_7" } } }), "c2", true);
+        = cursorPage(Json::array({ Json { { "friend_user_id", "7" }, { "im_user_id", "im_7" } } }), "c2");
     answer({ FakeResponse::envelope(page).withHeader("ETag", " \"v1\" "), FakeResponse::raw(304, QByteArray()) });
 
     const CursorPage<FriendSummary> fresh
@@ -102,7 +100,7 @@ TEST_F(NetworkFriendRepositoryTest, A304WithoutAnEntryIsRepeatedOnceThenFails)
 
 TEST_F(NetworkFriendRepositoryTest, AnAnswerWithoutEtagIsStoredWithoutOne)
 {
-    answer({ FakeResponse::envelope(friendPage(Json::array())) });
+    answer({ FakeResponse::envelope(cursorPage(Json::array())) });
     (void)testsupport::runTask(repository->fetchFriends(std::nullopt, std::nullopt));
     (void)testsupport::runTask(repository->fetchFriends(std::nullopt, std::nullopt));
     EXPECT_FALSE(f.server.requests().last().hasHeader("If-None-Match"));
@@ -114,7 +112,7 @@ TEST_F(NetworkFriendRepositoryTest, AnAnswerWithoutEtagIsStoredWithoutOne)
 TEST_F(NetworkFriendRepositoryTest, ATokenWithoutAccountBypassesTheCache)
 {
     token = friendToken(R"({"sub":0})");
-    answer({ FakeResponse::envelope(friendPage(Json::array({ Json { { "friend_user_id", 3 } }, 5 })))
+    answer({ FakeResponse::envelope(cursorPage(Json::array({ Json { { "friend_user_id", 3 } }, 5 })))
                  .withHeader("ETag", "x") });
     const CursorPage<FriendSummary> page = testsupport::runTask(repository->fetchFriends(std::nullopt, std::nullopt));
     EXPECT_EQ(page.items.size(), 1);
@@ -145,7 +143,7 @@ TEST_F(NetworkFriendRepositoryTest, AnAccountSwitchDuringTheRequestClearsTheAski
 {
     f.server.on(QStringLiteral("GET"), kFriendsPath, [this](const RecordedRequest &) {
         token = friendToken(R"({"sub":43})");
-        return FakeResponse::envelope(friendPage(Json::array()));
+        return FakeResponse::envelope(cursorPage(Json::array()));
     });
     const ApiException error = failure();
     EXPECT_EQ(error.type(), ApiExceptionType::unauthorized);

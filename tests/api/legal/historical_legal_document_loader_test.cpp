@@ -2,6 +2,7 @@
 
 #include "platform/crypto/crypto.h"
 #include "platform/http/http_error.h"
+#include "support/failure_of.h"
 #include "support/fake_api_server.h"
 #include "support/run_task.h"
 #include "utils/client_error.h"
@@ -10,6 +11,8 @@
 
 namespace {
 
+using testsupport::clientFailureOf;
+using testsupport::failureOf;
 using testsupport::FakeApiServer;
 using testsupport::FakeResponse;
 using testsupport::runTask;
@@ -19,19 +22,6 @@ const QByteArray kBody = QByteArrayLiteral("<html><body>历史正文</body></htm
 Json documentOf(const char *revision, const QString &digest)
 {
     return Json { { "type", "privacy_policy" }, { "revision", revision }, { "sha256", digest.toStdString() } };
-}
-
-std::string failureOf(QCoro::Task<QString> task)
-{
-    try {
-        (void)runTask(std::move(task));
-        return "passed";
-    } catch (const ClientError &error) {
-        EXPECT_TRUE(error.is(ClientError::Domain::Legal, ClientError::Kind::Format));
-        return error.what();
-    } catch (const HttpError &) {
-        return "http";
-    }
 }
 
 TEST(HistoricalLegalDocumentLoader, GivesTheTextOnlyWhenTheDigestMatches)
@@ -49,7 +39,8 @@ TEST(HistoricalLegalDocumentLoader, GivesTheTextOnlyWhenTheDigestMatches)
     EXPECT_FALSE(server.requests().at(0).hasHeader("x-request-id"));
 
     const QString other = Crypto::sha256Hex(QByteArrayLiteral("other"));
-    EXPECT_EQ(failureOf(loadHistoricalLegalDocument(documentOf("pp-1", other), server.baseUrl())),
+    EXPECT_EQ(clientFailureOf(ClientError::Domain::Legal, ClientError::Kind::Format,
+                  loadHistoricalLegalDocument(documentOf("pp-1", other), server.baseUrl())),
         "Historical document hash mismatch");
 }
 
@@ -63,7 +54,9 @@ TEST(HistoricalLegalDocumentLoader, RefusesBadReferencesWithoutARequest)
              documentOf("pp-1", digest.toUpper()), documentOf("pp-1", digest.left(63)), documentOf("", digest),
              documentOf(std::string(81, 'a').c_str(), digest), missing }) {
         SCOPED_TRACE(document.dump());
-        EXPECT_EQ(failureOf(loadHistoricalLegalDocument(document, server.baseUrl())), "Invalid historical document");
+        EXPECT_EQ(clientFailureOf(ClientError::Domain::Legal, ClientError::Kind::Format,
+                      loadHistoricalLegalDocument(document, server.baseUrl())),
+            "Invalid historical document");
     }
     EXPECT_TRUE(server.requests().isEmpty());
 }
@@ -76,8 +69,10 @@ TEST(HistoricalLegalDocumentLoader, RedirectsAndFailureStatusesFail)
     server.on(QStringLiteral("GET"), QStringLiteral("/legal/releases/pp-1.html"), FakeResponse::raw(200, kBody));
     server.on(QStringLiteral("GET"), QStringLiteral("/legal/releases/gone.html"), FakeResponse::raw(404, kBody));
     const QString digest = Crypto::sha256Hex(kBody);
-    EXPECT_EQ(failureOf(loadHistoricalLegalDocument(documentOf("moved", digest), server.baseUrl())), "http");
-    EXPECT_EQ(failureOf(loadHistoricalLegalDocument(documentOf("gone", digest), server.baseUrl())), "http");
+    EXPECT_NO_THROW(
+        (void)failureOf<HttpError>(loadHistoricalLegalDocument(documentOf("moved", digest), server.baseUrl())));
+    EXPECT_NO_THROW(
+        (void)failureOf<HttpError>(loadHistoricalLegalDocument(documentOf("gone", digest), server.baseUrl())));
     EXPECT_EQ(server.requestCount(QStringLiteral("GET"), QStringLiteral("/legal/releases/pp-1.html")), 0);
 }
 

@@ -5,6 +5,7 @@
 #include "api/client/api_exception.h"
 #include "async/completer.h"
 #include "providers/provider_container.h"
+#include "support/failure_of.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 
@@ -35,20 +36,10 @@ TEST(AppleEnvironmentProofTest, DisplayEnvironment)
     }
 }
 
-ApiException failureOf(QCoro::Task<QString> task)
-{
-    try {
-        (void)runTask(std::move(task));
-    } catch (const ApiException &error) {
-        return error;
-    }
-    throw std::runtime_error("expected an ApiException");
-}
-
 TEST(AppleEnvironmentProofTest, DesktopLoadFailsAsBridgeUnavailable)
 {
     ProviderContainer container;
-    const auto error = failureOf(container.read(appleEnvironmentProofLoaderProvider)->load());
+    const auto error = failureOf<ApiException>(container.read(appleEnvironmentProofLoaderProvider)->load());
     EXPECT_EQ(error.type(), ApiExceptionType::business);
     EXPECT_EQ(error.message(), QStringLiteral("当前版本无法读取 Apple 会员凭证，请重新打开应用后重试"));
     EXPECT_EQ(error.data(), (Json{{"stage", "app_transaction_proof"}, {"reason", "bridge_unavailable"}}));
@@ -99,12 +90,12 @@ TEST_F(ProofLoaderTest, InvalidRepliesAndCoolDown)
         SCOPED_TRACE(reply.dump().substr(0, 20));
         auto load = loader.load();
         channel.replies.last().complete(reply);
-        const auto error = failureOf(std::move(load));
+        const auto error = failureOf<ApiException>(std::move(load));
         EXPECT_EQ(error.data()->at("reason"), "invalid_proof");
         EXPECT_EQ(error.message(), QStringLiteral("Apple 会员凭证暂时无法读取，请稍后重试"));
         // Answered again within the cool-down without a native call.
         const int reads = channel.reads;
-        EXPECT_EQ(failureOf(loader.load()).data()->at("reason"), "invalid_proof");
+        EXPECT_EQ(failureOf<ApiException>(loader.load()).data()->at("reason"), "invalid_proof");
         EXPECT_EQ(channel.reads, reads);
         clock.advance(5s);
     }
@@ -114,14 +105,14 @@ TEST_F(ProofLoaderTest, TimeoutThenPendingNativeThenRefreshOverridesCoolDown)
 {
     auto load = loader.load();
     clock.advance(15s);
-    const auto timedOut = failureOf(std::move(load));
+    const auto timedOut = failureOf<ApiException>(std::move(load));
     EXPECT_EQ(timedOut.type(), ApiExceptionType::timeout);
     EXPECT_EQ(timedOut.data()->at("reason"), "timeout");
     // The native call is still running: nothing new may start beside it.
-    EXPECT_EQ(failureOf(loader.load()).data()->at("reason"), "pending_native");
+    EXPECT_EQ(failureOf<ApiException>(loader.load()).data()->at("reason"), "pending_native");
     channel.replies[0].complete(Json("late"));
     drainEvents();
-    EXPECT_EQ(failureOf(loader.load()).data()->at("reason"), "timeout");
+    EXPECT_EQ(failureOf<ApiException>(loader.load()).data()->at("reason"), "timeout");
     EXPECT_EQ(channel.reads, 1);
     auto refresh = loader.refresh();
     EXPECT_EQ(channel.refreshReads, 1);
@@ -137,21 +128,22 @@ TEST_F(ProofLoaderTest, RefreshFailureIsAnsweredToEveryone)
     channel.replies[0].fail(
         PlatformChannelError(PlatformChannelError::Kind::platform, QStringLiteral("apple_app_proof_unverified"),
             QStringLiteral("x"), Json { { "domain", "SKErrorDomain" }, { "native_code", 2 } }));
-    const auto error = failureOf(std::move(refresh));
+    const auto error = failureOf<ApiException>(std::move(refresh));
     EXPECT_EQ(error.data(),
         (Json{{"stage", "app_transaction_proof"}, {"reason", "unverified"}, {"domain", "SKErrorDomain"},
             {"native_code", 2}}));
-    EXPECT_EQ(failureOf(std::move(joined)).data()->at("reason"), "unverified");
-    EXPECT_EQ(failureOf(loader.refresh()).data()->at("reason"), "unverified");
-    EXPECT_EQ(failureOf(loader.load()).data()->at("reason"), "unverified");
+    EXPECT_EQ(failureOf<ApiException>(std::move(joined)).data()->at("reason"), "unverified");
+    EXPECT_EQ(failureOf<ApiException>(loader.refresh()).data()->at("reason"), "unverified");
+    EXPECT_EQ(failureOf<ApiException>(loader.load()).data()->at("reason"), "unverified");
     EXPECT_EQ(channel.refreshReads, 1);
     clock.advance(5s);
 
     auto load = loader.load();
-    EXPECT_EQ(failureOf(loader.refresh()).data()->at("reason"), "pending_native");
+    EXPECT_EQ(failureOf<ApiException>(loader.refresh()).data()->at("reason"), "pending_native");
     channel.replies.last().fail(PlatformChannelError(PlatformChannelError::Kind::platform, QStringLiteral("other"),
         QStringLiteral("x"), Json { { "domain", "Elsewhere" }, { "native_code", 2147483648LL } }));
-    EXPECT_EQ(failureOf(std::move(load)).data(), (Json{{"stage", "app_transaction_proof"}, {"reason", "unavailable"}}));
+    EXPECT_EQ(failureOf<ApiException>(std::move(load)).data(),
+        (Json { { "stage", "app_transaction_proof" }, { "reason", "unavailable" } }));
 }
 
 TEST_F(ProofLoaderTest, AReplyThatCannotBeDecodedPassesNoNativeDetailsOn)
@@ -159,7 +151,7 @@ TEST_F(ProofLoaderTest, AReplyThatCannotBeDecodedPassesNoNativeDetailsOn)
     auto load = loader.load();
     channel.replies[0].fail(PlatformChannelError(PlatformChannelError::Kind::malformedReply,
         QStringLiteral("apple_app_proof_unverified"), QStringLiteral("x"), Json { { "domain", "SKErrorDomain" } }));
-    EXPECT_EQ(failureOf(std::move(load)).data(),
+    EXPECT_EQ(failureOf<ApiException>(std::move(load)).data(),
         (Json { { "stage", "app_transaction_proof" }, { "reason", "unavailable" } }));
 }
 
@@ -168,7 +160,7 @@ TEST_F(ProofLoaderTest, PlainLoadJoiningARefreshWaitsOnlyFifteenSeconds)
     auto refresh = loader.refresh();
     auto joined = loader.load();
     clock.advance(15s);
-    EXPECT_EQ(failureOf(std::move(joined)).type(), ApiExceptionType::timeout);
+    EXPECT_EQ(failureOf<ApiException>(std::move(joined)).type(), ApiExceptionType::timeout);
     channel.replies[0].complete(Json("ok"));
     EXPECT_EQ(runTask(std::move(refresh)), QStringLiteral("ok"));
 }

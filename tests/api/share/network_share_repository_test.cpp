@@ -3,6 +3,7 @@
 #include "api/client/api_exception.h"
 #include "api/client/network_client_fixture.h"
 #include "support/run_task.h"
+#include "support/uuid_v4.h"
 
 #include <QRegularExpression>
 
@@ -11,6 +12,7 @@
 namespace {
 
 using testsupport::FakeResponse;
+using testsupport::isUuidV4;
 using testsupport::RecordedRequest;
 
 struct ShareRepositoryFixture : testsupport::NetworkClientFixture {
@@ -24,13 +26,6 @@ struct ShareRepositoryFixture : testsupport::NetworkClientFixture {
 
     ~ShareRepositoryFixture() { endRequests(); }
 };
-
-bool isUuidV4(const QString &text)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("\\A[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\z"));
-    return pattern.match(text).hasMatch();
-}
 
 TEST(NetworkShareRepositoryTest, CreateLinkSendsBothKeysAndAFreshIdempotencyKeyEachCall)
 {

@@ -176,10 +176,11 @@ TEST_F(AppEndToEndTest, ASecretServiceThatNeverAnswersEndsOnTheRetryScreenAndRet
     // Every call waits an hour; past the store's time limit it counts as a store failure.
     secure->setLatency(std::chrono::hours(1));
     testsupport::FakeClock clock;
-    start(std::make_shared<TimeLimitedSecureStore>(secure, 50ms), &clock);
+    start(std::make_shared<TimeLimitedSecureStore>(secure, 50ms, clock), &clock);
     acceptConsent();
 
-    // The application gate's three tries each run into the limit; its pauses pass on the fake clock.
+    // The application gate's three tries each run into the limit; the limit and the gate's pauses pass on the fake
+    // clock.
     const auto failedGate = [&]() -> SessionStartupGate * {
         for (SessionStartupGate *gate : window->findChildren<SessionStartupGate *>()) {
             if (gate->hasFailed())
@@ -200,6 +201,7 @@ TEST_F(AppEndToEndTest, ASecretServiceThatNeverAnswersEndsOnTheRetryScreenAndRet
     secure->setLatency(0ms);
     click(shownButton(failedGate(), QStringLiteral("重试")));
     waitFor([&] { return shown<IntroGuidePage>(window.get()); });
+    stop(); // while the clock the app runs on is still there
 }
 
 } // namespace

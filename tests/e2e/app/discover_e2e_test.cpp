@@ -10,6 +10,7 @@
 #include "pages/post/publish_post_page.h"
 
 #include "e2e/app_journey_test.h"
+#include "support/cursor_page.h"
 
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -31,29 +32,24 @@ Json community(qint64 id, const char *name, bool joined)
     return Json { { "id", id }, { "name", name }, { "member_count", 12 }, { "viewer", Json { { "is_joined", joined } } } };
 }
 
-Json page(Json items)
-{
-    return Json { { "items", std::move(items) }, { "has_more", false }, { "comment_presentation", "v2" } };
-}
-
 class DiscoverJourneyTest : public AppJourneyTest {
 protected:
     void SetUp() override
     {
         AppJourneyTest::SetUp();
         server.on(QStringLiteral("GET"), kDiscoveryPath,
-            FakeResponse::envelope(page(Json::array({ Json { { "id", 31 }, { "title", "山顶的云海" },
-                { "author", Json { { "id", 5 }, { "display_name", "小鹿" } } } } }))));
+            FakeResponse::envelope(testsupport::postListPage(Json::array({ Json { { "id", 31 },
+                { "title", "山顶的云海" }, { "author", Json { { "id", 5 }, { "display_name", "小鹿" } } } } }))));
         server.on(QStringLiteral("GET"), kJoinedPath,
-            FakeResponse::envelope(page(Json::array({ community(3, "户外社", true) }))));
+            FakeResponse::envelope(testsupport::postListPage(Json::array({ community(3, "户外社", true) }))));
         server.on(QStringLiteral("GET"), kRecommendedPath,
-            FakeResponse::envelope(page(Json::array({ community(4, "摄影社", false) }))));
+            FakeResponse::envelope(testsupport::postListPage(Json::array({ community(4, "摄影社", false) }))));
         const Json published { { "id", 99 }, { "content", "清晨的湖面" }, { "comment_presentation", "v2" },
             { "author", Json { { "id", 42 }, { "display_name", "小鹿" } } } };
         server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/posts"), FakeResponse::envelope(published));
         server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/posts/99"), FakeResponse::envelope(published));
         server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/posts/99/comments"),
-            FakeResponse::envelope(page(Json::array())));
+            FakeResponse::envelope(testsupport::postListPage(Json::array())));
     }
 
     [[nodiscard]] int sent(const QString &path) const { return int(requestsTo(QStringLiteral("GET"), path).size()); }

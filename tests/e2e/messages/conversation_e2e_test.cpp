@@ -58,7 +58,7 @@ TEST_F(ConversationEndToEndTest, AnAtInAGroupOffersTheMembersAndTheMentionPicked
 
     // "@" at the start of the input searches at once, without a keyword.
     ConversationComposerInput *input = page->composer()->input();
-    typeText(input, QStringLiteral("@"));
+    typeWithInputMethod(input, QStringLiteral("@"));
     ASSERT_TRUE(reached([&] { return page->mentionPanel()->isVisible() && page->mentionPanel()->candidateCount() == 2; }));
     const QList<RecordedRequest> searches
         = requestsTo(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/88/mention-candidates"));
@@ -80,7 +80,7 @@ TEST_F(ConversationEndToEndTest, AnAtInAGroupOffersTheMembersAndTheMentionPicked
     EXPECT_EQ(page->mentionController()->text(), QStringLiteral("@阿山 "));
     ASSERT_EQ(page->mentionController()->mentions().size(), 1);
 
-    typeText(input, QStringLiteral("一起吗"));
+    typeWithInputMethod(input, QStringLiteral("一起吗"));
     QTest::keyClick(input, Qt::Key_Return);
     ASSERT_TRUE(reached([&] { return !peer.listener.received.isEmpty(); }));
     const ImSdkMessage &heard = peer.listener.received.last();

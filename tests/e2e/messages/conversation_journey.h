@@ -39,12 +39,17 @@
 #include "viewmodels/messages/conversation_voice_holder.h"
 
 #include "e2e/app_journey_test.h"
+#include "support/input_method_typing.h"
+#include "support/reached.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 namespace e2e {
+
+using testsupport::reached;
+using testsupport::typeWithInputMethod;
 
 inline const QString kMyImUserId = QStringLiteral("im-42");
 inline const QString kPeerImUserId = QStringLiteral("im-7");
@@ -105,17 +110,6 @@ protected:
         window->resize(440, 800);
         window->show();
         signInToHome();
-    }
-
-    // Whether the condition came true in time; a failed ASSERT_TRUE(reached(...)) names its line.
-    [[nodiscard]] bool reached(const std::function<bool()> &condition) const
-    {
-        try {
-            waitFor(condition);
-            return true;
-        } catch (...) {
-            return false;
-        }
     }
 
     [[nodiscard]] ProviderContainer &container() const { return shown<AppProviderScope>(window.get())->container(); }
@@ -182,18 +176,6 @@ protected:
         auto *page = qobject_cast<ConversationPage *>(router()->currentPage());
         waitFor([page] { return !page->state().load().state().loading; });
         return page;
-    }
-
-    // Types as a keyboard with an input method does: one key event per character, carrying the character
-    // (QTest's key clicks know only Latin keys).
-    static void typeText(QWidget *widget, const QString &text)
-    {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(widget, &press);
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(widget, &release);
-        }
     }
 
     // The message's row layout in the page's timeline as it is shown now.

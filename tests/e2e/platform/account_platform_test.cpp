@@ -129,7 +129,7 @@ TEST_F(AccountPlatformJourneyTest, ANewPhoneRegistersCompletesItsProfileWithAnAv
     chooseFiles({ avatar });
     waitFor([&] { return profile->avatarTextButton()->text() == QStringLiteral("上传头像") && profile->nextButton()->isEnabled(); });
     EXPECT_EQ(profile->avatarTile()->accessibleName(), QStringLiteral("更换头像"));
-    commitText(profile->nicknameField(), QStringLiteral("小河"));
+    commitWithInputMethod(profile->nicknameField(), QStringLiteral("小河"));
     EXPECT_EQ(profile->counter()->text(), QStringLiteral("2/12"));
     click(profile->nextButton());
 

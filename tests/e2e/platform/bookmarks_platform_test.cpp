@@ -178,7 +178,7 @@ protected:
         BookmarkNameEditor *editor = nullptr;
         waitFor([&] { return (editor = shownOverlay<BookmarkNameEditor>()) != nullptr; });
         editor->field()->clear();
-        commitText(editor->field(), name);
+        commitWithInputMethod(editor->field(), name);
         waitFor([&] { return editor->saveButton()->isEnabled(); });
         click(editor->saveButton());
         waitFor([&] { return shownOverlay<BookmarkNameEditor>() == nullptr; });
@@ -203,7 +203,7 @@ TEST_F(BookmarksPlatformJourneyTest, AMemberSortsBookmarksIntoGroups)
     tapWidget(QStringLiteral("bookmark-groups-create"));
     BookmarkNameEditor *editor = nullptr;
     waitFor([&] { return (editor = shownOverlay<BookmarkNameEditor>()) != nullptr; });
-    commitText(editor->field(), QStringLiteral("全部收藏"));
+    commitWithInputMethod(editor->field(), QStringLiteral("全部收藏"));
     waitFor([&] { return editor->errorLabel()->text() == QStringLiteral("请勿使用系统分组名称"); });
     // Escape with unsaved text asks first; staying keeps the editor and its text.
     QTest::keyClick(editor, Qt::Key_Escape);
@@ -212,7 +212,7 @@ TEST_F(BookmarksPlatformJourneyTest, AMemberSortsBookmarksIntoGroups)
     ASSERT_EQ(shownOverlay<BookmarkNameEditor>(), editor);
     EXPECT_EQ(editor->field()->text(), QStringLiteral("全部收藏"));
     editor->field()->clear();
-    commitText(editor->field(), QStringLiteral("读书清单\U0001F4DA"));
+    commitWithInputMethod(editor->field(), QStringLiteral("读书清单\U0001F4DA"));
     waitFor([&] { return editor->saveButton()->isEnabled(); });
     EXPECT_EQ(editor->counterLabel()->text(), QStringLiteral("5 / 20"));
     screenshot(QStringLiteral("bookmark-name-editor"));

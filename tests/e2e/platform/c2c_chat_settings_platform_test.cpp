@@ -57,7 +57,7 @@ TEST_F(C2cChatSettingsPlatformJourneyTest, RemarkMuteAndPinAreSavedSearchAndClea
     ASSERT_TRUE(reached([&] { return shownWidget<QLineEdit>(window.get(), QStringLiteral("edit_friend_remark_input")); }));
     QLineEdit *field = shownWidget<QLineEdit>(window.get(), QStringLiteral("edit_friend_remark_input"));
     field->selectAll();
-    typeKeys(field, QStringLiteral("漫漫老师"));
+    typeWithInputMethod(field, QStringLiteral("漫漫老师"));
     screenshot(QStringLiteral("c2c-remark-sheet"));
     click(shownButtonNamed(window.get(), QStringLiteral("conversation-remark-confirm")));
     ASSERT_TRUE(reached([&] { return model->state().preference->conversationRemark == QStringLiteral("漫漫老师"); }));
@@ -95,7 +95,7 @@ TEST_F(C2cChatSettingsPlatformJourneyTest, RemarkMuteAndPinAreSavedSearchAndClea
     auto *search = shown<RecentMessageSearchPage>(window.get());
     auto *searchField = shownWidget<QLineEdit>(search, QStringLiteral("recent-search-field"));
     ASSERT_TRUE(searchField);
-    typeKeys(searchField, QStringLiteral("单曲循环"));
+    typeWithInputMethod(searchField, QStringLiteral("单曲循环"));
     ASSERT_TRUE(reached([&] {
         auto *results = shownWidget<QListView>(search, QStringLiteral("recent-search-results"));
         return results && results->model() && results->model()->rowCount() > 0;

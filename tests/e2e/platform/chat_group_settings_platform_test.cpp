@@ -99,7 +99,7 @@ TEST_F(ChatGroupSettingsPlatformJourneyTest, TheOwnerEditsTheGroupFlipsASwitchSe
     ASSERT_TRUE(reached([&] { return shownWidget<QLineEdit>(window.get(), QStringLiteral("edit_chat_group_name_input")); }));
     QLineEdit *name = shownWidget<QLineEdit>(window.get(), QStringLiteral("edit_chat_group_name_input"));
     name->selectAll();
-    typeKeys(name, QStringLiteral("周末约饭小分队"));
+    typeWithInputMethod(name, QStringLiteral("周末约饭小分队"));
     screenshot(QStringLiteral("group-settings-name-sheet"));
     click(shownButtonNamed(window.get(), QStringLiteral("edit_chat_group_name_confirm")));
     ASSERT_TRUE(reached([&] { return model->state().detail->name == QStringLiteral("周末约饭小分队") && !model->state().busy; }));
@@ -178,7 +178,7 @@ TEST_F(ChatGroupSettingsPlatformJourneyTest, AMemberSearchesTheHistoryReportsThe
     auto *search = shown<RecentMessageSearchPage>(window.get());
     auto *field = shownWidget<QLineEdit>(search, QStringLiteral("recent-search-field"));
     ASSERT_TRUE(field);
-    typeKeys(field, QStringLiteral("山间"));
+    typeWithInputMethod(field, QStringLiteral("山间"));
     ASSERT_TRUE(reached([&] {
         auto *results = shownWidget<QListView>(search, QStringLiteral("recent-search-results"));
         return results && results->model() && results->model()->rowCount() > 0;

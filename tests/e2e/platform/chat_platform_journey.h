@@ -37,6 +37,8 @@
 #include "viewmodels/messages/conversation_receipts_holder.h"
 
 #include "e2e/platform/platform_journey.h"
+#include "support/input_method_typing.h"
+#include "support/reached.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -45,6 +47,9 @@
 #include <QUuid>
 
 namespace e2e {
+
+using testsupport::reached;
+using testsupport::typeWithInputMethod;
 
 // The sample world's chat users: 林小雨 (10001), 陈一舟 (10002) and 漫漫 (10003), who answers every C2C text.
 inline const QString kXiaoyuImId = QStringLiteral("u10001");
@@ -96,17 +101,6 @@ protected:
         start();
         window->resize(440, 800);
         signInToHome(phone, kSamplePassword);
-    }
-
-    // Whether the condition came true in time; a failed ASSERT_TRUE(reached(...)) names its line.
-    [[nodiscard]] bool reached(const std::function<bool()> &condition) const
-    {
-        try {
-            testsupport::runUntil(condition, kChatStep);
-            return true;
-        } catch (...) {
-            return false;
-        }
     }
 
     [[nodiscard]] ProviderContainer &container() const { return shown<AppProviderScope>(window.get())->container(); }
@@ -208,24 +202,12 @@ protected:
         return reached([page] { return !page->state().load().state().loading; }) ? page : nullptr;
     }
 
-    // Types as a keyboard with an input method does: one key event per character (QTest's key clicks know only
-    // Latin keys), then Enter sends.
+    // Types as a keyboard with an input method does, then Enter sends.
     static void typeAndSend(ConversationPage *page, const QString &text)
     {
         QWidget *input = page->composer()->input();
-        typeKeys(input, text);
+        typeWithInputMethod(input, text);
         QTest::keyClick(input, Qt::Key_Return);
-    }
-
-    // One key event per character, as a keyboard with an input method sends them.
-    static void typeKeys(QWidget *input, const QString &text)
-    {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(input, &press);
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(input, &release);
-        }
     }
 
     // The shown widget of that name (and type) anywhere in the application: pages, sheets and dialogs.

@@ -19,17 +19,6 @@ protected:
     {
         return *container().read(imConnectionStateProvider.notifier());
     }
-
-    // Whether the condition came true within the time given; a failed ASSERT_TRUE names its line.
-    [[nodiscard]] static bool reachedWithin(std::chrono::seconds limit, const std::function<bool()> &condition)
-    {
-        try {
-            testsupport::runUntil(condition, limit);
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }
 };
 
 // The user waits on the messages tab, where nothing of their own asks for the chat, while the platform is gone
@@ -57,7 +46,7 @@ TEST_F(ChatReloginPlatformJourneyTest, AfterAnOutageLongerThanTheRetriesThePeers
         const int row = rowOf(chats, key);
         return row < 0 ? QString() : chats->model().index(row).data(ChatsListModel::SecondLineRole).toString();
     };
-    ASSERT_TRUE(reachedWithin(60s, [&] { return secondLine().contains(whileAway); })) << secondLine().toStdString();
+    ASSERT_TRUE(reached([&] { return secondLine().contains(whileAway); }, 60s)) << secondLine().toStdString();
     ASSERT_TRUE(reached([&] { return connection().state() == ImConnectionState::Connected; }));
     EXPECT_FALSE(connection().retriesSpent());
 

@@ -197,7 +197,7 @@ TEST_F(CommunityPlatformJourneyTest, TheOwnerPublishesDeletesChangesTheCoverAndH
     tapUntilPage<PublishPostPage>(QStringLiteral("community-detail-discussion"));
     PublishPostPage *editor = currentPage<PublishPostPage>();
     waitFor([&] { return !editor->state().state().restoring && editor->editor()->isEnabled() && !editor->editor()->isReadOnly(); });
-    commitText(editor->editor(), QStringLiteral("读书会本周的书单已经更新"));
+    commitWithInputMethod(editor->editor(), QStringLiteral("读书会本周的书单已经更新"));
     waitFor([&] { return editor->publishAction()->isEnabled(); });
     click(editor->publishAction());
     waitFor([&] { return currentPage<PostDetailPage>() != nullptr; });
@@ -249,7 +249,7 @@ TEST_F(CommunityPlatformJourneyTest, TheOwnerPublishesDeletesChangesTheCoverAndH
     for (QRadioButton *row : sheet->reasonButtons())
         if (row->objectName() == QStringLiteral("moderation-reason-spam"))
             row->click();
-    commitText(sheet->noteField(), QStringLiteral("帖子里夹带广告链接"));
+    commitWithInputMethod(sheet->noteField(), QStringLiteral("帖子里夹带广告链接"));
     waitFor([&] { return sheet->confirmButton()->isEnabled(); });
     screenshot(QStringLiteral("community-detail-hold-reason"));
     click(sheet->confirmButton());

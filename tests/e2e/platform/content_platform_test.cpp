@@ -147,7 +147,7 @@ TEST_F(ContentPlatformJourneyTest, APostIsLikedBookmarkedAndCommentedAndOpensAga
     waitFor([&] { return postOf(page).isBookmarked != bookmarked && !page->state()->state().postActionBusy; });
 
     const QString text = QStringLiteral("看完也想去走一走 %1").arg(postId);
-    commitText(page->composer()->field(), text);
+    commitWithInputMethod(page->composer()->field(), text);
     click(page->composer()->sendButton());
     waitFor([&] {
         return page->commentList()->commentModel()->rowCount() == comments + 1 && page->composer()->text().isEmpty();
@@ -185,7 +185,7 @@ TEST_F(ContentPlatformJourneyTest, APostWithPicturesIsPublishedAndShowsInTheSqua
     });
     PublishPostPage *editor = shown<PublishPostPage>(window.get());
     const QString text = QStringLiteral("湖边的傍晚，风很轻");
-    commitText(editor->editor(), text);
+    commitWithInputMethod(editor->editor(), text);
     click(editor->imageGrid()->addTile());
     chooseFiles(pictures);
     waitFor([&] {

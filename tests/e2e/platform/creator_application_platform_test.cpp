@@ -78,7 +78,7 @@ TEST_F(CreatorApplicationPlatformJourneyTest, APlainAccountFilesAnApplicationWit
     click(sheet->confirmButton());
     waitFor([&] { return page->interestButton()->text() == QStringLiteral("修改标签（1/3）"); });
 
-    commitText(page->introField(), QStringLiteral("城市夜景与街头摄影，每周更新一组作品。"));
+    commitWithInputMethod(page->introField(), QStringLiteral("城市夜景与街头摄影，每周更新一组作品。"));
     waitFor([&] { return page->state().intro == QStringLiteral("城市夜景与街头摄影，每周更新一组作品。"); });
     tap(page->addTile());
     chooseFiles({ picture });

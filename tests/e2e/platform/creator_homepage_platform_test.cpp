@@ -98,7 +98,7 @@ TEST_F(CreatorHomepagePlatformJourneyTest, ACreatorEditsTheHomepageAndItsSetting
 
     // The introduction, one featured work less and one more from the picker.
     editor->introField()->clear();
-    commitText(editor->introField(), QStringLiteral("风光摄影师，新作每周更新。"));
+    commitWithInputMethod(editor->introField(), QStringLiteral("风光摄影师，新作每周更新。"));
     waitFor([&] { return model->state().intro == QStringLiteral("风光摄影师，新作每周更新。"); });
     tapNamed(editor, QStringLiteral("creator-featured-work-remove-%1").arg(featured.first()));
     waitFor([&] { return !model->state().workIds().contains(featured.first()); });
@@ -166,7 +166,7 @@ TEST_F(CreatorHomepagePlatformJourneyTest, ACreatorEditsTheHomepageAndItsSetting
     tapNamed(settings, QStringLiteral("exclusive-homepage-social"));
     SocialLinksSheet *links = nullptr;
     waitFor([&] { return (links = shown<SocialLinksSheet>(window.get())) != nullptr; });
-    commitText(links->field(2), QStringLiteral("  https://space.bilibili.com/10004  "));
+    commitWithInputMethod(links->field(2), QStringLiteral("  https://space.bilibili.com/10004  "));
     screenshot(QStringLiteral("creator-homepage-social-links"));
     tapNamed(links, QStringLiteral("social-links-done"));
     waitFor([&] { return draft->state().bilibili == QStringLiteral("  https://space.bilibili.com/10004  "); });

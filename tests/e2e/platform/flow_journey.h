@@ -8,19 +8,21 @@
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "routes/router_providers.h"
+#include "support/input_method_typing.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QImage>
-#include <QInputMethodEvent>
 #include <QPainter>
 
 #include <utility>
 #include <vector>
 
 namespace e2e {
+
+using testsupport::commitWithInputMethod;
 
 // A journey of the account and content flows: the app's folders inside the test's own directory, and what such a
 // journey reads and does besides clicking (toasts, picture files and the file chooser, the router's page).
@@ -46,15 +48,6 @@ protected:
             else
                 qputenv(name, value);
         }
-    }
-
-    // Chinese text arrives in a field as the input method's commit, not as key presses.
-    static void commitText(QWidget *field, const QString &text)
-    {
-        field->setFocus();
-        QInputMethodEvent commit;
-        commit.setCommitString(text);
-        QCoreApplication::sendEvent(field, &commit);
     }
 
     // The text of the toast on screen, or empty.

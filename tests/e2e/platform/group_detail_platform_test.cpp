@@ -27,10 +27,10 @@
 #include "viewmodels/messages/chat_group_management_view_model.h"
 
 #include "e2e/platform/chat_platform_journey.h"
+#include "support/input_method_typing.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -114,14 +114,6 @@ protected:
         auto *button = shownAnywhere<QAbstractButton>(name);
         return button ? button->text() : QString();
     }
-
-    static void commit(QWidget *field, const QString &text)
-    {
-        field->setFocus();
-        QInputMethodEvent event;
-        event.setCommitString(text);
-        QCoreApplication::sendEvent(field, &event);
-    }
 };
 
 TEST_F(GroupDetailPlatformJourneyTest, AVisitorAppliesToAnApprovalGroupAndWithdraws)
@@ -136,7 +128,8 @@ TEST_F(GroupDetailPlatformJourneyTest, AVisitorAppliesToAnApprovalGroupAndWithdr
 
     ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_detail_join"),
         [] { return shownAnywhere(QStringLiteral("chat_group_application_message")); }));
-    commit(shownAnywhere(QStringLiteral("chat_group_application_message")), QStringLiteral("我也喜欢画画，想来学习"));
+    testsupport::commitWithInputMethod(
+        shownAnywhere(QStringLiteral("chat_group_application_message")), QStringLiteral("我也喜欢画画，想来学习"));
     ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_application_submit"),
         [] { return toastText() == QStringLiteral("入群申请已提交"); }));
     ASSERT_TRUE(reached(

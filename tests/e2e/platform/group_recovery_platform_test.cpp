@@ -273,16 +273,8 @@ TEST_F(GroupRecoveryPlatformJourneyTest, AdminChangesSettleLateOrByARetryAndAHan
     ASSERT_TRUE(clickMemberPickerRow(owners, kRecoveryChefId));
     ASSERT_TRUE(reached([&] { return shownButton(window.get(), QStringLiteral("确认转让")) != nullptr; }));
     click(shownButton(window.get(), QStringLiteral("确认转让")));
-    const auto within = [](const std::function<bool()> &condition) {
-        try {
-            testsupport::runUntil(condition, 40s);
-            return true;
-        } catch (...) {
-            return false;
-        }
-    };
-    ASSERT_TRUE(within([] { return recoveryToast() == QStringLiteral("群管理变更正在同步，请稍后刷新群设置查看结果"); }))
-        << recoveryToast().toStdString();
+    const QString syncing = QStringLiteral("群管理变更正在同步，请稍后刷新群设置查看结果");
+    ASSERT_TRUE(reached([&] { return recoveryToast() == syncing; }, 40s)) << recoveryToast().toStdString();
     ASSERT_TRUE(reached([&] { return governanceValue() == QStringLiteral("同步中，点击刷新"); }));
     EXPECT_EQ(dinnerRole(owner, kRecoveryChefId), QStringLiteral("admin"));
     ASSERT_TRUE(tapShownUntil(QStringLiteral("chat_group_settings_governance"), [&] {

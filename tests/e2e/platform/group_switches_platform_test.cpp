@@ -377,7 +377,7 @@ TEST_F(GroupSwitchesPlatformJourneyTest, AMemberGivesTheGroupARemarkThatHerScree
     ASSERT_TRUE(reached([&] { return shownWidget<QLineEdit>(window.get(), QStringLiteral("edit_chat_group_remark_input")); }));
     QLineEdit *field = shownWidget<QLineEdit>(window.get(), QStringLiteral("edit_chat_group_remark_input"));
     EXPECT_TRUE(field->text().isEmpty());
-    typeKeys(field, remark);
+    typeWithInputMethod(field, remark);
     screenshot(QStringLiteral("group-settings-remark-sheet"));
     click(shownButtonNamed(window.get(), QStringLiteral("conversation-remark-confirm")));
     ASSERT_TRUE(reached([&] { return model->state().preference->conversationRemark == remark && !model->state().busy; }));

@@ -88,7 +88,7 @@ TEST_F(GroupsTabPlatformJourneyTest, SearchJoinFindByCodeAndScan)
     screenshot(QStringLiteral("groups-tab"));
 
     // The search text filters the loaded rows; the clear button takes it away.
-    commitText(page->searchField(), QStringLiteral("摄影"));
+    commitWithInputMethod(page->searchField(), QStringLiteral("摄影"));
     waitFor([&] { return shownGroups(joined) == (QList<qint64> { 301 }); });
     ASSERT_TRUE(page->clearButton()->isVisible());
     screenshot(QStringLiteral("groups-tab-search"));

@@ -191,7 +191,7 @@ TEST_F(MineAccountJourneyTest, SettingsLeadToAboutAndTheLicencesAndTheProfileIsE
     screenshot(QStringLiteral("edit-profile"));
     auto *nickname = openSheet<ProfileTextEditSheet>(QStringLiteral("edit-profile-row-nickname"));
     nickname->lineField()->clear();
-    commitText(nickname->lineField(), QStringLiteral("小雨同学"));
+    commitWithInputMethod(nickname->lineField(), QStringLiteral("小雨同学"));
     click(nickname->confirmButton());
     waitForSheetGone<ProfileTextEditSheet>();
     waitFor([&] { return row(QStringLiteral("edit-profile-row-nickname"))->options().value == QStringLiteral("小雨同学"); });

@@ -15,6 +15,7 @@
 #include "pages/mine/notification_settings_help_page.h"
 #include "pages/mine/notification_settings_page.h"
 #include "pages/mine/quiet_hours_sheet.h"
+#include "support/reached.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -25,6 +26,7 @@ namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::reached;
 
 class MineNotificationsPlatformJourneyTest : public MineJourneyTest {
 protected:
@@ -35,19 +37,8 @@ protected:
             EXPECT_TRUE(reached([&] {
                 QWidget *page = router()->currentPage();
                 return page && page->mapTo(window.get(), QPoint(0, 0)).x() == 0;
-            }));
+            }, 30s));
         };
-    }
-
-    // Waits for the condition; false (and the step named in the failure) when it never held.
-    [[nodiscard]] bool reached(const std::function<bool()> &condition) const
-    {
-        try {
-            testsupport::runUntil(condition, 30s);
-            return true;
-        } catch (...) {
-            return false;
-        }
     }
 
     // The shown widget of that name on the page on screen (rows drawn before linger until they are deleted).
@@ -89,7 +80,8 @@ protected:
     // Flips a usable switch of the page on screen, as a click on it does.
     void flip(const QString &key)
     {
-        ASSERT_TRUE(reached([&] { return switchRow(key) && switchRow(key)->isToggleEnabled(); })) << key.toStdString();
+        ASSERT_TRUE(reached([&] { return switchRow(key) && switchRow(key)->isToggleEnabled(); }, 30s))
+            << key.toStdString();
         testsupport::runUntilSettled(30s);
         ASSERT_TRUE(switchRow(key));
         tap(switchRow(key)->toggleSwitch());
@@ -103,14 +95,15 @@ protected:
         tapUntilPage<MineSettingsPage>(QStringLiteral("mine-settings-entry"));
         screenshot(QStringLiteral("mine-settings"));
         tapUntilPage<NotificationSettingsPage>(QStringLiteral("mine-settings-notifications"));
-        EXPECT_TRUE(reached([&] { return currentPage<NotificationSettingsPage>() != nullptr; })) << "settings page";
+        EXPECT_TRUE(reached([&] { return currentPage<NotificationSettingsPage>() != nullptr; }, 30s))
+            << "settings page";
         EXPECT_TRUE(reached([&] {
             for (const char *name : { "chat", "interaction", "system" }) {
                 if (rowValue(QStringLiteral("notification-category-") + QLatin1String(name)) != QStringLiteral("全部开启"))
                     return false;
             }
             return true;
-        })) << "summaries: " << rowValue(QStringLiteral("notification-category-chat")).toStdString() << " "
+        }, 30s)) << "summaries: " << rowValue(QStringLiteral("notification-category-chat")).toStdString() << " "
             << rowValue(QStringLiteral("notification-category-interaction")).toStdString() << " "
             << rowValue(QStringLiteral("notification-category-system")).toStdString();
         return currentPage<NotificationSettingsPage>();
@@ -128,7 +121,7 @@ TEST_F(MineNotificationsPlatformJourneyTest, QuietHoursAreSavedAndTheHelpPageOpe
 
     tapNamed<MineSettingRow>(QStringLiteral("notification-quiet-hours-row"));
     QuietHoursSheet *sheet = nullptr;
-    ASSERT_TRUE(reached([&] { return (sheet = shown<QuietHoursSheet>(window.get())) != nullptr; })) << "sheet";
+    ASSERT_TRUE(reached([&] { return (sheet = shown<QuietHoursSheet>(window.get())) != nullptr; }, 30s)) << "sheet";
     EXPECT_FALSE(sheet->modeTile(PushQuietMode::Disabled)) << "quiet hours are off: nothing to switch off";
     EXPECT_EQ(sheet->mode(), PushQuietMode::AllDay);
     tap(sheet->modeTile(PushQuietMode::Scheduled));
@@ -136,7 +129,7 @@ TEST_F(MineNotificationsPlatformJourneyTest, QuietHoursAreSavedAndTheHelpPageOpe
     EXPECT_EQ(sheet->timeButton(true)->text(), QStringLiteral("开始 23:00"));
     screenshot(QStringLiteral("notification-quiet-hours-sheet"));
     click(sheet->confirmButton());
-    ASSERT_TRUE(reached([&] { return toastText() == QStringLiteral("免打扰时段已保存"); })) << toastText().toStdString();
+    ASSERT_TRUE(reached([&] { return toastText() == QStringLiteral("免打扰时段已保存"); }, 30s)) << toastText().toStdString();
     waitFor([&] { return rowValue(QStringLiteral("notification-quiet-hours-row")) == QStringLiteral("每天 23:00–08:00"); });
 
     testsupport::runUntilSettled(30s);
@@ -154,39 +147,44 @@ TEST_F(MineNotificationsPlatformJourneyTest, CategorySwitchesSaveAndOneThatCanno
 
     testsupport::runUntilSettled(30s);
     tapUntilAt(QStringLiteral("notification-category-chat"), QStringLiteral("/mine/notifications/chat"));
-    ASSERT_TRUE(reached([&] { return currentPage<NotificationSettingsPage>() && switchRow(QStringLiteral("notification-group-message-switch")); })) << "step 1";
+    ASSERT_TRUE(reached([&] { return currentPage<NotificationSettingsPage>() && switchRow(QStringLiteral("notification-group-message-switch")); }, 30s))
+        << "step 1";
     flip(QStringLiteral("notification-group-message-switch"));
     ASSERT_TRUE(reached([&] {
         MineSettingSwitchRow *row = switchRow(QStringLiteral("notification-group-message-switch"));
         return row && !row->value() && row->isToggleEnabled();
-    })) << "step 2";
+    }, 30s)) << "step 2";
     screenshot(QStringLiteral("notification-chat"));
     goBack();
-    ASSERT_TRUE(reached([&] { return rowValue(QStringLiteral("notification-category-chat")) == QStringLiteral("部分开启"); })) << "step 3";
+    ASSERT_TRUE(reached([&] { return rowValue(QStringLiteral("notification-category-chat")) == QStringLiteral("部分开启"); }, 30s))
+        << "step 3";
 
     testsupport::runUntilSettled(30s);
     tapUntilAt(QStringLiteral("notification-category-system"), QStringLiteral("/mine/notifications/system"));
-    ASSERT_TRUE(reached([&] { return switchRow(QStringLiteral("notification-moderation-result-switch")) != nullptr; })) << "step 4";
+    ASSERT_TRUE(reached([&] { return switchRow(QStringLiteral("notification-moderation-result-switch")) != nullptr; }, 30s))
+        << "step 4";
     flip(QStringLiteral("notification-moderation-result-switch"));
     ASSERT_TRUE(reached([&] {
         MineSettingSwitchRow *row = switchRow(QStringLiteral("notification-moderation-result-switch"));
         return row && !row->value() && !row->showsSpinner();
-    })) << "step 5";
+    }, 30s)) << "step 5";
     screenshot(QStringLiteral("notification-system"));
     goBack();
 
     testsupport::runUntilSettled(30s);
     tapUntilAt(QStringLiteral("notification-category-interaction"), QStringLiteral("/mine/notifications/interaction"));
-    ASSERT_TRUE(reached([&] { return switchRow(QStringLiteral("notification-community-update-switch")) != nullptr; })) << "step 6";
+    ASSERT_TRUE(reached([&] { return switchRow(QStringLiteral("notification-community-update-switch")) != nullptr; }, 30s))
+        << "step 6";
     screenshot(QStringLiteral("notification-interaction"));
     // The server goes away: the save fails, the switch comes back on and the failure is told.
     platform.kill();
     flip(QStringLiteral("notification-community-update-switch"));
-    ASSERT_TRUE(reached([&] { return toastText() == QStringLiteral("网络连接失败，请检查网络设置"); })) << toastText().toStdString();
+    ASSERT_TRUE(reached([&] { return toastText() == QStringLiteral("网络连接失败，请检查网络设置"); }, 30s))
+        << toastText().toStdString();
     ASSERT_TRUE(reached([&] {
         MineSettingSwitchRow *row = switchRow(QStringLiteral("notification-community-update-switch"));
         return row && row->value() && !row->showsSpinner();
-    })) << "step 7";
+    }, 30s)) << "step 7";
 }
 
 // Help and feedback: a description, a screenshot chosen from a file and the diagnostics the user ticked go out as
@@ -197,27 +195,28 @@ TEST_F(MineNotificationsPlatformJourneyTest, FeedbackWithAScreenshotAndDiagnosti
     start();
     signInToHome(kFirstPhone, kSamplePassword);
     openFromSettings<HelpFeedbackPage>(QStringLiteral("mine-settings-help"));
-    ASSERT_TRUE(reached([&] { return currentPage<HelpFeedbackPage>() != nullptr; })) << "step 8";
+    ASSERT_TRUE(reached([&] { return currentPage<HelpFeedbackPage>() != nullptr; }, 30s)) << "step 8";
     HelpFeedbackPage *page = currentPage<HelpFeedbackPage>();
-    ASSERT_TRUE(reached([&] { return page->diagnostics().has_value(); })) << "step 9";
+    ASSERT_TRUE(reached([&] { return page->diagnostics().has_value(); }, 30s)) << "step 9";
 
-    commitText(page->descriptionField(), QStringLiteral("消息列表在切换账号后偶尔没有刷新，希望能修复。"));
+    commitWithInputMethod(page->descriptionField(), QStringLiteral("消息列表在切换账号后偶尔没有刷新，希望能修复。"));
     tap(page->uploadTile());
     chooseFiles({ picture });
-    ASSERT_TRUE(reached([&] { return page->evidence().size() == 1; })) << "step 10";
+    ASSERT_TRUE(reached([&] { return page->evidence().size() == 1; }, 30s)) << "step 10";
     EXPECT_EQ(page->evidence().first().fileName, QStringLiteral("screen.png")) << "the name, never the folder";
     // Attaching diagnostics asks for the diagnostics terms first.
     QCheckBox *include = page->diagnosticsPanel()->includeBox();
     tap(include, QPoint(include->height() / 2, include->height() / 2));
     RemoteLegalUpdatePage *terms = nullptr;
-    ASSERT_TRUE(reached([&] { return (terms = shown<RemoteLegalUpdatePage>(window.get())) != nullptr || page->includeDiagnostics(); })) << "terms";
+    ASSERT_TRUE(reached([&] { return (terms = shown<RemoteLegalUpdatePage>(window.get())) != nullptr || page->includeDiagnostics(); }, 30s))
+        << "terms";
     if (terms)
     click(terms->content()->acceptButton());
-    ASSERT_TRUE(reached([&] { return page->includeDiagnostics(); })) << "step 11";
+    ASSERT_TRUE(reached([&] { return page->includeDiagnostics(); }, 30s)) << "step 11";
     screenshot(QStringLiteral("help-feedback"));
 
     click(page->submitButton());
-    ASSERT_TRUE(reached([&] { return toastText().startsWith(QStringLiteral("反馈已提交，工单编号：")); })) << "step 12";
+    ASSERT_TRUE(reached([&] { return toastText().startsWith(QStringLiteral("反馈已提交，工单编号：")); }, 30s)) << "step 12";
     EXPECT_TRUE(page->descriptionField()->toPlainText().isEmpty());
     EXPECT_TRUE(page->evidence().isEmpty());
 }

@@ -116,7 +116,7 @@ TEST_F(ModerationPlatformJourneyTest, AnOwnerHidesAReportedPostAndAnAuthorDisput
     for (QRadioButton *row : sheet->reasonButtons())
         if (row->objectName() == QStringLiteral("moderation-reason-privacy_violation"))
             row->click();
-    commitText(sheet->noteField(), QStringLiteral("路人正脸没有打码"));
+    commitWithInputMethod(sheet->noteField(), QStringLiteral("路人正脸没有打码"));
     waitFor([&] { return sheet->confirmButton()->isEnabled(); });
     screenshot(QStringLiteral("moderation-reason-sheet"));
     click(sheet->confirmButton());

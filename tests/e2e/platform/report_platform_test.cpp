@@ -69,7 +69,7 @@ TEST_F(ReportPlatformJourneyTest, APostReportedWithEvidenceShowsInMyReportsWithI
 
     form->reasonButtons().at(0)->click();
     waitFor([&] { return report->viewModel()->state().reasonCode == QStringLiteral("spam"); });
-    commitText(form->noteField(), QStringLiteral("标题党，内容是广告"));
+    commitWithInputMethod(form->noteField(), QStringLiteral("标题党，内容是广告"));
     const QString picture = writePicture(QStringLiteral("evidence.png"), QColor(0x1E, 0x5E, 0x44));
     click(form->addButton());
     // The file chooser speaks Chinese too: the toolkit's own texts come from its translations.

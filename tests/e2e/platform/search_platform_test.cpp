@@ -139,7 +139,7 @@ TEST_F(SearchPlatformJourneyTest, AHotKeywordAndTheHistoryLeadToResultsOnFourTab
 
     // A new search on the page keeps the visible tab; 插画练习室 is joined in place.
     results->field()->lineEdit()->clear();
-    commitText(results->field()->lineEdit(), QStringLiteral("  插画 "));
+    commitWithInputMethod(results->field()->lineEdit(), QStringLiteral("  插画 "));
     QTest::keyClick(results->field()->lineEdit(), Qt::Key_Return);
     SearchResultsTab *communities = nullptr;
     waitFor([&] {

@@ -62,7 +62,10 @@ protected:
         return loadedPost();
     }
 
-    static void typeComment(PostDetailPage *page, const QString &text) { commitText(page->composer()->field(), text); }
+    static void typeComment(PostDetailPage *page, const QString &text)
+    {
+        commitWithInputMethod(page->composer()->field(), text);
+    }
 
     [[nodiscard]] static int rowsWithText(PostDetailPage *page, const QString &text)
     {

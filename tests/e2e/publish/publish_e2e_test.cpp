@@ -12,9 +12,9 @@
 #include "viewmodels/post/publish_post_page_state.h"
 
 #include "e2e/app_journey_test.h"
+#include "support/input_method_typing.h"
 
 #include <QCoreApplication>
-#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -24,15 +24,6 @@
 namespace {
 
 using namespace e2e;
-
-// Chinese text arrives as the input method's commit, not as key presses.
-void typeChinese(QWidget *field, const QString &text)
-{
-    field->setFocus();
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QCoreApplication::sendEvent(field->focusProxy() ? field->focusProxy() : field, &commit);
-}
 
 const QString kPostsPath = QStringLiteral("/api/v1/posts");
 
@@ -115,7 +106,7 @@ TEST_F(PublishJourneyTest, APublishCutShortByTheEndOfTheProcessIsConfirmedAfterT
     signInToHome();
     PublishPostPage *editor = openEditor();
     ASSERT_TRUE(editor);
-    typeChinese(editor->editor(), QStringLiteral("海边的傍晚"));
+    testsupport::commitWithInputMethod(editor->editor(), QStringLiteral("海边的傍晚"));
     chooseTopic(editor, QStringLiteral("旅行"));
     shoot("publish-normal");
     click(editor->publishAction());

@@ -11,6 +11,7 @@
 #include "platform/session/session_providers.h"
 #include "platform/session/session_store.h"
 #include "providers/provider_container.h"
+#include "support/cursor_page.h"
 #include "support/run_task.h"
 #include "viewmodels/creator/creator_detail_view_model.h"
 
@@ -40,14 +41,6 @@ Json creatorPageFullDetail()
         { "pinned_works", Json::array({ Json { { "post_id", 7 }, { "title", "置顶的第一篇" }, { "view_count", 12345 }, { "like_count", 1000 } } }) } };
 }
 
-Json creatorPagePosts(Json items, bool more)
-{
-    Json page { { "items", std::move(items) }, { "has_more", more }, { "comment_presentation", "v2" } };
-    if (more)
-        page["next_cursor"] = "p2";
-    return page;
-}
-
 template<typename W> W *creatorShown(QWidget *root, const QString &text)
 {
     for (W *widget : root->findChildren<W *>()) {
@@ -69,13 +62,17 @@ protected:
                 { .persist = false, .userId = QStringLiteral("42") });
         f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9/posts"), [](const RecordedRequest &request) {
             if (request.queryValue(QStringLiteral("cursor")))
-                return FakeResponse::envelope(creatorPagePosts(Json::array({ Json { { "id", 12 }, { "content", "第二页的动态" } } }), false));
-            return FakeResponse::envelope(creatorPagePosts(Json::array({ Json { { "id", 7 }, { "title", "置顶的第一篇" } },
-                Json { { "id", 11 }, { "content", "今天去了一趟老城区，拍了很多照片。" }, { "like_count", 3 }, { "comment_count", 2 } } }), true));
+                return FakeResponse::envelope(
+                    postListPage(Json::array({ Json { { "id", 12 }, { "content", "第二页的动态" } } })));
+            return FakeResponse::envelope(
+                postListPage(Json::array({ Json { { "id", 7 }, { "title", "置顶的第一篇" } },
+                                 Json { { "id", 11 }, { "content", "今天去了一趟老城区，拍了很多照片。" },
+                                     { "like_count", 3 }, { "comment_count", 2 } } }),
+                    "p2"));
         });
         f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/communities/40/posts"),
-            FakeResponse::envelope(creatorPagePosts(Json::array({ Json { { "id", 21 }, { "content", "社区里的第一条动态" },
-                { "author", Json { { "id", 5 }, { "display_name", "小鹿" } } } } }), false)));
+            FakeResponse::envelope(postListPage(Json::array({ Json { { "id", 21 }, { "content", "社区里的第一条动态" },
+                { "author", Json { { "id", 5 }, { "display_name", "小鹿" } } } } }))));
     }
 
     // Saved when a folder is named, to look at the page by eye.
@@ -180,7 +177,7 @@ TEST_F(CreatorDetailPageTest, TheCommunityListEndsAboveThePublishButton)
         Json items = Json::array();
         for (int id = 100; id < 112; ++id)
             items.push_back(Json { { "id", id }, { "content", "社区里的一条动态" }, { "author", Json { { "id", 5 }, { "display_name", "小鹿" } } } });
-        return FakeResponse::envelope(creatorPagePosts(std::move(items), true));
+        return FakeResponse::envelope(postListPage(std::move(items), "p2"));
     });
     CreatorDetailPage page(container, CreatorDetailPageArgs { 9, std::nullopt });
     page.resize(440, 700);

@@ -8,6 +8,7 @@
 #include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "providers/provider_container.h"
+#include "support/cursor_page.h"
 #include "support/run_task.h"
 #include "utils/json.h"
 
@@ -21,6 +22,8 @@
 
 // The discover screens against the loopback API, signed in as user 42.
 namespace discoverpagetest {
+
+using testsupport::postListPage;
 
 using testsupport::FakeResponse;
 using testsupport::RecordedRequest;
@@ -39,14 +42,6 @@ inline Json discoverCommunityJson(qint64 id, bool joined = false)
 {
     return Json { { "id", id }, { "name", "社区" + std::to_string(id) }, { "member_count", 12 },
         { "viewer", Json { { "is_joined", joined } } } };
-}
-
-inline Json discoverPageJson(Json items, std::optional<std::string> next = std::nullopt)
-{
-    Json page { { "items", std::move(items) }, { "has_more", next.has_value() }, { "comment_presentation", "v2" } };
-    if (next)
-        page["next_cursor"] = *next;
-    return page;
 }
 
 // Pictures for a person to look at, only when asked for: at the window's default size and 1440 px wide.

@@ -106,7 +106,7 @@ TEST_F(DiscoverPageTest, AFailedFirstLoadShowsTheErrorViewAndReloadShowsThePosts
         Json { { "creator_id", 9 }, { "content", "" }, { "content_preview", "预览" },
             { "community", Json { { "id", 3 }, { "name", "户外社" } } } });
     net.server.on(kDiscoverGet, kDiscoveryPath,
-        FakeResponse::envelope(discoverPageJson(Json::array({ creatorPost, discoverPostJson(2) }))));
+        FakeResponse::envelope(postListPage(Json::array({ creatorPost, discoverPostJson(2) }))));
     click(discoverButton(square, QStringLiteral("重新加载")));
     runUntil([&] { return square->postModel()->rowCount() == 2; });
     // The cards: the kind of post beside the time, the preview for an empty content, the community below.
@@ -124,8 +124,8 @@ TEST_F(DiscoverPageTest, AFailedFirstLoadShowsTheErrorViewAndReloadShowsThePosts
 
 TEST_F(DiscoverPageTest, AFailedRefreshKeepsThePostsUnderTheNoticeAndOnlyAForegroundRefreshShowsTheBar)
 {
-    net.server.on(kDiscoverGet, kDiscoveryPath,
-        FakeResponse::envelope(discoverPageJson(Json::array({ discoverPostJson(1) }))));
+    net.server.on(
+        kDiscoverGet, kDiscoveryPath, FakeResponse::envelope(postListPage(Json::array({ discoverPostJson(1) }))));
     open();
     runUntil([&] { return page->body(0)->postModel()->rowCount() == 1; });
     const std::shared_ptr<PrimaryTabRefresh> refresh = container.read(primaryTabRefreshProvider);
@@ -143,7 +143,7 @@ TEST_F(DiscoverPageTest, AFailedRefreshKeepsThePostsUnderTheNoticeAndOnlyAForegr
     saveDiscoverShot(page.get(), QStringLiteral("discover-refresh-failed"));
 
     // Background requests are never dropped and show no bar.
-    net.server.on(kDiscoverGet, kDiscoveryPath, FakeResponse::envelope(discoverPageJson(Json::array())).withDelay(300));
+    net.server.on(kDiscoverGet, kDiscoveryPath, FakeResponse::envelope(postListPage(Json::array())).withDelay(300));
     refresh->requestRefresh(PrimaryTabRefresh::discover, true);
     runUntil([&] { return sent(kDiscoverGet, kDiscoveryPath) == 3; });
     EXPECT_FALSE(page->refreshBar()->isVisible());
@@ -156,8 +156,9 @@ TEST_F(DiscoverPageTest, LoadMoreAppendsTheNextPageAndReadsLoadingWhileItRuns)
 {
     net.server.on(kDiscoverGet, kDiscoveryPath, [](const RecordedRequest &request) {
         if (request.queryValue(QStringLiteral("cursor")) == QStringLiteral("c2"))
-            return FakeResponse::envelope(discoverPageJson(Json::array({ discoverPostJson(2), discoverPostJson(3) }))).withDelay(300);
-        return FakeResponse::envelope(discoverPageJson(Json::array({ discoverPostJson(1), discoverPostJson(2) }), "c2"));
+            return FakeResponse::envelope(postListPage(Json::array({ discoverPostJson(2), discoverPostJson(3) })))
+                .withDelay(300);
+        return FakeResponse::envelope(postListPage(Json::array({ discoverPostJson(1), discoverPostJson(2) }), "c2"));
     });
     open();
     DiscoverTabBody *square = page->body(0);
@@ -174,10 +175,11 @@ TEST_F(DiscoverPageTest, LoadMoreAppendsTheNextPageAndReadsLoadingWhileItRuns)
 
 TEST_F(DiscoverPageTest, TheCommunityTabShowsBothSectionsThePartialFailureAndJoinsFromTheCard)
 {
-    net.server.on(kDiscoverGet, kDiscoveryPath, FakeResponse::envelope(discoverPageJson(Json::array())));
+    net.server.on(kDiscoverGet, kDiscoveryPath, FakeResponse::envelope(postListPage(Json::array())));
     net.server.on(kDiscoverGet, kJoinedPath, FakeResponse::json(500, Json { { "code", 50000 } }));
     net.server.on(kDiscoverGet, kRecommendedPath,
-        FakeResponse::envelope(discoverPageJson(Json::array({ discoverCommunityJson(1), discoverCommunityJson(2, true) }), "n2")));
+        FakeResponse::envelope(
+            postListPage(Json::array({ discoverCommunityJson(1), discoverCommunityJson(2, true) }), "n2")));
     net.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/communities/1/membership"),
         FakeResponse::envelope(Json { { "joined", true } }).withDelay(300));
     open();
@@ -211,10 +213,10 @@ TEST_F(DiscoverPageTest, TheCommunityTabShowsBothSectionsThePartialFailureAndJoi
 
 TEST_F(DiscoverPageTest, ATappedTabAnimatesWithoutSelectingThePagesOnTheWayAndATouchStopsIt)
 {
-    net.server.on(kDiscoverGet, kDiscoveryPath, FakeResponse::envelope(discoverPageJson(Json::array())));
-    net.server.on(kDiscoverGet, kFollowingPath, FakeResponse::envelope(discoverPageJson(Json::array())));
-    net.server.on(kDiscoverGet, kJoinedPath, FakeResponse::envelope(discoverPageJson(Json::array())));
-    net.server.on(kDiscoverGet, kRecommendedPath, FakeResponse::envelope(discoverPageJson(Json::array())));
+    net.server.on(kDiscoverGet, kDiscoveryPath, FakeResponse::envelope(postListPage(Json::array())));
+    net.server.on(kDiscoverGet, kFollowingPath, FakeResponse::envelope(postListPage(Json::array())));
+    net.server.on(kDiscoverGet, kJoinedPath, FakeResponse::envelope(postListPage(Json::array())));
+    net.server.on(kDiscoverGet, kRecommendedPath, FakeResponse::envelope(postListPage(Json::array())));
     open();
     runUntil([&] { return tab(0).hasLoaded; });
     page->selectTabFromStrip(2);
@@ -245,10 +247,13 @@ TEST_F(DiscoverPageTest, ATappedTabAnimatesWithoutSelectingThePagesOnTheWayAndAT
 
 TEST_F(DiscoverPageTest, AHolderBuiltAnewLoadsTheTabOnScreenAndF5ReloadsThatTab)
 {
-    net.server.on(kDiscoverGet, kDiscoveryPath, FakeResponse::envelope(discoverPageJson(Json::array({ discoverPostJson(1) }))));
-    net.server.on(kDiscoverGet, kFollowingPath, FakeResponse::envelope(discoverPageJson(Json::array({ discoverPostJson(2) }))));
-    net.server.on(kDiscoverGet, kJoinedPath, FakeResponse::envelope(discoverPageJson(Json::array({ discoverCommunityJson(3, true) }))));
-    net.server.on(kDiscoverGet, kRecommendedPath, FakeResponse::envelope(discoverPageJson(Json::array())));
+    net.server.on(
+        kDiscoverGet, kDiscoveryPath, FakeResponse::envelope(postListPage(Json::array({ discoverPostJson(1) }))));
+    net.server.on(
+        kDiscoverGet, kFollowingPath, FakeResponse::envelope(postListPage(Json::array({ discoverPostJson(2) }))));
+    net.server.on(kDiscoverGet, kJoinedPath,
+        FakeResponse::envelope(postListPage(Json::array({ discoverCommunityJson(3, true) }))));
+    net.server.on(kDiscoverGet, kRecommendedPath, FakeResponse::envelope(postListPage(Json::array())));
     open();
     runUntil([&] { return tab(0).hasLoaded; });
     struct Row {
@@ -279,10 +284,10 @@ TEST_F(DiscoverPageTest, AHolderBuiltAnewLoadsTheTabOnScreenAndF5ReloadsThatTab)
 
 TEST_F(DiscoverPageTest, TheFollowingTabBeginsWithDiscoverMoreAndListsFourAuthorsOnce)
 {
-    net.server.on(kDiscoverGet, kDiscoveryPath, FakeResponse::envelope(discoverPageJson(Json::array())));
-    net.server.on(kDiscoverGet, kFollowingPath, FakeResponse::envelope(discoverPageJson(Json::array({
-        discoverPostJson(1, 7), discoverPostJson(2, 8), discoverPostJson(3, 7), discoverPostJson(4, 9),
-        discoverPostJson(5, 10), discoverPostJson(6, 11) }))));
+    net.server.on(kDiscoverGet, kDiscoveryPath, FakeResponse::envelope(postListPage(Json::array())));
+    net.server.on(kDiscoverGet, kFollowingPath,
+        FakeResponse::envelope(postListPage(Json::array({ discoverPostJson(1, 7), discoverPostJson(2, 8),
+            discoverPostJson(3, 7), discoverPostJson(4, 9), discoverPostJson(5, 10), discoverPostJson(6, 11) }))));
     open();
     page->selectTabFromStrip(1);
     DiscoverTabBody *following = page->body(1);

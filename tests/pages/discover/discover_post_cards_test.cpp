@@ -56,7 +56,7 @@ TEST_F(DiscoverPostCardsTest, ALonePictureKeepsItsShapeWithinTheLimits)
         picture.fill(QColor(0x8e, 0xc5, 0xa4));
         images.images.insert(kSinglePicture, picture);
         net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/feeds/discovery"),
-            FakeResponse::envelope(discoverPageJson(Json::array({discoverPostJson(1, 5,
+            FakeResponse::envelope(postListPage(Json::array({discoverPostJson(1, 5,
                 Json {{"assets", Json::array({Json {{"display_url", kSinglePicture.toStdString()}}})}, {"asset_count", 1}})}))));
         page = std::make_unique<DiscoverPage>(container, nullptr);
         ImageLoaderScope::attach(page.get(), &images);

@@ -21,7 +21,7 @@ TEST(ChatGroupManagementPageTest, TappingAPaintedRowTicksItsMemberAndTheRowShows
         memberRow(11, "小满"), memberRow(12, "老周") });
     f.serveDetail(7, [] { return groupDetail(7, "owner", "active", 6); });
     f.serveMembers(7, [&members](const RecordedRequest &request) {
-        return page(ChatGroupScreenFixture::rowsOfRole(members, request));
+        return cursorPage(ChatGroupScreenFixture::rowsOfRole(members, request), LastPage::NoCursor);
     });
     auto screen = std::make_unique<ChatGroupManagementPage>(
         new ChatGroupManagementViewModel(f.container, 7, f.screenClock), nullptr);

@@ -30,9 +30,13 @@ struct SectionFixture : ChatGroupScreenFixture {
 
     SectionFixture()
     {
-        serveMembers(7, [this](const RecordedRequest &request) { return page(rowsOfRole(members, request)); });
+        serveMembers(7, [this](const RecordedRequest &request) {
+            return cursorPage(rowsOfRole(members, request), LastPage::NoCursor);
+        });
         server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/7/join-applications"),
-            [this](const RecordedRequest &) { return FakeResponse::envelope(page(applications)); });
+            [this](const RecordedRequest &) {
+                return FakeResponse::envelope(cursorPage(applications, LastPage::NoCursor));
+            });
         server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/chat-groups/7/join-applications/502/decisions"),
             [this](const RecordedRequest &request) {
                 decisions.append(QString::fromStdString(request.json->value("decision", std::string())));

@@ -5,6 +5,8 @@
 #include "components/messages/message_timeline_view.h"
 #include "viewmodels/messages/conversation_mention_controller.h"
 #include "viewmodels/messages/conversation_mention_search.h"
+#include "support/input_method_typing.h"
+#include "support/reached.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -15,28 +17,8 @@
 namespace {
 
 using namespace conversationpageroutertest;
-
-// Types as a keyboard with an input method does: one key event per character, carrying the character.
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
-// Whether the condition came true in time: a failed wait names its line.
-bool reached(const std::function<bool()> &condition)
-{
-    try {
-        runUntil(condition);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
+using testsupport::reached;
+using testsupport::typeWithInputMethod;
 
 const QString kCandidatesPath = QStringLiteral("/api/v1/chat-groups/42/mention-candidates");
 
@@ -66,7 +48,7 @@ TEST(ConversationPageMentionsTest, AnAtInAGroupOffersMembersAndThePickedMentionI
     ASSERT_TRUE(page->mentionSearch());
 
     ConversationComposerInput *input = page->composer()->input();
-    typeText(input, QStringLiteral("你好 @"));
+    typeWithInputMethod(input, QStringLiteral("你好 @"));
     ASSERT_TRUE(reached([page] { return page->mentionPanel()->isVisible() && page->mentionPanel()->candidateCount() == 2; }));
     EXPECT_EQ(f.net.server.requestCount(QStringLiteral("GET"), kCandidatesPath), 1);
     // im-2 spoke last: first, whatever the order of the answer.
@@ -75,7 +57,7 @@ TEST(ConversationPageMentionsTest, AnAtInAGroupOffersMembersAndThePickedMentionI
     // Leaving the query hides the panel; coming back with a keyword searches for it.
     QTest::keyClick(input, Qt::Key_Backspace);
     ASSERT_TRUE(reached([page] { return !page->mentionPanel()->isVisible(); }));
-    typeText(input, QStringLiteral("＠三"));
+    typeWithInputMethod(input, QStringLiteral("＠三"));
     const auto searchedFor = [&f](const QString &keyword) {
         for (const testsupport::RecordedRequest &request : f.net.server.requests()) {
             if (request.path == kCandidatesPath && request.queryValue(QStringLiteral("keyword")) == keyword)

@@ -2,6 +2,7 @@
 #include "components/common/nuvo_toast_message.h"
 #include "components/friends/message_create_menu.h"
 #include "support/fake_clock.h"
+#include "support/input_method_typing.h"
 #include "pages/messages/chats_list_model.h"
 #include "pages/messages/chats_list_view.h"
 #include "pages/messages/chats_tab.h"
@@ -24,7 +25,6 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QInputMethodEvent>
 #include <QTest>
 
 namespace {
@@ -51,14 +51,6 @@ Json friendJson(qint64 id, const char *imUserId, const char *nickname, std::opti
     if (creatorId)
         item["creator_id"] = *creatorId;
     return item;
-}
-
-// Types as an input method commits text, which Chinese needs.
-void typeInto(QWidget *field, const QString &text)
-{
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QApplication::sendEvent(field, &event);
 }
 
 QString currentToast()
@@ -189,9 +181,9 @@ TEST_F(ChatsTabTest, SearchFiltersByNamesAndMessagesAndShowsTheRightEmptyView)
     EXPECT_TRUE(field->isClearShown());
     EXPECT_EQ(shownKeys(), QStringList { QStringLiteral("c2c:a") });
     field->clear();
-    typeInto(field, QStringLiteral("开会"));
+    testsupport::commitWithInputMethod(field, QStringLiteral("开会"));
     EXPECT_EQ(shownKeys(), QStringList { QStringLiteral("c2c:b") });
-    typeInto(field, QStringLiteral("吗"));
+    testsupport::commitWithInputMethod(field, QStringLiteral("吗"));
     EXPECT_EQ(tab->state().snapshot().section, ChatsSection::searchEmpty);
     EXPECT_EQ(tab->model().kindAt(2), ChatsListModel::Kind::searchEmpty);
     field->clearAction()->trigger();

@@ -20,6 +20,7 @@
 #include "stores/post/file_post_draft_backend.h"
 #include "stores/post/post_draft_providers.h"
 #include "stores/post/post_draft_store.h"
+#include "support/reached.h"
 #include "support/run_task.h"
 #include "viewmodels/post/post_watermark_sheet_view_model.h"
 #include "viewmodels/post/publish_image_queue.h"
@@ -45,16 +46,6 @@ using namespace testsupport;
 
 namespace {
 
-bool publishPageWaitFor(const std::function<bool()> &predicate)
-{
-    try {
-        runUntil(predicate, 5s);
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
 TEST(PublishPostPageTest, TheRouterOpensTheEditorAndLeavingSavesTheDraft)
 {
     NetworkClientFixture net;
@@ -75,13 +66,13 @@ TEST(PublishPostPageTest, TheRouterOpensTheEditorAndLeavingSavesTheDraft)
 
     auto pushed = router->push(QStringLiteral(
         "/publish?post_type=creator&activity_id=3&activity_topic_id=5&activity_topic_name=%20%E5%A4%8F%E6%97%A5%20"));
-    ASSERT_TRUE(publishPageWaitFor([&] { return qobject_cast<PublishPostPage *>(router->currentPage()) != nullptr; }))
+    ASSERT_TRUE(reached([&] { return qobject_cast<PublishPostPage *>(router->currentPage()) != nullptr; }))
         << router->currentLocation().toStdString();
     QPointer<PublishPostPage> page = qobject_cast<PublishPostPage *>(router->currentPage());
     ASSERT_TRUE(page);
     router->view()->resize(390, 844);
     router->view()->show();
-    ASSERT_TRUE(publishPageWaitFor([&] { return !page->state().state().restoring; }));
+    ASSERT_TRUE(reached([&] { return !page->state().state().restoring; }));
     auto *bar = page->findChild<NuvoSecondaryAppBar *>();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->title(), QStringLiteral("发布作品"));
@@ -101,7 +92,7 @@ TEST(PublishPostPageTest, TheRouterOpensTheEditorAndLeavingSavesTheDraft)
     }
     ASSERT_NE(save, nullptr);
     save->click();
-    ASSERT_TRUE(publishPageWaitFor([&] { return router->currentLocation() == below; }))
+    ASSERT_TRUE(reached([&] { return router->currentLocation() == below; }))
         << router->currentLocation().toStdString();
     EXPECT_EQ(QDir(folder).entryList({ QStringLiteral("*.json") }, QDir::Files).size(), 1);
 }
@@ -167,12 +158,12 @@ TEST(PublishPostPageTest, TheImageGridShowsEachUploadAndTheCommunityIsChosenFrom
     router->start();
     testsupport::runUntilSettled();
     auto pushed = router->push(QStringLiteral("/publish"));
-    ASSERT_TRUE(publishPageWaitFor([&] { return qobject_cast<PublishPostPage *>(router->currentPage()) != nullptr; }));
+    ASSERT_TRUE(reached([&] { return qobject_cast<PublishPostPage *>(router->currentPage()) != nullptr; }));
     QPointer<PublishPostPage> page = qobject_cast<PublishPostPage *>(router->currentPage());
     QWidget *window = router->view()->window();
     window->resize(390, 844);
     window->show();
-    ASSERT_TRUE(publishPageWaitFor([&] { return !page->state().state().restoring; }));
+    ASSERT_TRUE(reached([&] { return !page->state().state().restoring; }));
     PublishPostPageState &state = page->state();
     EXPECT_EQ(page->publishAction()->text(), QStringLiteral("发布"));
     EXPECT_FALSE(page->publishAction()->isEnabled());
@@ -186,7 +177,7 @@ TEST(PublishPostPageTest, TheImageGridShowsEachUploadAndTheCommunityIsChosenFrom
         PickedImageFile { QStringLiteral("/home/me/2.png"), QStringLiteral("2.png"), {}, publishPagePicture(QColor(210, 120, 80)) },
         PickedImageFile { QStringLiteral("/home/me/3.png"), QStringLiteral("3.png"), {}, publishPagePicture(QColor(90, 160, 110)) } };
     QTest::mouseClick(page->imageGrid()->addTile(), Qt::LeftButton);
-    ASSERT_TRUE(publishPageWaitFor([&] {
+    ASSERT_TRUE(reached([&] {
         const auto &images = state.state().images;
         return images.size() == 3 && images[0].status == PublishPickedImage::Status::Uploaded
             && images[2].status == PublishPickedImage::Status::Failed;
@@ -220,7 +211,7 @@ TEST(PublishPostPageTest, TheImageGridShowsEachUploadAndTheCommunityIsChosenFrom
     ASSERT_TRUE(communityRow);
     communityRow->setFocus();
     QTest::keyClick(communityRow, Qt::Key_Return);
-    ASSERT_TRUE(publishPageWaitFor([&] {
+    ASSERT_TRUE(reached([&] {
         PublishCommunitySheet *sheet = PublishCommunitySheet::current();
         return sheet && sheet->list()->isVisible() && sheet->list()->model()->rowCount() == 2;
     }));
@@ -229,14 +220,14 @@ TEST(PublishPostPageTest, TheImageGridShowsEachUploadAndTheCommunityIsChosenFrom
     EXPECT_EQ(list->model()->index(0, 0).data(Qt::UserRole + 1).toString(), QStringLiteral("0 成员"));
     publishPageShot(window, QStringLiteral("communities"));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(list->model()->index(0, 0)).center());
-    ASSERT_TRUE(publishPageWaitFor([&] { return state.state().communityId == 9; }));
+    ASSERT_TRUE(reached([&] { return state.state().communityId == 9; }));
     EXPECT_EQ(state.communityValue(), QStringLiteral("海边摄影"));
     EXPECT_EQ(state.scope(), QStringLiteral("community"));
 
     auto *remove = page->findChild<QAbstractButton *>(QStringLiteral("delete-post-image-3"));
     ASSERT_TRUE(remove);
     QTest::mouseClick(remove, Qt::LeftButton);
-    ASSERT_TRUE(publishPageWaitFor([&] { return state.state().images.size() == 2; }));
+    ASSERT_TRUE(reached([&] { return state.state().images.size() == 2; }));
 }
 
 
@@ -277,12 +268,12 @@ struct PublishPageHarness {
     bool open(const QString &location)
     {
         auto pushed = router->push(location);
-        if (!publishPageWaitFor([&] { return qobject_cast<PublishPostPage *>(router->currentPage()) != nullptr; }))
+        if (!reached([&] { return qobject_cast<PublishPostPage *>(router->currentPage()) != nullptr; }))
             return false;
         page = qobject_cast<PublishPostPage *>(router->currentPage());
         router->view()->window()->resize(390, 844);
         router->view()->window()->show();
-        return publishPageWaitFor([&] { return !page->state().state().restoring; });
+        return reached([&] { return !page->state().state().restoring; });
     }
 
     [[nodiscard]] QList<RecordedRequest> requestsTo(const QString &method, const QString &path) const
@@ -320,7 +311,7 @@ TEST(PublishPostPageTest, TheWatermarkSheetReloadsAStaleVersionAndThePagePrepare
     h.page->editor()->setPlainText(QStringLiteral("海边"));
     h.picker->next = { PickedImageFile { QStringLiteral("/home/me/1.png"), QStringLiteral("1.png"), {}, publishPagePicture(QColor(70, 130, 180)) } };
     QTest::mouseClick(h.page->imageGrid()->addTile(), Qt::LeftButton);
-    ASSERT_TRUE(publishPageWaitFor([&] { return state.state().prepared.has_value(); }));
+    ASSERT_TRUE(reached([&] { return state.state().prepared.has_value(); }));
     EXPECT_EQ(h.page->watermarkRow()->titleLabel()->text(), QStringLiteral("图片水印：已开启 · 右下角昵称"));
     EXPECT_EQ(h.page->publishAction()->text(), QStringLiteral("发布"));
     EXPECT_TRUE(h.page->publishAction()->isEnabled());
@@ -328,15 +319,15 @@ TEST(PublishPostPageTest, TheWatermarkSheetReloadsAStaleVersionAndThePagePrepare
     h.page->watermarkRow()->setFocus();
     QTest::keyClick(h.page->watermarkRow(), Qt::Key_Return);
     QWidget *window = h.router->view()->window();
-    ASSERT_TRUE(publishPageWaitFor([&] { return window->findChild<PostWatermarkSheet *>() != nullptr; }));
+    ASSERT_TRUE(reached([&] { return window->findChild<PostWatermarkSheet *>() != nullptr; }));
     QPointer<PostWatermarkSheet> sheet = window->findChild<PostWatermarkSheet *>();
     sheet->saveButton()->click();
-    ASSERT_TRUE(publishPageWaitFor([&] {
+    ASSERT_TRUE(reached([&] {
         return sheet && sheet->viewModel()->state().error == QStringLiteral("设置已更新，请确认后保存");
     }));
     EXPECT_EQ(sheet->viewModel()->state().current.version, 9);
     sheet->saveButton()->click();
-    ASSERT_TRUE(publishPageWaitFor([&] {
+    ASSERT_TRUE(reached([&] {
         return state.state().policy && state.state().policy->token == QStringLiteral("t3") && state.state().prepared
             && !state.state().preparing;
     }));
@@ -360,11 +351,11 @@ TEST(PublishPostPageTest, APublishedTextPostReplacesTheEditorWithItsPage)
     h.page->editor()->setPlainText(QStringLiteral("海边"));
     ASSERT_TRUE(h.page->publishAction()->isEnabled());
     QTest::mouseClick(h.page->publishAction(), Qt::LeftButton);
-    ASSERT_TRUE(publishPageWaitFor([&] { return h.router->currentLocation() == QStringLiteral("/posts/99"); }))
+    ASSERT_TRUE(reached([&] { return h.router->currentLocation() == QStringLiteral("/posts/99"); }))
         << h.router->currentLocation().toStdString();
     // Replaced, not pushed: going back returns to the screen that opened the editor.
     h.router->pop();
-    ASSERT_TRUE(publishPageWaitFor([&] { return h.router->currentLocation() == below; }))
+    ASSERT_TRUE(reached([&] { return h.router->currentLocation() == below; }))
         << h.router->currentLocation().toStdString();
 }
 
@@ -385,14 +376,14 @@ TEST(PublishPostPageTest, SortingOnThePagePreparesTheNewOrderWithoutUploadingAga
     h.picker->next = { PickedImageFile { QStringLiteral("/m/1.png"), QStringLiteral("1.png"), {}, publishPagePicture(Qt::red) },
         PickedImageFile { QStringLiteral("/m/2.png"), QStringLiteral("2.png"), {}, publishPagePicture(Qt::blue) } };
     QTest::mouseClick(h.page->imageGrid()->addTile(), Qt::LeftButton);
-    ASSERT_TRUE(publishPageWaitFor([&] { return state.state().prepared.has_value(); }));
+    ASSERT_TRUE(reached([&] { return state.state().prepared.has_value(); }));
 
     QTest::mouseClick(h.page->imageGrid()->sortButton(), Qt::LeftButton);
-    ASSERT_TRUE(publishPageWaitFor([] { return PostImageSortSheet::current() != nullptr; }));
+    ASSERT_TRUE(reached([] { return PostImageSortSheet::current() != nullptr; }));
     PostImageSortSheet *sheet = PostImageSortSheet::current();
     sheet->model()->move(1, 0);
     sheet->doneButton()->click();
-    ASSERT_TRUE(publishPageWaitFor([&] {
+    ASSERT_TRUE(reached([&] {
         return state.state().images.size() == 2 && state.state().images[0].localId == 2 && state.state().prepared
             && !state.state().preparing;
     }));

@@ -15,6 +15,7 @@
 #include "services/share/in_app_share_providers.h"
 #include "services/share/in_app_share_sender.h"
 #include "stores/friends/visible_friends_provider.h"
+#include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 #include "viewmodels/share/share_recipient_providers.h"
@@ -60,6 +61,7 @@ ChatGroupSummary shareGroupSummary(qint64 id, const QString &name, const QString
 
 // The picker over fixed chats and friends, a scripted sender and a signed-in session.
 struct SharePickerFixture {
+    testsupport::FakeClock clock; // the sender's time limit
     testsupport::NetworkClientFixture net;
     std::function<QCoro::Task<ImMessage>()> delivery;
     QStringList sentTo;
@@ -87,7 +89,7 @@ struct SharePickerFixture {
             auto answering = delivery();
             co_return co_await std::move(answering);
         };
-        auto sender = std::make_shared<InAppShareSender>(std::move(operations), 200ms);
+        auto sender = std::make_shared<InAppShareSender>(std::move(operations), InAppShareSender::kSendLimit, clock);
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
             networkClientProvider.overrideWithValue(net.client()),
             displayedImConversationsProvider.overrideWithValue(AsyncValue<QList<ImConversation>>::data({
@@ -170,7 +172,8 @@ TEST(InAppSharePickerPageTest, ListsChatsAndFriendsAndSearchesThem)
 TEST(InAppSharePickerPageTest, ConfirmedSendsEndSentFailedOrUnknown)
 {
     SharePickerFixture f;
-    // Answers only once every case has been checked: well past the sender's 200 ms limit.
+    // Answers only once every case has been checked: well past the sender's time limit, which the fake clock
+    // passes while the send waits.
     Completer<void> late;
     const struct {
         const char *name;
@@ -211,6 +214,10 @@ TEST(InAppSharePickerPageTest, ConfirmedSendsEndSentFailedOrUnknown)
         EXPECT_EQ(page->confirmation()->findChild<QLabel *>(QStringLiteral("share-confirm-detail"))->text(),
             QStringLiteral("一段摘要"));
         page->confirmation()->finishWith(NuvoAlertDialog::kConfirmed);
+        if (c.unknownView) {
+            testsupport::runUntil([&] { return !f.sentTo.isEmpty(); });
+            f.clock.advance(InAppShareSender::kSendLimit);
+        }
         testsupport::runTask(std::move(selecting));
         testsupport::drainEvents();
         EXPECT_EQ(f.sentTo, QStringList { QStringLiteral("group:@g1") });

@@ -1,4 +1,5 @@
 #include "platform/crypto/crypto.h"
+#include "support/uuid_v4.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -38,12 +39,10 @@ TEST(CryptoTest, RandomBytes)
 
 TEST(CryptoTest, UuidV4IsWellFormedAndUnique)
 {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
     QSet<QString> seen;
     for (int i = 0; i < 1000; ++i) {
         const QString uuid = Crypto::uuidV4();
-        ASSERT_TRUE(pattern.match(uuid).hasMatch()) << uuid.toStdString();
+        ASSERT_TRUE(testsupport::isUuidV4(uuid)) << uuid.toStdString();
         seen.insert(uuid);
     }
     EXPECT_EQ(seen.size(), 1000);

@@ -33,10 +33,9 @@ TEST_F(FakeApiServerTest, RoutesByExactPathPrefixAndPatternLatestFirst)
     EXPECT_EQ(server.requestCount("GET", "/api/v1/users/8"), 1);
     EXPECT_EQ(server.requestCount("DELETE", "/api/v1/users/8"), 1);
 
-    const auto unmatched = failureOf(client().request(QStringLiteral("/nowhere")));
-    ASSERT_TRUE(unmatched);
-    EXPECT_EQ(unmatched->statusCode(), 404);
-    EXPECT_EQ(unmatched->response()->data["code"], 40400);
+    const auto unmatched = failureOf<HttpError>(client().request(QStringLiteral("/nowhere")));
+    EXPECT_EQ(unmatched.statusCode(), 404);
+    EXPECT_EQ(unmatched.response()->data["code"], 40400);
 }
 
 TEST_F(FakeApiServerTest, RecordsRequestsInOrderWithParsedBodies)

@@ -118,18 +118,17 @@ TEST_F(HttpClientTest, StatusOutsideSuccessIsBadResponseWithDecodedBody)
         FakeResponse::json(422, { { "code", 42201 }, { "message", " 参数错误 " }, { "data", { { "field", "x" } } } }));
     server.on("GET", "/api/v1/down", FakeResponse::raw(503, "<html>busy</html>", "text/html"));
 
-    const auto invalid = failureOf(client().request(QStringLiteral("/orders"), QStringLiteral("POST"), Json::object()));
-    ASSERT_TRUE(invalid);
-    EXPECT_EQ(invalid->kind(), HttpErrorKind::badResponse);
-    EXPECT_EQ(invalid->statusCode(), 422);
-    EXPECT_EQ(invalid->response()->statusMessage, QStringLiteral("Unprocessable Entity"));
-    EXPECT_EQ(invalid->response()->data["code"], 42201);
-    EXPECT_EQ(invalid->requestOptions().path, QStringLiteral("/orders"));
+    const auto invalid
+        = failureOf<HttpError>(client().request(QStringLiteral("/orders"), QStringLiteral("POST"), Json::object()));
+    EXPECT_EQ(invalid.kind(), HttpErrorKind::badResponse);
+    EXPECT_EQ(invalid.statusCode(), 422);
+    EXPECT_EQ(invalid.response()->statusMessage, QStringLiteral("Unprocessable Entity"));
+    EXPECT_EQ(invalid.response()->data["code"], 42201);
+    EXPECT_EQ(invalid.requestOptions().path, QStringLiteral("/orders"));
 
-    const auto down = failureOf(client().request(QStringLiteral("/down")));
-    ASSERT_TRUE(down);
-    EXPECT_EQ(down->statusCode(), 503);
-    EXPECT_EQ(down->response()->data, "<html>busy</html>");
+    const auto down = failureOf<HttpError>(client().request(QStringLiteral("/down")));
+    EXPECT_EQ(down.statusCode(), 503);
+    EXPECT_EQ(down.response()->data, "<html>busy</html>");
 }
 
 TEST_F(HttpClientTest, AnAcceptedStatusIsAnAnswer)
@@ -140,9 +139,8 @@ TEST_F(HttpClientTest, AnAcceptedStatusIsAnAnswer)
     const HttpResponse response = runTask(client().request(QStringLiteral("/friends"), QStringLiteral("GET"), {}, {}, overrides));
     EXPECT_EQ(response.statusCode, 304);
     EXPECT_EQ(response.headers.value(QStringLiteral("etag")), QStringLiteral("\"v1\""));
-    const auto refused = failureOf(client().request(QStringLiteral("/friends")));
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->statusCode(), 304);
+    const auto refused = failureOf<HttpError>(client().request(QStringLiteral("/friends")));
+    EXPECT_EQ(refused.statusCode(), 304);
 }
 
 TEST_F(HttpClientTest, ConnectionRefusedIsConnectionError)
@@ -155,11 +153,10 @@ TEST_F(HttpClientTest, ConnectionRefusedIsConnectionError)
         closedPort = probe.serverPort();
     }
     options.baseUrl = QStringLiteral("http://127.0.0.1:") + QString::number(closedPort);
-    const auto error = failureOf(client().request(QStringLiteral("/x")));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), HttpErrorKind::connectionError);
-    EXPECT_FALSE(error->response());
-    EXPECT_FALSE(error->errorText().isEmpty());
+    const auto error = failureOf<HttpError>(client().request(QStringLiteral("/x")));
+    EXPECT_EQ(error.kind(), HttpErrorKind::connectionError);
+    EXPECT_FALSE(error.response());
+    EXPECT_FALSE(error.errorText().isEmpty());
 }
 
 TEST_F(HttpClientTest, RedirectPolicyIsThePerClientSetting)
@@ -170,11 +167,10 @@ TEST_F(HttpClientTest, RedirectPolicyIsThePerClientSetting)
 
     options.followRedirects = false;
     {
-        const auto error = failureOf(client().request(QStringLiteral("/old")));
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->kind(), HttpErrorKind::badResponse);
-        EXPECT_EQ(error->statusCode(), 302);
-        EXPECT_EQ(error->response()->headers.value(QStringLiteral("location")), QStringLiteral("/api/v1/new"));
+        const auto error = failureOf<HttpError>(client().request(QStringLiteral("/old")));
+        EXPECT_EQ(error.kind(), HttpErrorKind::badResponse);
+        EXPECT_EQ(error.statusCode(), 302);
+        EXPECT_EQ(error.response()->headers.value(QStringLiteral("location")), QStringLiteral("/api/v1/new"));
         EXPECT_EQ(server.requestCount("GET", "/api/v1/new"), 0);
     }
     destroyClient();
@@ -185,9 +181,8 @@ TEST_F(HttpClientTest, RedirectPolicyIsThePerClientSetting)
     EXPECT_EQ(moved.data["data"], "moved");
     EXPECT_EQ(moved.finalUrl.path(), QStringLiteral("/api/v1/new"));
 
-    const auto loop = failureOf(client().request(QStringLiteral("/loop")));
-    ASSERT_TRUE(loop);
-    EXPECT_EQ(loop->kind(), HttpErrorKind::badResponse);
+    const auto loop = failureOf<HttpError>(client().request(QStringLiteral("/loop")));
+    EXPECT_EQ(loop.kind(), HttpErrorKind::badResponse);
     // The first request and three redirects at least; Qt's own bookkeeping sometimes lets a few more out
     // before it gives up, but far fewer than its default of 50.
     EXPECT_GE(server.requestCount("GET", "/api/v1/loop"), 4);
@@ -199,9 +194,9 @@ TEST_F(HttpClientTest, RefusesHeadersThatWouldSplitTheRequest)
     server.on("GET", "/api/v1/x", FakeResponse::envelope(nullptr));
     RequestOverrides overrides;
     overrides.headers.set(QStringLiteral("X-Device-Id"), QStringLiteral("abc\r\nAuthorization: Bearer stolen"));
-    const auto error = failureOf(client().request(QStringLiteral("/x"), QStringLiteral("GET"), {}, {}, overrides));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), HttpErrorKind::unknown);
+    const auto error
+        = failureOf<HttpError>(client().request(QStringLiteral("/x"), QStringLiteral("GET"), {}, {}, overrides));
+    EXPECT_EQ(error.kind(), HttpErrorKind::unknown);
     testsupport::runUntilIdle([&] { return client().inFlightCount() == 0; });
     EXPECT_TRUE(server.requests().isEmpty());
 }
@@ -303,10 +298,10 @@ TEST_F(HttpClientTest, CancelBeforeAndDuringTheRequest)
 
     auto early = CancelToken::create();
     early->cancel();
-    const auto before = failureOf(client().request(QStringLiteral("/slow"), QStringLiteral("GET"), {}, {}, {}, early));
-    ASSERT_TRUE(before);
-    EXPECT_EQ(before->kind(), HttpErrorKind::cancel);
-    EXPECT_EQ(before->message(), QStringLiteral("请求已取消"));
+    const auto before
+        = failureOf<HttpError>(client().request(QStringLiteral("/slow"), QStringLiteral("GET"), {}, {}, {}, early));
+    EXPECT_EQ(before.kind(), HttpErrorKind::cancel);
+    EXPECT_EQ(before.message(), QStringLiteral("请求已取消"));
     testsupport::runUntilIdle([&] { return client().inFlightCount() == 0; });
     EXPECT_TRUE(server.requests().isEmpty());
 
@@ -318,10 +313,10 @@ TEST_F(HttpClientTest, CancelBeforeAndDuringTheRequest)
     });
     QElapsedTimer elapsed;
     elapsed.start();
-    const auto during = failureOf(client().request(QStringLiteral("/slow"), QStringLiteral("GET"), {}, {}, {}, token));
-    ASSERT_TRUE(during);
-    EXPECT_EQ(during->kind(), HttpErrorKind::cancel);
-    EXPECT_EQ(during->message(), QStringLiteral("页面已关闭"));
+    const auto during
+        = failureOf<HttpError>(client().request(QStringLiteral("/slow"), QStringLiteral("GET"), {}, {}, {}, token));
+    EXPECT_EQ(during.kind(), HttpErrorKind::cancel);
+    EXPECT_EQ(during.message(), QStringLiteral("页面已关闭"));
     EXPECT_LT(elapsed.elapsed(), 1000);
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(client().inFlightCount(), 0);
@@ -352,9 +347,8 @@ TEST_F(HttpClientTest, ForcedCloseAbortsRequestsInFlight)
         EXPECT_EQ(error->kind(), HttpErrorKind::cancel);
         EXPECT_EQ(error->message(), QStringLiteral("HTTP 客户端已关闭"));
     }
-    const auto afterClose = failureOf(client().request(QStringLiteral("/slow")));
-    ASSERT_TRUE(afterClose);
-    EXPECT_EQ(afterClose->kind(), HttpErrorKind::cancel);
+    const auto afterClose = failureOf<HttpError>(client().request(QStringLiteral("/slow")));
+    EXPECT_EQ(afterClose.kind(), HttpErrorKind::cancel);
     EXPECT_EQ(server.requests().size(), 2);
 }
 
@@ -373,10 +367,9 @@ TEST_F(HttpClientTest, DestroyingTheClientFailsItsRequestsAsCancelled)
     auto task = client().request(QStringLiteral("/hang"));
     testsupport::runUntil([this] { return !server.requests().isEmpty(); });
     destroyClient();
-    const auto error = failureOf(std::move(task));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), HttpErrorKind::cancel);
-    EXPECT_EQ(error->message(), QStringLiteral("HTTP 客户端已销毁"));
+    const auto error = failureOf<HttpError>(std::move(task));
+    EXPECT_EQ(error.kind(), HttpErrorKind::cancel);
+    EXPECT_EQ(error.message(), QStringLiteral("HTTP 客户端已销毁"));
 }
 
 } // namespace

@@ -119,9 +119,8 @@ TEST_F(HttpInterceptorTest, RejectionsRunTheErrorChain)
     first->request = [](RequestOptions &options) -> std::optional<RequestDecision> {
         return RequestDecision::reject(HttpError::cancel(options, QStringLiteral("登录会话已切换")));
     };
-    const auto refused = failureOf(client().request(QStringLiteral("/me")));
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->message(), QStringLiteral("登录会话已切换"));
+    const auto refused = failureOf<HttpError>(client().request(QStringLiteral("/me")));
+    EXPECT_EQ(refused.message(), QStringLiteral("登录会话已切换"));
     EXPECT_EQ(log, QStringList({ "A.request", "A.error", "B.error" }));
     EXPECT_TRUE(server.requests().isEmpty());
 
@@ -135,10 +134,9 @@ TEST_F(HttpInterceptorTest, RejectionsRunTheErrorChain)
         co_return ErrorDecision::next(
             HttpError(HttpErrorKind::unknown, error.requestOptions(), QStringLiteral("replaced")));
     };
-    const auto replaced = failureOf(client().request(QStringLiteral("/me")));
-    ASSERT_TRUE(replaced);
-    EXPECT_EQ(replaced->kind(), HttpErrorKind::unknown);
-    EXPECT_EQ(replaced->message(), QStringLiteral("replaced"));
+    const auto replaced = failureOf<HttpError>(client().request(QStringLiteral("/me")));
+    EXPECT_EQ(replaced.kind(), HttpErrorKind::unknown);
+    EXPECT_EQ(replaced.message(), QStringLiteral("replaced"));
     EXPECT_EQ(log, QStringList({ "A.request", "B.request", "A.response", "A.error", "B.error" }));
 }
 
@@ -176,10 +174,9 @@ TEST_F(HttpInterceptorTest, OnErrorRecoversByResendingTheRequestOnce)
 
     // A repeat that fails again is handed on, not repeated.
     server.on("GET", "/api/v1/me", FakeResponse::json(401, { { "code", 40101 } }));
-    const auto error = failureOf(client().request(QStringLiteral("/me")));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->statusCode(), 401);
-    EXPECT_TRUE(error->requestOptions().extraFlag("retried"));
+    const auto error = failureOf<HttpError>(client().request(QStringLiteral("/me")));
+    EXPECT_EQ(error.statusCode(), 401);
+    EXPECT_TRUE(error.requestOptions().extraFlag("retried"));
     EXPECT_EQ(server.requestCount("GET", "/api/v1/me"), 4);
 }
 

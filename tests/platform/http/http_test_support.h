@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/http/http_client.h"
+#include "support/failure_of.h"
 #include "support/fake_api_server.h"
 #include "support/run_task.h"
 
@@ -34,14 +35,5 @@ private:
     std::unique_ptr<HttpClient> m_client;
 };
 
-// The HttpError the task failed with, or none (with a test failure) when it did not fail that way.
-inline std::optional<HttpError> failureOf(QCoro::Task<HttpResponse> task)
-{
-    try {
-        testsupport::runTask(std::move(task));
-        ADD_FAILURE() << "the request succeeded";
-    } catch (const HttpError &error) {
-        return error;
-    }
-    return std::nullopt;
-}
+// The HttpError a request failed with: failureOf<HttpError>(client().request(...)).
+using testsupport::failureOf;

@@ -21,9 +21,8 @@ TEST_F(HttpTimeoutTest, ReceiveTimeoutWhileWaitingForTheAnswer)
 
     QElapsedTimer elapsed;
     elapsed.start();
-    const auto error = failureOf(client().request(QStringLiteral("/hang")));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), HttpErrorKind::receiveTimeout);
+    const auto error = failureOf<HttpError>(client().request(QStringLiteral("/hang")));
+    EXPECT_EQ(error.kind(), HttpErrorKind::receiveTimeout);
     EXPECT_GE(elapsed.elapsed(), 140);
     EXPECT_LT(elapsed.elapsed(), 1500);
 
@@ -31,9 +30,9 @@ TEST_F(HttpTimeoutTest, ReceiveTimeoutWhileWaitingForTheAnswer)
     EXPECT_EQ(runTask(client().request(QStringLiteral("/late"))).statusCode, 200);
     RequestOverrides tight;
     tight.receiveTimeout = 20ms;
-    const auto overridden = failureOf(client().request(QStringLiteral("/late"), QStringLiteral("GET"), {}, {}, tight));
-    ASSERT_TRUE(overridden);
-    EXPECT_EQ(overridden->kind(), HttpErrorKind::receiveTimeout);
+    const auto overridden
+        = failureOf<HttpError>(client().request(QStringLiteral("/late"), QStringLiteral("GET"), {}, {}, tight));
+    EXPECT_EQ(overridden.kind(), HttpErrorKind::receiveTimeout);
 }
 
 TEST_F(HttpTimeoutTest, ReceiveTimeoutIsIdleTimeAndRestartsOnEachChunk)
@@ -48,9 +47,8 @@ TEST_F(HttpTimeoutTest, ReceiveTimeoutIsIdleTimeAndRestartsOnEachChunk)
     destroyClient();
     DribblingServer stalled(3, 300);
     options.baseUrl = stalled.baseUrl();
-    const auto error = failureOf(client().request(QStringLiteral("/stream")));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), HttpErrorKind::receiveTimeout);
+    const auto error = failureOf<HttpError>(client().request(QStringLiteral("/stream")));
+    EXPECT_EQ(error.kind(), HttpErrorKind::receiveTimeout);
 }
 
 TEST_F(HttpTimeoutTest, ConnectTimeoutWhileTheConnectionHangs)
@@ -64,9 +62,8 @@ TEST_F(HttpTimeoutTest, ConnectTimeoutWhileTheConnectionHangs)
 
     QElapsedTimer elapsed;
     elapsed.start();
-    const auto error = failureOf(client().request(QStringLiteral("/x")));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), HttpErrorKind::connectionTimeout);
+    const auto error = failureOf<HttpError>(client().request(QStringLiteral("/x")));
+    EXPECT_EQ(error.kind(), HttpErrorKind::connectionTimeout);
     EXPECT_LT(elapsed.elapsed(), 2000);
 }
 
@@ -81,9 +78,8 @@ TEST_F(HttpTimeoutTest, SendTimeoutWhenTheUploadStopsMoving)
     // Far more than the socket buffers hold, so the upload stalls.
     const RequestBody body
         = RequestBody::raw(QByteArray(16 * 1024 * 1024, 'x'), QStringLiteral("application/octet-stream"));
-    const auto error = failureOf(client().request(QStringLiteral("/upload"), QStringLiteral("POST"), body));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), HttpErrorKind::sendTimeout);
+    const auto error = failureOf<HttpError>(client().request(QStringLiteral("/upload"), QStringLiteral("POST"), body));
+    EXPECT_EQ(error.kind(), HttpErrorKind::sendTimeout);
 }
 
 TEST_F(HttpTimeoutTest, NoTimeoutMeansWaiting)

@@ -1,4 +1,5 @@
 #include "platform/http/request_ids.h"
+#include "support/uuid_v4.h"
 
 #include <QRegularExpression>
 
@@ -8,9 +9,7 @@ namespace {
 
 TEST(RequestIdsTest, NextIsUuidV4AndStableIsSha256)
 {
-    static const QRegularExpression kUuid(
-        QStringLiteral("\\A[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\z"));
-    EXPECT_TRUE(kUuid.match(RequestIds::next()).hasMatch());
+    EXPECT_TRUE(testsupport::isUuidV4(RequestIds::next()));
     EXPECT_NE(RequestIds::next(), RequestIds::next());
     EXPECT_EQ(RequestIds::stable(QStringLiteral("abc")),
         QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));

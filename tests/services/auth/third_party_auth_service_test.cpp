@@ -5,6 +5,7 @@
 #include "services/auth/third_party_auth_sdks.h"
 #include "services/auth/third_party_auth_service.h"
 #include "services/auth/unavailable_auth_sdks.h"
+#include "support/failure_of.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "utils/client_error.h"
@@ -53,17 +54,6 @@ public:
         co_return;
     }
 };
-
-QString failureOf(const SharedTask<ThirdPartyCredential> &credential)
-{
-    try {
-        (void)runTask(credential.wait());
-    } catch (const ClientError &error) {
-        EXPECT_TRUE(error.is(ClientError::Domain::ThirdPartyAuth, ClientError::Kind::State));
-        return error.message();
-    }
-    return QStringLiteral("no failure");
-}
 
 class ThirdPartyAuthServiceTest : public ::testing::Test {
 protected:
@@ -149,7 +139,8 @@ TEST_F(ThirdPartyAuthServiceTest, ARunningAttemptRefusesASecondAndCancelFreesAtO
     }
     first.cancel();
     const ThirdPartyAuthorization second = service.startLoginAuthorization(QStringLiteral("weixin"));
-    EXPECT_EQ(failureOf(first.credential), QStringLiteral("本次授权已结束"));
+    EXPECT_EQ(clientFailureOf(ClientError::Domain::ThirdPartyAuth, ClientError::Kind::State, first.credential.wait()),
+        QStringLiteral("本次授权已结束"));
     // A late answer to the cancelled attempt settles nothing.
     wechat->answer(wechat->states.first(), QStringLiteral("late"));
     runUntil([&] { return wechat->states.size() == 2; });
@@ -161,7 +152,8 @@ TEST_F(ThirdPartyAuthServiceTest, AFailedRegistrationIsRetriedAndASuccessfulOneK
 {
     wechat->registerAnswers = { false };
     const ThirdPartyAuthorization refused = service.startLoginAuthorization(QStringLiteral("weixin"));
-    EXPECT_EQ(failureOf(refused.credential), QStringLiteral("登录服务暂不可用，请稍后重试"));
+    EXPECT_EQ(clientFailureOf(ClientError::Domain::ThirdPartyAuth, ClientError::Kind::State, refused.credential.wait()),
+        QStringLiteral("登录服务暂不可用，请稍后重试"));
     EXPECT_FALSE(service.isBusy());
 
     for (int round = 0; round < 2; ++round) {
@@ -182,7 +174,8 @@ TEST_F(ThirdPartyAuthServiceTest, TimeOutsAndReturnsToTheApp)
     drainEvents();
     EXPECT_FALSE(signIn.credential.isFinished());
     clock.advance(std::chrono::seconds(115));
-    EXPECT_EQ(failureOf(signIn.credential), QStringLiteral("授权已超时，请重试"));
+    EXPECT_EQ(clientFailureOf(ClientError::Domain::ThirdPartyAuth, ClientError::Kind::State, signIn.credential.wait()),
+        QStringLiteral("授权已超时，请重试"));
 
     // A binding ends one second after the return; losing focus alone is not leaving.
     auto binding = service.authorize(QStringLiteral("weixin"));
@@ -219,7 +212,9 @@ TEST_F(ThirdPartyAuthServiceTest, DouyinRefusalsOnThePlatformSideReadAsTheirOwnT
         SCOPED_TRACE(c.name);
         ThirdPartyAuthService douyinService { ThirdPartyAuthConfig { QString(), QStringLiteral("dykey") },
             ThirdPartyAuthSdks { wechat, c.douyin, std::make_shared<UnavailableAppleIdSignIn>() }, clock, lifecycle };
-        EXPECT_EQ(failureOf(douyinService.startLoginAuthorization(QStringLiteral("douyin")).credential), c.message);
+        EXPECT_EQ(clientFailureOf(ClientError::Domain::ThirdPartyAuth, ClientError::Kind::State,
+                      douyinService.startLoginAuthorization(QStringLiteral("douyin")).credential.wait()),
+            c.message);
     }
 }
 

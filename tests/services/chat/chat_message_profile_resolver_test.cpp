@@ -5,12 +5,15 @@
 #include "services/chat/chat_message_profile_resolver_provider.h"
 #include "services/im/im_connection_fixture.h"
 #include "stores/friends/friend_list_providers.h"
+#include "support/cursor_page.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 namespace {
+
+using testsupport::cursorPage;
 
 using namespace std::chrono_literals;
 using testsupport::FakeResponse;
@@ -26,18 +29,12 @@ Json personJson(qint64 userId, const char *imUserId)
     return Json { { "user_id", userId }, { "friend_user_id", userId }, { "im_user_id", imUserId }, { "nickname", "某人" } };
 }
 
-Json pageJson(Json items, std::optional<std::string> next)
-{
-    return Json { { "items", std::move(items) }, { "next_cursor", next ? Json(*next) : Json(nullptr) },
-        { "has_more", next.has_value() } };
-}
-
 // Serves cursor pages: the page for the request's cursor ("" first), or an empty last page.
 testsupport::FakeApiServer::Handler pagesByCursor(QHash<QString, Json> pages)
 {
     return [pages](const RecordedRequest &request) {
         const QString cursor = request.queryValue(QStringLiteral("cursor")).value_or(QString());
-        return FakeResponse::envelope(pages.value(cursor, pageJson(Json::array(), std::nullopt)));
+        return FakeResponse::envelope(pages.value(cursor, cursorPage(Json::array())));
     };
 }
 
@@ -78,8 +75,7 @@ TEST(ChatMessageProfileResolverTest, ALoadedFriendListAnswersBeforeAnyPageIsWalk
 {
     ResolverFixture f;
     f.net.server.on(QStringLiteral("GET"), kFriendsPath,
-        pagesByCursor({ { QString(), pageJson(Json::array({ personJson(0, "im-a"), personJson(11, " im-a ") }),
-                                         std::nullopt) } }));
+        pagesByCursor({ { QString(), cursorPage(Json::array({ personJson(0, "im-a"), personJson(11, " im-a ") })) } }));
     const auto keep = f.container->listen(friendsProvider, [](const auto &) {});
     (void)testsupport::runTask(f.container->future(friendsProvider));
     const int before = f.requests(kFriendsPath);
@@ -92,11 +88,11 @@ TEST(ChatMessageProfileResolverTest, AGroupSenderIsLookedUpInTheMemberPagesThenI
 {
     ResolverFixture f;
     f.net.server.on(QStringLiteral("GET"), kMembersPath,
-        pagesByCursor({ { QString(), pageJson(Json::array({ personJson(21, "im-m1") }), "c2") },
-            { QStringLiteral("c2"), pageJson(Json::array({ personJson(22, "im-m2") }), std::nullopt) } }));
+        pagesByCursor({ { QString(), cursorPage(Json::array({ personJson(21, "im-m1") }), "c2") },
+            { QStringLiteral("c2"), cursorPage(Json::array({ personJson(22, "im-m2") })) } }));
     f.net.server.on(QStringLiteral("GET"), kFriendsPath,
-        pagesByCursor({ { QString(), pageJson(Json::array({ personJson(31, "im-f1") }), "f2") },
-            { QStringLiteral("f2"), pageJson(Json::array({ personJson(32, "im-f2") }), std::nullopt) } }));
+        pagesByCursor({ { QString(), cursorPage(Json::array({ personJson(31, "im-f1") }), "f2") },
+            { QStringLiteral("f2"), cursorPage(Json::array({ personJson(32, "im-f2") })) } }));
 
     EXPECT_EQ(f.resolve(42, kGroup, false, QStringLiteral(" im-m2 ")), 22);
     EXPECT_EQ(f.requests(kMembersPath), 2);
@@ -116,7 +112,7 @@ TEST(ChatMessageProfileResolverTest, AC2cMessageWithoutSenderIsThePeer)
 {
     ResolverFixture f;
     f.net.server.on(QStringLiteral("GET"), kFriendsPath,
-        pagesByCursor({ { QString(), pageJson(Json::array({ personJson(41, "peer-1") }), std::nullopt) } }));
+        pagesByCursor({ { QString(), cursorPage(Json::array({ personJson(41, "peer-1") })) } }));
     EXPECT_EQ(f.resolve(std::nullopt, ImConversationKey::c2c(QStringLiteral(" peer-1 ")), false, QStringLiteral(" ")),
         41);
     EXPECT_EQ(f.requests(kMembersPath), 0);
@@ -126,16 +122,15 @@ TEST(ChatMessageProfileResolverTest, AGroupWithoutItsIdIsFoundByItsChatIdFirst)
 {
     ResolverFixture f;
     f.net.server.on(QStringLiteral("GET"), kMinePath, [](const RecordedRequest &) {
-        return FakeResponse::envelope(pageJson(Json::array({ Json { { "id", 42 }, { "status", "active" },
-                                                    { "provider_group_id", "@TGS#1" }, { "my_status", "active" } } }),
-            std::nullopt));
+        return FakeResponse::envelope(cursorPage(Json::array({ Json {
+            { "id", 42 }, { "status", "active" }, { "provider_group_id", "@TGS#1" }, { "my_status", "active" } } })));
     });
     f.net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/42"), [](const RecordedRequest &) {
         return FakeResponse::envelope(Json { { "id", 42 }, { "status", "active" }, { "provider_group_id", "@TGS#1" },
             { "can_enter_chat", true }, { "membership", Json { { "status", "active" } } } });
     });
     f.net.server.on(QStringLiteral("GET"), kMembersPath,
-        pagesByCursor({ { QString(), pageJson(Json::array({ personJson(51, "im-m") }), std::nullopt) } }));
+        pagesByCursor({ { QString(), cursorPage(Json::array({ personJson(51, "im-m") })) } }));
     EXPECT_EQ(f.resolve(std::nullopt, kGroup, false, QStringLiteral("im-m")), 51);
     EXPECT_EQ(f.requests(kMinePath), 1);
 }
@@ -144,14 +139,15 @@ TEST(ChatMessageProfileResolverTest, ARepeatedCursorEndsTheWalkAndAnEndlessOneFa
 {
     ResolverFixture f;
     f.net.server.on(QStringLiteral("GET"), kMembersPath,
-        pagesByCursor({ { QString(), pageJson(Json::array(), "c1") }, { QStringLiteral("c1"), pageJson(Json::array(), "c1") } }));
+        pagesByCursor({ { QString(), cursorPage(Json::array(), "c1") },
+            { QStringLiteral("c1"), cursorPage(Json::array(), "c1") } }));
     EXPECT_EQ(f.resolve(42, kGroup, false, QStringLiteral("im-x")), std::nullopt);
     EXPECT_EQ(f.requests(kMembersPath), 2);
 
     int served = 0;
     f.net.server.on(QStringLiteral("GET"), kMembersPath, [&served](const RecordedRequest &) {
         ++served;
-        return FakeResponse::envelope(pageJson(Json::array(), "n" + std::to_string(served)));
+        return FakeResponse::envelope(cursorPage(Json::array(), "n" + std::to_string(served)));
     });
     EXPECT_THROW(f.resolve(42, kGroup, false, QStringLiteral("im-x")), std::runtime_error);
     EXPECT_EQ(served, ChatMessageProfileResolver::kMaxPages);

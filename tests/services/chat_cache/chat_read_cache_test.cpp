@@ -48,9 +48,9 @@ protected:
             runTask(m_cache->close());
     }
 
-    ChatReadCache &start(bool enabled = true, std::chrono::milliseconds readTimeout = ChatReadCache::kReadTimeout)
+    ChatReadCache &start(bool enabled = true)
     {
-        m_cache = std::make_unique<ChatReadCache>(enabled, m_files, m_store, kNamespace, m_clock, readTimeout);
+        m_cache = std::make_unique<ChatReadCache>(enabled, m_files, m_store, kNamespace, m_clock);
         m_changes.clear();
         QObject::connect(m_cache.get(), &ChatReadCache::changed,
             [this](const ImConversationKey &key) { m_changes.append(key.value()); });
@@ -288,10 +288,12 @@ TEST_F(ChatReadCacheTest, KeyOfTheWrongLengthDisablesTheBinding)
 
 TEST_F(ChatReadCacheTest, SlowReadGivesUpForTheEpoch)
 {
-    ChatReadCache &cache = start(true, 20ms);
+    ChatReadCache &cache = start();
     cache.configure("u1", 1);
     m_store.setLatency(60ms); // opening reads the secure store first
-    EXPECT_TRUE(runTask(cache.read(kCachePeer)).isEmpty());
+    auto reading = cache.read(kCachePeer);
+    m_clock.advance(ChatReadCache::kReadTimeout); // the limit passes while the secure store has not answered
+    EXPECT_TRUE(runTask(std::move(reading)).isEmpty());
     EXPECT_FALSE(cache.isAvailable());
     EXPECT_EQ(cacheLog(), QStringList({ "operation=read result=timeout" }));
 

@@ -4,6 +4,7 @@
 
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "support/uuid_v4.h"
 
 #include <QRegularExpression>
 
@@ -16,9 +17,7 @@ TEST(CompanionInstallationTest, FirstObservationIsStoredAndReturnedByEveryLaterO
     testsupport::FakeClock clock;
     InMemoryPreferencesStore preferences;
     const CompanionInstallation first = testsupport::runTask(CompanionInstallation::observe(preferences, clock));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(\A[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\z)"))
-                    .match(first.installationId)
-                    .hasMatch());
+    EXPECT_TRUE(testsupport::isUuidV4(first.installationId)) << first.installationId.toStdString();
     EXPECT_EQ(first.firstOpenAt, clock.now());
     EXPECT_EQ(preferences.getString(CompanionInstallation::kIdKey), first.installationId);
     EXPECT_EQ(preferences.getString(CompanionInstallation::kFirstObservedKey), QStringLiteral("2024-01-01T00:00:00.000Z"));

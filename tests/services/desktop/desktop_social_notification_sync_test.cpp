@@ -1,5 +1,6 @@
 #include "services/desktop/desktop_social_notification_sync.h"
 
+#include "support/cursor_page.h"
 #include "support/run_task.h"
 #include "utils/json_format_error.h"
 
@@ -21,13 +22,10 @@ Json event(qint64 sequence, const char *type, const char *destination, bool noti
 
 Json pageOf(std::vector<Json> items, qint64 next, bool more = false)
 {
-    Json data = Json::object();
-    data["items"] = Json::array();
+    Json list = Json::array();
     for (Json &item : items)
-        data["items"].push_back(std::move(item));
-    data["next_cursor"] = std::to_string(next);
-    data["has_more"] = more;
-    return data;
+        list.push_back(std::move(item));
+    return testsupport::cursorPage(std::move(list), std::to_string(next), more);
 }
 
 // A scripted stream: each fetch answers the next page of the script, or the stream's position when it ran out.

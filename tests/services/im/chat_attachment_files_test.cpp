@@ -4,6 +4,7 @@
 
 #include "async/cancelled_error.h"
 #include "platform/http/http_error.h"
+#include "support/failure_of.h"
 #include "support/fake_api_server.h"
 #include "support/run_task.h"
 #include "utils/client_error.h"
@@ -19,6 +20,7 @@
 
 namespace {
 
+using testsupport::failureOf;
 using testsupport::FakeApiServer;
 using testsupport::FakeResponse;
 using testsupport::runTask;
@@ -40,17 +42,6 @@ protected:
         request.maxBytes = maxBytes;
         request.allowLoopbackHttpForTests = true;
         return request;
-    }
-
-    // The message of the ClientError the download fails with.
-    QString failureOf(ChatAttachmentDownload request)
-    {
-        try {
-            (void)runTask(downloadChatAttachmentFile(std::move(request)));
-        } catch (const ClientError &error) {
-            return error.message();
-        }
-        return QStringLiteral("<no ClientError>");
     }
 
     [[nodiscard]] QStringList filesLeft() const
@@ -103,7 +94,7 @@ TEST_F(ChatAttachmentFilesTest, PlainHttpIsRefusedBeforeAnyConnection)
 {
     ChatAttachmentDownload request = download(QStringLiteral("/f"));
     request.allowLoopbackHttpForTests = false;
-    EXPECT_EQ(failureOf(request), QStringLiteral("附件地址无效"));
+    EXPECT_EQ(failureOf<ClientError>(downloadChatAttachmentFile(request)).message(), QStringLiteral("附件地址无效"));
     EXPECT_TRUE(m_server.requests().isEmpty());
     EXPECT_TRUE(filesLeft().isEmpty());
 }
@@ -122,14 +113,17 @@ TEST_F(ChatAttachmentFilesTest, BodyOfExactlyTheLimitIsKeptAndOneMoreByteIsRefus
     EXPECT_EQ(file.readAll(), QByteArray(16, 'a'));
     file.close();
 
-    EXPECT_EQ(failureOf(download(QStringLiteral("/over"))), QStringLiteral("图片超过保存大小限制"));
+    EXPECT_EQ(failureOf<ClientError>(downloadChatAttachmentFile(download(QStringLiteral("/over")))).message(),
+        QStringLiteral("图片超过保存大小限制"));
     // The earlier copy stays; no partial file is left beside it.
     EXPECT_EQ(filesLeft(), QStringList{QStringLiteral("报告.pdf")});
 
     // A body arriving in many chunks is counted across all of them.
     const QByteArray big(3 * 1024 * 1024, 'c');
     m_server.on(QStringLiteral("GET"), QStringLiteral("/big"), FakeResponse::raw(200, big, "application/octet-stream"));
-    EXPECT_EQ(failureOf(download(QStringLiteral("/big"), big.size() - 1)), QStringLiteral("图片超过保存大小限制"));
+    EXPECT_EQ(
+        failureOf<ClientError>(downloadChatAttachmentFile(download(QStringLiteral("/big"), big.size() - 1))).message(),
+        QStringLiteral("图片超过保存大小限制"));
     EXPECT_EQ(QFileInfo(runTask(downloadChatAttachmentFile(download(QStringLiteral("/big"), big.size())))).size(),
         big.size());
     EXPECT_EQ(filesLeft(), QStringList{QStringLiteral("报告.pdf")});
@@ -139,7 +133,8 @@ TEST_F(ChatAttachmentFilesTest, EmptyAndErrorAnswersLeaveNothing)
 {
     m_server.on(QStringLiteral("GET"), QStringLiteral("/empty"), FakeResponse::raw(200, QByteArray()));
     m_server.on(QStringLiteral("GET"), QStringLiteral("/missing"), FakeResponse::raw(404, QByteArray("gone")));
-    EXPECT_EQ(failureOf(download(QStringLiteral("/empty"))), QStringLiteral("附件为空"));
+    EXPECT_EQ(failureOf<ClientError>(downloadChatAttachmentFile(download(QStringLiteral("/empty")))).message(),
+        QStringLiteral("附件为空"));
     try {
         (void)runTask(downloadChatAttachmentFile(download(QStringLiteral("/missing"))));
         ADD_FAILURE() << "expected an HTTP error";
@@ -161,14 +156,14 @@ TEST_F(ChatAttachmentFilesTest, InactiveScreenOrCancelTokenStopsAHangingDownload
 
     ChatAttachmentDownload inactive = download(QStringLiteral("/hang"));
     inactive.isActive = [] { return false; };
-    EXPECT_EQ(failureOf(inactive), QStringLiteral("保存已取消"));
+    EXPECT_EQ(failureOf<ClientError>(downloadChatAttachmentFile(inactive)).message(), QStringLiteral("保存已取消"));
     EXPECT_TRUE(m_server.requests().isEmpty());
 
     bool active = true;
     ChatAttachmentDownload closing = download(QStringLiteral("/hang"));
     closing.isActive = [&active] { return active; };
     onHang = [&active] { active = false; };
-    EXPECT_EQ(failureOf(closing), QStringLiteral("保存已取消"));
+    EXPECT_EQ(failureOf<ClientError>(downloadChatAttachmentFile(closing)).message(), QStringLiteral("保存已取消"));
 
     ChatAttachmentDownload cancelled = download(QStringLiteral("/hang"));
     cancelled.cancelToken = CancelToken::create();

@@ -2,6 +2,7 @@
 
 #include "consent_fixture.h"
 #include "support/client_error_expect.h"
+#include "support/uuid_v4.h"
 #include "utils/client_error.h"
 
 #include <QRegularExpression>
@@ -45,11 +46,6 @@ Json reversedKeys(const Json &value)
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
         object[entry->first] = reversedKeys(entry->second);
     return object;
-}
-
-template<ClientError::Kind kind> std::string failureOf(const std::function<void()> &action)
-{
-    return testsupport::clientFailureOf(ClientError::Domain::Legal, kind, action).toStdString();
 }
 
 TEST(BoundPrivacyConsentStoreTest, FingerprintHashesTheCompactIdentityText)
@@ -165,12 +161,16 @@ TEST(BoundPrivacyConsentStoreTest, AStoreThatLosesTheWriteFailsAccept)
     Preferences refusing;
     refusing.failWrites = true;
     const auto refused = storeFor(assets.releaseJson(), refusing, assets);
-    EXPECT_EQ(failureOf<ClientError::Kind::State>([&] { refused.accept(); }), "Consent write failed");
+    EXPECT_EQ(
+        testsupport::clientFailureOf(ClientError::Domain::Legal, ClientError::Kind::State, [&] { refused.accept(); }),
+        "Consent write failed");
 
     Preferences forgetful;
     forgetful.keepsInstead = QStringLiteral("something else");
     const auto forgotten = storeFor(assets.releaseJson(), forgetful, assets);
-    EXPECT_EQ(failureOf<ClientError::Kind::State>([&] { forgotten.accept(); }), "Privacy choice was not persisted");
+    EXPECT_EQ(
+        testsupport::clientFailureOf(ClientError::Domain::Legal, ClientError::Kind::State, [&] { forgotten.accept(); }),
+        "Privacy choice was not persisted");
     EXPECT_FALSE(forgotten.readAccepted());
 }
 
@@ -190,14 +190,17 @@ TEST(BoundPrivacyConsentStoreTest, EditedOrMissingDocumentsStopEveryConsentOpera
              {"accept", [&] { tampered.accept(); }},
              {"readAccepted", [&] { (void)tampered.readAccepted(); }}}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(failureOf<ClientError::Kind::Format>(action), "Legal document integrity failure");
+        EXPECT_EQ(testsupport::clientFailureOf(ClientError::Domain::Legal, ClientError::Kind::Format, action),
+            "Legal document integrity failure");
     }
     EXPECT_EQ(preferences.writes, writes);
 
     Assets missing = assets;
     missing.files.remove("assets/legal/releases/pp-1.html");
     const auto incomplete = storeFor(json, preferences, missing);
-    EXPECT_EQ(failureOf<ClientError::Kind::State>([&] { (void)incomplete.readAccepted(); }), "Legal asset missing");
+    EXPECT_EQ(testsupport::clientFailureOf(
+                  ClientError::Domain::Legal, ClientError::Kind::State, [&] { (void)incomplete.readAccepted(); }),
+        "Legal asset missing");
 }
 
 TEST(BoundPrivacyConsentStoreTest, PreviousConsentCountsAnyFingerprintOrTheLegacyMarker)
@@ -242,11 +245,7 @@ TEST(BoundPrivacyConsentStoreTest, EventIdIsCreatedOncePerRelease)
     Preferences preferences;
     const auto store = storeFor(assets.releaseJson(), preferences, assets);
     const QString eventId = store.loadEventId();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(
-                    "\\A[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\z"))
-                    .match(eventId)
-                    .hasMatch())
-        << eventId.toStdString();
+    EXPECT_TRUE(testsupport::isUuidV4(eventId)) << eventId.toStdString();
     EXPECT_EQ(preferences.texts.value("legal_event_" + store.fingerprint()), eventId);
     EXPECT_EQ(storeFor(assets.releaseJson(), preferences, assets).loadEventId(), eventId);
 
@@ -257,7 +256,9 @@ TEST(BoundPrivacyConsentStoreTest, EventIdIsCreatedOncePerRelease)
     Preferences refusing;
     refusing.failWrites = true;
     const auto refused = storeFor(assets.releaseJson(), refusing, assets);
-    EXPECT_EQ(failureOf<ClientError::Kind::State>([&] { (void)refused.loadEventId(); }), "Consent event write failed");
+    EXPECT_EQ(testsupport::clientFailureOf(
+                  ClientError::Domain::Legal, ClientError::Kind::State, [&] { (void)refused.loadEventId(); }),
+        "Consent event write failed");
 }
 
 } // namespace

@@ -13,11 +13,6 @@ using namespace testsupport;
 
 namespace {
 
-template<ClientError::Kind kind, typename F> QString failureOf(F &&action)
-{
-    return clientFailureOf(ClientError::Domain::Legal, kind, std::forward<F>(action));
-}
-
 UpdateShape bootstrapShape()
 {
     UpdateShape shape;
@@ -33,7 +28,7 @@ class LegalRuntimeTest : public LegalRuntimeFixture {
 TEST_F(LegalRuntimeTest, ConsentGivesAStableProofOfTheShippedRelease)
 {
     runTask(runtime->load());
-    EXPECT_EQ(failureOf<ClientError::Kind::State>([&] { (void)runtime->proof(); }),
+    EXPECT_EQ(clientFailureOf(ClientError::Domain::Legal, ClientError::Kind::State, [&] { (void)runtime->proof(); }),
         QStringLiteral("Explicit consent required"));
     EXPECT_FALSE(runTask(runtime->readAccepted()));
     EXPECT_FALSE(runtime->explicitConsent());
@@ -58,14 +53,14 @@ TEST_F(LegalRuntimeTest, ConsentGivesAStableProofOfTheShippedRelease)
 TEST_F(LegalRuntimeTest, LoadRefusesAReleaseWhoseFilesDifferFromTheirDigests)
 {
     assets[QStringLiteral("assets/legal/releases/pp-1.html")] += " ";
-    EXPECT_EQ(failureOf<ClientError::Kind::Format>([&] { runTask(runtime->load()); }),
+    EXPECT_EQ(clientFailureOf(ClientError::Domain::Legal, ClientError::Kind::Format, [&] { runTask(runtime->load()); }),
         QStringLiteral("Legal document integrity failure"));
     EXPECT_FALSE(runtime->activeRelease());
 
     Json withoutWindows = shippedJson();
     withoutWindows["platforms"] = Json::array({"macos"});
     setShippedJson(withoutWindows);
-    EXPECT_EQ(failureOf<ClientError::Kind::State>([&] { runTask(runtime->load()); }),
+    EXPECT_EQ(clientFailureOf(ClientError::Domain::Legal, ClientError::Kind::State, [&] { runTask(runtime->load()); }),
         QStringLiteral("Legal platform unavailable"));
 }
 
@@ -93,7 +88,8 @@ TEST_F(LegalRuntimeTest, ReleaseNotYetEffectiveStoresNothing)
     future["effective_at"] = "2025-06-02T00:00:00Z";
     setShippedJson(future);
     runTask(runtime->load());
-    EXPECT_EQ(failureOf<ClientError::Kind::State>([&] { runTask(runtime->accept()); }),
+    EXPECT_EQ(
+        clientFailureOf(ClientError::Domain::Legal, ClientError::Kind::State, [&] { runTask(runtime->accept()); }),
         QStringLiteral("Legal release is not effective yet"));
     EXPECT_EQ(preferences->writeCount(), 0);
     EXPECT_FALSE(runtime->explicitConsent());
@@ -119,7 +115,8 @@ TEST_F(LegalRuntimeTest, LoginConsentsPurposeProofsAndIdentity)
 {
     runTask(runtime->load());
     runTask(runtime->accept());
-    EXPECT_EQ(failureOf<ClientError::Kind::State>([&] { (void)runtime->consents(false); }),
+    EXPECT_EQ(
+        clientFailureOf(ClientError::Domain::Legal, ClientError::Kind::State, [&] { (void)runtime->consents(false); }),
         QStringLiteral("Explicit login consent required"));
     const QList<Json> consents = runtime->consents(true);
     ASSERT_EQ(consents.size(), 2);
@@ -129,9 +126,10 @@ TEST_F(LegalRuntimeTest, LoginConsentsPurposeProofsAndIdentity)
     for (const auto &[purpose, confirmed] :
         { std::pair { "bootstrap", true }, std::pair { "contact_match", false }, std::pair { "marketing", true } }) {
         SCOPED_TRACE(purpose);
-        EXPECT_EQ(failureOf<ClientError::Kind::State>([&, purpose = purpose, confirmed = confirmed] {
-            (void)runtime->purposeProof(QLatin1String(purpose), confirmed);
-        }),
+        EXPECT_EQ(clientFailureOf(ClientError::Domain::Legal, ClientError::Kind::State,
+                      [&, purpose = purpose, confirmed = confirmed] {
+                          (void)runtime->purposeProof(QLatin1String(purpose), confirmed);
+                      }),
             QStringLiteral("Explicit purpose confirmation required"));
     }
     const Json purposeProof = runtime->purposeProof(QStringLiteral("contact_match"), true, QStringLiteral("p-1"));
@@ -166,7 +164,7 @@ TEST_F(LegalRuntimeTest, APendingRemoteBootstrapUpdateIsAcceptedThroughTheRemote
     ASSERT_TRUE(preferences->setString(cacheKey(), JsonRead::dumpCompact(cachedState({bootstrapShape()}, 0))));
     runTask(runtime->load());
     EXPECT_FALSE(runTask(runtime->readAccepted()));
-    EXPECT_EQ(failureOf<ClientError::Kind::State>(
+    EXPECT_EQ(clientFailureOf(ClientError::Domain::Legal, ClientError::Kind::State,
                   [&] { (void)runtime->remoteLegalState()->proof(QStringLiteral("bootstrap")); }),
         QStringLiteral("请先查看并同意相关协议更新"));
 

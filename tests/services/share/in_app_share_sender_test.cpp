@@ -5,6 +5,7 @@
 #include "models/share/chat_share_recipient.h"
 #include "models/share/share_link.h"
 #include "services/im/im_send_rejected_exception.h"
+#include "support/fake_clock.h"
 #include "support/fake_im_chat_client.h"
 #include "support/run_task.h"
 
@@ -49,8 +50,9 @@ ImMessage deliveredAs(ImMessageDeliveryState state)
     return message;
 }
 
-// The sender over the scriptable chat client; the server's checks are plain answers here.
+// The sender over the scriptable chat client and a fake clock; the server's checks are plain answers here.
 struct ShareSenderFixture {
+    testsupport::FakeClock clock;
     testsupport::FakeImChatClient chat;
     bool current = true;
     bool peerAllowed = true;
@@ -59,7 +61,7 @@ struct ShareSenderFixture {
     std::function<void()> afterConnect;
     std::shared_ptr<InAppShareSender> sender;
 
-    explicit ShareSenderFixture(std::chrono::milliseconds limit = InAppShareSender::kSendLimit)
+    ShareSenderFixture()
     {
         InAppShareSender::Operations operations;
         operations.ensureConnected = [this]() -> QCoro::Task<void> {
@@ -84,7 +86,7 @@ struct ShareSenderFixture {
             steps << QStringLiteral("send:") + key.value() + QLatin1Char(':') + text;
             return chat.sendTrackedText(std::move(key), std::move(text), std::move(onUpdate), std::move(options));
         };
-        sender = std::make_shared<InAppShareSender>(std::move(operations), limit);
+        sender = std::make_shared<InAppShareSender>(std::move(operations), InAppShareSender::kSendLimit, clock);
     }
 
     ChatShareSendResult send(ChatShareRecipient recipient = shareFriend(),
@@ -182,7 +184,7 @@ TEST(InAppShareSenderTest, ChecksComeBeforeTheSendAndGroupsRecordTheirReceiptSet
 
 TEST(InAppShareSenderTest, ASessionChangeOrASecondSendIsRefusedAndASlowSendEndsUnknown)
 {
-    ShareSenderFixture f(60ms);
+    ShareSenderFixture f;
     f.current = false;
     EXPECT_EQ(f.send(), (ChatShareSendResult { ChatShareSendState::sessionChanged, InAppShareSender::kSessionChangedText }));
     EXPECT_TRUE(f.steps.isEmpty());
@@ -203,7 +205,11 @@ TEST(InAppShareSenderTest, ASessionChangeOrASecondSendIsRefusedAndASlowSendEndsU
     testsupport::drainEvents();
     EXPECT_TRUE(f.sender->busy());
     EXPECT_EQ(f.send(), (ChatShareSendResult { ChatShareSendState::failed, InAppShareSender::kBusyText }));
+    f.clock.advance(InAppShareSender::kSendLimit - 1ms);
+    testsupport::drainEvents();
+    EXPECT_TRUE(f.sender->busy());
     // No hand-over was reported, yet a send past the time limit may still have gone out.
+    f.clock.advance(1ms);
     EXPECT_EQ(testsupport::runTask(std::move(first)),
         (ChatShareSendResult { ChatShareSendState::unknown, InAppShareSender::kUnknownText }));
     EXPECT_FALSE(f.sender->busy());

@@ -9,12 +9,15 @@
 #include "providers/provider_container.h"
 #include "services/im/im_connection_providers.h"
 #include "stores/groups/group_access_providers.h"
+#include "support/cursor_page.h"
 #include "support/fake_im_chat_client.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using testsupport::cursorPage;
 
 using testsupport::FakeResponse;
 using testsupport::RecordedRequest;
@@ -26,11 +29,6 @@ Json accessSummary(qint64 id, const char *providerGroupId, const char *status = 
 {
     return Json { { "id", id }, { "provider_group_id", providerGroupId }, { "group_status", status },
         { "my_status", "active" } };
-}
-
-Json accessPage(Json items, bool hasMore = false, Json next = nullptr)
-{
-    return Json { { "items", std::move(items) }, { "has_more", hasMore }, { "next_cursor", std::move(next) } };
 }
 
 ChatGroupDetail accessDetail(const char *providerGroupId, const char *status, const char *membership, bool canEnter)
@@ -140,7 +138,7 @@ TEST(GroupAccessStoreTest, ReconcileRechecksOnlyNonDissolvedEndedGroupsStillList
         const QString id = request.queryValue(QStringLiteral("provider_group_id")).value_or(QString());
         if (id == u"broken")
             return FakeResponse::json(500, Json::object());
-        return FakeResponse::envelope(accessPage(Json::array({ accessSummary(3, id.toUtf8().constData()) })));
+        return FakeResponse::envelope(cursorPage(Json::array({ accessSummary(3, id.toUtf8().constData()) })));
     });
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/3"), [](const RecordedRequest &request) {
         const QString id = request.queryValue(QStringLiteral("provider_group_id")).value_or(QString());
@@ -164,7 +162,7 @@ TEST(GroupAccessStoreTest, ReconcileRechecksOnlyNonDissolvedEndedGroupsStillList
     f.server.clear();
     f.server.on(QStringLiteral("GET"), kAccessMinePath, [&f](const RecordedRequest &) {
         f.identity = SessionIdentity { 2, QStringLiteral("u2") };
-        return FakeResponse::envelope(accessPage(Json::array({ accessSummary(3, "hidden") })));
+        return FakeResponse::envelope(cursorPage(Json::array({ accessSummary(3, "hidden") })));
     });
     testsupport::runTask(f.store->reconcile({ QStringLiteral("hidden"), QStringLiteral("broken") }));
     EXPECT_TRUE(f.store->state().contains(QStringLiteral("hidden")));
@@ -181,21 +179,21 @@ TEST(GroupAccessStoreTest, SynchronizationEndsOnlyIdsMissingFromACompleteListing
     const QStringList ids { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") };
 
     // The second page fails: nothing ends, not even ids missing from the first page.
-    *pages = { FakeResponse::envelope(accessPage(Json::array({ accessSummary(1, "a") }), true, "p2")) };
+    *pages = { FakeResponse::envelope(cursorPage(Json::array({ accessSummary(1, "a") }), "p2")) };
     testsupport::runTask(f.store->synchronizeMemberships(ids));
     EXPECT_TRUE(f.store->state().isEmpty());
 
     // A repeated cursor ends the run without changes.
-    *pages = { FakeResponse::envelope(accessPage(Json::array(), true, "p2")),
-        FakeResponse::envelope(accessPage(Json::array(), true, "p2")) };
+    *pages = { FakeResponse::envelope(cursorPage(Json::array(), "p2")),
+        FakeResponse::envelope(cursorPage(Json::array(), "p2")) };
     testsupport::runTask(f.store->synchronizeMemberships(ids));
     EXPECT_TRUE(f.store->state().isEmpty());
 
     // A complete listing: b ends, a is active, c keeps the entry it had, a disabled group counts as gone.
     f.store->end(QStringLiteral("c"), true);
     const GroupAccessEndRef c = f.store->state().entry(QStringLiteral("c"));
-    *pages = { FakeResponse::envelope(accessPage(Json::array({ accessSummary(1, " a ") }), true, "p2")),
-        FakeResponse::envelope(accessPage(Json::array({ accessSummary(2, "b", "disabled") }))) };
+    *pages = { FakeResponse::envelope(cursorPage(Json::array({ accessSummary(1, " a ") }), "p2")),
+        FakeResponse::envelope(cursorPage(Json::array({ accessSummary(2, "b", "disabled") }))) };
     f.server.clear();
     testsupport::runTask(f.store->synchronizeMemberships(ids));
     EXPECT_EQ(f.mineRequests(), 2);
@@ -211,7 +209,7 @@ TEST(GroupAccessStoreTest, SynchronizationRunsOnceAndEndsNothingWhenTheStoreChan
 {
     GroupAccessFixture f;
     f.server.on(
-        QStringLiteral("GET"), kAccessMinePath, FakeResponse::envelope(accessPage(Json::array())).withDelay(150));
+        QStringLiteral("GET"), kAccessMinePath, FakeResponse::envelope(cursorPage(Json::array())).withDelay(150));
     const QStringList ids { QStringLiteral("a") };
     auto first = f.store->synchronizeMemberships(ids);
     auto second = f.store->synchronizeMemberships({ QStringLiteral("other") });
@@ -224,7 +222,7 @@ TEST(GroupAccessStoreTest, SynchronizationRunsOnceAndEndsNothingWhenTheStoreChan
     // An end during the listing (an event, a screen) makes the run end nothing.
     GroupAccessFixture g;
     g.server.on(
-        QStringLiteral("GET"), kAccessMinePath, FakeResponse::envelope(accessPage(Json::array())).withDelay(150));
+        QStringLiteral("GET"), kAccessMinePath, FakeResponse::envelope(cursorPage(Json::array())).withDelay(150));
     auto running = g.store->synchronizeMemberships({ QStringLiteral("a"), QStringLiteral("b") });
     g.chat->emitEvent(ImGroupAccessEnded { QStringLiteral("z"), true });
     testsupport::runTask(std::move(running));

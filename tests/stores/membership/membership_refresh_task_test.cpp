@@ -1,5 +1,6 @@
 #include "async/completer.h"
 #include "stores/membership/membership_refresh_task.h"
+#include "support/failure_of.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 
@@ -54,16 +55,6 @@ protected:
     }
 };
 
-std::string failureOf(QCoro::Task<int> task)
-{
-    try {
-        (void)runTask(std::move(task));
-    } catch (const std::exception &error) {
-        return error.what();
-    }
-    return "no failure";
-}
-
 TEST_F(RefreshTaskFixture, ReadsWhileOneRunsShareItsAnswer)
 {
     auto first = task->read();
@@ -109,7 +100,7 @@ TEST_F(RefreshTaskFixture, InvalidateDropsTheRunningReadAndTheNextReadStartsAtOn
     auto fresh = task->read();
     EXPECT_EQ(loadCount, 2);
     answer(1); // the old request's answer
-    EXPECT_EQ(failureOf(std::move(waiting)), "Membership read invalidated");
+    EXPECT_EQ(failureTextOf(std::move(waiting)), "Membership read invalidated");
     EXPECT_TRUE(task->reading()) << "the old answer must not clear the new read";
     EXPECT_EQ(task->value(), nullptr);
     answer(2);
@@ -146,7 +137,7 @@ TEST_F(RefreshTaskFixture, EqualValuesAndFailuresNotifyNobody)
 
     auto third = task->read(true);
     refuse();
-    EXPECT_EQ(failureOf(std::move(third)), "offline");
+    EXPECT_EQ(failureTextOf(std::move(third)), "offline");
     EXPECT_EQ(notifications, 1);
     EXPECT_FALSE(task->valid());
     EXPECT_EQ(*task->value(), 21) << "a failed read keeps the older value";
@@ -157,9 +148,9 @@ TEST_F(RefreshTaskFixture, AnEndedSessionRefusesReadsAndStoresNothing)
     auto running = task->read();
     sessionCurrent = false;
     answer(4);
-    EXPECT_EQ(failureOf(std::move(running)), "Membership read invalidated");
+    EXPECT_EQ(failureTextOf(std::move(running)), "Membership read invalidated");
     EXPECT_EQ(task->value(), nullptr);
-    EXPECT_EQ(failureOf(task->read()), "Membership session changed");
+    EXPECT_EQ(failureTextOf(task->read()), "Membership session changed");
     EXPECT_EQ(loadCount, 1);
     task->markStale();
     EXPECT_EQ(notifications, 0);
@@ -167,7 +158,7 @@ TEST_F(RefreshTaskFixture, AnEndedSessionRefusesReadsAndStoresNothing)
     sessionCurrent = true;
     task->dispose();
     task->markStale();
-    EXPECT_EQ(failureOf(task->read()), "Membership session changed");
+    EXPECT_EQ(failureTextOf(task->read()), "Membership session changed");
 }
 
 } // namespace

@@ -5,9 +5,13 @@
 #include "async/fire_and_forget.h"
 #include "platform/session/session_store.h"
 #include "stores/paging/paged_items.h"
+#include "support/cursor_page.h"
 #include "viewmodels/bookmark/bookmark_screen_fixture.h"
 
 namespace {
+
+using testsupport::LastPage;
+using testsupport::postListPage;
 
 using testsupport::FakeResponse;
 using testsupport::RecordedRequest;
@@ -18,13 +22,6 @@ const QString kDetailUnavailablePath = QStringLiteral("/api/v1/me/bookmarks/unav
 Json detailPost(qint64 id)
 {
     return { { "id", id }, { "title", "帖子" + std::to_string(id) }, { "content", "正文" } };
-}
-
-Json detailPage(Json items, const char *next)
-{
-    // Bookmark lists carry the comment presentation the client requires of post lists.
-    return { { "items", std::move(items) }, { "has_more", next != nullptr },
-        { "next_cursor", next ? Json(next) : Json(nullptr) }, { "comment_presentation", "v2" } };
 }
 
 class BookmarkGroupDetailTest : public testsupport::BookmarkScreenFixture {
@@ -39,16 +36,19 @@ protected:
             if (request.queryValue(QStringLiteral("cursor")) == QStringLiteral("c2")) {
                 if (failSecondPage)
                     return FakeResponse::json(500, Json::object());
-                return FakeResponse::envelope(detailPage(Json::array({ detailPost(2), detailPost(3) }), nullptr));
+                return FakeResponse::envelope(
+                    postListPage(Json::array({ detailPost(2), detailPost(3) }), nullptr, LastPage::NullCursor));
             }
-            return FakeResponse::envelope(detailPage(Json::array({ detailPost(1), detailPost(2), detailPost(1) }), "c2"));
+            return FakeResponse::envelope(
+                postListPage(Json::array({ detailPost(1), detailPost(2), detailPost(1) }), "c2"));
         });
         net.server.on(QStringLiteral("GET"), kDetailUnavailablePath, [](const RecordedRequest &request) {
             const Json item = { { "unavailable", true }, { "post_id", "9001" }, { "group_id", "g1" } };
             if (request.queryValue(QStringLiteral("cursor")) == QStringLiteral("u2"))
-                return FakeResponse::envelope(detailPage(
-                    Json::array({ item, { { "unavailable", true }, { "post_id", "9002" }, { "group_id", nullptr } } }), nullptr));
-            return FakeResponse::envelope(detailPage(Json::array({ item }), "u2"));
+                return FakeResponse::envelope(postListPage(
+                    Json::array({ item, { { "unavailable", true }, { "post_id", "9002" }, { "group_id", nullptr } } }),
+                    nullptr, LastPage::NullCursor));
+            return FakeResponse::envelope(postListPage(Json::array({ item }), "u2"));
         });
     }
 
@@ -203,8 +203,9 @@ TEST_F(BookmarkGroupDetailTest, AFailedReadKeepsTheListsShownAndAPageOfAnOvertak
     // "重试读取收藏" reads again (no more pages are known) and the first page replaces the list.
     net.server.on(QStringLiteral("GET"), kDetailBookmarksPath, [](const RecordedRequest &request) {
         if (request.queryValue(QStringLiteral("cursor")) == QStringLiteral("c2"))
-            return FakeResponse::envelope(detailPage(Json::array({ detailPost(3) }), nullptr)).withDelay(150);
-        return FakeResponse::envelope(detailPage(Json::array({ detailPost(2), detailPost(4) }), "c2"));
+            return FakeResponse::envelope(postListPage(Json::array({ detailPost(3) }), nullptr, LastPage::NullCursor))
+                .withDelay(150);
+        return FakeResponse::envelope(postListPage(Json::array({ detailPost(2), detailPost(4) }), "c2"));
     });
     model.retryError();
     testsupport::runUntil([&] { return !model.state().loading; });
@@ -238,12 +239,15 @@ TEST_F(BookmarkGroupDetailTest, AnotherAccountEmptiesTheListsAtOnceAndReadsThemO
     // The answer each account gets is chosen when its request comes in; the old account's comes last.
     net.server.on(QStringLiteral("GET"), kDetailBookmarksPath, [&secondAccount](const RecordedRequest &) {
         if (secondAccount)
-            return FakeResponse::envelope(detailPage(Json::array({ detailPost(8) }), nullptr)).withDelay(100);
-        return FakeResponse::envelope(detailPage(Json::array({ detailPost(7) }), nullptr)).withDelay(400);
+            return FakeResponse::envelope(postListPage(Json::array({ detailPost(8) }), nullptr, LastPage::NullCursor))
+                .withDelay(100);
+        return FakeResponse::envelope(postListPage(Json::array({ detailPost(7) }), nullptr, LastPage::NullCursor))
+            .withDelay(400);
     });
     net.server.on(QStringLiteral("GET"), kDetailUnavailablePath, [&secondAccount](const RecordedRequest &) {
         const Json item = { { "unavailable", true }, { "post_id", secondAccount ? "9008" : "9007" }, { "group_id", nullptr } };
-        return FakeResponse::envelope(detailPage(Json::array({ item }), nullptr)).withDelay(secondAccount ? 100 : 400);
+        return FakeResponse::envelope(postListPage(Json::array({ item }), nullptr, LastPage::NullCursor))
+            .withDelay(secondAccount ? 100 : 400);
     });
     const int before = reads(kDetailBookmarksPath);
     fireAndForget(model.reload());

@@ -3,21 +3,22 @@
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
 #include "api/feed/feed_post.h"
-#include "utils/json_read.h"
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
 #include "managers/shared_preferences_qn_user_persistence.h"
-#include "platform/storage/in_memory_preferences_store.h"
 #include "platform/media/image_picker_provider.h"
 #include "platform/media/scripted_image_picker.h"
 #include "platform/session/session_providers.h"
 #include "platform/session/session_store.h"
+#include "platform/storage/in_memory_preferences_store.h"
 #include "providers/provider_container.h"
 #include "stores/changes/entity_change_bus.h"
 #include "stores/changes/entity_change_providers.h"
 #include "stores/community/community_content_change.h"
 #include "stores/community/community_membership_change.h"
+#include "support/cursor_page.h"
 #include "support/run_task.h"
+#include "utils/json_read.h"
 #include "viewmodels/community/community_detail_labels.h"
 #include "viewmodels/discover/discover_providers.h"
 
@@ -44,15 +45,6 @@ Json communityDetailPost(qint64 id, qint64 author, const char *content)
     return Json { { "id", id }, { "content", content }, { "author", { { "id", author }, { "display_name", "读者" } } } };
 }
 
-Json communityDetailPage(Json items, std::optional<QString> next = std::nullopt)
-{
-    // The server names the comment presentation the client asked for.
-    Json page { { "items", std::move(items) }, { "has_more", next.has_value() }, { "comment_presentation", "v2" } };
-    if (next)
-        page["next_cursor"] = JsonRead::toStd(*next);
-    return page;
-}
-
 class CommunityDetailPageStateTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -63,7 +55,8 @@ protected:
         f.server.on(QStringLiteral("GET"), kCommunityDetailPosts, [this](const RecordedRequest &request) {
             const QString sort = request.queryValue(QStringLiteral("sort")).value_or(QString());
             const QString cursor = request.queryValue(QStringLiteral("cursor")).value_or(QString());
-            FakeResponse answer = FakeResponse::envelope(pages.value(sort + u'|' + cursor, communityDetailPage(Json::array())));
+            FakeResponse answer
+                = FakeResponse::envelope(pages.value(sort + u'|' + cursor, postListPage(Json::array())));
             return sort == slowSort ? answer.withDelay(400) : answer;
         });
         QNUser me;
@@ -166,11 +159,11 @@ TEST(CommunityDetailLabelsTest, TimesTypesAndNamesFollowTheRules)
 // card per post, in its first place with its latest content.
 TEST_F(CommunityDetailPageStateTest, ALateAnswerOfAnEarlierSortIsDroppedAndPagesKeepOnePostPerId)
 {
-    pages.insert(QStringLiteral("hot|"), communityDetailPage(Json::array({ communityDetailPost(1, 2, "热门") })));
+    pages.insert(QStringLiteral("hot|"), postListPage(Json::array({ communityDetailPost(1, 2, "热门") })));
     pages.insert(QStringLiteral("latest|"),
-        communityDetailPage(Json::array({ communityDetailPost(2, 2, "新"), communityDetailPost(3, 2, "旧版") }), QStringLiteral("c2")));
+        postListPage(Json::array({ communityDetailPost(2, 2, "新"), communityDetailPost(3, 2, "旧版") }), "c2"));
     pages.insert(QStringLiteral("latest|c2"),
-        communityDetailPage(Json::array({ communityDetailPost(3, 2, "新版"), communityDetailPost(4, 2, "更早") })));
+        postListPage(Json::array({ communityDetailPost(3, 2, "新版"), communityDetailPost(4, 2, "更早") })));
     slowSort = QStringLiteral("hot");
     CommunityDetailPageState::Hooks hooks;
     holder = std::make_unique<CommunityDetailPageState>(container, 5, std::move(hooks));
@@ -302,7 +295,7 @@ TEST_F(CommunityDetailPageStateTest, OwnPostsAreDeletedAndOthersHeldWithOneKeyPe
 {
     community = communityDetailJson(true, true, QStringLiteral("owner"), true);
     pages.insert(QStringLiteral("hot|"),
-        communityDetailPage(Json::array({ communityDetailPost(1, 7, "我的"), communityDetailPost(2, 8, "别人的") })));
+        postListPage(Json::array({ communityDetailPost(1, 7, "我的"), communityDetailPost(2, 8, "别人的") })));
     f.server.on(QStringLiteral("DELETE"), QStringLiteral("/api/v2/me/content/post/1"), FakeResponse::envelope(nullptr));
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/moderation-capabilities"),
         FakeResponse::envelope({ { "enabled", true }, { "can_hide", true } }));
@@ -316,7 +309,7 @@ TEST_F(CommunityDetailPageStateTest, OwnPostsAreDeletedAndOthersHeldWithOneKeyPe
 
     const FeedPost own = state.snapshot().posts.at(0);
     const FeedPost other = state.snapshot().posts.at(1);
-    pages.insert(QStringLiteral("hot|"), communityDetailPage(Json::array({ communityDetailPost(2, 8, "别人的") })));
+    pages.insert(QStringLiteral("hot|"), postListPage(Json::array({ communityDetailPost(2, 8, "别人的") })));
     runTask(state.moderatePost(own));
     EXPECT_EQ(sent(QStringLiteral("DELETE"), QStringLiteral("/api/v2/me/content/post/1")).size(), 1);
     runUntil([&] { return !state.snapshot().loadingPosts; });
@@ -336,7 +329,7 @@ TEST_F(CommunityDetailPageStateTest, OwnPostsAreDeletedAndOthersHeldWithOneKeyPe
     EXPECT_EQ(shownIds(), (QList<qint64> { 2 }));
 
     f.server.on(QStringLiteral("POST"), holds, FakeResponse::envelope(Json::object()));
-    pages.insert(QStringLiteral("hot|"), communityDetailPage(Json::array()));
+    pages.insert(QStringLiteral("hot|"), postListPage(Json::array()));
     runTask(state.moderatePost(other));
     EXPECT_EQ(sent(QStringLiteral("POST"), holds).last().header("Idempotency-Key"), tries.at(2).header("Idempotency-Key"));
     EXPECT_EQ(toasts.last(), QStringLiteral("已临时隐藏并提交平台审核"));
@@ -354,7 +347,7 @@ TEST_F(CommunityDetailPageStateTest, OwnPostsAreDeletedAndOthersHeldWithOneKeyPe
 TEST_F(CommunityDetailPageStateTest, AHoldWhoseSessionEndedWhileTheSheetWasOpenSendsNothing)
 {
     community = communityDetailJson(true, true, QStringLiteral("owner"), true);
-    pages.insert(QStringLiteral("hot|"), communityDetailPage(Json::array({ communityDetailPost(2, 8, "别人的") })));
+    pages.insert(QStringLiteral("hot|"), postListPage(Json::array({ communityDetailPost(2, 8, "别人的") })));
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/moderation-capabilities"),
         FakeResponse::envelope({ { "enabled", true }, { "can_hide", true } }));
     f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v2/communities/5/content-holds"), FakeResponse::envelope(Json::object()));

@@ -5,12 +5,15 @@
 #include "providers/provider_container.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "support/cursor_page.h"
 #include "support/run_task.h"
 #include "viewmodels/community/community_report_tasks_view_model.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using testsupport::cursorPage;
 
 using testsupport::FakeResponse;
 using testsupport::RecordedRequest;
@@ -20,12 +23,6 @@ const QString kReportTasksPath = QStringLiteral("/api/v2/communities/201/report-
 Json reportTaskRow(qint64 id, const char *status, const char *title = "")
 {
     return Json { { "id", id }, { "status", status }, { "title", title }, { "can_submit", true } };
-}
-
-Json reportTaskPage(Json items, const char *next)
-{
-    return Json { { "items", std::move(items) }, { "next_cursor", next ? Json(next) : Json(nullptr) },
-        { "has_more", next != nullptr } };
 }
 
 class CommunityReportTasksViewModelTest : public ::testing::Test {
@@ -64,7 +61,7 @@ TEST_F(CommunityReportTasksViewModelTest, TabsAskForTheirStateAndStartFromAnEmpt
     net.server.on(QStringLiteral("GET"), kReportTasksPath, [](const RecordedRequest &request) {
         const QString status = request.queryValue(QStringLiteral("status")).value_or(QString());
         return FakeResponse::envelope(
-            reportTaskPage(Json::array({ reportTaskRow(status == QStringLiteral("pending") ? 1 : 2, "x", "t") }), nullptr));
+            cursorPage(Json::array({ reportTaskRow(status == QStringLiteral("pending") ? 1 : 2, "x", "t") })));
     });
     CommunityReportTasksViewModel model(container, 201);
     testsupport::runUntil([&] { return model.store()->firstPageLoaded(); });
@@ -93,10 +90,10 @@ TEST_F(CommunityReportTasksViewModelTest, ARepeatedTaskKeepsItsFirstPlaceWithIts
 {
     net.server.on(QStringLiteral("GET"), kReportTasksPath, [](const RecordedRequest &request) {
         if (!request.queryValue(QStringLiteral("cursor")))
-            return FakeResponse::envelope(reportTaskPage(
+            return FakeResponse::envelope(cursorPage(
                 Json::array({ reportTaskRow(3, "pending", "旧标题"), reportTaskRow(2, "pending", "b") }), "p2"));
-        return FakeResponse::envelope(reportTaskPage(
-            Json::array({ reportTaskRow(3, "pending", "新标题"), reportTaskRow(1, "pending", "c") }), nullptr));
+        return FakeResponse::envelope(
+            cursorPage(Json::array({ reportTaskRow(3, "pending", "新标题"), reportTaskRow(1, "pending", "c") })));
     });
     CommunityReportTasksViewModel model(container, 201);
     testsupport::runUntil([&] { return model.store()->firstPageLoaded(); });
@@ -116,7 +113,7 @@ TEST_F(CommunityReportTasksViewModelTest, ARefusedNextPageEmptiesTheListWhileAFa
         net.server.clearHandlers();
         net.server.on(QStringLiteral("GET"), kReportTasksPath, [row](const RecordedRequest &request) {
             if (!request.queryValue(QStringLiteral("cursor")))
-                return FakeResponse::envelope(reportTaskPage(Json::array({ reportTaskRow(5, "pending", "a") }), "p2"));
+                return FakeResponse::envelope(cursorPage(Json::array({ reportTaskRow(5, "pending", "a") }), "p2"));
             return FakeResponse::json(row.status, { { "code", row.status * 100 }, { "message", "无权查看该社区的举报" } });
         });
         CommunityReportTasksViewModel model(container, 201);

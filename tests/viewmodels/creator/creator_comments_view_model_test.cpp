@@ -13,6 +13,7 @@
 #include "stores/paging/paged_store.h"
 #include "stores/post/post_comments_change.h"
 #include "viewmodels/post/post_detail_providers.h"
+#include "support/cursor_page.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +37,7 @@ Json managedPage(std::initializer_list<qint64> ids, const char *next = nullptr)
     Json items = Json::array();
     for (qint64 id : ids)
         items.push_back(managedRow(id));
-    Json page { { "items", std::move(items) }, { "has_more", next != nullptr } };
-    if (next)
-        page["next_cursor"] = next;
-    return page;
+    return testsupport::cursorPage(std::move(items), next, std::nullopt, testsupport::LastPage::NoCursor);
 }
 
 FakeResponse managedFailure(int status, const char *message)
@@ -264,10 +262,7 @@ Json managedCommunityPage(std::initializer_list<qint64> ids, const char *next = 
     Json items = Json::array();
     for (qint64 id : ids)
         items.push_back(Json { { "id", id }, { "name", "社区" + std::to_string(id) } });
-    Json page { { "items", std::move(items) }, { "has_more", next != nullptr } };
-    if (next)
-        page["next_cursor"] = next;
-    return page;
+    return testsupport::cursorPage(std::move(items), next, std::nullopt, testsupport::LastPage::NoCursor);
 }
 
 QList<qint64> pickerIds(const CreatorCommunityPickerViewModel &picker)

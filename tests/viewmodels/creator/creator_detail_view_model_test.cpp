@@ -5,6 +5,7 @@
 #include "platform/session/session_store.h"
 #include "providers/provider_container.h"
 #include "stores/creator/creator_follow_providers.h"
+#include "support/cursor_page.h"
 #include "support/run_task.h"
 #include "viewmodels/creator/creator_detail_providers.h"
 
@@ -28,14 +29,6 @@ Json creatorDetailJson(qint64 id, Json extra = Json::object())
 Json creatorPostJson(qint64 id, const std::string &title = "动态")
 {
     return Json { { "id", id }, { "title", title }, { "like_count", 1 } };
-}
-
-Json creatorPageJson(Json items, std::optional<std::string> next = std::nullopt)
-{
-    Json page { { "items", std::move(items) }, { "has_more", next.has_value() }, { "comment_presentation", "v2" } };
-    if (next)
-        page["next_cursor"] = *next;
-    return page;
 }
 
 QList<qint64> creatorPostIds(const QList<FeedPost> &posts)
@@ -85,7 +78,7 @@ protected:
         return found;
     }
 
-    void serveCreator(Json detail, Json posts = creatorPageJson(Json::array()))
+    void serveCreator(Json detail, Json posts = postListPage(Json::array()))
     {
         f.server.on(kCreatorGet, QStringLiteral("/api/v1/creators/9"), FakeResponse::envelope(detail));
         f.server.on(kCreatorGet, QStringLiteral("/api/v1/creators/9/posts"), FakeResponse::envelope(posts));
@@ -109,9 +102,9 @@ TEST_F(CreatorDetailViewModelTest, TheCommunityListedIsTheEntryCommunityElseTheF
         SCOPED_TRACE(c.name);
         f.server.clear();
         f.server.clearHandlers();
-        serveCreator(creatorDetailJson(9, c.extra), creatorPageJson(Json::array({ creatorPostJson(1) }), "p2"));
+        serveCreator(creatorDetailJson(9, c.extra), postListPage(Json::array({ creatorPostJson(1) }), "p2"));
         f.server.onPrefix(kCreatorGet, QStringLiteral("/api/v1/communities/"), [](const RecordedRequest &) {
-            return FakeResponse::envelope(creatorPageJson(Json::array({ creatorPostJson(5) }), "c2"));
+            return FakeResponse::envelope(postListPage(Json::array({ creatorPostJson(5) }), "c2"));
         });
         container.invalidate(creatorPublicDetailProvider(9));
         const auto holder = loaded();
@@ -147,10 +140,11 @@ TEST_F(CreatorDetailViewModelTest, NextPagesMergeByIdStopWithoutMoreAndMarkFailu
     f.server.on(kCreatorGet, QStringLiteral("/api/v1/creators/9/posts"), [&](const RecordedRequest &request) {
         const std::optional<QString> cursor = request.queryValue(QStringLiteral("cursor"));
         if (!cursor)
-            return FakeResponse::envelope(creatorPageJson(Json::array({ creatorPostJson(6), creatorPostJson(7, "旧") }), "p2"));
+            return FakeResponse::envelope(
+                postListPage(Json::array({ creatorPostJson(6), creatorPostJson(7, "旧") }), "p2"));
         if (++pages == 1)
             return FakeResponse::json(500, Json { { "code", 50000 }, { "message", "boom" } });
-        return FakeResponse::envelope(creatorPageJson(Json::array({ creatorPostJson(8), creatorPostJson(7, "新") })));
+        return FakeResponse::envelope(postListPage(Json::array({ creatorPostJson(8), creatorPostJson(7, "新") })));
     });
     const auto holder = loaded();
 
@@ -270,7 +264,8 @@ TEST_F(CreatorDetailViewModelTest, AFollowEventOfThisCreatorDuringTheFirstLoadIs
 {
     f.server.on(kCreatorGet, QStringLiteral("/api/v1/creators/9"),
         FakeResponse::envelope(creatorDetailJson(9, Json { { "follower_count", 10 } })).withDelay(100));
-    f.server.on(kCreatorGet, QStringLiteral("/api/v1/creators/9/posts"), FakeResponse::envelope(creatorPageJson(Json::array())));
+    f.server.on(
+        kCreatorGet, QStringLiteral("/api/v1/creators/9/posts"), FakeResponse::envelope(postListPage(Json::array())));
     const auto holder = viewModel();
     const auto follows = container.read(creatorFollowCoordinatorProvider.notifier());
     const SessionIdentity current = container.read(sessionIdentityProvider);
@@ -295,7 +290,7 @@ TEST_F(CreatorDetailViewModelTest, RefreshIsIgnoredDuringTheFirstLoadAndAFailure
         return FakeResponse::json(500, Json { { "code", 50000 }, { "message", "boom" } });
     });
     f.server.on(kCreatorGet, QStringLiteral("/api/v1/creators/9/posts"),
-        FakeResponse::envelope(creatorPageJson(Json::array({ creatorPostJson(3) }), "p2")));
+        FakeResponse::envelope(postListPage(Json::array({ creatorPostJson(3) }), "p2")));
     const auto holder = viewModel();
     runTask(holder->refresh());
     EXPECT_TRUE(holder->state().isLoading()) << "a refresh during the first load does nothing";
@@ -317,9 +312,9 @@ TEST_F(CreatorDetailViewModelTest, ANextPageFinishingAfterARefreshBeganIsDropped
     f.server.on(kCreatorGet, QStringLiteral("/api/v1/creators/9"), FakeResponse::envelope(creatorDetailJson(9)));
     f.server.on(kCreatorGet, QStringLiteral("/api/v1/creators/9/posts"), [&](const RecordedRequest &request) {
         if (request.queryValue(QStringLiteral("cursor")))
-            return FakeResponse::envelope(creatorPageJson(Json::array({ creatorPostJson(99) }))).withDelay(200);
+            return FakeResponse::envelope(postListPage(Json::array({ creatorPostJson(99) }))).withDelay(200);
         ++firstPages;
-        return FakeResponse::envelope(creatorPageJson(Json::array({ creatorPostJson(firstPages) }), "p2"));
+        return FakeResponse::envelope(postListPage(Json::array({ creatorPostJson(firstPages) }), "p2"));
     });
     const auto holder = loaded();
     QCoro::Task<void> next = holder->loadMorePosts();
@@ -338,8 +333,10 @@ TEST_F(CreatorDetailViewModelTest, JoiningTheEntryCommunityPostsOnceAndReadsTheC
         return FakeResponse::envelope(
             creatorDetailJson(9, Json { { "entry_community", Json { { "id", 40 }, { "is_joined", reads > 1 } } } }));
     });
-    f.server.on(kCreatorGet, QStringLiteral("/api/v1/creators/9/posts"), FakeResponse::envelope(creatorPageJson(Json::array())));
-    f.server.on(kCreatorGet, QStringLiteral("/api/v1/communities/40/posts"), FakeResponse::envelope(creatorPageJson(Json::array())));
+    f.server.on(
+        kCreatorGet, QStringLiteral("/api/v1/creators/9/posts"), FakeResponse::envelope(postListPage(Json::array())));
+    f.server.on(kCreatorGet, QStringLiteral("/api/v1/communities/40/posts"),
+        FakeResponse::envelope(postListPage(Json::array())));
     f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/creators/9/entry-community-memberships"),
         FakeResponse::envelope(Json { { "community", Json { { "id", 40 }, { "name", "读书会" }, { "is_joined", true } } } }));
     const auto holder = loaded();
@@ -360,7 +357,8 @@ TEST_F(CreatorDetailViewModelTest, JoiningTheEntryCommunityPostsOnceAndReadsTheC
 TEST_F(CreatorDetailViewModelTest, AnswersOfAnEndedSessionNeverBecomeTheState)
 {
     f.server.on(kCreatorGet, QStringLiteral("/api/v1/creators/9"), FakeResponse::envelope(creatorDetailJson(9)).withDelay(100));
-    f.server.on(kCreatorGet, QStringLiteral("/api/v1/creators/9/posts"), FakeResponse::envelope(creatorPageJson(Json::array())));
+    f.server.on(
+        kCreatorGet, QStringLiteral("/api/v1/creators/9/posts"), FakeResponse::envelope(postListPage(Json::array())));
     const auto holder = viewModel();
     container.read(sessionStoreProvider.notifier())->clear();
     runUntil([&] { return !viewModel()->state().isLoading(); });

@@ -3,6 +3,7 @@
 #include "api/feed/network_feed_repository.h"
 #include "stores/post/post_interaction_coordinator.h"
 #include "stores/creator/creator_follow_event.h"
+#include "support/cursor_page.h"
 #include "support/run_task.h"
 #include "viewmodels/discover/discover_view_model.h"
 
@@ -24,14 +25,6 @@ Json discoverPost(qint64 id, qint64 likes = 1, std::optional<qint64> creatorId =
 Json discoverCommunity(qint64 id, bool joined = false)
 {
     return Json { { "id", id }, { "name", "社区" + std::to_string(id) }, { "viewer", Json { { "is_joined", joined } } } };
-}
-
-Json discoverPage(Json items, std::optional<std::string> next = std::nullopt)
-{
-    Json page { { "items", std::move(items) }, { "has_more", next.has_value() }, { "comment_presentation", "v2" } };
-    if (next)
-        page["next_cursor"] = *next;
-    return page;
 }
 
 QList<qint64> discoverIds(const auto &items)
@@ -86,9 +79,9 @@ TEST_F(DiscoverViewModelTest, FeedTabsLoadTheirFirstPageAndPageOnByCursor)
         const QString path = QLatin1String(c.path);
         f.server.on(kGet, path, [](const RecordedRequest &request) {
             if (request.queryValue(QStringLiteral("cursor")) == QStringLiteral("c2"))
-                return FakeResponse::envelope(discoverPage(Json::array({ discoverPost(2), discoverPost(3),
+                return FakeResponse::envelope(postListPage(Json::array({ discoverPost(2), discoverPost(3),
                     discoverPost(3) })));
-            return FakeResponse::envelope(discoverPage(Json::array({ discoverPost(1), discoverPost(2) }), "c2"));
+            return FakeResponse::envelope(postListPage(Json::array({ discoverPost(1), discoverPost(2) }), "c2"));
         });
         runTask(viewModel.selectTab(c.index));
         if (c.index == 0)
@@ -116,8 +109,8 @@ TEST_F(DiscoverViewModelTest, ANextPageLeavesTheRowsShownBeforeAsTheyWereChanged
 {
     f.server.on(kGet, QStringLiteral("/api/v1/feeds/discovery"), [](const RecordedRequest &request) {
         if (request.queryValue(QStringLiteral("cursor")))
-            return FakeResponse::envelope(discoverPage(Json::array({ discoverPost(1, 1), discoverPost(4) })));
-        return FakeResponse::envelope(discoverPage(Json::array({ discoverPost(1, 1) }), "c2"));
+            return FakeResponse::envelope(postListPage(Json::array({ discoverPost(1, 1), discoverPost(4) })));
+        return FakeResponse::envelope(postListPage(Json::array({ discoverPost(1, 1) }), "c2"));
     });
     runTask(viewModel.ensureInitialLoad());
     FeedPost synced;
@@ -137,7 +130,7 @@ TEST_F(DiscoverViewModelTest, FailureTextsOfFirstLoadRefreshAndNextPage)
         if (calls == 1)
             return FakeResponse::json(500, Json { { "code", 50000 }, { "message", "boom" } });
         if (calls == 2)
-            return FakeResponse::envelope(discoverPage(Json::array({ discoverPost(1) }), "c2"));
+            return FakeResponse::envelope(postListPage(Json::array({ discoverPost(1) }), "c2"));
         return FakeResponse::json(500, Json { { "code", 50000 }, { "message", "boom" } });
     });
     runTask(viewModel.ensureInitialLoad());
@@ -168,7 +161,7 @@ TEST_F(DiscoverViewModelTest, AFirstLoadTriesOnceMoreAfterATimeOutButARefreshDoe
         ++calls;
         if (calls == 1 || calls == 3)
             return FakeResponse::never();
-        return FakeResponse::envelope(discoverPage(Json::array({ discoverPost(calls) })));
+        return FakeResponse::envelope(postListPage(Json::array({ discoverPost(calls) })));
     });
     runTask(viewModel.ensureInitialLoad(), 15s);
     EXPECT_EQ(calls, 2);
@@ -187,14 +180,14 @@ TEST_F(DiscoverViewModelTest, CommunityTabShowsWhatEachOfItsTwoRequestsBrought)
     bool recommendedFails = true;
     f.server.on(kGet, QStringLiteral("/api/v1/me/communities"), [&](const RecordedRequest &) {
         return joinedFails ? FakeResponse::json(500, Json { { "code", 50000 }, { "message", "x" } })
-                           : FakeResponse::envelope(discoverPage(Json::array({ discoverCommunity(9, true) })));
+                           : FakeResponse::envelope(postListPage(Json::array({ discoverCommunity(9, true) })));
     });
     f.server.on(kGet, QStringLiteral("/api/v1/communities"), [&](const RecordedRequest &request) {
         if (recommendedFails)
             return FakeResponse::json(500, Json { { "code", 50000 }, { "message", "x" } });
         if (request.queryValue(QStringLiteral("cursor")))
-            return FakeResponse::envelope(discoverPage(Json::array({ discoverCommunity(2), discoverCommunity(3) })));
-        return FakeResponse::envelope(discoverPage(Json::array({ discoverCommunity(1), discoverCommunity(2) }), "k2"));
+            return FakeResponse::envelope(postListPage(Json::array({ discoverCommunity(2), discoverCommunity(3) })));
+        return FakeResponse::envelope(postListPage(Json::array({ discoverCommunity(1), discoverCommunity(2) }), "k2"));
     });
 
     runTask(viewModel.selectTab(2));
@@ -228,9 +221,9 @@ TEST_F(DiscoverViewModelTest, CommunityTabShowsWhatEachOfItsTwoRequestsBrought)
 TEST_F(DiscoverViewModelTest, SyncedCountsReplaceThePostInEveryTabAndWinOverAPageInFlight)
 {
     f.server.on(kGet, QStringLiteral("/api/v1/feeds/following"),
-        FakeResponse::envelope(discoverPage(Json::array({ discoverPost(7, 1), discoverPost(8, 1) }))));
+        FakeResponse::envelope(postListPage(Json::array({ discoverPost(7, 1), discoverPost(8, 1) }))));
     f.server.on(kGet, QStringLiteral("/api/v1/feeds/discovery"),
-        FakeResponse::envelope(discoverPage(Json::array({ discoverPost(7, 1), discoverPost(5, 1) }))).withDelay(300));
+        FakeResponse::envelope(postListPage(Json::array({ discoverPost(7, 1), discoverPost(5, 1) }))).withDelay(300));
     runTask(viewModel.selectTab(1));
 
     FeedPost before;
@@ -266,9 +259,9 @@ TEST_F(DiscoverViewModelTest, SyncedCountsReplaceThePostInEveryTabAndWinOverAPag
 TEST_F(DiscoverViewModelTest, JoiningAndLeavingMoveTheCommunityBetweenTheLists)
 {
     f.server.on(kGet, QStringLiteral("/api/v1/me/communities"),
-        FakeResponse::envelope(discoverPage(Json::array({ discoverCommunity(9, true) }))));
+        FakeResponse::envelope(postListPage(Json::array({ discoverCommunity(9, true) }))));
     f.server.on(kGet, QStringLiteral("/api/v1/communities"),
-        FakeResponse::envelope(discoverPage(Json::array({ discoverCommunity(1), discoverCommunity(2) }))));
+        FakeResponse::envelope(postListPage(Json::array({ discoverCommunity(1), discoverCommunity(2) }))));
     f.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/communities/1/membership"),
         FakeResponse::envelope(Json { { "joined", true } }).withDelay(200));
     f.server.on(QStringLiteral("DELETE"), QStringLiteral("/api/v1/communities/9/membership"),
@@ -303,8 +296,8 @@ TEST_F(DiscoverViewModelTest, JoiningAndLeavingMoveTheCommunityBetweenTheLists)
 TEST_F(DiscoverViewModelTest, AnUnfollowDropsThatCreatorFromTheFollowingTabAndRefreshesIt)
 {
     const Json posts = Json::array({ discoverPost(1, 1, 5), discoverPost(2, 1, 6) });
-    f.server.on(kGet, QStringLiteral("/api/v1/feeds/discovery"), FakeResponse::envelope(discoverPage(posts)));
-    f.server.on(kGet, QStringLiteral("/api/v1/feeds/following"), FakeResponse::envelope(discoverPage(posts, "f2")));
+    f.server.on(kGet, QStringLiteral("/api/v1/feeds/discovery"), FakeResponse::envelope(postListPage(posts)));
+    f.server.on(kGet, QStringLiteral("/api/v1/feeds/following"), FakeResponse::envelope(postListPage(posts, "f2")));
     runTask(viewModel.ensureInitialLoad());
     runTask(viewModel.selectTab(1));
 

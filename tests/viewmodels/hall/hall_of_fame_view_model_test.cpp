@@ -5,6 +5,7 @@
 #include "async/cancel_token.h"
 #include "async/fire_and_forget.h"
 #include "stores/creator/creator_follow_coordinator.h"
+#include "support/cursor_page.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -18,21 +19,14 @@ using testsupport::runUntil;
 
 namespace {
 
+using testsupport::cursorPage;
+
 const SessionIdentity kHallTestSession { 3, QStringLiteral("7") };
 
 Json hallCreator(qint64 id, qint64 followers = 10, bool following = false, bool self = false)
 {
     return Json { { "id", id }, { "display_name", "创作者" + std::to_string(id) }, { "follower_count", followers },
         { "post_count", 2 }, { "is_following", following }, { "is_self", self } };
-}
-
-Json hallPage(std::vector<Json> creators, std::optional<std::string> cursor = std::nullopt, bool more = false)
-{
-    Json page { { "items", Json::array() }, { "has_more", more } };
-    for (Json &creator : creators)
-        page["items"].push_back(std::move(creator));
-    page["next_cursor"] = cursor ? Json(*cursor) : Json(nullptr);
-    return page;
 }
 
 QList<qint64> hallIds(const HallOfFameState &state)
@@ -83,7 +77,8 @@ protected:
 
 TEST_F(HallOfFameViewModelTest, TheRouteCategoryIsNormalisedAndFiltersTravelAsQuery)
 {
-    answerCreators([](const RecordedRequest &) { return FakeResponse::envelope(hallPage({ hallCreator(1) })); });
+    answerCreators(
+        [](const RecordedRequest &) { return FakeResponse::envelope(cursorPage(Json::array({ hallCreator(1) }))); });
     const struct {
         std::optional<QString> category;
         QString query;
@@ -123,10 +118,10 @@ TEST_F(HallOfFameViewModelTest, ReturningToACategoryStillLoadingJoinsItsLoad)
 {
     answerCreators([](const RecordedRequest &request) {
         if (request.queryValue(QStringLiteral("category")) == QStringLiteral("food"))
-            return FakeResponse::envelope(hallPage({ hallCreator(5) })).withDelay(300);
+            return FakeResponse::envelope(cursorPage(Json::array({ hallCreator(5) }))).withDelay(300);
         if (request.queryValue(QStringLiteral("category")) == QStringLiteral("game"))
-            return FakeResponse::envelope(hallPage({ hallCreator(6) }));
-        return FakeResponse::envelope(hallPage({ hallCreator(1) }));
+            return FakeResponse::envelope(cursorPage(Json::array({ hallCreator(6) })));
+        return FakeResponse::envelope(cursorPage(Json::array({ hallCreator(1) })));
     });
     const auto viewModel = started();
     fireAndForget(viewModel->selectCategory(QStringLiteral("food")));
@@ -153,10 +148,10 @@ TEST_F(HallOfFameViewModelTest, AFilterChangeDropsTheOlderAnswer)
 {
     answerCreators([](const RecordedRequest &request) {
         if (request.queryValue(QStringLiteral("sort")) == QStringLiteral("followers"))
-            return FakeResponse::envelope(hallPage({ hallCreator(8) })).withDelay(400);
+            return FakeResponse::envelope(cursorPage(Json::array({ hallCreator(8) }))).withDelay(400);
         if (request.queryValue(QStringLiteral("category")) == QStringLiteral("food"))
-            return FakeResponse::envelope(hallPage({ hallCreator(5) })).withDelay(200);
-        return FakeResponse::envelope(hallPage({ hallCreator(1) }));
+            return FakeResponse::envelope(cursorPage(Json::array({ hallCreator(5) }))).withDelay(200);
+        return FakeResponse::envelope(cursorPage(Json::array({ hallCreator(1) })));
     });
     const auto viewModel = started();
     fireAndForget(viewModel->selectCategory(QStringLiteral("food")));
@@ -187,9 +182,10 @@ TEST_F(HallOfFameViewModelTest, PagesAppendOnlyNewCreatorsAndFailuresBecomeMessa
         if (request.queryValue(QStringLiteral("cursor")) == QStringLiteral("c2")) {
             if (failMore)
                 return FakeResponse::json(500, Json::object());
-            return FakeResponse::envelope(hallPage({ hallCreator(2), hallCreator(3), hallCreator(3), hallCreator(4) }));
+            return FakeResponse::envelope(
+                cursorPage(Json::array({ hallCreator(2), hallCreator(3), hallCreator(3), hallCreator(4) })));
         }
-        return FakeResponse::envelope(hallPage({ hallCreator(1), hallCreator(2) }, "c2", true));
+        return FakeResponse::envelope(cursorPage(Json::array({ hallCreator(1), hallCreator(2) }), "c2"));
     });
     const auto viewModel = started();
     failMore = true;
@@ -228,8 +224,8 @@ TEST_F(HallOfFameViewModelTest, ANextPageKeepsTheFollowMadeOnARowListedBefore)
 {
     answerCreators([](const RecordedRequest &request) {
         if (request.queryValue(QStringLiteral("cursor")))
-            return FakeResponse::envelope(hallPage({ hallCreator(1, 10, false), hallCreator(5) }));
-        return FakeResponse::envelope(hallPage({ hallCreator(1, 10, false) }, "c2", true));
+            return FakeResponse::envelope(cursorPage(Json::array({ hallCreator(1, 10, false), hallCreator(5) })));
+        return FakeResponse::envelope(cursorPage(Json::array({ hallCreator(1, 10, false) }), "c2"));
     });
     net.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/followed-creators/1"),
         FakeResponse::envelope(Json { { "creator_id", 1 }, { "is_following", true }, { "changed", true } }));
@@ -246,8 +242,8 @@ TEST_F(HallOfFameViewModelTest, ARefreshDuringANextPageDropsThatPage)
 {
     answerCreators([](const RecordedRequest &request) {
         if (request.queryValue(QStringLiteral("cursor")))
-            return FakeResponse::envelope(hallPage({ hallCreator(9) })).withDelay(300);
-        return FakeResponse::envelope(hallPage({ hallCreator(1) }, "c2", true));
+            return FakeResponse::envelope(cursorPage(Json::array({ hallCreator(9) }))).withDelay(300);
+        return FakeResponse::envelope(cursorPage(Json::array({ hallCreator(1) }), "c2"));
     });
     const auto viewModel = started();
     auto more = viewModel->loadMore();
@@ -262,7 +258,8 @@ TEST_F(HallOfFameViewModelTest, ARefreshDuringANextPageDropsThatPage)
 TEST_F(HallOfFameViewModelTest, FollowsAreOptimisticAndRolledBack)
 {
     answerCreators([](const RecordedRequest &) {
-        return FakeResponse::envelope(hallPage({ hallCreator(1, 0, true), hallCreator(2, 41), hallCreator(3, 5, false, true) }));
+        return FakeResponse::envelope(
+            cursorPage(Json::array({ hallCreator(1, 0, true), hallCreator(2, 41), hallCreator(3, 5, false, true) })));
     });
     net.server.on(QStringLiteral("DELETE"), QStringLiteral("/api/v1/me/followed-creators/1"),
         FakeResponse::json(500, Json::object()));
@@ -321,8 +318,9 @@ TEST_F(HallOfFameViewModelTest, FollowEventsNewerThanAFetchOverrideIt)
 {
     answerCreators([](const RecordedRequest &request) {
         if (request.queryValue(QStringLiteral("category")) == QStringLiteral("food"))
-            return FakeResponse::envelope(hallPage({ hallCreator(4, 10), hallCreator(5, 10) })).withDelay(200);
-        return FakeResponse::envelope(hallPage({ hallCreator(1, 10) }));
+            return FakeResponse::envelope(cursorPage(Json::array({ hallCreator(4, 10), hallCreator(5, 10) })))
+                .withDelay(200);
+        return FakeResponse::envelope(cursorPage(Json::array({ hallCreator(1, 10) })));
     });
     const auto viewModel = started();
     QObject context;
@@ -350,7 +348,7 @@ TEST_F(HallOfFameViewModelTest, FollowEventsNewerThanAFetchOverrideIt)
 TEST_F(HallOfFameViewModelTest, ASessionChangeEndsTheHall)
 {
     answerCreators([](const RecordedRequest &) {
-        return FakeResponse::envelope(hallPage({ hallCreator(1) })).withDelay(150);
+        return FakeResponse::envelope(cursorPage(Json::array({ hallCreator(1) }))).withDelay(150);
     });
     {
         auto viewModel = std::make_shared<HallOfFameViewModel>(std::nullopt, kHallTestSession,

@@ -4,11 +4,14 @@
 #include "api/client/network_client_fixture.h"
 #include "async/fire_and_forget.h"
 #include "stores/paging/paged_collection.h"
+#include "support/cursor_page.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using testsupport::cursorPage;
 
 using testsupport::FakeResponse;
 using testsupport::RecordedRequest;
@@ -20,12 +23,6 @@ Json collectionGroup(qint64 id, const char *membership = "active", const char *p
     return Json { { "id", id }, { "name", "群" + std::to_string(id) }, { "group_status", "active" },
         { "my_status", membership }, { "my_role", "member" }, { "member_count", 3 }, { "join_policy", policy },
         { "provider_group_id", "@TGS#" + std::to_string(id) } };
-}
-
-Json collectionGroupPage(Json items, std::optional<int> next)
-{
-    return Json { { "items", std::move(items) }, { "next_cursor", next ? Json(std::to_string(*next)) : Json() },
-        { "has_more", next.has_value() } };
 }
 
 // The holder over a loopback server, with the account's stores stood in for by plain values.
@@ -76,7 +73,8 @@ TEST(ChatGroupCollectionViewModelTest, TheJoinedListSkipsPagesWithoutActiveGroup
             ++requests;
             const int page = request.queryValue(QStringLiteral("cursor")).value_or(QStringLiteral("0")).toInt();
             Json items = Json::array({ collectionGroup(100 + page, page == row.activeOnPage ? "active" : "left") });
-            return FakeResponse::envelope(collectionGroupPage(items, page < 20 ? std::optional<int>(page + 1) : std::nullopt));
+            return FakeResponse::envelope(
+                cursorPage(items, page < 20 ? Json(std::to_string(page + 1)) : Json(nullptr)));
         });
         f.refreshes.insert(QStringLiteral("@TGS#100"), ChatGroupSummary {});
         ChatGroupCollectionViewModel holder(ChatGroupCollectionScope::joined, f.dependencies());
@@ -115,7 +113,7 @@ TEST(ChatGroupCollectionViewModelTest, AJoinRemovesTheRowOrSaysWhyNot)
         SCOPED_TRACE(row.name);
         CollectionFixture f;
         f.network.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/recommendations"),
-            FakeResponse::envelope(collectionGroupPage(Json::array({ collectionGroup(7, "none") }), std::nullopt)));
+            FakeResponse::envelope(cursorPage(Json::array({ collectionGroup(7, "none") }))));
         f.network.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/chat-groups/7/membership"), row.reply);
         ChatGroupCollectionViewModel holder(ChatGroupCollectionScope::recommended, f.dependencies());
         const std::shared_ptr<PagedCollection> collection = holder.collection();
@@ -143,7 +141,7 @@ TEST(ChatGroupCollectionViewModelTest, AJoinAnsweredAfterTheAccountChangedShowsN
 {
     CollectionFixture f;
     f.network.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/recommendations"),
-        FakeResponse::envelope(collectionGroupPage(Json::array({ collectionGroup(7, "none") }), std::nullopt)));
+        FakeResponse::envelope(cursorPage(Json::array({ collectionGroup(7, "none") }))));
     bool answered = false;
     f.network.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/chat-groups/7/membership"),
         [&](const RecordedRequest &) {

@@ -2,6 +2,7 @@
 
 #include "api/chat/network_chat_group_repository.h"
 #include "api/client/network_client_fixture.h"
+#include "support/cursor_page.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,7 @@ FakeResponse exclusionPage(QList<std::pair<qint64, const char *>> people, bool h
     Json items = Json::array();
     for (const auto &[id, status] : people)
         items.push_back(Json { { "user_id", id }, { "status", status } });
-    return FakeResponse::envelope(
-        Json { { "items", std::move(items) }, { "has_more", hasMore }, { "next_cursor", std::move(next) } });
+    return FakeResponse::envelope(testsupport::cursorPage(std::move(items), std::move(next), hasMore));
 }
 
 QString exclusionCursorOf(const RecordedRequest &request)

@@ -21,9 +21,13 @@ struct ListsFixture : ChatGroupScreenFixture {
 
     ListsFixture()
     {
-        serveMembers(7, [this](const RecordedRequest &request) { return page(rowsOfRole(members, request)); });
+        serveMembers(7, [this](const RecordedRequest &request) {
+            return cursorPage(rowsOfRole(members, request), LastPage::NoCursor);
+        });
         server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/7/join-applications"),
-            [this](const RecordedRequest &) { return FakeResponse::envelope(page(applications)); });
+            [this](const RecordedRequest &) {
+                return FakeResponse::envelope(cursorPage(applications, LastPage::NoCursor));
+            });
     }
 
     void open(const QString &role = QStringLiteral("owner"))
@@ -81,10 +85,11 @@ TEST(ChatGroupManagementListsTest, AMemberOnTwoPagesShowsOnceInItsFirstPlaceWith
     f.serveMembers(7, [&](const RecordedRequest &request) {
         const QString role = request.queryValue(QStringLiteral("role")).value_or(QString());
         if (role != u"member")
-            return page(f.rowsOfRole(f.members, request));
+            return cursorPage(f.rowsOfRole(f.members, request), LastPage::NoCursor);
         if (!request.queryValue(QStringLiteral("cursor")))
-            return page(Json::array({ memberRow(11, "小满"), memberRow(12, "老周") }), true, "m2");
-        return page(Json::array({ memberRow(13, "阿杰"), memberRow(11, "小满满", "member", 2) }));
+            return cursorPage(Json::array({ memberRow(11, "小满"), memberRow(12, "老周") }), "m2");
+        return cursorPage(
+            Json::array({ memberRow(13, "阿杰"), memberRow(11, "小满满", "member", 2) }), LastPage::NoCursor);
     });
     f.open();
     ASSERT_TRUE(f.model->state().members.hasMore);
@@ -103,13 +108,13 @@ TEST(ChatGroupManagementListsTest, AFailedNextPageIsToastedAndAskedForAgainAndTh
     f.serveMembers(7, [&](const RecordedRequest &request) {
         const QString role = request.queryValue(QStringLiteral("role")).value_or(QString());
         if (role != u"member")
-            return page(f.rowsOfRole(f.members, request));
+            return cursorPage(f.rowsOfRole(f.members, request), LastPage::NoCursor);
         if (!request.queryValue(QStringLiteral("cursor")))
-            return page(Json::array({ memberRow(11, "小满"), memberRow(12, "老周") }), true, "m2");
+            return cursorPage(Json::array({ memberRow(11, "小满"), memberRow(12, "老周") }), "m2");
         // The first ask for the second page fails.
         if (++secondPages == 1)
             return Json("not a page");
-        return page(Json::array({ memberRow(13, "阿杰") }));
+        return cursorPage(Json::array({ memberRow(13, "阿杰") }), LastPage::NoCursor);
     });
     f.open();
     const qsizetype toastsBefore = f.toasts.size();

@@ -19,7 +19,9 @@ struct RemovalFixture : ChatGroupScreenFixture {
     RemovalFixture()
     {
         serveDetail(7, [this] { return groupDetail(7, viewerRole.toUtf8().constData(), "active", memberCount); });
-        serveMembers(7, [this](const RecordedRequest &request) { return page(rowsOfRole(members, request)); });
+        serveMembers(7, [this](const RecordedRequest &request) {
+            return cursorPage(rowsOfRole(members, request), LastPage::NoCursor);
+        });
         server.onMatch(QStringLiteral("DELETE"),
             QRegularExpression(QStringLiteral("/api/v1/chat-groups/7/members/\\d+")), [this](const RecordedRequest &) {
                 --memberCount;
@@ -140,9 +142,9 @@ TEST(ChatGroupManagementTest, APageThatRepeatsItsCursorCountsAsAFailedLoad)
     RemovalFixture f;
     f.serveMembers(7, [&](const RecordedRequest &request) {
         if (request.queryValue(QStringLiteral("role")) != QStringLiteral("member"))
-            return page(f.rowsOfRole(f.members, request));
+            return cursorPage(f.rowsOfRole(f.members, request), LastPage::NoCursor);
         // Claims more with no cursor at all.
-        return page(Json::array({ memberRow(11, "小满") }), true, nullptr);
+        return cursorPage(Json::array({ memberRow(11, "小满") }), LastPage::NoCursor, nullptr, true);
     });
     f.open();
     EXPECT_EQ(f.model->state().loadError, QStringLiteral("成员加载失败，请重试"));
@@ -156,16 +158,16 @@ TEST(ChatGroupManagementTest, ALaterPageDecidesForAMemberMetAgainAndAUsedCursorF
     // cursor.
     f.serveMembers(7, [&](const RecordedRequest &request) {
         if (request.queryValue(QStringLiteral("role")) != QStringLiteral("member"))
-            return page(f.rowsOfRole(f.members, request));
+            return cursorPage(f.rowsOfRole(f.members, request), LastPage::NoCursor);
         const QString cursor = request.queryValue(QStringLiteral("cursor")).value_or(QString());
         if (cursor.isEmpty())
-            return page(Json::array({ memberRow(11, "小满"), memberRow(12, "老周") }), true, "m2");
+            return cursorPage(Json::array({ memberRow(11, "小满"), memberRow(12, "老周") }), "m2");
         if (cursor == u"m2") {
             Json left = memberRow(12, "老周");
             left["status"] = "left";
-            return page(Json::array({ left, memberRow(13, "阿杰"), memberRow(11, "小满满", "member", 2) }), true, "m3");
+            return cursorPage(Json::array({ left, memberRow(13, "阿杰"), memberRow(11, "小满满", "member", 2) }), "m3");
         }
-        return page(Json::array({ memberRow(14, "阿宁") }), true, "m3");
+        return cursorPage(Json::array({ memberRow(14, "阿宁") }), "m3");
     });
     f.open();
     f.tick(11);

@@ -5,6 +5,7 @@
 #include "api/client/network_client_fixture.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "support/cursor_page.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "viewmodels/common/toast_kind.h"
@@ -15,6 +16,8 @@
 
 namespace groupscreens {
 
+using testsupport::cursorPage;
+using testsupport::LastPage;
 using testsupport::FakeResponse;
 using testsupport::RecordedRequest;
 
@@ -32,14 +35,6 @@ inline Json groupDetail(qint64 id, const char *role, const char *membership, qin
         { "join_policy", "open" }, { "provider_group_id", "@TGS#" + std::to_string(id) }, { "sync_status", "synced" },
         { "can_enter_chat", std::string(membership) == "active" },
         { "membership", Json { { "role", role }, { "status", membership } } }, { "version", 3 } };
-}
-
-inline Json page(Json items, bool hasMore = false, const char *next = nullptr)
-{
-    Json data { { "items", std::move(items) }, { "has_more", hasMore } };
-    if (next)
-        data["next_cursor"] = next;
-    return data;
 }
 
 // A signed-in account (user 42) whose group repository talks to the loopback server; the screen holders run on

@@ -9,6 +9,7 @@
 #include "platform/session/session_providers.h"
 #include "platform/session/session_store.h"
 #include "providers/provider_container.h"
+#include "support/cursor_page.h"
 #include "support/fake_api_server.h"
 #include "support/run_task.h"
 
@@ -16,8 +17,10 @@
 
 namespace groupsettings {
 
+using testsupport::cursorPage;
 using testsupport::FakeApiServer;
 using testsupport::FakeResponse;
+using testsupport::LastPage;
 using testsupport::RecordedRequest;
 using testsupport::runUntil;
 
@@ -27,14 +30,6 @@ inline Json member(qint64 userId, const char *role, const char *nickname)
 {
     return Json { { "user_id", userId }, { "role", role }, { "status", "active" }, { "nickname", nickname },
         { "version", 1 } };
-}
-
-inline Json memberPage(Json items, bool hasMore = false, const char *next = nullptr)
-{
-    Json page { { "items", std::move(items) }, { "has_more", hasMore } };
-    if (next)
-        page["next_cursor"] = next;
-    return page;
 }
 
 // Group 302 as the local platform gives it, with the viewer's membership.
@@ -96,7 +91,10 @@ protected:
         server.on(QStringLiteral("GET"), kGroupPath + QStringLiteral("/members"),
             [owners, admins, members](const RecordedRequest &request) {
                 const QString role = request.queryValue(QStringLiteral("role")).value_or(QString());
-                return FakeResponse::envelope(memberPage(role == u"owner" ? owners : role == u"admin" ? admins : members));
+                return FakeResponse::envelope(cursorPage(role == u"owner" ? owners
+                        : role == u"admin"                                ? admins
+                                                                          : members,
+                    LastPage::NoCursor));
             });
     }
 

@@ -34,18 +34,21 @@ TEST_F(ChatGroupSettingsMembersHolderTest, AllMembersArePagedRoleByRoleToTheEndA
         const QString cursor = request.queryValue(QStringLiteral("cursor")).value_or(QString());
         asked << role + u'@' + cursor;
         if (role == u"owner")
-            return FakeResponse::envelope(memberPage(Json::array({ member(10002, "owner", "陈一舟") })));
+            return FakeResponse::envelope(
+                cursorPage(Json::array({ member(10002, "owner", "陈一舟") }), LastPage::NoCursor));
         // The admins' second page names the cursor already used: the paging of that role ends there.
         if (role == u"admin")
-            return FakeResponse::envelope(memberPage(
-                Json::array({ cursor.isEmpty() ? member(10001, "admin", "林小雨") : member(10004, "admin", "周周") }), true, "a1"));
+            return FakeResponse::envelope(cursorPage(
+                Json::array({ cursor.isEmpty() ? member(10001, "admin", "林小雨") : member(10004, "admin", "周周") }),
+                "a1"));
         if (role == u"member" && cursor.isEmpty())
-            return FakeResponse::envelope(memberPage(Json::array({ member(10003, "member", "阿杰") }), true, " m2 "));
+            return FakeResponse::envelope(cursorPage(Json::array({ member(10003, "member", "阿杰") }), " m2 "));
         if (role == u"member")
             return FakeResponse::envelope(
-                memberPage(Json::array({ member(10005, "member", "小北"), member(10001, "admin", "林小雨（新）") })));
+                cursorPage(Json::array({ member(10005, "member", "小北"), member(10001, "admin", "林小雨（新）") }),
+                    LastPage::NoCursor));
         // The first load's page of every role.
-        return FakeResponse::envelope(memberPage(Json::array({ member(10006, "member", "阿南") })));
+        return FakeResponse::envelope(cursorPage(Json::array({ member(10006, "member", "阿南") }), LastPage::NoCursor));
     });
     open();
     ASSERT_EQ(model->state().members.size(), 3);

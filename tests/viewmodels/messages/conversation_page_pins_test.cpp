@@ -1,6 +1,7 @@
 #include "viewmodels/messages/conversation_page_pins_fixture.h"
 
 #include "async/fire_and_forget.h"
+#include "support/uuid_v4.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +11,12 @@ namespace {
 
 using namespace conversationpagetest;
 using testsupport::FakeResponse;
+using testsupport::isUuidV4;
 using testsupport::RecordedRequest;
 
 bool isQuotedVersion(const QByteArray &header, qint64 version)
 {
     return header == QByteArray("\"") + QByteArray::number(version) + QByteArray("\"");
-}
-
-bool isUuidV4(const QByteArray &key)
-{
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
-    return pattern.match(QString::fromLatin1(key)).hasMatch();
 }
 
 TEST(ConversationPagePinsTest, PinsUnpinsAndUnpinsAllWithTheShownVersionAndFreshKeys)

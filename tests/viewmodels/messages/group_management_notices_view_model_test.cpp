@@ -4,6 +4,7 @@
 #include "api/client/api_exception.h"
 #include "async/completer.h"
 #include "models/chat/chat_group_member.h"
+#include "support/cursor_page.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ Json noticePage(std::initializer_list<int> ids, const char *next = nullptr, bool
     for (const int id : ids)
         items.push_back(Json { { "id", id }, { "action", "admin" }, { "read_at", nullptr } });
     items.push_back("not a notice");
-    return Json { { "items", items }, { "next_cursor", next ? Json(next) : Json(nullptr) }, { "has_more", hasMore } };
+    return testsupport::cursorPage(std::move(items), next, hasMore);
 }
 
 struct ManagementFixture {

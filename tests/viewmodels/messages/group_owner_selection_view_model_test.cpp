@@ -12,10 +12,10 @@ TEST(GroupOwnerSelectionTest, TheOwnerIsNeverOfferedAndARepeatedCursorEndsTheLis
     f.serveMembers(7, [](const RecordedRequest &request) {
         const std::optional<QString> cursor = request.queryValue(QStringLiteral("cursor"));
         if (!cursor)
-            return page(Json::array({ memberRow(42, "陈一舟", "owner"), memberRow(10, "阿青", "admin") }), true, "c1");
+            return cursorPage(Json::array({ memberRow(42, "陈一舟", "owner"), memberRow(10, "阿青", "admin") }), "c1");
         // The second page repeats 阿青, lists the owner again and hands back the cursor it was asked with.
-        return page(
-            Json::array({ memberRow(10, "阿青", "admin"), memberRow(9, "群主", "owner"), memberRow(11, "小满") }), true,
+        return cursorPage(
+            Json::array({ memberRow(10, "阿青", "admin"), memberRow(9, "群主", "owner"), memberRow(11, "小满") }),
             "c1");
     });
     GroupOwnerSelectionViewModel model(f.container, 7, f.screenClock);
@@ -43,8 +43,8 @@ TEST(GroupOwnerSelectionTest, AFailedPageKeepsTheListAndAsksForTheSameCursorAgai
             if (request.queryValue(QStringLiteral("cursor")) && failing)
                 return FakeResponse::json(500, Json { { "code", 50000 }, { "message", "boom" } });
             if (request.queryValue(QStringLiteral("cursor")))
-                return FakeResponse::envelope(page(Json::array({ memberRow(11, "小满") })));
-            return FakeResponse::envelope(page(Json::array({ memberRow(10, "阿青", "admin") }), true, "c1"));
+                return FakeResponse::envelope(cursorPage(Json::array({ memberRow(11, "小满") }), LastPage::NoCursor));
+            return FakeResponse::envelope(cursorPage(Json::array({ memberRow(10, "阿青", "admin") }), "c1"));
         });
     GroupOwnerSelectionViewModel model(f.container, 7, f.screenClock);
     model.start();

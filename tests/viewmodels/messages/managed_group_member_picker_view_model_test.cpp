@@ -39,11 +39,11 @@ TEST(ManagedGroupMemberPickerTest, OffersTheGroupsActiveMembersButTheUserAndTheE
     ChatGroupScreenFixture f;
     f.serveMembers(302, [](const RecordedRequest &request) {
         if (!request.queryValue(QStringLiteral("cursor")))
-            return page(Json::array({ memberRow(42, "我"), memberRow(7, "阿青"), memberRow(8, "王大厨") }), true, "c1");
+            return cursorPage(Json::array({ memberRow(42, "我"), memberRow(7, "阿青"), memberRow(8, "王大厨") }), "c1");
         // The second page repeats 阿青 under a new name, lists an excluded member and hands back the cursor it was
         // asked with, which ends the list.
-        return page(
-            Json::array({ memberRow(7, "阿青青"), memberRow(9, "已在群内"), memberRow(11, "小满") }), true, "c1");
+        return cursorPage(
+            Json::array({ memberRow(7, "阿青青"), memberRow(9, "已在群内"), memberRow(11, "小满") }), "c1");
     });
     ManagedGroupMemberPickerArgs args = pickerArgsOfDinnerGroup();
     args.excludedUserIds = { 8, 9 };
@@ -70,7 +70,7 @@ TEST(ManagedGroupMemberPickerTest, OffersTheGroupsActiveMembersButTheUserAndTheE
 TEST(ManagedGroupMemberPickerTest, TicksKeepTheCallersPicksAndHandTheWholeSelectionBackSorted)
 {
     ChatGroupScreenFixture f;
-    f.serveMembers(302, [](const RecordedRequest &) { return page(Json::array()); });
+    f.serveMembers(302, [](const RecordedRequest &) { return cursorPage(Json::array(), LastPage::NoCursor); });
     ManagedGroupMemberPickerArgs args = pickerArgsOfDinnerGroup();
     ChatGroupInvitee fromOtherGroup;
     fromOtherGroup.userId = 30;
@@ -104,7 +104,7 @@ TEST(ManagedGroupMemberPickerTest, TicksKeepTheCallersPicksAndHandTheWholeSelect
 TEST(ManagedGroupMemberPickerTest, WithNoPlaceLeftEveryTickSaysSo)
 {
     ChatGroupScreenFixture f;
-    f.serveMembers(302, [](const RecordedRequest &) { return page(Json::array()); });
+    f.serveMembers(302, [](const RecordedRequest &) { return cursorPage(Json::array(), LastPage::NoCursor); });
     ManagedGroupMemberPickerArgs args = pickerArgsOfDinnerGroup();
     args.maxSelectionCount = 0;
     ManagedGroupMemberPickerViewModel model(f.container, args);

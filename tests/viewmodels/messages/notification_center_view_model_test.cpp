@@ -6,6 +6,7 @@
 #include "stores/paging/paged_store.h"
 #include "viewmodels/common/screen_action.h"
 #include "viewmodels/messages/notification_list_paging.h"
+#include "support/cursor_page.h"
 #include "support/run_task.h"
 #include "viewmodels/messages/notification_center_view_model.h"
 
@@ -35,9 +36,8 @@ Json notice(qint64 id, bool read = false, const char *targetType = nullptr, qint
 
 Json page(Json items, const char *next = nullptr, bool hasMore = false, int unread = 0, const char *readThrough = "rt-1")
 {
-    Json data{{"items", std::move(items)}, {"has_more", hasMore}, {"unread_count", unread}};
-    if (next)
-        data["next_cursor"] = next;
+    Json data = testsupport::cursorPage(std::move(items), next, hasMore, testsupport::LastPage::NoCursor);
+    data["unread_count"] = unread;
     if (readThrough)
         data["read_through_cursor"] = readThrough;
     return data;

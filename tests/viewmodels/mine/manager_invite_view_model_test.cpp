@@ -5,6 +5,7 @@
 #include "api/im/friend_repository_providers.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "support/cursor_page.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +20,6 @@ const QString kCandidates = QStringLiteral("/api/v1/friend_candidates");
 Json friendJson(qint64 id, const char *nickname)
 {
     return Json { { "friend_user_id", id }, { "nickname", nickname }, { "cobo_id", "friend" + std::to_string(id) } };
-}
-
-Json page(Json items, const char *next = nullptr)
-{
-    return Json { { "items", std::move(items) }, { "next_cursor", next ? Json(next) : Json(nullptr) },
-        { "has_more", next != nullptr } };
 }
 
 class ManagerInviteViewModelTest : public ::testing::Test {
@@ -54,9 +49,9 @@ protected:
 TEST_F(ManagerInviteViewModelTest, SearchesAfterThePauseAndMergesTheExactHitsThatAreFriends)
 {
     f.server.on(QStringLiteral("GET"), kFriends,
-        FakeResponse::envelope(page(Json::array({ friendJson(1, "阿一"), friendJson(2, "好友列表里的阿二") }))));
+        FakeResponse::envelope(cursorPage(Json::array({ friendJson(1, "阿一"), friendJson(2, "好友列表里的阿二") }))));
     f.server.on(QStringLiteral("GET"), kCandidates,
-        FakeResponse::envelope(page(Json::array({
+        FakeResponse::envelope(cursorPage(Json::array({
             Json { { "id", 2 }, { "nickname", "查到的阿二" }, { "is_friend", true } },
             Json { { "id", 3 }, { "nickname", "陌生人" }, { "is_friend", false } },
             Json { { "id", 4 }, { "nickname", "已屏蔽" }, { "is_friend", true }, { "is_blocked", true } },
@@ -99,8 +94,8 @@ TEST_F(ManagerInviteViewModelTest, KeepsPartialHitsEndsOnASeenCursorAndDropsAnsw
     f.server.on(QStringLiteral("GET"), kFriends, [](const RecordedRequest &request) {
         const bool more = std::any_of(request.query.cbegin(), request.query.cend(),
             [](const auto &pair) { return pair.first == QStringLiteral("cursor"); });
-        return FakeResponse::envelope(more ? page(Json::array({ friendJson(9, "第二页") }), "c1")
-                                           : page(Json::array({ friendJson(1, "阿一") }), "c1"));
+        return FakeResponse::envelope(more ? cursorPage(Json::array({ friendJson(9, "第二页") }), "c1")
+                                           : cursorPage(Json::array({ friendJson(1, "阿一") }), "c1"));
     });
     auto holder = sheet();
     searchedFor(*holder, QStringLiteral("friend1"));
@@ -112,7 +107,8 @@ TEST_F(ManagerInviteViewModelTest, KeepsPartialHitsEndsOnASeenCursorAndDropsAnsw
     EXPECT_EQ(holder->state().results.size(), 2);
     EXPECT_FALSE(holder->state().nextCursor) << "the same cursor again ends the paging";
 
-    f.server.on(QStringLiteral("GET"), kFriends, FakeResponse::envelope(page(Json::array({ friendJson(5, "晚到") }))).withDelay(200));
+    f.server.on(QStringLiteral("GET"), kFriends,
+        FakeResponse::envelope(cursorPage(Json::array({ friendJson(5, "晚到") }))).withDelay(200));
     holder->changed(QStringLiteral("晚"));
     auto searching = holder->search();
     open = false;

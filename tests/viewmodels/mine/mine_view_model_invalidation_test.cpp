@@ -7,6 +7,7 @@
 #include "stores/auth/session_termination_providers.h"
 #include "stores/changes/entity_change_bus.h"
 #include "stores/changes/entity_change_providers.h"
+#include "support/cursor_page.h"
 #include "support/run_task.h"
 #include "stores/creator/creator_follow_coordinator.h"
 #include "stores/creator/creator_follow_providers.h"
@@ -26,11 +27,6 @@ Json mineReloadProfileJson(qint64 following)
 {
     return Json { { "id", 42 }, { "profile", Json { { "nickname", "小北" }, { "version", 1 } } },
         { "statistics", Json { { "following_count", following } } } };
-}
-
-Json mineReloadCreatorPage()
-{
-    return Json { { "items", Json::array() }, { "has_more", false }, { "comment_presentation", "v2" } };
 }
 
 // Who else reloads the own profile: the sign-out and the creator page.
@@ -97,9 +93,9 @@ TEST_F(MineViewModelInvalidationTest, FollowingACreatorAndJoiningItsCommunityRel
             Json { { "id", 9 }, { "display_name", "阿岚" }, { "follower_count", 0 }, { "is_following", false },
                 { "comment_presentation", "v2" }, { "entry_community", Json { { "id", 40 } } } }));
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9/posts"),
-        FakeResponse::envelope(mineReloadCreatorPage()));
+        FakeResponse::envelope(testsupport::postListPage(Json::array())));
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/communities/40/posts"),
-        FakeResponse::envelope(mineReloadCreatorPage()));
+        FakeResponse::envelope(testsupport::postListPage(Json::array())));
     f.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/followed-creators/9"),
         FakeResponse::envelope(Json { { "is_following", true }, { "follower_count", 1 }, { "changed", true } }));
     f.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/creators/9/entry-community-memberships"),

@@ -9,6 +9,7 @@
 #include "platform/storage/in_memory_preferences_store.h"
 #include "providers/provider_container.h"
 #include "stores/membership/membership_capabilities_providers.h"
+#include "support/cursor_page.h"
 #include "support/run_task.h"
 #include "utils/json.h"
 #include "viewmodels/post/post_detail_prompts.h"
@@ -54,10 +55,7 @@ inline Json commentJson(qint64 id, int minute, qint64 authorId = 5, Json extra =
 inline Json pageJson(Json items, std::optional<QString> next = std::nullopt, bool hasMore = false,
     std::optional<qint64> commentCount = std::nullopt)
 {
-    Json json = Json::object();
-    json["items"] = std::move(items);
-    json["next_cursor"] = next ? Json(next->toStdString()) : Json(nullptr);
-    json["has_more"] = hasMore;
+    Json json = testsupport::cursorPage(std::move(items), next ? Json(next->toStdString()) : Json(nullptr), hasMore);
     if (commentCount)
         json["comment_count"] = *commentCount;
     return json;

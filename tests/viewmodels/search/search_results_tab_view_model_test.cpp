@@ -4,6 +4,7 @@
 #include "providers/provider_container.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "support/cursor_page.h"
 #include "support/run_task.h"
 #include "viewmodels/search/search_result_text.h"
 #include "viewmodels/search/search_results_tab_view_model.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using testsupport::cursorPage;
 
 using testsupport::FakeResponse;
 using testsupport::RecordedRequest;
@@ -32,11 +35,6 @@ FakeResponse results(Json data)
 {
     data["comment_presentation"] = "v2";
     return FakeResponse::envelope(data);
-}
-
-Json page(Json items, const char *next, bool more)
-{
-    return Json { { "items", std::move(items) }, { "next_cursor", next ? Json(next) : Json(nullptr) }, { "has_more", more } };
 }
 
 class SearchResultsTabTest : public ::testing::Test {
@@ -75,11 +73,11 @@ TEST_F(SearchResultsTabTest, TheCombinedTabGrowsInPostsOnlyAndStopsOnARepeatedCu
     net.server.on(QStringLiteral("GET"), kResultsPath, [](const RecordedRequest &request) {
         const std::optional<QString> cursor = request.queryValue(QStringLiteral("cursor"));
         if (!cursor)
-            return results(Json { { "creators", page(Json::array({ creator(1) }), nullptr, false) },
-                { "contents", page(Json::array({ post(11), post(12) }), "c1", true) } });
+            return results(Json { { "creators", cursorPage(Json::array({ creator(1) })) },
+                { "contents", cursorPage(Json::array({ post(11), post(12) }), "c1") } });
         // The next answer brings other creators, repeats a post and names its own cursor again.
-        return results(Json { { "creators", page(Json::array({ creator(2) }), nullptr, false) },
-            { "contents", page(Json::array({ post(12), post(13) }), "c1", true) } });
+        return results(Json { { "creators", cursorPage(Json::array({ creator(2) })) },
+            { "contents", cursorPage(Json::array({ post(12), post(13) }), "c1") } });
     });
     SearchResultsTabViewModel tab(container, QStringLiteral(" 猫 "), SearchScope::All);
     tab.store()->start();
@@ -99,8 +97,8 @@ TEST_F(SearchResultsTabTest, TheCombinedTabGrowsInPostsOnlyAndStopsOnARepeatedCu
 
 TEST_F(SearchResultsTabTest, AFollowChangesThisTabsCopyAndAQuickSecondTapSendsNothing)
 {
-    net.server.on(QStringLiteral("GET"), kResultsPath,
-        results(Json { { "creators", page(Json::array({ creator(7) }), nullptr, false) } }));
+    net.server.on(
+        QStringLiteral("GET"), kResultsPath, results(Json { { "creators", cursorPage(Json::array({ creator(7) })) } }));
     net.server.on(QStringLiteral("PUT"), QStringLiteral("/api/v1/me/followed-creators/7"),
         FakeResponse::envelope(Json { { "is_following", true }, { "follower_count", 11 }, { "changed", true } }));
     SearchResultsTabViewModel tab(container, QStringLiteral("猫"), SearchScope::Creators);
@@ -127,8 +125,8 @@ TEST_F(SearchResultsTabTest, AJoinRunsOnceAndAFailureSaysSoAndKeepsTheCard)
 {
     net.server.on(QStringLiteral("GET"), kResultsPath,
         results(Json { { "communities",
-            page(Json::array({ Json { { "id", 206 }, { "name", "猫咪星球" }, { "viewer", Json { { "is_joined", false } } } } }),
-                nullptr, false) } }));
+            cursorPage(Json::array({ Json {
+                { "id", 206 }, { "name", "猫咪星球" }, { "viewer", Json { { "is_joined", false } } } } })) } }));
     net.server.on(QStringLiteral("POST"), QStringLiteral("/api/v1/communities/206/membership"),
         FakeResponse::json(500, Json { { "code", 50000 }, { "message", "服务繁忙" }, { "data", nullptr } }));
     SearchResultsTabViewModel tab(container, QStringLiteral("猫"), SearchScope::Communities);
@@ -148,7 +146,7 @@ TEST_F(SearchResultsTabTest, ANewKeywordDropsTheRowsAndAnEmptyOneAsksNothing)
 {
     net.server.on(QStringLiteral("GET"), kResultsPath, [](const RecordedRequest &request) {
         const qint64 id = request.queryValue(QStringLiteral("keyword")) == QStringLiteral("猫") ? 1 : 2;
-        return results(Json { { "contents", page(Json::array({ post(id) }), nullptr, false) } });
+        return results(Json { { "contents", cursorPage(Json::array({ post(id) })) } });
     });
     SearchResultsTabViewModel tab(container, QStringLiteral("猫"), SearchScope::Content);
     tab.store()->start();
