@@ -17,7 +17,7 @@
 #include "services/im/chat_outgoing_copies.h"
 #include "services/im/native_im_voice_recorder.h"
 #include "services/im/platform_im_attachment_picker.h"
-#include "utils/im_emoji_editing.h"
+#include "utils/unicode/im_emoji_editing.h"
 #include "viewmodels/messages/conversation_mention_controller.h"
 
 #include <QDragEnterEvent>

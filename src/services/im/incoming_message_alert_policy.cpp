@@ -8,14 +8,14 @@
 #include "api/im/friend_summary.h"
 #include "api/notification/notification_preference_providers.h"
 #include "api/notification/push_preference_repository.h"
+#include "async/with_timeout.h"
 #include "models/chat/chat_group_summary.h"
 #include "models/common/cursor_page.h"
 #include "models/im/im_message.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "stores/mine/push_quiet_hours_providers.h"
+#include "stores/mine/push_quiet_hours_controller.h"
 #include "utils/client_error.h"
-#include "async/with_timeout.h"
 
 #include <chrono>
 

@@ -1,11 +1,11 @@
 #include "viewmodels/community/community_detail_page_state.h"
 
 #include "api/client/api_exception.h"
-#include "api/community/community_repository.h"
-#include "api/community/community_repository_providers.h"
 #include "api/community/community_moderation_capabilities.h"
 #include "api/community/community_moderation_providers.h"
 #include "api/community/community_moderation_repository.h"
+#include "api/community/community_repository.h"
+#include "api/community/community_repository_providers.h"
 #include "api/media/image_upload_providers.h"
 #include "api/media/image_upload_repository.h"
 #include "api/post/content_owner_providers.h"
@@ -34,7 +34,7 @@
 #include "utils/route_navigator.h"
 #include "utils/text.h"
 #include "viewmodels/community/community_detail_labels.h"
-#include "viewmodels/discover/discover_providers.h"
+#include "viewmodels/community/community_providers.h"
 
 #include <QPointer>
 #include <QSize>
