@@ -11,7 +11,7 @@
 #include "platform/logging/named_log.h"
 #include "platform/session/session_providers.h"
 #include "services/diagnostics/diagnostic_errors.h"
-#include "stores/auth/session_termination_providers.h"
+#include "stores/auth/session_termination_coordinator.h"
 
 namespace {
 

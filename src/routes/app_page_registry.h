@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stores/navigation/route_state.h"
+#include "constants/routes/route_state.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "constants/routes/route_state.h"
 #include "pages/shell/main_shell.h"
 #include "pages/shell/shell_navigation.h"
-#include "stores/navigation/route_state.h"
 #include "routes/router_redirect.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "constants/routes/route_state.h"
 #include "routes/route_entry.h"
-#include "stores/navigation/route_state.h"
 
 #include <QHash>
 #include <QList>

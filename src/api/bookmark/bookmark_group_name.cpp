@@ -1,7 +1,7 @@
 #include "api/bookmark/bookmark_group_name.h"
 
-#include "utils/bookmark_group_name_tables.h"
 #include "utils/client_error.h"
+#include "utils/unicode/bookmark_group_name_tables.h"
 
 #include <algorithm>
 #include <cstdint>

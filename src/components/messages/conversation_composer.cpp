@@ -13,7 +13,7 @@
 #include "components/messages/conversation_emoji_panel.h"
 #include "constants/theme/nuvo_css.h"
 #include "platform/lifecycle/app_foreground.h"
-#include "utils/im_emoji_editing.h"
+#include "utils/unicode/im_emoji_editing.h"
 #include "viewmodels/messages/conversation_composer_media.h"
 #include "viewmodels/messages/conversation_mention_controller.h"
 

@@ -4,7 +4,7 @@
 #include "components/messages/conversation_composer_icons.h"
 #include "components/messages/conversation_composer_style.h"
 #include "constants/theme/nuvo_css.h"
-#include "utils/im_emoji_editing.h"
+#include "utils/unicode/im_emoji_editing.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,5 +1,6 @@
 #include "pages/bookmark/bookmark_routes.h"
 
+#include "constants/routes/route_state.h"
 #include "pages/bookmark/bookmark_group_detail_page.h"
 #include "pages/bookmark/bookmark_group_management_page.h"
 #include "pages/bookmark/bookmark_groups_page.h"
@@ -7,7 +8,6 @@
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "stores/membership/membership_capabilities_providers.h"
-#include "stores/navigation/route_state.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

@@ -6,9 +6,9 @@
 #include "components/common/async_body_notice.h"
 #include "components/community/content_disposition_body.h"
 #include "components/community/content_disposition_view.h"
+#include "constants/routes/route_state.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
-#include "stores/navigation/route_state.h"
 #include "utils/route_navigator.h"
 #include "viewmodels/community/author_disposition_view_model.h"
 

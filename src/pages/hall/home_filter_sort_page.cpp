@@ -9,10 +9,10 @@
 #include "components/hall/hall_option_grid.h"
 #include "components/hall/hall_sort_option_row.h"
 #include "components/mine/mine_section_card.h"
+#include "constants/routes/route_state.h"
 #include "constants/theme/nuvo_theme.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
-#include "stores/navigation/route_state.h"
 #include "viewmodels/hall/home_filter_sort_page_state.h"
 
 #include <QKeyEvent>

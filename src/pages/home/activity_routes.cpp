@@ -1,11 +1,11 @@
 #include "pages/home/activity_routes.h"
 
 #include "components/common/nuvo_label.h"
+#include "constants/routes/route_state.h"
 #include "pages/home/activity_content_page.h"
 #include "pages/home/activity_detail_page.h"
 #include "pages/home/activity_page_style.h"
 #include "routes/app_router.h"
-#include "stores/navigation/route_state.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "pages/legal/legal_routes.h"
 
+#include "constants/routes/route_state.h"
 #include "pages/legal/legal_history_page.h"
 #include "routes/app_router.h"
-#include "stores/navigation/route_state.h"
 #include "utils/route_navigator.h"
 
 #include <QPointer>

@@ -9,7 +9,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
-#include "services/chat/chat_group_membership_refresh_providers.h"
+#include "services/chat/chat_group_membership_refresh_coordinator.h"
 #include "stores/groups/group_override_providers.h"
 #include "stores/messages/user_display_name_context.h"
 #include "stores/paging/paged_collection.h"

@@ -18,7 +18,7 @@
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "stores/messages/user_display_name_context.h"
-#include "stores/navigation/route_state.h"
+#include "constants/routes/route_state.h"
 #include "stores/paging/paged_list_model.h"
 #include "stores/paging/paged_store.h"
 #include "utils/clock.h"

@@ -1,9 +1,9 @@
 #include "pages/mine/creator_content_routes.h"
 
+#include "constants/routes/route_state.h"
 #include "pages/mine/creator_content_management_page.h"
 #include "pages/mine/mine_page_navigation.h"
 #include "routes/app_router.h"
-#include "stores/navigation/route_state.h"
 
 #include <QPointer>
 

@@ -1,10 +1,10 @@
 #include "pages/mine/creator_settings_routes.h"
 
+#include "constants/routes/route_state.h"
 #include "pages/mine/creator_access_gate.h"
 #include "pages/mine/creator_managers_page.h"
 #include "pages/mine/creator_settings_page.h"
 #include "routes/app_router.h"
-#include "stores/navigation/route_state.h"
 
 #include <QPointer>
 

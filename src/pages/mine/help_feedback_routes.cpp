@@ -1,8 +1,8 @@
 #include "pages/mine/help_feedback_routes.h"
 
+#include "constants/routes/route_state.h"
 #include "pages/mine/help_feedback_page.h"
 #include "routes/app_router.h"
-#include "stores/navigation/route_state.h"
 
 #include <QPointer>
 

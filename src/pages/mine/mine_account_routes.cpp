@@ -1,5 +1,6 @@
 #include "pages/mine/mine_account_routes.h"
 
+#include "constants/routes/route_state.h"
 #include "pages/mine/about_page.h"
 #include "pages/mine/account_security_page.h"
 #include "pages/mine/add_blocked_user_page.h"
@@ -16,7 +17,6 @@
 #include "pages/mine/mine_settings_page.h"
 #include "pages/mine/open_source_licenses_page.h"
 #include "routes/app_router.h"
-#include "stores/navigation/route_state.h"
 #include "viewmodels/creator/cover_crop_source_view_model.h"
 #include "viewmodels/creator/cover_crop_view_model.h"
 #include "viewmodels/creator/creator_homepage_settings_editor_view_model.h"

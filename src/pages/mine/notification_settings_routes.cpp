@@ -1,9 +1,9 @@
 #include "pages/mine/notification_settings_routes.h"
 
+#include "constants/routes/route_state.h"
 #include "pages/mine/notification_settings_help_page.h"
 #include "pages/mine/notification_settings_page.h"
 #include "routes/app_router.h"
-#include "stores/navigation/route_state.h"
 
 #include <QPointer>
 

@@ -5,9 +5,9 @@
 #include "components/common/async_body_notice.h"
 #include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
+#include "constants/routes/route_state.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
-#include "stores/navigation/route_state.h"
 #include "routes/router_providers.h"
 #include "viewmodels/share/share_deep_link_view_model.h"
 

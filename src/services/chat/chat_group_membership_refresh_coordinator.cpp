@@ -9,7 +9,6 @@
 #include "providers/provider_container.h"
 #include "services/chat/chat_group_membership_change.h"
 #include "services/chat/chat_group_membership_profile_refreshes.h"
-#include "services/chat/chat_group_membership_refresh_providers.h"
 #include "stores/changes/entity_change_providers.h"
 #include "stores/groups/group_summary_cache.h"
 #include "stores/groups/group_summary_cache_providers.h"
@@ -163,3 +162,15 @@ void ChatGroupMembershipRefreshCoordinator::markGroupChanged(std::optional<qint6
     bump(target);
     requestGroupsTabRefresh();
 }
+
+const NotifierProvider<ChatGroupMembershipRefreshCoordinator> chatGroupMembershipRefreshProvider(
+    "chatGroupMembershipRefreshProvider", [](Ref &ref) {
+        (void)ref.watch(sessionIdentityProvider);
+        return std::make_shared<ChatGroupMembershipRefreshCoordinator>(ref.container());
+    });
+
+const NotifierProvider<ChatGroupMembershipProfileRefreshes> chatGroupMembershipProfileRefreshesProvider(
+    "chatGroupMembershipProfileRefreshesProvider", [](Ref &ref) {
+        (void)ref.watch(sessionIdentityProvider);
+        return std::make_shared<ChatGroupMembershipProfileRefreshes>();
+    });

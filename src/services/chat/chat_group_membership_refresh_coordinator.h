@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/session/session_identity.h"
+#include "providers/notifier_provider.h"
 #include "providers/state_holder.h"
+#include "services/chat/chat_group_membership_profile_refreshes.h"
 
 #include <QHash>
 #include <QString>
@@ -52,3 +54,7 @@ private:
 // Valid for a detail and a chat group id: the same group, active, joined, with that chat group id.
 [[nodiscard]] bool chatGroupSummaryMatchesDetail(
     const ChatGroupSummary &summary, const ChatGroupDetail &detail, const QString &imGroupId);
+
+// Both start empty for every session identity and are invalidated by the sign-out.
+extern const NotifierProvider<ChatGroupMembershipRefreshCoordinator> chatGroupMembershipRefreshProvider;
+extern const NotifierProvider<ChatGroupMembershipProfileRefreshes> chatGroupMembershipProfileRefreshesProvider;

@@ -21,7 +21,7 @@
 #include "stores/changes/entity_change_providers.h"
 #include "stores/changes/stale_change.h"
 #include "stores/messages/message_sound_preference.h"
-#include "stores/mine/push_quiet_hours_providers.h"
+#include "stores/mine/push_quiet_hours_controller.h"
 #include "utils/clock.h"
 
 #include <chrono>

@@ -15,7 +15,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/changes/stale_change.h"
-#include "stores/mine/push_quiet_hours_providers.h"
+#include "stores/mine/push_quiet_hours_controller.h"
 #include "utils/client_error.h"
 
 #include <chrono>

@@ -9,9 +9,9 @@
 #include "services/im/im_message_sound_player.h"
 #include "services/im/im_message_sound_providers.h"
 #include "services/im/incoming_message_alert_policy.h"
-#include "stores/mine/push_quiet_hours_providers.h"
 #include "services/im/message_alert_result.h"
 #include "stores/messages/message_sound_preference.h"
+#include "stores/mine/push_quiet_hours_controller.h"
 #include "utils/clock.h"
 
 #include <chrono>

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "async/single_flight.h"
+#include "providers/notifier_provider.h"
+#include "providers/provider.h"
 #include "providers/ref.h"
 #include "providers/state_holder.h"
 #include "stores/auth/session_termination_result.h"
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 
 class SessionCleanupRegistry;
@@ -52,3 +56,15 @@ private:
     Ref m_ref;
     SingleFlight<SessionTerminationResult> m_running;
 };
+
+class SessionCleanupRegistry;
+
+// The time limit of each clean-up step of a sign-out (stored clear, cache sweeps, clean-ups, session clear,
+// chat disconnect): 30 s.
+extern const Provider<std::chrono::milliseconds> sessionCleanupWaitProvider;
+// The time limit of the server's sign-out: 10 s.
+extern const Provider<std::chrono::milliseconds> sessionSignOutWaitProvider;
+// defaultSessionCleanups(); tests override it with clean-ups of their own.
+extern const Provider<std::shared_ptr<const SessionCleanupRegistry>> sessionCleanupRegistryProvider;
+// Kept alive for the process.
+extern const NotifierProvider<SessionTerminationCoordinator> sessionTerminationCoordinatorProvider;

@@ -6,9 +6,10 @@
 #include "async/cancelled_error.h"
 #include "async/fire_and_forget.h"
 #include "platform/session/session_providers.h"
+#include "stores/changes/stale_change.h"
 #include "platform/session/session_termination_barrier.h"
 #include "services/im/im_notification_preference_providers.h"
-#include "stores/mine/push_quiet_hours_providers.h"
+#include "stores/mine/im_push_quiet_hours_sync.h"
 #include "stores/mine/push_quiet_hours_sync.h"
 #include "utils/client_error.h"
 
@@ -325,4 +326,24 @@ QCoro::Task<void> PushQuietHoursController::retrySync()
     const std::optional<PushQuietHoursState> now = self->current();
     if (now && now->preference.version == version)
         self->publish(idle(now->preference, false));
+}
+
+const NotifierProvider<PushQuietHoursController> pushQuietHoursProvider
+    = NotifierProvider<PushQuietHoursController>::autoDispose("pushQuietHoursProvider", [](Ref &ref) {
+          StaleChange::reloadOn(ref, kPushQuietHoursKind);
+          auto controller = std::make_shared<PushQuietHoursController>();
+          controller->build(ref);
+          return controller;
+      });
+
+const Provider<std::shared_ptr<PushQuietHoursSync>> pushQuietHoursSyncProvider(
+    "pushQuietHoursSyncProvider", [](Ref &ref) -> std::shared_ptr<PushQuietHoursSync> {
+        return std::make_shared<ImPushQuietHoursSync>(ref);
+    });
+
+std::optional<PushPreference> loadedPushPreference(const AsyncValue<PushQuietHoursState> &state)
+{
+    if (state.isLoading() || state.hasError() || !state.hasValue())
+        return std::nullopt;
+    return state.value().preference;
 }

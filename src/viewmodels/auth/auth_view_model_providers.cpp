@@ -7,7 +7,6 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/auth/session_termination_coordinator.h"
-#include "stores/auth/session_termination_providers.h"
 #include "utils/text.h"
 
 namespace {

@@ -14,7 +14,6 @@
 #include "services/legal/legal_runtime_provider.h"
 #include "services/legal/remote_legal_state.h"
 #include "stores/auth/session_termination_coordinator.h"
-#include "stores/auth/session_termination_providers.h"
 #include "utils/client_error.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"

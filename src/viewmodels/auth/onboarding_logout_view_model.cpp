@@ -1,7 +1,7 @@
 #include "viewmodels/auth/onboarding_logout_view_model.h"
 
 #include "providers/provider_container.h"
-#include "stores/auth/session_termination_providers.h"
+#include "stores/auth/session_termination_coordinator.h"
 
 OnboardingLogoutViewModel::OnboardingLogoutViewModel(ProviderContainer &container)
     // The sign-out ends the session its screen belongs to: its actions follow no identity.

@@ -35,7 +35,7 @@
 #include "utils/route_navigator.h"
 #include "utils/text.h"
 #include "viewmodels/community/community_detail_labels.h"
-#include "viewmodels/discover/discover_providers.h"
+#include "viewmodels/community/community_providers.h"
 
 #include <QPointer>
 #include <QSize>

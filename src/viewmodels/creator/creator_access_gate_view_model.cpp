@@ -11,7 +11,6 @@
 #include "providers/provider_container.h"
 #include "utils/text.h"
 #include "viewmodels/mine/mine_view_model.h"
-#include "viewmodels/mine/mine_view_model_providers.h"
 
 CreatorAccessGateViewModel::CreatorAccessGateViewModel(ProviderContainer &container)
     : ScreenStateHolder(

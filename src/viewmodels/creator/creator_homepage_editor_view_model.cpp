@@ -9,7 +9,7 @@
 #include "stores/creator/creator_profile_change.h"
 #include "utils/text.h"
 #include "viewmodels/creator/creator_homepage_providers.h"
-#include "viewmodels/mine/mine_view_model_providers.h"
+#include "viewmodels/mine/mine_view_model.h"
 
 #include <QDateTime>
 #include <QPointer>

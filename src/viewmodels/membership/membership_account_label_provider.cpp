@@ -2,7 +2,7 @@
 
 #include "platform/session/session_providers.h"
 #include "utils/text.h"
-#include "viewmodels/mine/mine_view_model_providers.h"
+#include "viewmodels/mine/mine_view_model.h"
 
 std::optional<QString> membershipAccountLabel(
     const std::optional<QString> &userId, bool profileLoading, const std::optional<qint64> &profileId, const QString &coboId)

@@ -8,7 +8,7 @@
 #include "platform/session/session_store.h"
 #include "platform/session/session_termination_barrier.h"
 #include "providers/provider_container.h"
-#include "services/chat/chat_group_membership_refresh_providers.h"
+#include "services/chat/chat_group_membership_refresh_coordinator.h"
 #include "stores/groups/chat_group_conversation_remarks.h"
 #include "stores/groups/group_override_providers.h"
 #include "stores/groups/group_summary_cache.h"

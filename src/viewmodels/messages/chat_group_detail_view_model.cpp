@@ -10,7 +10,7 @@
 #include "constants/routes/app_routes.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "services/chat/chat_group_membership_refresh_providers.h"
+#include "services/chat/chat_group_membership_refresh_coordinator.h"
 #include "services/chat/chat_group_readiness_providers.h"
 #include "services/chat/chat_group_readiness_service.h"
 #include "stores/groups/group_override_providers.h"

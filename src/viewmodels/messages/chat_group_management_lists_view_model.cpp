@@ -11,7 +11,7 @@
 #include "platform/http/request_ids.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "services/chat/chat_group_membership_refresh_providers.h"
+#include "services/chat/chat_group_membership_refresh_coordinator.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
 #include "utils/clock.h"

@@ -8,7 +8,7 @@
 #include "async/fire_and_forget.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "services/chat/chat_group_membership_refresh_providers.h"
+#include "services/chat/chat_group_membership_refresh_coordinator.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
 #include "utils/clock.h"

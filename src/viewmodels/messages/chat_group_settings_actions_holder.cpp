@@ -4,7 +4,6 @@
 #include "platform/crypto/crypto.h"
 #include "providers/provider_container.h"
 #include "services/chat/chat_group_membership_refresh_coordinator.h"
-#include "services/chat/chat_group_membership_refresh_providers.h"
 #include "viewmodels/messages/chat_group_settings_view_model.h"
 #include "viewmodels/messages/im_conversation_view_model.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"

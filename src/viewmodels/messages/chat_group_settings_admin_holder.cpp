@@ -4,7 +4,7 @@
 #include "api/chat/group_governance_providers.h"
 #include "api/chat/group_governance_repository.h"
 #include "providers/provider_container.h"
-#include "services/chat/chat_group_membership_refresh_providers.h"
+#include "services/chat/chat_group_membership_refresh_coordinator.h"
 #include "utils/json_read.h"
 #include "viewmodels/messages/chat_group_settings_view_model.h"
 #include "viewmodels/messages/message_center_summary_controller.h"

@@ -6,7 +6,7 @@
 #include "async/fire_and_forget.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "services/chat/chat_group_membership_refresh_providers.h"
+#include "services/chat/chat_group_membership_refresh_coordinator.h"
 #include "stores/groups/chat_group_conversation_remarks.h"
 #include "stores/groups/chat_group_title_overrides.h"
 #include "stores/groups/group_access_providers.h"

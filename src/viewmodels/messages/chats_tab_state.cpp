@@ -7,7 +7,7 @@
 #include "models/im/im_connection_state.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "services/chat/chat_group_membership_refresh_providers.h"
+#include "services/chat/chat_group_membership_refresh_coordinator.h"
 #include "services/im/im_connection_controller.h"
 #include "services/im/im_connection_providers.h"
 #include "stores/changes/entity_change_bus.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/im/im_mention_entity.h"
-#include "utils/im_emoji_editing.h"
+#include "utils/unicode/im_emoji_editing.h"
 #include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>

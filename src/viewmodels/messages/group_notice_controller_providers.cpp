@@ -4,7 +4,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
-#include "services/chat/chat_group_membership_refresh_providers.h"
+#include "services/chat/chat_group_membership_refresh_coordinator.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
 
 const Provider<GroupNoticeSessionKey> groupNoticeSessionKeyProvider(

@@ -7,7 +7,6 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/chat/chat_group_membership_refresh_coordinator.h"
-#include "services/chat/chat_group_membership_refresh_providers.h"
 #include "api/client/api_exception.h"
 #include "async/fire_and_forget.h"
 #include "models/chat/chat_group_creation_bootstrap.h"

@@ -7,9 +7,9 @@
 #include "services/auth/third_party_auth_capabilities.h"
 #include "services/auth/third_party_auth_providers.h"
 #include "services/contacts/friend_contact_providers.h"
-#include "stores/auth/session_termination_providers.h"
+#include "stores/auth/session_termination_coordinator.h"
 #include "viewmodels/mine/mine_account_providers.h"
-#include "viewmodels/mine/mine_view_model_providers.h"
+#include "viewmodels/mine/mine_view_model.h"
 
 #include <QSet>
 

@@ -14,7 +14,7 @@
 #include "utils/text.h"
 #include "viewmodels/mine/help_feedback_rules.h"
 #include "viewmodels/mine/mine_profile_rules.h"
-#include "viewmodels/mine/mine_view_model_providers.h"
+#include "viewmodels/mine/mine_view_model.h"
 
 #include <QPointer>
 

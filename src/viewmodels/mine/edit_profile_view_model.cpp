@@ -16,7 +16,6 @@
 #include "viewmodels/creator/creator_settings_providers.h"
 #include "viewmodels/mine/mine_profile_rules.h"
 #include "viewmodels/mine/mine_view_model.h"
-#include "viewmodels/mine/mine_view_model_providers.h"
 
 #include <QWidget>
 

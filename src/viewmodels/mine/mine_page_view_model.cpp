@@ -8,14 +8,14 @@
 #include "providers/provider_container.h"
 #include "services/offline/primary_page_cache_providers.h"
 #include "services/offline/refresh_primary_page.h"
-#include "stores/auth/session_termination_providers.h"
+#include "stores/auth/session_termination_coordinator.h"
 #include "stores/membership/current_user_membership_store.h"
 #include "stores/membership/membership_store_providers.h"
 #include "stores/navigation/primary_tab_refresh.h"
 #include "stores/navigation/primary_tab_refresh_providers.h"
 #include "utils/text.h"
 #include "viewmodels/mine/mine_error_title.h"
-#include "viewmodels/mine/mine_view_model_providers.h"
+#include "viewmodels/mine/mine_view_model.h"
 
 #include <QPointer>
 

@@ -6,7 +6,7 @@
 #include "platform/session/session_store.h"
 #include "providers/provider_container.h"
 #include "stores/messages/message_sound_preference.h"
-#include "stores/mine/push_quiet_hours_providers.h"
+#include "stores/mine/push_quiet_hours_controller.h"
 #include "viewmodels/mine/notification_preferences_providers.h"
 #include "viewmodels/mine/notification_settings_providers.h"
 

@@ -2,7 +2,7 @@
 #include "api/bookmark/bookmark_groups_snapshot.h"
 #include "stores/bookmark/bookmark_group_rules.h"
 #include "support/client_error_expect.h"
-#include "utils/bookmark_group_name_tables.h"
+#include "utils/unicode/bookmark_group_name_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/auth/session_cleanup_registry.h"
-#include "stores/auth/session_termination_providers.h"
+#include "stores/auth/session_termination_coordinator.h"
 #include "viewmodels/auth/onboarding_logout_view_model.h"
 
 #include "support/run_task.h"

@@ -7,10 +7,10 @@
 #include "components/mine/paged_collection_view.h"
 #include "pages/messages/chat_group_collection_body.h"
 #include "pages/messages/groups_page.h"
-#include "services/chat/chat_group_membership_refresh_providers.h"
-#include "stores/paging/paged_collection.h"
+#include "services/chat/chat_group_membership_refresh_coordinator.h"
 #include "stores/groups/group_summary_cache.h"
 #include "stores/groups/group_summary_cache_providers.h"
+#include "stores/paging/paged_collection.h"
 #include "utils/json_read.h"
 
 #include "e2e/platform/chat_platform_journey.h"

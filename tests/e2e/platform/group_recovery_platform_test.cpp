@@ -16,12 +16,13 @@
 #include "components/mine/mine_setting_row.h"
 #include "components/mine/mine_value_label.h"
 #include "constants/routes/app_routes.h"
+#include "constants/routes/route_state.h"
 #include "pages/messages/chat_group_settings_page.h"
 #include "pages/messages/create_chat_group_page.h"
 #include "e2e/platform/member_picker_rows.h"
-#include "stores/navigation/route_state.h"
 #include "viewmodels/messages/conversation_sending_holder.h"
 #include "viewmodels/messages/chat_group_settings_view_model.h"
+#include "viewmodels/messages/conversation_sending_holder.h"
 
 #include "e2e/platform/chat_platform_journey.h"
 

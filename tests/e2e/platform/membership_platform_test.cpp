@@ -18,7 +18,7 @@
 #include "viewmodels/membership/membership_account_label_provider.h"
 #include "viewmodels/membership/membership_decoration_view_model.h"
 #include "viewmodels/membership/membership_mine_entries_view_model.h"
-#include "viewmodels/mine/mine_view_model_providers.h"
+#include "viewmodels/mine/mine_view_model.h"
 
 #include <QAbstractButton>
 #include <QDateTime>

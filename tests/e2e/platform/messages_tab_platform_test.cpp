@@ -5,7 +5,6 @@
 #include "services/im/im_connection_controller.h"
 #include "services/im/im_connection_providers.h"
 #include "stores/auth/session_termination_coordinator.h"
-#include "stores/auth/session_termination_providers.h"
 #include "support/run_task.h"
 
 #include "e2e/platform/chat_platform_journey.h"

@@ -7,8 +7,8 @@
 #include "components/mine/birthday_picker_sheet.h"
 #include "components/mine/blocked_user_delegate.h"
 #include "components/mine/china_region_picker_sheet.h"
-#include "components/mine/mine_setting_row.h"
 #include "components/mine/mine_choice_sheet.h"
+#include "components/mine/mine_setting_row.h"
 #include "components/mine/profile_text_edit_sheet.h"
 #include "pages/auth/login_page.h"
 #include "pages/mine/about_page.h"
@@ -24,7 +24,7 @@
 #include "stores/paging/paged_list_model.h"
 #include "stores/paging/paged_store.h"
 #include "viewmodels/mine/blocked_users_view_model.h"
-#include "viewmodels/mine/mine_view_model_providers.h"
+#include "viewmodels/mine/mine_view_model.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -20,7 +20,6 @@
 #include "viewmodels/mine/cobo_id_sheet_view_model.h"
 #include "viewmodels/mine/mine_page_view_model.h"
 #include "viewmodels/mine/mine_view_model.h"
-#include "viewmodels/mine/mine_view_model_providers.h"
 
 #include <QImage>
 #include <QLabel>

@@ -19,7 +19,7 @@
 #include "platform/storage/in_memory_secure_store.h"
 #include "providers/provider_container.h"
 #include "stores/auth/secure_session_persistence.h"
-#include "stores/auth/session_termination_providers.h"
+#include "stores/auth/session_termination_coordinator.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 
 #include "api/client/network_client_fixture.h"

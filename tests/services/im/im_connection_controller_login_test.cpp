@@ -1,7 +1,7 @@
 #include "services/im/im_connection_fixture.h"
 
 #include "async/completer.h"
-#include "stores/auth/session_termination_providers.h"
+#include "stores/auth/session_termination_coordinator.h"
 
 #include <gtest/gtest.h>
 

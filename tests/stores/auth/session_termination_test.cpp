@@ -7,7 +7,6 @@
 #include "providers/provider_container.h"
 #include "stores/auth/secure_session_persistence.h"
 #include "stores/auth/session_cleanup_registry.h"
-#include "stores/auth/session_termination_providers.h"
 
 #include "support/run_task.h"
 

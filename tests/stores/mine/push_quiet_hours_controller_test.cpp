@@ -9,7 +9,6 @@
 #include "platform/session/session_store.h"
 #include "providers/provider_container.h"
 #include "services/im/im_notification_preference_providers.h"
-#include "stores/mine/push_quiet_hours_providers.h"
 #include "stores/mine/push_quiet_hours_sync.h"
 #include "support/run_task.h"
 

@@ -20,7 +20,7 @@
 #include "support/run_task.h"
 #include "utils/json_read.h"
 #include "viewmodels/community/community_detail_labels.h"
-#include "viewmodels/discover/discover_providers.h"
+#include "viewmodels/community/community_providers.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include "stores/community/community_content_change.h"
 #include "stores/community/community_membership_change.h"
 #include "support/run_task.h"
+#include "viewmodels/community/community_providers.h"
 #include "viewmodels/discover/discover_providers.h"
 
 #include <gtest/gtest.h>

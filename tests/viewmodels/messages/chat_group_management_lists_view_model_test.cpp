@@ -1,6 +1,6 @@
 #include "viewmodels/messages/chat_group_management_lists_view_model.h"
 
-#include "services/chat/chat_group_membership_refresh_providers.h"
+#include "services/chat/chat_group_membership_refresh_coordinator.h"
 #include "utils/instant.h"
 
 #include "viewmodels/messages/chat_group_screen_fixture.h"

@@ -3,7 +3,6 @@
 #include "viewmodels/messages/chat_group_settings_actions_holder.h"
 
 #include "services/chat/chat_group_membership_refresh_coordinator.h"
-#include "services/chat/chat_group_membership_refresh_providers.h"
 #include "stores/navigation/primary_tab_refresh.h"
 #include "stores/navigation/primary_tab_refresh_providers.h"
 

@@ -2,7 +2,7 @@
 
 #include "api/chat/group_governance_providers.h"
 #include "async/event_loop.h"
-#include "services/chat/chat_group_membership_refresh_providers.h"
+#include "services/chat/chat_group_membership_refresh_coordinator.h"
 #include "stores/friends/friend_list_providers.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
 

@@ -8,7 +8,7 @@
 #include "providers/provider_container.h"
 #include "support/run_task.h"
 #include "viewmodels/creator/creator_settings_providers.h"
-#include "viewmodels/mine/mine_view_model_providers.h"
+#include "viewmodels/mine/mine_view_model.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "platform/session/session_store.h"
 #include "providers/provider_container.h"
 #include "stores/auth/session_cleanup_registry.h"
-#include "stores/auth/session_termination_providers.h"
+#include "stores/auth/session_termination_coordinator.h"
 #include "stores/changes/entity_change_bus.h"
 #include "stores/changes/entity_change_providers.h"
 #include "support/cursor_page.h"
@@ -12,8 +12,9 @@
 #include "stores/creator/creator_follow_coordinator.h"
 #include "stores/creator/creator_follow_providers.h"
 #include "stores/creator/creator_profile_change.h"
+#include "support/run_task.h"
 #include "viewmodels/creator/creator_detail_providers.h"
-#include "viewmodels/mine/mine_view_model_providers.h"
+#include "viewmodels/mine/mine_view_model.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,6 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "viewmodels/mine/mine_error_title.h"
-#include "viewmodels/mine/mine_view_model_providers.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "platform/session/session_store.h"
 #include "platform/session/session_termination_barrier.h"
 #include "providers/provider_container.h"
-#include "stores/mine/push_quiet_hours_providers.h"
+#include "stores/mine/push_quiet_hours_controller.h"
 #include "support/run_task.h"
 
 #include <QSignalSpy>

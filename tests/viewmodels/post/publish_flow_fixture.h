@@ -2,12 +2,12 @@
 
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
+#include "constants/routes/route_state.h"
 #include "platform/media/image_picker_provider.h"
 #include "platform/media/scripted_image_picker.h"
 #include "platform/session/session_providers.h"
 #include "platform/session/session_store.h"
 #include "providers/provider_container.h"
-#include "stores/navigation/route_state.h"
 #include "stores/post/file_post_draft_backend.h"
 #include "stores/post/post_draft_providers.h"
 #include "stores/post/post_draft_store.h"

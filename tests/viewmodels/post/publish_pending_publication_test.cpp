@@ -6,7 +6,6 @@
 #include "async/fire_and_forget.h"
 #include "stores/auth/session_cleanup_registry.h"
 #include "stores/auth/session_termination_coordinator.h"
-#include "stores/auth/session_termination_providers.h"
 #include "stores/post/post_draft.h"
 
 #include <gtest/gtest.h>

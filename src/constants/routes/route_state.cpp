@@ -1,4 +1,4 @@
-#include "stores/navigation/route_state.h"
+#include "constants/routes/route_state.h"
 
 #include "utils/text.h"
 

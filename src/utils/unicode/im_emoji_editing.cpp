@@ -1,4 +1,4 @@
-#include "utils/im_emoji_editing.h"
+#include "utils/unicode/im_emoji_editing.h"
 
 #include "utils/text.h"
 
