@@ -132,7 +132,7 @@ TEST(ManagedGroupMemberPickerTest, ByTheGroupsIdItLoadsTheGroupAndPicksOnlyFromO
                                          { "max_invitees_per_command", 4 } } } });
     });
     f.serveMembers(302, [](const RecordedRequest &) {
-        return page(Json::array({ memberRow(42, "我", "admin"), memberRow(7, "阿青"), memberRow(8, "王大厨") }));
+        return cursorPage(Json::array({ memberRow(42, "我", "admin"), memberRow(7, "阿青"), memberRow(8, "王大厨") }), LastPage::NoCursor);
     });
     ManagedGroupMemberPickerViewModel model(f.container, qint64(302));
     EXPECT_EQ(model.readiness(), MemberPickerHolder::Readiness::loading);
