@@ -14,6 +14,7 @@
 #include "providers/provider_container.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace e2e {
 namespace {
@@ -64,13 +65,21 @@ protected:
         return titles;
     }
 
-    // The window with the entry scrolled into view, at both sizes.
+    // The window with the entry scrolled into view, at both sizes, once the page on screen has slid in.
     void shootEntry(const QString &name, QWidget *entry)
     {
-        screenshot(name, { .arrange = [entry] {
+        screenshot(name, { .arrange = [this, entry] {
+            waitFor([&] {
+                QWidget *page = router()->currentPage();
+                return page && page->mapTo(window.get(), QPoint(0, 0)).x() == 0;
+            });
             for (QWidget *up = entry->parentWidget(); up; up = up->parentWidget()) {
                 if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
-                    scroll->ensureWidgetVisible(entry, 0, 40);
+                    // A hidden entry: the end of the tab, where it would be.
+                    if (entry->isVisible())
+                        scroll->ensureWidgetVisible(entry, 0, 40);
+                    else
+                        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
                     break;
                 }
             }
@@ -97,6 +106,7 @@ TEST_P(CompanionEntriesJourneyTest, EntriesFollowTheAccountsServiceState)
         testsupport::runUntilSettled();
         EXPECT_FALSE(home->isVisible());
         EXPECT_FALSE(home->entryState()->state().visible);
+        shootEntry(QStringLiteral("companion-home-") + tag, home);
     } else {
         waitFor([&] { return home->isVisible() && shownOnPage(QStringLiteral("companion-home-recent")); });
         // The platform's sample orders: the newest one's status follows "我的订单 · ".
@@ -121,6 +131,7 @@ TEST_P(CompanionEntriesJourneyTest, EntriesFollowTheAccountsServiceState)
         testsupport::runUntilSettled();
         EXPECT_FALSE(mine->isVisible());
         EXPECT_EQ(mine->entryState()->state().shown, CompanionMineEntryView::Shown::nothing);
+        shootEntry(QStringLiteral("companion-mine-") + tag, mine);
         return;
     }
     const bool on = account.state == CompanionState::on;

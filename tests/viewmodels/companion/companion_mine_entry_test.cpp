@@ -35,6 +35,13 @@ protected:
             [this](const RecordedRequest &) { return account; });
     }
 
+    // The status the next read answers, read again now.
+    void useStatus(const Json &flags)
+    {
+        status = FakeResponse::envelope(flags);
+        container.invalidate(companionStatusProvider);
+    }
+
     void settle(CompanionMineEntryState &state)
     {
         testsupport::runUntil([this] { return !container.read(companionStatusProvider).isLoading(); });
@@ -81,8 +88,7 @@ TEST_F(CompanionMineEntryTest, FollowsTheServiceStatus)
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
-        status = FakeResponse::envelope(row.flags);
-        container.invalidate(companionStatusProvider);
+        useStatus(row.flags);
         CompanionMineEntryState state(container);
         settle(state);
         const CompanionMineEntryView &view = state.state();
@@ -146,8 +152,7 @@ TEST_F(CompanionMineEntryTest, BenefitTilesFollowTheStateInTheirOrder)
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
-        status = FakeResponse::envelope(row.flags);
-        container.invalidate(companionStatusProvider);
+        useStatus(row.flags);
         CompanionMineEntryState state(container);
         settle(state);
         EXPECT_EQ(state.state().tiles, row.tiles);
@@ -215,8 +220,7 @@ TEST_F(CompanionMineEntryTest, TheWidgetOpensEachTileGroupAndLink)
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
-        status = FakeResponse::envelope(row.flags);
-        container.invalidate(companionStatusProvider);
+        useStatus(row.flags);
         CompanionMineEntry entry(container);
         entry.resize(440, 900);
         entry.show();
