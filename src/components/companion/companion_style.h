@@ -38,6 +38,8 @@ struct CompanionStyle final {
     int recentCoverSize = 54;
     int tileIconSize = 24; // the benefits tiles
     int linkIconSize = 22; // the service links
+    // Rows inside a surface keep off its hairline and rounded corners.
+    int surfaceContentInset = 4;
     QColor shortcutAmber; // "待付款", the coupons tile
     QColor shortcutBlue; // "待出行"
     QColor shortcutPurple; // "售后"

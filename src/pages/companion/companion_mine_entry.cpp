@@ -102,7 +102,8 @@ void CompanionMineEntry::render(const CompanionMineEntryView &view)
         auto *surface = new CompanionEntrySurface(style.surface, false, m_body);
         surface->setObjectName(QStringLiteral("companion-mine-workbench-entry"));
         auto *row = new QVBoxLayout(surface);
-        row->setContentsMargins(0, 0, 0, 0);
+        row->setContentsMargins(
+            style.surfaceContentInset, style.surfaceContentInset, style.surfaceContentInset, style.surfaceContentInset);
         MineSettingRowOptions options;
         options.title = view.workbenchTitle;
         options.leading = markLabel(CompanionEntryMark::PersonAdd, style.icon, style.rowIconSize, nullptr);
@@ -272,7 +273,8 @@ QWidget *CompanionMineEntry::buildLinks(const CompanionMineEntryView &view)
     auto *card = new CompanionEntrySurface(style.surface, false, m_body);
     card->setObjectName(QStringLiteral("companion-mine-links"));
     auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(
+        style.surfaceContentInset, style.surfaceContentInset, style.surfaceContentInset, style.surfaceContentInset);
     column->setSpacing(0);
     struct Link {
         QString title;
