@@ -253,4 +253,27 @@ TEST_F(CompanionMineEntryTest, TheWidgetOpensEachTileGroupAndLink)
     }
 }
 
+// A status refresh that fails keeps the last status deciding, with the notice; a success takes the notice away.
+TEST_F(CompanionMineEntryTest, ALaterStatusFailureKeepsTheEntryWithItsNotice)
+{
+    useStatus({ { "history_enabled", true } });
+    CompanionMineEntryState state(container);
+    settle(state);
+    ASSERT_EQ(state.state().shown, CompanionMineEntryView::Shown::entry);
+    EXPECT_FALSE(state.state().showRetryNotice);
+
+    status = FakeResponse::json(503, Json::object());
+    state.retryStatus();
+    settle(state);
+    EXPECT_EQ(state.state().shown, CompanionMineEntryView::Shown::entry);
+    EXPECT_TRUE(state.state().showRetryNotice);
+    EXPECT_TRUE(state.state().showRecordsLink) << "the last known status still decides";
+
+    status = FakeResponse::envelope({ { "enabled", true } });
+    state.retryStatus();
+    settle(state);
+    EXPECT_FALSE(state.state().showRetryNotice);
+    EXPECT_TRUE(state.state().showWorkbench);
+}
+
 } // namespace
