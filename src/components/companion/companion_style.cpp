@@ -39,6 +39,11 @@ const CompanionStyle &CompanionStyle::standard()
         s.entrySubtitle.color = c.muted;
         s.noticeTitle = NuvoTextStyle::make(base, 13, 400, c.muted);
         s.icon = c.accent;
+        s.shortcutAmber = QColor::fromRgba(kAmber);
+        // The order-group and benefit marks only; no other view uses these hues.
+        s.shortcutBlue = QColor::fromRgb(0x25, 0x63, 0xEB);
+        s.shortcutPurple = QColor::fromRgb(0x7C, 0x3A, 0xED);
+        s.tilePink = QColor::fromRgb(0xDB, 0x27, 0x77);
         s.accent = c.accent;
         s.amber = QColor::fromRgba(kAmber);
         s.grey = QColor::fromRgba(kWarmLightGrey).darker(108);

@@ -35,6 +35,15 @@ struct CompanionStyle final {
     NuvoTextStyle entrySubtitle; // small, grey
     NuvoTextStyle noticeTitle;
     QColor icon; // accent green
+    int recentCoverSize = 54;
+    int tileIconSize = 24; // the benefits tiles
+    int linkIconSize = 22; // the service links
+    // Rows inside a surface keep off its hairline and rounded corners.
+    int surfaceContentInset = 4;
+    QColor shortcutAmber; // "待付款", the coupons tile
+    QColor shortcutBlue; // "待出行"
+    QColor shortcutPurple; // "售后"
+    QColor tilePink; // the mall or income and the invite or records tiles
 
     // Panels, badges, titles and steps of the companion screens.
     int panelRadius = 16;

@@ -4,6 +4,7 @@
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
 #include "components/companion/companion_cover.h"
+#include "components/companion/companion_entry_marks.h"
 #include "components/companion/companion_entry_surface.h"
 #include "components/companion/companion_formats.h"
 #include "components/companion/companion_style.h"
@@ -39,6 +40,15 @@ QWidget *iconLabel(NuvoIconShape shape, const QColor &color, int size, QWidget *
 {
     auto *icon = new NuvoLabel(parent);
     icon->setPixmap(NuvoIcons::icon(shape, color, size).pixmap(size, size));
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return icon;
+}
+
+QWidget *markLabel(CompanionEntryMark mark, const QColor &color, int size, QWidget *parent)
+{
+    auto *icon = new NuvoLabel(parent);
+    icon->setPixmap(CompanionEntryMarks::pixmap(mark, color, size));
+    icon->setFixedSize(size, size);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     return icon;
 }
@@ -92,10 +102,11 @@ void CompanionMineEntry::render(const CompanionMineEntryView &view)
         auto *surface = new CompanionEntrySurface(style.surface, false, m_body);
         surface->setObjectName(QStringLiteral("companion-mine-workbench-entry"));
         auto *row = new QVBoxLayout(surface);
-        row->setContentsMargins(0, 0, 0, 0);
+        row->setContentsMargins(
+            style.surfaceContentInset, style.surfaceContentInset, style.surfaceContentInset, style.surfaceContentInset);
         MineSettingRowOptions options;
         options.title = view.workbenchTitle;
-        options.leading = iconLabel(NuvoIconShape::Person, style.icon, style.rowIconSize, nullptr);
+        options.leading = markLabel(CompanionEntryMark::PersonAdd, style.icon, style.rowIconSize, nullptr);
         options.onTap = [this] { Q_EMIT openRequested(QStringLiteral("/companion/provider")); };
         row->addWidget(new MineSettingRow(std::move(options)));
         column->addWidget(surface);
@@ -136,19 +147,24 @@ QWidget *CompanionMineEntry::buildOrders(const CompanionMineEntryView &view)
     header->addWidget(all);
     column->addLayout(header);
     column->addWidget(buildRecent(view));
+    // 12 px between the recent order and the order groups.
+    column->addSpacing(style.entryPadding - style.entrySpacing);
     auto *groups = new QHBoxLayout;
     const struct {
         const char16_t *label;
         const char *key;
-        NuvoIconShape icon;
-    } entries[] = { { u"待确认", "matching", NuvoIconShape::Hourglass }, { u"待付款", "payment", NuvoIconShape::Bookmark },
-        { u"待出行", "upcoming", NuvoIconShape::Calendar }, { u"售后", "after_sales", NuvoIconShape::ChatBubble } };
+        CompanionEntryMark icon;
+        QColor color;
+    } entries[] = { { u"待确认", "matching", CompanionEntryMark::Clock, style.icon },
+        { u"待付款", "payment", CompanionEntryMark::Card, style.shortcutAmber },
+        { u"待出行", "upcoming", CompanionEntryMark::Luggage, style.shortcutBlue },
+        { u"售后", "after_sales", CompanionEntryMark::SupportAgent, style.shortcutPurple } };
     for (const auto &entry : entries) {
         auto *shortcut = new CompanionEntrySurface(style.surface, true, card);
         shortcut->setObjectName(QStringLiteral("companion-mine-group-") + QString::fromLatin1(entry.key));
         auto *stack = new QVBoxLayout(shortcut);
         stack->setContentsMargins(0, style.entrySpacing, 0, style.entrySpacing);
-        stack->addWidget(iconLabel(entry.icon, style.icon, style.rowIconSize, shortcut), 0, Qt::AlignHCenter);
+        stack->addWidget(markLabel(entry.icon, entry.color, style.tileIconSize, shortcut), 0, Qt::AlignHCenter);
         auto *label = entryLabel(QString::fromUtf16(entry.label), style.entrySubtitle, shortcut);
         label->setAlignment(Qt::AlignCenter);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -172,7 +188,7 @@ QWidget *CompanionMineEntry::buildRecent(const CompanionMineEntryView &view)
     row->setContentsMargins(style.entryPadding, style.entrySpacing, style.entryPadding, style.entrySpacing);
     row->setSpacing(style.entryPadding);
     if (!booking) {
-        row->addWidget(iconLabel(NuvoIconShape::Info, style.entrySubtitle.color, style.rowIconSize, box));
+        row->addWidget(markLabel(CompanionEntryMark::Note, style.entrySubtitle.color, style.rowIconSize, box));
         const QString text = view.recent == CompanionMineEntryView::Recent::failed ? QStringLiteral("近期订单加载失败")
             : view.recent == CompanionMineEntryView::Recent::empty ? QStringLiteral("还没有订单，期待下一次出发")
                                                                   : QStringLiteral("正在加载近期订单");
@@ -184,7 +200,7 @@ QWidget *CompanionMineEntry::buildRecent(const CompanionMineEntryView &view)
         }
         return box;
     }
-    const int cover = style.demandCoverSize - 4;
+    const int cover = style.recentCoverSize;
     row->addWidget(new CompanionCover(view.recentServiceType, view.recentCover, cover, cover, true, box));
     auto *texts = new QVBoxLayout;
     auto *title = new NuvoElidedLabel(box);
@@ -212,14 +228,24 @@ QWidget *CompanionMineEntry::buildBenefits(const CompanionMineEntryView &view)
     auto *layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(style.entryOuterSpacing);
-    const NuvoIconShape icons[] = { NuvoIconShape::Check, NuvoIconShape::Heart, NuvoIconShape::Bookmark, NuvoIconShape::Share };
+    // Two columns of equal width: (available width - spacing) / 2 each.
+    layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(1, 1);
+    const struct {
+        CompanionEntryMark mark;
+        QColor color;
+    } icons[] = { { CompanionEntryMark::Coin, style.icon }, { CompanionEntryMark::GiftBox, style.tilePink },
+        { CompanionEntryMark::Ticket, style.shortcutAmber }, { CompanionEntryMark::GiftCard, style.tilePink } };
     for (qsizetype i = 0; i < view.tiles.size(); ++i) {
         const CompanionBenefitTile &tile = view.tiles.at(i);
         auto *surface = new CompanionEntrySurface(style.surface, true, grid);
+        // "companion-benefit-points", "companion-benefit-mall" ...: the tab of its route.
+        surface->setObjectName(
+            QStringLiteral("companion-benefit-") + tile.location.section(QLatin1Char('='), 1));
         surface->setToolTip(nuvoPlainToolTip(tile.title + QStringLiteral("：") + tile.subtitle));
         auto *row = new QHBoxLayout(surface);
         row->setContentsMargins(style.entryPadding, style.entryPadding, style.entryPadding, style.entryPadding);
-        row->addWidget(iconLabel(icons[i % 4], style.icon, style.rowIconSize, surface));
+        row->addWidget(markLabel(icons[i % 4].mark, icons[i % 4].color, style.tileIconSize, surface));
         auto *texts = new QVBoxLayout;
         auto *title = new NuvoElidedLabel(surface);
         title->setStyleSheet(QStringLiteral("QLabel { %1 background: transparent; }").arg(style.entryTitle.styleSheet()));
@@ -247,20 +273,26 @@ QWidget *CompanionMineEntry::buildLinks(const CompanionMineEntryView &view)
     auto *card = new CompanionEntrySurface(style.surface, false, m_body);
     card->setObjectName(QStringLiteral("companion-mine-links"));
     auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(
+        style.surfaceContentInset, style.surfaceContentInset, style.surfaceContentInset, style.surfaceContentInset);
     column->setSpacing(0);
-    QList<std::pair<QString, QString>> links = { { QStringLiteral("我的服务订单"), QStringLiteral("/companion/bookings?scope=provider") },
-        { QStringLiteral("我的历史服务段"), QStringLiteral("/companion/provider/history") },
-        { QStringLiteral("现场联系人授权"), QStringLiteral("/companion/delegates") } };
+    struct Link {
+        QString title;
+        QString location;
+        NuvoIconShape icon;
+    };
+    QList<Link> links = { { QStringLiteral("我的服务订单"), QStringLiteral("/companion/bookings?scope=provider"), NuvoIconShape::Calendar },
+        { QStringLiteral("我的历史服务段"), QStringLiteral("/companion/provider/history"), NuvoIconShape::Hourglass },
+        { QStringLiteral("现场联系人授权"), QStringLiteral("/companion/delegates"), NuvoIconShape::People } };
     if (view.showRecordsLink)
-        links.append({ QStringLiteral("积分、奖励与余额记录"), QStringLiteral("/companion/benefits?tab=income") });
+        links.append({ QStringLiteral("积分、奖励与余额记录"), QStringLiteral("/companion/benefits?tab=income"), NuvoIconShape::Folder });
     for (qsizetype i = 0; i < links.size(); ++i) {
         if (i > 0)
             column->addWidget(new MineCardDivider(card));
         MineSettingRowOptions options;
-        options.title = links.at(i).first;
-        options.leading = iconLabel(NuvoIconShape::Calendar, style.icon, style.rowIconSize, nullptr);
-        const QString location = links.at(i).second;
+        options.title = links.at(i).title;
+        options.leading = iconLabel(links.at(i).icon, style.icon, style.linkIconSize, nullptr);
+        const QString location = links.at(i).location;
         options.onTap = [this, location] { Q_EMIT openRequested(location); };
         column->addWidget(new MineSettingRow(std::move(options), card));
     }

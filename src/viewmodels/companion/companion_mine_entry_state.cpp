@@ -43,10 +43,18 @@ void CompanionMineEntryState::retryRecent()
 void CompanionMineEntryState::recompute()
 {
     const CompanionStatusWatch::Reading reading = m_watch.read();
+    // Another account: what the providers still hold while they load again belongs to the previous one.
+    if (reading.accountChanged) {
+        m_statusSettled = false;
+        m_bookingsSettled = false;
+        m_accountSettled = false;
+    }
     const AsyncValue<CompanionStatus> &status = reading.status;
+    if (!status.isLoading())
+        m_statusSettled = true;
     CompanionMineEntryView view;
-    if (!status.hasValue() || (!status.value().enabled && !status.value().historyEnabled)) {
-        if (!status.hasValue() && status.hasError() && !status.isLoading())
+    if (!m_statusSettled || !status.hasValue() || (!status.value().enabled && !status.value().historyEnabled)) {
+        if (m_statusSettled && !status.hasValue() && status.hasError())
             view.shown = CompanionMineEntryView::Shown::unavailable;
         m_bookings.close();
         m_account.close();
@@ -66,7 +74,11 @@ void CompanionMineEntryState::recompute()
 
     const AsyncValue<CompanionPage<CompanionBooking>> bookings
         = m_container.read(companionBookingsProvider(CompanionBookingsKey::buyerFirstPage()));
-    if (bookings.hasValue() && !bookings.value().items.isEmpty()) {
+    if (!bookings.isLoading())
+        m_bookingsSettled = true;
+    if (!m_bookingsSettled) {
+        // Loading for this account: "正在加载近期订单".
+    } else if (bookings.hasValue() && !bookings.value().items.isEmpty()) {
         const CompanionBooking &recent = bookings.value().items.first();
         view.recent = CompanionMineEntryView::Recent::booking;
         view.recentTitle = recent.productTitle;
@@ -86,7 +98,9 @@ void CompanionMineEntryState::recompute()
     view.workbenchTitle = provider ? QStringLiteral("接单工作台") : QStringLiteral("申请成为工作人员");
 
     const AsyncValue<CompanionAccount> account = m_container.read(companionAccountProvider);
-    const bool accountLoaded = account.hasValue() && !account.hasError();
+    if (!account.isLoading())
+        m_accountSettled = true;
+    const bool accountLoaded = m_accountSettled && account.hasValue() && !account.hasError();
     const QString points
         = accountLoaded ? QString::number(account.value().availablePoints) : QStringLiteral("积分明细");
     const QString coupons = accountLoaded && account.value().availableCouponCount

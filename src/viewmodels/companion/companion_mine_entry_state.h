@@ -69,5 +69,9 @@ private:
     ProviderContainer &m_container;
     ProviderSubscription m_bookings;
     ProviderSubscription m_account;
+    // Settled at least once for the current account; until then nothing of an earlier account is shown.
+    bool m_statusSettled = true;
+    bool m_bookingsSettled = true;
+    bool m_accountSettled = true;
     CompanionStatusWatch m_watch; // last: its callbacks read the members above
 };
