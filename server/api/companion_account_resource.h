@@ -1,14 +1,11 @@
 #pragma once
 
-#include "core/json.h"
-
-class CompanionStore;
+class CompanionServiceStates;
 struct ServerContext;
 
-// The companion service's status for the signed-in user ("/companion/status": on, without sales, since
-// reservations and payments are made in the phone app) and the user's points and coupons
-// ("/companion/benefits/account").
+// The companion service's status for the signed-in user ("/companion/status"): on, history only or off as the
+// account's service state says, and never with sales, since reservations and payments are made in the phone app.
 class CompanionAccountResource final {
 public:
-    static void registerRoutes(ServerContext &context, const Json &world, const CompanionStore &store);
+    static void registerRoutes(ServerContext &context, const CompanionServiceStates &states);
 };

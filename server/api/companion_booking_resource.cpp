@@ -1,6 +1,7 @@
 #include "api/companion_booking_resource.h"
 
 #include "api/companion_json.h"
+#include "api/companion_service_states.h"
 #include "api/companion_store.h"
 #include "core/server_context.h"
 #include "http/api_error.h"
@@ -36,10 +37,12 @@ qint64 offsetOf(const ApiRequest &request)
 
 } // namespace
 
-void CompanionBookingResource::registerRoutes(ServerContext &context, const CompanionStore &store)
+void CompanionBookingResource::registerRoutes(
+    ServerContext &context, const CompanionServiceStates &states, const CompanionStore &store)
 {
     ApiRouter &router = context.router;
-    router.addBoth("GET", QStringLiteral("/companion/bookings"), [&context, &store](ApiRequest &request) {
+    router.addBoth("GET", QStringLiteral("/companion/bookings"), [&context, &states, &store](ApiRequest &request) {
+        states.require(request, CompanionNeed::History);
         const QString scope = request.query(QStringLiteral("scope")).value_or(QStringLiteral("buyer")).trimmed();
         if (scope != QLatin1String("buyer") && scope != QLatin1String("provider") && scope != QLatin1String("available"))
             throw ApiError::badRequest(QStringLiteral("scope 参数无效"));
@@ -53,7 +56,8 @@ void CompanionBookingResource::registerRoutes(ServerContext &context, const Comp
         return ApiReply::ok(
             CompanionJson::page(std::move(items), page.nextOffset > 0 ? QString::number(page.nextOffset) : QString()));
     });
-    router.addBoth("GET", QStringLiteral("/companion/bookings/:booking_id"), [&context, &store](ApiRequest &request) {
+    router.addBoth("GET", QStringLiteral("/companion/bookings/:booking_id"), [&context, &states, &store](ApiRequest &request) {
+        states.require(request, CompanionNeed::History);
         const std::optional<Json> booking = store.booking(request.param(QStringLiteral("booking_id")), request.userId());
         if (!booking)
             throw ApiError::notFound(QStringLiteral("订单不存在"));

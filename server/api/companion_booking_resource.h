@@ -1,12 +1,14 @@
 #pragma once
 
+class CompanionServiceStates;
 class CompanionStore;
 struct ServerContext;
 
 // The signed-in user's companion bookings, as buyer or as staff ("/companion/bookings" with "scope",
-// "status_group", "limit" and "cursor", and "/companion/bookings/:id"). Every companion write (reservations,
-// payments, booking actions) is refused: bookings and payments are made in the phone app.
+// "status_group", "limit" and "cursor", and "/companion/bookings/:id"), while the service is on or keeps
+// history. Every other companion write (reservations, payments, booking actions) is refused: bookings and
+// payments are made in the phone app.
 class CompanionBookingResource final {
 public:
-    static void registerRoutes(ServerContext &context, const CompanionStore &store);
+    static void registerRoutes(ServerContext &context, const CompanionServiceStates &states, const CompanionStore &store);
 };

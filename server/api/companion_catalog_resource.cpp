@@ -1,14 +1,17 @@
 #include "api/companion_catalog_resource.h"
 
 #include "api/companion_json.h"
+#include "api/companion_service_states.h"
 #include "api/companion_store.h"
 #include "core/server_context.h"
 #include "http/api_error.h"
 #include "http/api_router.h"
 
-void CompanionCatalogResource::registerRoutes(ServerContext &context, const CompanionStore &store)
+void CompanionCatalogResource::registerRoutes(
+    ServerContext &context, const CompanionServiceStates &states, const CompanionStore &store)
 {
-    const auto catalogue = [&context, &store](ApiRequest &) {
+    const auto catalogue = [&context, &states, &store](ApiRequest &request) {
+        states.require(request, CompanionNeed::On);
         Json items = Json::array();
         for (const Json &product : store.products())
             items.push_back(CompanionJson::product(context, product));
@@ -16,7 +19,8 @@ void CompanionCatalogResource::registerRoutes(ServerContext &context, const Comp
     };
     context.router.addBoth("GET", QStringLiteral("/companion/products"), catalogue);
     context.router.addBoth("GET", QStringLiteral("/companion/demand-options"), catalogue);
-    context.router.addBoth("GET", QStringLiteral("/companion/products/:product_id"), [&context, &store](ApiRequest &request) {
+    context.router.addBoth("GET", QStringLiteral("/companion/products/:product_id"), [&context, &states, &store](ApiRequest &request) {
+        states.require(request, CompanionNeed::On);
         const std::optional<Json> product = store.product(request.param(QStringLiteral("product_id")));
         if (!product)
             throw ApiError::notFound(QStringLiteral("服务不存在或已下架"));

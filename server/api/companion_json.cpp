@@ -1,6 +1,8 @@
 #include "api/companion_json.h"
 
 #include "core/server_context.h"
+#include "http/api_request.h"
+#include "store/database.h"
 
 namespace {
 
@@ -32,4 +34,16 @@ Json CompanionJson::page(Json items, const QString &nextCursor)
     page["items"] = std::move(items);
     page["next_cursor"] = nextCursor.isEmpty() ? Json(nullptr) : Json(json::utf8(nextCursor));
     return page;
+}
+
+int CompanionJson::pageLimit(const ApiRequest &request)
+{
+    return request.limit(20, 50);
+}
+
+ApiReply CompanionJson::written(Database &db, const std::function<Json()> &write)
+{
+    Json answer;
+    db.transaction([&] { answer = write(); });
+    return ApiReply::ok(std::move(answer));
 }

@@ -1,7 +1,13 @@
 #pragma once
 
 #include "core/json.h"
+#include "http/api_reply.h"
+#include "http/api_router.h"
 
+#include <functional>
+
+class ApiRequest;
+class Database;
 struct ServerContext;
 
 // The companion records as answered: the pictures they hold are served paths made absolute on the origin the
@@ -12,4 +18,11 @@ public:
     [[nodiscard]] static Json booking(const ServerContext &context, Json booking);
     // A companion page: {"items", "next_cursor"} (a null cursor ends the list).
     [[nodiscard]] static Json page(Json items, const QString &nextCursor);
+
+    // The "limit" of a companion list: 20 when absent, at most 50.
+    [[nodiscard]] static int pageLimit(const ApiRequest &request);
+    // A companion write: signed in, replayed for the same "Idempotency-Key" and body.
+    static inline const RouteOptions kWrite{RouteAccess::User, true, {}};
+    // Runs the write in one transaction (nothing of it stays when it is refused) and answers what it gives.
+    [[nodiscard]] static ApiReply written(Database &db, const std::function<Json()> &write);
 };

@@ -1,12 +1,22 @@
 #include "api/companion_module.h"
 
 #include "api/companion_account_resource.h"
+#include "api/companion_benefit_resource.h"
+#include "api/companion_benefit_store.h"
 #include "api/companion_booking_resource.h"
 #include "api/companion_catalog_resource.h"
+#include "api/companion_invitation_resource.h"
+#include "api/companion_invitation_store.h"
+#include "api/companion_rows.h"
+#include "api/companion_service_states.h"
 #include "api/companion_store.h"
+#include "api/companion_wallet.h"
+#include "api/companion_wallet_resource.h"
+#include "api/companion_withdrawal_store.h"
 #include "core/sample_world.h"
 #include "core/server_context.h"
 #include "core/times.h"
+#include "store/account_store.h"
 
 CompanionModule::CompanionModule() = default;
 CompanionModule::~CompanionModule() = default;
@@ -18,17 +28,45 @@ void CompanionModule::createSchema(ServerContext &context)
         m_world = Json::object();
     m_store = std::make_unique<CompanionStore>(context.db);
     m_store->createSchema();
+    m_rows = std::make_unique<CompanionRows>(context.db);
+    m_rows->createSchema();
+    m_states = std::make_unique<CompanionServiceStates>(context.db, m_world);
+    m_states->createSchema();
+    m_wallet = std::make_unique<CompanionWallet>(context.db, *m_rows);
+    m_wallet->createSchema();
+    m_benefits = std::make_unique<CompanionBenefitStore>(*m_rows, *m_wallet);
+    m_invitations = std::make_unique<CompanionInvitationStore>(*m_rows, context.accounts);
+    m_withdrawals = std::make_unique<CompanionWithdrawalStore>(*m_rows, *m_wallet);
 }
 
 void CompanionModule::seed(ServerContext &context, const Json &world)
 {
-    m_store->seed(world, context.accounts, context.media, times::nowMs());
+    const qint64 now = times::nowMs();
+    m_store->seed(world, context.accounts, context.media, now);
+    m_states->seed(world);
+    m_wallet->seed(world, now);
+    m_benefits->seed(world, now);
+    m_invitations->seed(world, now);
+    m_withdrawals->seed(world, now);
 }
 
 void CompanionModule::registerRoutes(ServerContext &context)
 {
-    CompanionAccountResource::registerRoutes(context, m_world, *m_store);
-    CompanionCatalogResource::registerRoutes(context, *m_store);
+    CompanionAccountResource::registerRoutes(context, *m_states);
+    CompanionCatalogResource::registerRoutes(context, *m_states, *m_store);
+    CompanionBenefitResource::registerRoutes(context, *m_states, *m_wallet, *m_benefits);
+    CompanionInvitationResource::registerRoutes(context, *m_states, *m_invitations);
+    CompanionWalletResource::registerRoutes(context, *m_states, *m_withdrawals);
     // Last: its refusals take every companion path the others leave.
-    CompanionBookingResource::registerRoutes(context, *m_store);
+    CompanionBookingResource::registerRoutes(context, *m_states, *m_store);
+}
+
+qint64 CompanionModule::extendSampleLedger(ServerContext &context, qint64 total)
+{
+    const std::optional<Account> account = context.accounts.byPhone(QString::fromLatin1(kLedgerSamplePhone));
+    if (!account)
+        return 0;
+    CompanionRows rows(context.db);
+    CompanionWallet wallet(context.db, rows);
+    return wallet.extendLedger(account->id, QStringLiteral("points"), total, times::nowMs());
 }

@@ -4,10 +4,18 @@
 
 #include <memory>
 
+class CompanionBenefitStore;
+class CompanionInvitationStore;
+class CompanionRows;
+class CompanionServiceStates;
 class CompanionStore;
+class CompanionWallet;
+class CompanionWithdrawalStore;
 
-// The companion service as the home and mine entries read it: its status, a small catalogue, the sample
-// world's bookings and benefit accounts. Its writes point to the phone app.
+// The companion service as the client reads it: its status per account (on, history only or off), a small
+// catalogue, the sample world's bookings, and the benefits and wallet: points and cash with their ledger,
+// coupons, the points mall, invitations and rewards, withdrawals and payout accounts. Booking writes point to
+// the phone app.
 class CompanionModule final : public ServerModule {
 public:
     CompanionModule();
@@ -18,7 +26,19 @@ public:
     void seed(ServerContext &context, const Json &world) override;
     void registerRoutes(ServerContext &context) override;
 
+    // The phone of the sample account whose points ledger is long (about 60 entries) and can be made longer.
+    static constexpr const char *kLedgerSamplePhone = "13800000001";
+    // Gives that account's points ledger at least `total` entries (older ones that leave the balance as it is),
+    // for benchmarks; answers how many were added. The server's "--companion-ledger" option calls it.
+    static qint64 extendSampleLedger(ServerContext &context, qint64 total);
+
 private:
     Json m_world;
     std::unique_ptr<CompanionStore> m_store;
+    std::unique_ptr<CompanionRows> m_rows;
+    std::unique_ptr<CompanionServiceStates> m_states;
+    std::unique_ptr<CompanionWallet> m_wallet;
+    std::unique_ptr<CompanionBenefitStore> m_benefits;
+    std::unique_ptr<CompanionInvitationStore> m_invitations;
+    std::unique_ptr<CompanionWithdrawalStore> m_withdrawals;
 };

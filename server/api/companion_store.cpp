@@ -142,8 +142,7 @@ void CompanionStore::createSchema()
               "CREATE TABLE IF NOT EXISTS companion_bookings (id TEXT PRIMARY KEY, buyer_id INTEGER NOT NULL,"
               " provider_id INTEGER, start_at INTEGER NOT NULL, status_group TEXT NOT NULL, record TEXT NOT NULL);"
               "CREATE INDEX IF NOT EXISTS companion_bookings_by_buyer ON companion_bookings (buyer_id, start_at);"
-              "CREATE INDEX IF NOT EXISTS companion_bookings_by_provider ON companion_bookings (provider_id, start_at);"
-              "CREATE TABLE IF NOT EXISTS companion_accounts (user_id INTEGER PRIMARY KEY, record TEXT NOT NULL)");
+              "CREATE INDEX IF NOT EXISTS companion_bookings_by_provider ON companion_bookings (provider_id, start_at)");
 }
 
 QString CompanionStore::statusGroupOf(const QString &status, bool openDispute)
@@ -181,22 +180,6 @@ void CompanionStore::seed(const Json &world, const AccountStore &accounts, Media
             booking["provider_user_id"].is_string() ? SqlValue(json::integer(source, "provider_id").value_or(0)) : SqlValue(nullptr),
             times::parseIso(json::text(booking["start_at"])).value_or(0),
             statusGroupOf(json::text(booking["status"]), false), booking);
-    }
-    for (const Json &source : world.value("accounts", Json::array())) {
-        Json account = Json::object();
-        account["version"] = 1;
-        for (const char *key : {"available_points", "frozen_points", "available_cash_minor"})
-            account[key] = source.value(key, 0);
-        account["points_debt"] = 0;
-        account["frozen_cash_minor"] = 0;
-        account["cash_debt_minor"] = 0;
-        account["pending_invitation_reward_minor"] = 0;
-        account["available_coupon_count"] = source.value("available_coupon_count", 0);
-        account["cash_channel_enabled"] = false;
-        account["withdrawal_restricted"] = true;
-        account["withdrawal_used_today"] = false;
-        m_db.run("INSERT INTO companion_accounts (user_id, record) VALUES (?, ?)", json::integer(source, "user_id").value_or(0),
-            account);
     }
 }
 
@@ -251,19 +234,4 @@ std::optional<Json> CompanionStore::booking(const QString &id, qint64 userId) co
     else
         return std::nullopt;
     return booking;
-}
-
-Json CompanionStore::account(qint64 userId) const
-{
-    if (const std::optional<SqlRow> row = m_db.row("SELECT record FROM companion_accounts WHERE user_id = ?", userId))
-        return row->json("record");
-    Json account = Json::object();
-    account["version"] = 0;
-    for (const char *key : {"available_points", "frozen_points", "points_debt", "available_cash_minor", "frozen_cash_minor",
-             "cash_debt_minor", "pending_invitation_reward_minor", "available_coupon_count"})
-        account[key] = 0;
-    account["cash_channel_enabled"] = false;
-    account["withdrawal_restricted"] = true;
-    account["withdrawal_used_today"] = false;
-    return account;
 }

@@ -10,7 +10,7 @@ class AccountStore;
 class Database;
 class MediaStore;
 
-// The companion service's catalogue, bookings and benefit accounts, kept as the records the service answers.
+// The companion service's catalogue and bookings, kept as the records the service answers.
 // Booking times are placed around the moment the sample world is seeded, so its upcoming booking stays ahead.
 class CompanionStore final {
 public:
@@ -32,7 +32,6 @@ public:
     [[nodiscard]] BookingPage bookings(qint64 userId, const QString &scope, const QString &statusGroup, qint64 offset, int limit) const;
     // A booking its buyer or its staff member may read, with "viewer_role" set for that user.
     [[nodiscard]] std::optional<Json> booking(const QString &id, qint64 userId) const;
-    [[nodiscard]] Json account(qint64 userId) const;
 
     // The status group of a booking status, or empty for one that belongs to no group.
     [[nodiscard]] static QString statusGroupOf(const QString &status, bool openDispute);

@@ -1,5 +1,6 @@
 #include "app/local_platform.h"
 
+#include "api/companion_module.h"
 #include "app/server_modules.h"
 #include "chat/chat_hub.h"
 #include "core/fault_plan.h"
@@ -98,6 +99,8 @@ bool LocalPlatform::start()
         for (const auto &module : m_modules)
             module->createSchema(*m_context);
         seedWorld();
+        if (m_options.companionLedgerEntries > 0)
+            (void)CompanionModule::extendSampleLedger(*m_context, m_options.companionLedgerEntries);
         for (const auto &module : m_modules)
             module->registerRoutes(*m_context);
         m_chat->registerRoutes();

@@ -36,6 +36,9 @@ public:
         bool reset = false;
         bool requestLog = true;
         int latencyMs = 0;
+        // At least this many entries in the companion points ledger of the sample account 13800000001 (older
+        // entries that leave its balance as it is), for benchmarks; 0 leaves the ledger as seeded.
+        qint64 companionLedgerEntries = 0;
     };
 
     explicit LocalPlatform(Options options, QObject *parent = nullptr);

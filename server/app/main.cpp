@@ -40,7 +40,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption latencyOption(QStringLiteral("latency"),
         QStringLiteral("Answer every request after this many milliseconds."), QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("No line per request."));
-    parser.addOptions({portOption, dataOption, resetOption, certOption, keyOption, latencyOption, quietOption});
+    const QCommandLineOption companionLedgerOption(QStringLiteral("companion-ledger"),
+        QStringLiteral("Give the companion points ledger of 13800000001 at least this many entries (benchmarks)."),
+        QStringLiteral("entries"), QStringLiteral("0"));
+    parser.addOptions(
+        {portOption, dataOption, resetOption, certOption, keyOption, latencyOption, quietOption, companionLedgerOption});
     parser.process(app);
 
     LocalPlatform::Options options;
@@ -51,6 +55,7 @@ int main(int argc, char *argv[])
     options.keyFile = parser.value(keyOption);
     options.latencyMs = parser.value(latencyOption).toInt();
     options.requestLog = !parser.isSet(quietOption);
+    options.companionLedgerEntries = parser.value(companionLedgerOption).toLongLong();
     if (options.certificateFile.isEmpty() != options.keyFile.isEmpty()) {
         std::fprintf(stderr, "marovane-server: --tls-cert and --tls-key go together\n");
         return 2;

@@ -23,6 +23,13 @@ TEST_F(CompanionTest, TheServiceIsOnWithoutSales)
         EXPECT_EQ(status["sales_enabled"], false);
         EXPECT_EQ(status["provider_status"], "none");
     }
+    // The sample world keeps one account with history only and one with the service off.
+    const Json history = get(QStringLiteral("/api/v1/companion/status"), 10007).data();
+    EXPECT_EQ(history["enabled"], false);
+    EXPECT_EQ(history["history_enabled"], true);
+    const Json off = get(QStringLiteral("/api/v1/companion/status"), 10009).data();
+    EXPECT_EQ(off["enabled"], false);
+    EXPECT_EQ(off["history_enabled"], false);
     const Json account = get(QStringLiteral("/api/v1/companion/benefits/account")).data();
     EXPECT_EQ(account["available_points"], 1280);
     EXPECT_EQ(account["available_coupon_count"], 2);
@@ -68,7 +75,7 @@ TEST_F(CompanionTest, BookingsAreTheBuyersAndTheStaffMembers)
         {"scope=buyer&limit=20&status_group=all", 10001, {"cb-5001", "cb-4999"}},
         {"scope=buyer&limit=1", 10001, {"cb-5001"}},
         {"scope=buyer&limit=1&cursor=1", 10001, {"cb-4999"}},
-        {"scope=provider&limit=20", 10006, {"cb-5001", "cb-4999"}},
+        {"scope=provider&limit=20", 10006, {"cb-5001", "cb-4999", "cb-4801"}},
         {"scope=buyer&limit=20", 10003, {}},
     };
     for (const Case &item : cases) {

@@ -50,12 +50,21 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
 
 PlatformHarness::PlatformHarness()
 {
+    if (!restart())
+        throw std::runtime_error("platform did not start: " + m_platform->error().toStdString());
+}
+
+bool PlatformHarness::restart(const std::function<void(LocalPlatform::Options &)> &adjust)
+{
+    // The folder is let go with the running platform before the next one takes it.
+    m_platform.reset();
     LocalPlatform::Options options;
     options.dataDir = m_dir.path();
     options.requestLog = false;
+    if (adjust)
+        adjust(options);
     m_platform = std::make_unique<LocalPlatform>(options);
-    if (!m_platform->start())
-        throw std::runtime_error("platform did not start: " + m_platform->error().toStdString());
+    return m_platform->start();
 }
 
 PlatformHarness::~PlatformHarness() = default;

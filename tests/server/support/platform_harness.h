@@ -37,6 +37,10 @@ public:
     [[nodiscard]] QString origin() const { return m_platform->origin(); }
     [[nodiscard]] QString dataDir() const { return m_dir.path(); }
 
+    // Stops the platform and starts it again on the same folder (what was stored is there again, sessions
+    // included), with the options adjust changes; false with the reason in platform().error() when it did not start.
+    bool restart(const std::function<void(LocalPlatform::Options &)> &adjust = {});
+
     // A bearer token of a fresh session for a sample user, minted directly (no sign-in request).
     [[nodiscard]] QString tokenFor(qint64 userId);
 
