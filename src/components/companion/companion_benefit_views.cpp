@@ -99,7 +99,7 @@ CompanionBenefitNote::CompanionBenefitNote(const QString &text, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);
-    auto *icon = new QLabel;
+    auto *icon = new NuvoLabel;
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(companionBenefitText(text, 12, 400, kBenefitGrey), 1);
@@ -323,4 +323,59 @@ void CompanionLedgerDelegate::paint(QPainter *painter, const QStyleOptionViewIte
 QSize CompanionLedgerDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
     return { option.rect.width(), 12 + 20 + 4 + 18 + 12 + 12 };
+}
+
+CompanionGiftIllustration::CompanionGiftIllustration(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("companion-gift"));
+    setAccessibleName(QStringLiteral("邀请礼物"));
+    setFixedHeight(170);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void CompanionGiftIllustration::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate((width() - 270) / 2.0, 0);
+    painter.setPen(Qt::NoPen);
+    const auto oval = [&painter](QRectF box, QColor color) {
+        painter.setBrush(color);
+        painter.drawEllipse(box);
+    };
+    const auto circle = [&painter](QPointF centre, qreal radius, QColor color) {
+        painter.setBrush(color);
+        painter.drawEllipse(centre, radius, radius);
+    };
+    oval(QRectF(QPointF(24, 22), QPointF(246, 165)), QColor(0xE2, 0xEC, 0xE1));
+    oval(QRectF(QPointF(12, 142), QPointF(260, 161)), QColor(0xCE, 0xDF, 0xCB));
+    circle({ 232, 40 }, 5, QColor(0xEB, 0xC6, 0x7A));
+    circle({ 40, 35 }, 3, QColor(0xEB, 0xC6, 0x7A));
+    circle({ 61, 65 }, 5, QColor(0xF2, 0xD7, 0x95));
+    painter.setBrush(QColor(0x24, 0x6E, 0x50));
+    painter.drawRoundedRect(QRectF(QPointF(85, 68), QPointF(194, 148)), 7, 7);
+    painter.setBrush(QColor(0x33, 0x80, 0x61));
+    painter.drawRoundedRect(QRectF(QPointF(80, 54), QPointF(199, 81)), 5, 5);
+    painter.setBrush(QColor(0xE8, 0xBC, 0x64));
+    painter.drawRect(QRectF(QPointF(131, 54), QPointF(148, 148)));
+    painter.drawRect(QRectF(QPointF(85, 92), QPointF(194, 106)));
+    QPainterPath left(QPointF(141, 58));
+    left.cubicTo(QPointF(84, 56), QPointF(107, 5), QPointF(127, 28));
+    left.cubicTo(QPointF(138, 40), QPointF(141, 58), QPointF(141, 58));
+    painter.fillPath(left, QColor(0xF2, 0xCB, 0x7C));
+    QPainterPath right(QPointF(139, 58));
+    right.cubicTo(QPointF(180, 3), QPointF(201, 38), QPointF(163, 52));
+    right.lineTo(QPointF(139, 58));
+    painter.fillPath(right, QColor(0xE4, 0xAE, 0x54));
+    circle({ 140, 54 }, 7, QColor(0xFF, 0xDE, 0x96));
+    for (const QPointF centre : { QPointF(50, 124), QPointF(218, 118) }) {
+        circle(centre, 16, QColor(0xF0, 0xC7, 0x71));
+        painter.setPen(QPen(QColor(0xFA, 0xDE, 0x9A), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(centre, 11, 11);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xD5, 0x9C, 0x42));
+        painter.drawRect(QRectF(centre.x() - 1.5, centre.y() - 6, 3, 12));
+    }
 }

@@ -110,3 +110,14 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
+
+// The painted gift of the invitation tab, full width and 170 px high, in a 270 px box centred.
+class CompanionGiftIllustration final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CompanionGiftIllustration(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};

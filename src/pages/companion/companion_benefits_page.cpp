@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_secondary_tab_view.h"
@@ -63,7 +64,7 @@ QToolButton *benefitsRefreshButton(const QString &tooltip, const QString &key)
     auto *button = new QToolButton;
     button->setObjectName(key);
     button->setText(QStringLiteral("⟳"));
-    button->setToolTip(tooltip);
+    button->setToolTip(nuvoPlainToolTip(tooltip));
     button->setAccessibleName(tooltip);
     button->setAutoRaise(true);
     return button;
@@ -174,6 +175,9 @@ void CompanionBenefitsPage::render()
         if (button)
             button->setEnabled(!view.commandRunning && !button->property("benefitsDisabled").toBool());
     }
+    // The campaign first: the balance card's "活动规则" follows it.
+    if (view.tab == CompanionBenefitsTab::invite)
+        renderInvite();
     if (!m_accountShown || !(m_shownAccount == view.account)) {
         m_accountShown = true;
         m_shownAccount = view.account;
@@ -182,10 +186,6 @@ void CompanionBenefitsPage::render()
                 account.view->show(view.account, account.content);
         }
     }
-    if (view.tab == CompanionBenefitsTab::invite)
-        renderInvite();
-    if (view.tab == CompanionBenefitsTab::income)
-        renderIncome();
     if (view.noticeSerial != m_noticeShown && !view.notice.isEmpty()) {
         m_noticeShown = view.noticeSerial;
         NuvoToast::show(this, view.notice, std::nullopt, CompanionBenefitsState::kNoticeDuration, &m_clock);

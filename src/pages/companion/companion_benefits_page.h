@@ -67,7 +67,6 @@ private:
     void buildRecords(QVBoxLayout *column);
     void buildIncome(QVBoxLayout *column);
     void renderInvite();
-    void renderIncome();
     void inviteCode();
     void bind();
     void selectCampaign();

@@ -4,6 +4,7 @@
 #include "api/companion/companion_labels.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/common/nuvo_toast.h"
 #include "components/companion/companion_async_view.h"
@@ -64,7 +65,7 @@ QWidget *invitationSteps()
     for (const auto &step : rows) {
         auto *column = new QVBoxLayout;
         column->setSpacing(4);
-        auto *circle = new QLabel(QString::fromUtf16(step.number));
+        auto *circle = new NuvoLabel(QString::fromUtf16(step.number));
         circle->setAlignment(Qt::AlignCenter);
         circle->setFixedSize(34, 34);
         circle->setStyleSheet(QStringLiteral("background: #248A52; color: white; border-radius: 17px; font-weight: 600;"));
@@ -85,6 +86,7 @@ QWidget *invitationSteps()
 void CompanionBenefitsPage::buildInvite(QVBoxLayout *column)
 {
     QPointer<CompanionBenefitsPage> self(this);
+    column->addWidget(new CompanionGiftIllustration);
     auto *headline = static_cast<QLabel *>(companionBenefitText(QStringLiteral("邀请新用户下载，领取奖励"), 20, 600));
     headline->setAlignment(Qt::AlignCenter);
     column->addWidget(headline);
@@ -438,10 +440,6 @@ void CompanionBenefitsPage::buildIncome(QVBoxLayout *column)
     column->addWidget(appeals());
     column->addWidget(companionSectionTitle(QStringLiteral("收入流水")));
     column->addWidget(ledgerList(QStringLiteral("/benefits/ledger?asset=cash"), QStringLiteral("暂无记录")));
-}
-
-void CompanionBenefitsPage::renderIncome()
-{
 }
 
 void CompanionBenefitsPage::withdraw()

@@ -126,6 +126,11 @@ TEST_F(CompanionBenefitsJourneyTest, EveryTabRedemptionWithdrawalAndPayoutAccoun
         return toast && toast->isVisible();
     });
     EXPECT_FALSE(mall->scaffold()->bannerShown());
+    // The notice goes after its four seconds; the pictures below are taken without it.
+    waitFor([&] {
+        NuvoToastMessage *toast = window->findChild<NuvoToastMessage *>();
+        return !toast || !toast->isVisible();
+    });
 
     const struct {
         const char *tab;
