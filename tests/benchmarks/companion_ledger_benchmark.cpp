@@ -112,26 +112,13 @@ int main(int argc, char **argv)
 
     bar->setValue(0);
     QCoreApplication::processEvents();
-    const int step = std::max(1, scroll->viewport()->height() / 2);
-    double worstMs = 0;
-    double totalMs = 0;
-    int frames = 0;
-    for (int value = 0; value <= bar->maximum(); value += step) {
-        QElapsedTimer frame;
-        frame.start();
-        bar->setValue(value);
-        scroll->viewport()->repaint();
-        const double ms = benchtiming::ms(frame);
-        worstMs = std::max(worstMs, ms);
-        totalMs += ms;
-        ++frames;
-    }
+    const benchtiming::ScrollFigures scrolled = benchtiming::scrollThrough(scroll);
 
     std::printf("companion ledger benchmark: %lld entries in %d pages of %d\n", qlonglong(list->store().count()),
         answered, kLedgerBenchPageSize);
     std::printf("  paged into the points tab          %9.1f ms   (%.2f ms a page)\n", loadMs,
         loadMs / std::max(1, answered));
-    std::printf("  scroll: %d frames of %d px        mean %6.3f ms   worst %6.3f ms\n", frames, step,
-        totalMs / std::max(1, frames), worstMs);
+    std::printf("  scroll: %d frames of half a viewport   mean %6.3f ms   worst %6.3f ms   (paint %6.3f ms)\n",
+        scrolled.frames, scrolled.meanMs, scrolled.worstMs, scrolled.paintMeanMs);
     return 0;
 }

@@ -372,24 +372,24 @@ QWidget *CompanionBenefitsPage::coupon(const CompanionBenefitItem &item, bool re
     return box;
 }
 
-void CompanionBenefitsPage::cancelRedemption(const CompanionBenefitItem &item)
+void CompanionBenefitsPage::confirmThenRun(const QString &guardKey, BenefitConfirmation confirmation,
+    std::function<QCoro::Task<bool>(CompanionBenefitsState &)> action)
 {
     if (!m_router)
         return;
     QPointer<CompanionBenefitsPage> self(this);
     QPointer<RouteNavigator> navigator = m_router->navigatorOf(this);
-    fireAndForget(m_state->guard(QStringLiteral("_cancelRedemption:") + item.id).run([self, navigator, item]() -> QCoro::Task<void> {
-        auto asking = GuardedNavigation::runGuardedModal(navigator, [self, item]() -> QCoro::Task<bool> {
+    fireAndForget(m_state->guard(guardKey).run([self, navigator, confirmation, action]() -> QCoro::Task<void> {
+        auto asking = GuardedNavigation::runGuardedModal(navigator, [self, confirmation]() -> QCoro::Task<bool> {
             if (!self)
                 co_return false;
             auto *dialog = new NuvoAlertDialog(self);
-            dialog->setObjectName(QStringLiteral("companion-cancel-redemption-dialog"));
-            dialog->setTitle(QStringLiteral("撤销本次兑换？"));
-            dialog->setMessage(QStringLiteral("仅未使用且符合规则的服务券可撤销。处理成功后，")
-                + QString::number(item.pointsCost) + QStringLiteral("积分按规则退回。"));
+            dialog->setObjectName(confirmation.key);
+            dialog->setTitle(confirmation.title);
+            dialog->setMessage(confirmation.message);
             dialog->setInlineActions(true);
-            dialog->addAction(QStringLiteral("保留服务券"), NuvoAlertDialog::kCancelled);
-            dialog->addAction(QStringLiteral("确认撤销"), NuvoAlertDialog::kConfirmed);
+            dialog->addAction(confirmation.keep, NuvoAlertDialog::kCancelled);
+            dialog->addAction(confirmation.confirm, NuvoAlertDialog::kConfirmed);
             auto choosing = dialog->choose();
             const std::optional<int> choice = co_await std::move(choosing);
             co_return choice == NuvoAlertDialog::kConfirmed;
@@ -397,9 +397,19 @@ void CompanionBenefitsPage::cancelRedemption(const CompanionBenefitItem &item)
         const std::optional<bool> yes = co_await std::move(asking);
         if (!self || !yes || !*yes)
             co_return;
-        auto cancelling = self->m_state->cancelRedemption(item);
-        (void)co_await std::move(cancelling);
+        auto running = action(*self->m_state);
+        (void)co_await std::move(running);
     }));
+}
+
+void CompanionBenefitsPage::cancelRedemption(const CompanionBenefitItem &item)
+{
+    confirmThenRun(QStringLiteral("_cancelRedemption:") + item.id,
+        { QStringLiteral("companion-cancel-redemption-dialog"), QStringLiteral("撤销本次兑换？"),
+            QStringLiteral("仅未使用且符合规则的服务券可撤销。处理成功后，") + QString::number(item.pointsCost)
+                + QStringLiteral("积分按规则退回。"),
+            QStringLiteral("保留服务券"), QStringLiteral("确认撤销") },
+        [item](CompanionBenefitsState &state) { return state.cancelRedemption(item); });
 }
 
 QWidget *CompanionBenefitsPage::buildMall()
@@ -481,32 +491,11 @@ QWidget *CompanionBenefitsPage::mallItem(const CompanionBenefitItem &item)
 
 void CompanionBenefitsPage::confirmRedeem(const CompanionBenefitItem &item)
 {
-    if (!m_router)
-        return;
-    QPointer<CompanionBenefitsPage> self(this);
-    QPointer<RouteNavigator> navigator = m_router->navigatorOf(this);
-    fireAndForget(m_state->guard(QStringLiteral("_confirmRedeem:") + item.id).run([self, navigator, item]() -> QCoro::Task<void> {
-        auto asking = GuardedNavigation::runGuardedModal(navigator, [self, item]() -> QCoro::Task<bool> {
-            if (!self)
-                co_return false;
-            auto *dialog = new NuvoAlertDialog(self);
-            dialog->setObjectName(QStringLiteral("companion-redeem-dialog"));
-            dialog->setTitle(QStringLiteral("确认兑换？"));
-            dialog->setMessage(QStringLiteral("将扣除") + QString::number(item.pointsCost) + QStringLiteral("积分。\n")
-                + item.rules);
-            dialog->setInlineActions(true);
-            dialog->addAction(QStringLiteral("返回"), NuvoAlertDialog::kCancelled);
-            dialog->addAction(QStringLiteral("确认兑换"), NuvoAlertDialog::kConfirmed);
-            auto choosing = dialog->choose();
-            const std::optional<int> choice = co_await std::move(choosing);
-            co_return choice == NuvoAlertDialog::kConfirmed;
-        });
-        const std::optional<bool> yes = co_await std::move(asking);
-        if (!self || !yes || !*yes)
-            co_return;
-        auto redeeming = self->m_state->redeem(item);
-        (void)co_await std::move(redeeming);
-    }));
+    confirmThenRun(QStringLiteral("_confirmRedeem:") + item.id,
+        { QStringLiteral("companion-redeem-dialog"), QStringLiteral("确认兑换？"),
+            QStringLiteral("将扣除") + QString::number(item.pointsCost) + QStringLiteral("积分。\n") + item.rules,
+            QStringLiteral("返回"), QStringLiteral("确认兑换") },
+        [item](CompanionBenefitsState &state) { return state.redeem(item); });
 }
 
 void CompanionBenefitsPage::appeal(const QString &type, const QString &id)

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 
@@ -55,6 +57,17 @@ private:
     [[nodiscard]] QWidget *coupon(const CompanionBenefitItem &item, bool redemption);
     [[nodiscard]] QWidget *mallItem(const CompanionBenefitItem &item);
     void showRules(const QString &title, const QString &rules);
+    // A confirmation of a row's write: the dialog's name, title, message, and its keep and confirm actions.
+    struct BenefitConfirmation {
+        QString key;
+        QString title;
+        QString message;
+        QString keep;
+        QString confirm;
+    };
+    // Through the row's guard, asks, then runs the write on yes.
+    void confirmThenRun(const QString &guardKey, BenefitConfirmation confirmation,
+        std::function<QCoro::Task<bool>(CompanionBenefitsState &)> action);
     void confirmRedeem(const CompanionBenefitItem &item);
     void cancelRedemption(const CompanionBenefitItem &item);
     void appeal(const QString &type, const QString &id);

@@ -383,16 +383,10 @@ void CompanionBenefitsPage::buildIncome(QVBoxLayout *column)
     addAccountView(column, [self](const CompanionAccount &account) -> QWidget * {
         auto *panel = new CompanionPanel;
         panel->setObjectName(QStringLiteral("companion-income-withdrawal"));
-        const auto note = [panel](const QString &text) { panel->addView(companionBenefitText(text, 13)); };
-        if (!account.cashChannelEnabled)
-            note(QStringLiteral("提现渠道尚未开放，已有余额和明细可查询。"));
-        if (account.withdrawalRestricted)
-            note(QStringLiteral("提现资格受限，请联系平台处理。"));
-        if (account.withdrawalUsedToday)
-            note(QStringLiteral("今日已申请提现，请明日再试。"));
-        if (account.cashDebtMinor > 0)
-            note(QStringLiteral("存在待抵扣款项，暂不可提现。"));
-        note(QStringLiteral("按余额计算最多可提 ") + companionMoney(CompanionWithdrawalRules::maximum(account)));
+        for (const QString &line : CompanionWithdrawalRules::notices(account, false))
+            panel->addView(companionBenefitText(line, 13));
+        panel->addView(companionBenefitText(
+            QStringLiteral("按余额计算最多可提 ") + companionMoney(CompanionWithdrawalRules::maximum(account)), 13));
         panel->addView(companionBenefitText(QStringLiteral("100元起提，每次须为100元整数倍；每天只能申请一次。"), 12, 400, kTabsGrey));
         if (account.cashChannelEnabled)
             panel->addView(companionBenefitText(QStringLiteral("提交后预计次日到账，实际以渠道打款结果为准。"), 12, 400, kTabsGrey));

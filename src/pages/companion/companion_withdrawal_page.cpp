@@ -132,16 +132,10 @@ void CompanionWithdrawalPage::render()
         auto *panel = new CompanionPanel;
         panel->addView(companionBenefitText(QStringLiteral("可提现余额"), 13, 400, kWithdrawalGrey));
         panel->addView(new CompanionBenefitAmount(companionMoney(account.availableCashMinor), 28, kWithdrawalGreen));
-        const auto note = [panel](const QString &text) { panel->addView(companionBenefitText(text, 13)); };
-        if (!account.cashChannelEnabled)
-            note(QStringLiteral("提现渠道尚未开放，已有余额和明细可查询。"));
-        if (account.withdrawalRestricted)
-            note(QStringLiteral("提现资格受限，请联系平台处理。"));
-        if (account.withdrawalUsedToday)
-            note(QStringLiteral("今日已申请提现，请明日再试。"));
-        if (account.cashDebtMinor > 0)
-            note(QStringLiteral("存在待抵扣款项，暂不可申请提现。"));
-        note(QStringLiteral("本次最多可提 ") + companionMoney(CompanionWithdrawalRules::maximum(account)));
+        for (const QString &line : CompanionWithdrawalRules::notices(account, true))
+            panel->addView(companionBenefitText(line, 13));
+        panel->addView(companionBenefitText(
+            QStringLiteral("本次最多可提 ") + companionMoney(CompanionWithdrawalRules::maximum(account)), 13));
         return panel;
     });
     const QString recipientKey = view.recipient ? view.recipient->id : QString();

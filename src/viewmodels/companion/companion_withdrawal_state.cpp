@@ -34,6 +34,21 @@ QString maximumText(const CompanionAccount &account)
     return QStringLiteral("%1.%2").arg(amount / 100).arg(amount % 100, 2, 10, QLatin1Char('0'));
 }
 
+QStringList notices(const CompanionAccount &account, bool withdrawalPage)
+{
+    QStringList lines;
+    if (!account.cashChannelEnabled)
+        lines.append(QStringLiteral("提现渠道尚未开放，已有余额和明细可查询。"));
+    if (account.withdrawalRestricted)
+        lines.append(QStringLiteral("提现资格受限，请联系平台处理。"));
+    if (account.withdrawalUsedToday)
+        lines.append(QStringLiteral("今日已申请提现，请明日再试。"));
+    if (account.cashDebtMinor > 0)
+        lines.append(withdrawalPage ? QStringLiteral("存在待抵扣款项，暂不可申请提现。")
+                                    : QStringLiteral("存在待抵扣款项，暂不可提现。"));
+    return lines;
+}
+
 } // namespace CompanionWithdrawalRules
 
 std::optional<qint64> companionWithdrawalMinor(const QString &text)

@@ -8,6 +8,7 @@
 #include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -27,6 +28,9 @@ inline constexpr qint64 kCap = 1'000'000'000'000;
 [[nodiscard]] qint64 maximum(const CompanionAccount &account);
 // The amount "提取可提金额" writes: the maximum, within 0 and the cap, as yuan with two decimals.
 [[nodiscard]] QString maximumText(const CompanionAccount &account);
+// Why withdrawal is closed, each line only when it applies: as the income tab words them, or the withdrawal page
+// ("暂不可申请提现").
+[[nodiscard]] QStringList notices(const CompanionAccount &account, bool withdrawalPage);
 } // namespace CompanionWithdrawalRules
 
 // An amount typed in yuan as fen: digits, optionally a point and one or two digits; none for anything else and

@@ -231,6 +231,19 @@ TEST(CompanionWithdrawalAmountTest, EligibilityAndMaximum)
         row.change(changed);
         EXPECT_FALSE(CompanionWithdrawalRules::eligible(AsyncValue<CompanionAccount>::data(changed)));
     }
+    // A debt closes withdrawal with its notice; a negative one closes it without any.
+    CompanionAccount indebted = account;
+    indebted.cashDebtMinor = 500;
+    EXPECT_EQ(CompanionWithdrawalRules::notices(indebted, false), QStringList { QStringLiteral("存在待抵扣款项，暂不可提现。") });
+    EXPECT_EQ(CompanionWithdrawalRules::notices(indebted, true), QStringList { QStringLiteral("存在待抵扣款项，暂不可申请提现。") });
+    indebted.cashDebtMinor = -500;
+    EXPECT_TRUE(CompanionWithdrawalRules::notices(indebted, false).isEmpty());
+    CompanionAccount closed = account;
+    closed.cashChannelEnabled = false;
+    closed.withdrawalUsedToday = true;
+    EXPECT_EQ(CompanionWithdrawalRules::notices(closed, false),
+        (QStringList { QStringLiteral("提现渠道尚未开放，已有余额和明细可查询。"), QStringLiteral("今日已申请提现，请明日再试。") }));
+
     account.availableCashMinor = 9999;
     EXPECT_EQ(CompanionWithdrawalRules::maximum(account), 0);
     account.availableCashMinor = -500;
