@@ -35,6 +35,16 @@ protected:
             [this](const RecordedRequest &) { return account; });
         net.server.onPrefix(QStringLiteral("GET"), QStringLiteral("/api/v1/companion/benefits/ledger"),
             [this](const RecordedRequest &) { return ledger; });
+        net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/companion/invitation-campaigns"),
+            [this](const RecordedRequest &) { return campaigns; });
+        net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/companion/withdrawal-recipients"),
+            [](const RecordedRequest &request) {
+                const bool second = request.queryValue(QStringLiteral("cursor")) == QStringLiteral("p2");
+                Json page { { "items", Json::array({ { { "id", second ? "r2" : "r1" }, { "status", "verified" } } }) } };
+                if (!second)
+                    page["next_cursor"] = "p2";
+                return FakeResponse::envelope(page);
+            });
         net.server.onPrefix(QStringLiteral("POST"), QStringLiteral("/api/v1/companion/"),
             [this](const RecordedRequest &request) {
                 writes.append(request);
@@ -50,6 +60,9 @@ protected:
     FakeResponse account = FakeResponse::envelope(benefitsAccount());
     FakeResponse ledger = FakeResponse::envelope(Json { { "items", Json::array({ { { "id", "l1" }, { "delta", 5 } } }) } });
     FakeResponse write = FakeResponse::envelope(Json::object());
+    FakeResponse campaigns = FakeResponse::envelope(Json { { "items",
+        Json::array({ { { "id", "k1" }, { "title", "冬季活动" }, { "reward_minor", 3000 } },
+            { { "id", "k2" }, { "title", "春季活动" }, { "reward_minor", 2000 } } }) } });
     QList<RecordedRequest> writes;
     testsupport::NetworkClientFixture net;
     ProviderContainer container {
@@ -180,6 +193,73 @@ TEST_F(CompanionBenefitsStateTest, BindingSendsTheInstallation)
     EXPECT_FALSE(writes.at(0).json->at("installation_id").get<std::string>().empty());
     EXPECT_EQ(writes.at(0).json->at("installation_id"), writes.at(1).json->at("installation_id"));
     EXPECT_EQ(writes.at(0).json->at("first_open_at"), writes.at(1).json->at("first_open_at"));
+}
+
+// The page refresh runs once per 500 ms: a second call meanwhile returns at once and loads nothing.
+TEST_F(CompanionBenefitsStateTest, RefreshRunsOncePerInterval)
+{
+    CompanionBenefitsState state(container, QStringLiteral("points"), net.clock);
+    settle(state);
+    const std::shared_ptr<PagedStore> list = state.list(QStringLiteral("/benefits/ledger?asset=points"));
+    list->start();
+    testsupport::runUntil([&] { return list->count() == 1; });
+    const QString ledgerPath = QStringLiteral("/api/v1/companion/benefits/ledger");
+    auto first = state.refreshDetails();
+    auto second = state.refreshDetails();
+    testsupport::runTask(std::move(second));
+    testsupport::runTask(std::move(first));
+    EXPECT_EQ(net.server.requestCount(QStringLiteral("GET"), ledgerPath), 2);
+    net.clock.advance(std::chrono::milliseconds(500));
+    testsupport::runTask(state.refreshDetails());
+    EXPECT_EQ(net.server.requestCount(QStringLiteral("GET"), ledgerPath), 3);
+}
+
+// The current campaign is the first of the first page until the user picks one, which then stays; the switch is
+// offered with more than one campaign.
+TEST_F(CompanionBenefitsStateTest, TheCampaignFollowsThePick)
+{
+    CompanionBenefitsState state(container, QStringLiteral("invite"), net.clock);
+    testsupport::runUntil([&] { return state.state().campaigns.hasValue() && !state.state().campaigns.isLoading(); });
+    ASSERT_TRUE(state.currentCampaign());
+    EXPECT_EQ(state.currentCampaign()->id, QStringLiteral("k1"));
+    EXPECT_TRUE(state.offersCampaignSwitch());
+
+    CompanionBenefitItem spring;
+    spring.id = QStringLiteral("k2");
+    state.selectCampaign(spring);
+    campaigns = FakeResponse::envelope(Json { { "items", Json::array({ { { "id", "k3" } } }) } });
+    state.retryCampaigns();
+    testsupport::runUntil([&] {
+        return state.state().campaigns.hasValue() && !state.state().campaigns.isLoading()
+            && state.state().campaigns.value().items.size() == 1;
+    });
+    EXPECT_EQ(state.currentCampaign()->id, QStringLiteral("k2"));
+    EXPECT_TRUE(state.offersCampaignSwitch()) << "a picked campaign can be switched again";
+
+    CompanionBenefitsState fresh(container, QStringLiteral("invite"), net.clock);
+    testsupport::runUntil([&] { return fresh.state().campaigns.hasValue() && !fresh.state().campaigns.isLoading(); });
+    EXPECT_EQ(fresh.currentCampaign()->id, QStringLiteral("k3"));
+    EXPECT_FALSE(fresh.offersCampaignSwitch()) << "one campaign without a next page";
+}
+
+// The payout accounts show one page at a time; "下一页" pushes its cursor and "上一页" goes back.
+TEST_F(CompanionBenefitsStateTest, PayoutAccountsPageByCursorStack)
+{
+    CompanionRecipientsState state(container, true);
+    const auto shownId = [&state] {
+        const auto &page = state.state().page;
+        return page.hasValue() && !page.isLoading() ? page.value().items.value(0).id : QString();
+    };
+    testsupport::runUntil([&] { return shownId() == QStringLiteral("r1"); });
+    EXPECT_FALSE(state.state().hasPrevious);
+    state.next();
+    testsupport::runUntil([&] { return shownId() == QStringLiteral("r2"); });
+    EXPECT_TRUE(state.state().hasPrevious);
+    state.next();
+    EXPECT_EQ(shownId(), QStringLiteral("r2")) << "the last page has no next cursor";
+    state.previous();
+    testsupport::runUntil([&] { return shownId() == QStringLiteral("r1"); });
+    EXPECT_FALSE(state.state().hasPrevious);
 }
 
 // The amount parser: digits with at most two decimals, nothing else, and nothing above the cap.
