@@ -379,3 +379,24 @@ void CompanionGiftIllustration::paintEvent(QPaintEvent *)
         painter.drawRect(QRectF(centre.x() - 1.5, centre.y() - 6, 3, 12));
     }
 }
+
+CompanionBreakpointBox::CompanionBreakpointBox(int threshold, QWidget *parent)
+    : QWidget(parent)
+    , m_threshold(threshold)
+{
+    m_box = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_box->setContentsMargins(0, 0, 0, 0);
+}
+
+bool CompanionBreakpointBox::sideBySide() const
+{
+    return m_box->direction() == QBoxLayout::LeftToRight;
+}
+
+void CompanionBreakpointBox::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide = width() >= m_threshold * benefitTextScale(this);
+    if (wide != sideBySide())
+        m_box->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}

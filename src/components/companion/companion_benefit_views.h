@@ -121,3 +121,21 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
+
+// Its children side by side when at least the threshold wide (times the text scale), else one under another.
+class CompanionBreakpointBox final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CompanionBreakpointBox(int threshold, QWidget *parent = nullptr);
+
+    [[nodiscard]] QBoxLayout *box() const { return m_box; }
+    [[nodiscard]] bool sideBySide() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int m_threshold;
+    QBoxLayout *m_box = nullptr;
+};

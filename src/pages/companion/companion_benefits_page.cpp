@@ -63,7 +63,8 @@ QToolButton *benefitsRefreshButton(const QString &tooltip, const QString &key)
 {
     auto *button = new QToolButton;
     button->setObjectName(key);
-    button->setText(QStringLiteral("⟳"));
+    button->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, QColor(0x22, 0x2B, 0x26), 22));
+    button->setIconSize(QSize(22, 22));
     button->setToolTip(nuvoPlainToolTip(tooltip));
     button->setAccessibleName(tooltip);
     button->setAutoRaise(true);
@@ -417,7 +418,9 @@ QWidget *CompanionBenefitsPage::buildMall()
     auto *mall = new QWidget;
     mall->setObjectName(QStringLiteral("companion-benefits-mall"));
     auto *column = new QVBoxLayout(mall);
-    column->setContentsMargins(16, 12, 16, 0);
+    // Inside the common scroll of a tab that names no tab, the scroll's own margins hold.
+    const bool nested = m_state->state().tab == CompanionBenefitsTab::other;
+    column->setContentsMargins(nested ? 0 : 16, nested ? 0 : 12, nested ? 0 : 16, 0);
     column->setSpacing(8);
     column->addWidget(pointsBalance(true));
     QPointer<CompanionBenefitsPage> self(this);

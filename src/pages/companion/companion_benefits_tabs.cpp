@@ -49,10 +49,10 @@ QPushButton *tabsButton(const QString &text, const QString &key, NuvoButtonKind 
 
 QWidget *invitationSteps()
 {
-    auto *steps = new QWidget;
+    auto *steps = new CompanionBreakpointBox(270);
     steps->setObjectName(QStringLiteral("companion-invitation-steps"));
-    auto *row = new QHBoxLayout(steps);
-    row->setContentsMargins(0, 8, 0, 8);
+    QBoxLayout *row = steps->box();
+    row->setSpacing(8);
     const struct {
         const char16_t *number;
         const char16_t *title;
@@ -98,7 +98,8 @@ void CompanionBenefitsPage::buildInvite(QVBoxLayout *column)
     addAccountView(column, [self](const CompanionAccount &account) -> QWidget * {
         auto *card = new CompanionPanel;
         card->setObjectName(QStringLiteral("companion-invitation-balance"));
-        auto *amounts = new QHBoxLayout;
+        auto *amountsBox = new CompanionBreakpointBox(280);
+        QBoxLayout *amounts = amountsBox->box();
         auto *pending = new QVBoxLayout;
         pending->addWidget(companionBenefitText(QStringLiteral("待审核"), 12, 400, kTabsGrey));
         pending->addWidget(new CompanionBenefitAmount(account.pendingInvitationRewardMinor
@@ -110,7 +111,7 @@ void CompanionBenefitsPage::buildInvite(QVBoxLayout *column)
         available->addWidget(new CompanionBenefitAmount(companionMoney(account.availableCashMinor), 22, kTabsGreen));
         amounts->addLayout(pending, 1);
         amounts->addLayout(available, 1);
-        card->column()->addLayout(amounts);
+        card->addView(amountsBox);
         auto *links = new QHBoxLayout;
         links->addStretch(1);
         auto *records = tabsButton(QStringLiteral("奖励记录 ›"), QStringLiteral("companion-invite-records"), NuvoButtonKind::Text);

@@ -2,6 +2,7 @@
 
 #include "api/companion/companion_labels.h"
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
 #include "components/companion/companion_async_view.h"
 #include "components/companion/companion_benefit_views.h"
@@ -96,8 +97,10 @@ CompanionWithdrawalPage::CompanionWithdrawalPage(ProviderContainer &container, Q
 
     m_refresh = new QToolButton;
     m_refresh->setObjectName(QStringLiteral("withdrawal-refresh"));
-    m_refresh->setText(QStringLiteral("⟳"));
+    m_refresh->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, QColor(0x22, 0x2B, 0x26), 22));
+    m_refresh->setIconSize(QSize(22, 22));
     m_refresh->setToolTip(QStringLiteral("刷新余额"));
+    m_refresh->setAccessibleName(QStringLiteral("刷新余额"));
     m_refresh->setAutoRaise(true);
     connect(m_refresh, &QToolButton::clicked, this, [this] { m_state->refreshAccount(); });
 
