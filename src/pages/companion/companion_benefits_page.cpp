@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -101,11 +102,7 @@ CompanionBenefitsPage::CompanionBenefitsPage(
     case CompanionBenefitsTab::mall: {
         body = buildMall();
         auto *refresh = benefitsRefreshButton(QStringLiteral("刷新商城"), QStringLiteral("companion-benefits-refresh-mall"));
-        connect(refresh, &QToolButton::clicked, this, [this] {
-            const QString path = m_mallTab == 0 ? QStringLiteral("/mall/items") : QStringLiteral("/coupons");
-            if (m_lists.value(QStringLiteral("mall:") + path))
-                fireAndForget(m_state->refreshList(path));
-        });
+        connect(refresh, &QToolButton::clicked, this, [this] { refreshMall(); });
         auto *coupons = benefitsTextButton(QStringLiteral("我的券"), QStringLiteral("companion-benefits-my-coupons"));
         connect(coupons, &QPushButton::clicked, this, [this] { open(QStringLiteral("coupons")); });
         actions = { refresh, coupons };
@@ -155,11 +152,29 @@ CompanionBenefitsPage::CompanionBenefitsPage(
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_scaffold);
 
+    // F5 is the desktop's pull-to-refresh: the mall's list on the mall, the page refresh on every other tab.
+    auto *pull = new QShortcut(QKeySequence::Refresh, this);
+    pull->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(pull, &QShortcut::activated, this, [this] {
+        if (m_state->state().tab == CompanionBenefitsTab::mall)
+            refreshMall();
+        else
+            fireAndForget(m_state->refreshDetails());
+    });
+
     m_state->subscribe(this, [this](const CompanionBenefitsView &) { render(); });
     render();
 }
 
 CompanionBenefitsPage::~CompanionBenefitsPage() = default;
+
+void CompanionBenefitsPage::refreshMall()
+{
+    // The list of the sub-tab shown, when it was built.
+    const QString path = m_mallTab == 0 ? QStringLiteral("/mall/items") : QStringLiteral("/coupons");
+    if (m_lists.value(QStringLiteral("mall:") + path))
+        fireAndForget(m_state->refreshList(path));
+}
 
 NuvoPagedListBase *CompanionBenefitsPage::listOf(const QString &path) const
 {

@@ -48,6 +48,7 @@ public:
 
 private:
     void render();
+    void refreshMall();
     void open(const QString &tab);
     void push(const QString &location);
     [[nodiscard]] QWidget *benefitList(

@@ -134,6 +134,11 @@ void CompanionBenefitsState::recompute()
     const AsyncValue<std::monostate> commands = m_container.read(companionCommandsProvider);
     view.commandRunning = commands.isLoading();
     view.commandFailure = commands.isLoading() ? nullptr : commands.error();
+    // A companion write that went through, on this page or any other: every list of the page loads again.
+    if (state().commandRunning && !view.commandRunning && !view.commandFailure) {
+        for (const std::shared_ptr<PagedStore> &store : std::as_const(m_lists))
+            store->reloadFirstPage();
+    }
     if (m_campaigns.isOpen())
         view.campaigns = m_container.read(companionBenefitItemsProvider(firstCampaignsPage()));
     setState(view);
@@ -233,8 +238,6 @@ void CompanionBenefitsState::succeeded()
 {
     m_container.invalidate(companionAccountProvider);
     m_container.invalidate(companionBenefitItemsProvider);
-    for (const std::shared_ptr<PagedStore> &store : std::as_const(m_lists))
-        store->reloadFirstPage();
     CompanionBenefitsView view = state();
     view.notice = kSubmitted;
     ++view.noticeSerial;

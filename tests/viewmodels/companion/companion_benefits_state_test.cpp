@@ -137,6 +137,25 @@ TEST_F(CompanionBenefitsStateTest, WritesEncodeIdsAndReloadOnSuccess)
     EXPECT_TRUE(state.state().notice.isEmpty());
 }
 
+// A write on one benefits page loads the lists of every open benefits page again.
+TEST_F(CompanionBenefitsStateTest, AWriteReloadsEveryOpenPage)
+{
+    CompanionBenefitsState mall(container, QStringLiteral("mall"), net.clock);
+    CompanionBenefitsState points(container, QStringLiteral("points"), net.clock);
+    const QString path = QStringLiteral("/benefits/ledger?asset=points");
+    const std::shared_ptr<PagedStore> own = mall.list(path);
+    const std::shared_ptr<PagedStore> other = points.list(path);
+    own->start();
+    other->start();
+    testsupport::runUntil([&] { return own->count() == 1 && other->count() == 1; });
+    ledger = FakeResponse::envelope(Json { { "items", Json::array({ { { "id", "l2" }, { "delta", -300 } }, { { "id", "l1" }, { "delta", 5 } } }) } });
+    CompanionBenefitItem item;
+    item.id = QStringLiteral("m1");
+    EXPECT_TRUE(testsupport::runTask(mall.redeem(item)));
+    testsupport::runUntil([&] { return own->count() == 2 && other->count() == 2; });
+    EXPECT_TRUE(points.state().notice.isEmpty()) << "the notice belongs to the page that wrote";
+}
+
 // A refused write shows in the runner's state, shows no notice and reloads nothing; "知道了" clears it, and a retry
 // of the same intent sends the same key.
 TEST_F(CompanionBenefitsStateTest, AFailedWriteShowsOnlyTheFailure)
