@@ -155,6 +155,25 @@ TEST_F(CompanionBenefitsJourneyTest, EveryTabRedemptionWithdrawalAndPayoutAccoun
             waitFor([&] { return page->state()->currentCampaign().has_value(); });
         waitFor([&] { return page->state()->state().account.hasValue() && !page->state()->state().account.isLoading(); });
         screenshot(QStringLiteral("companion-benefits-") + QLatin1String(row.tab));
+        if (QLatin1String(row.tab) != QLatin1String("invite"))
+            continue;
+        // A code of the current campaign and its share dialog; this desktop offers no WeChat message.
+        waitFor([&] { return button(page, QStringLiteral("分享邀请")) && button(page, QStringLiteral("分享邀请"))->isEnabled(); });
+        tap(button(page, QStringLiteral("分享邀请")));
+        NuvoAlertDialog *share = nullptr;
+        waitFor([&] {
+            share = window->findChild<NuvoAlertDialog *>(QStringLiteral("companion-invite-dialog"));
+            return share && share->isVisible();
+        });
+        EXPECT_TRUE(button(share, QStringLiteral("复制邀请码")));
+        EXPECT_TRUE(button(share, QStringLiteral("复制邀请链接")));
+        EXPECT_FALSE(button(share, QStringLiteral("发送给微信好友")));
+        screenshot(QStringLiteral("companion-invite-share"), { .sizes = { QSize(440, 844) } });
+        tap(button(share, QStringLiteral("关闭")));
+        waitFor([&] {
+            NuvoAlertDialog *open = window->findChild<NuvoAlertDialog *>(QStringLiteral("companion-invite-dialog"));
+            return !open || !open->isVisible();
+        });
     }
 
     auto *withdrawal = openPage<CompanionWithdrawalPage>(QStringLiteral("/companion/benefits/withdrawal"));
