@@ -21,6 +21,7 @@
 #include "providers/provider_container.h"
 #include "services/chat_cache/chat_read_cache_providers.h"
 #include "services/companion/companion_installation.h"
+#include "stores/companion/companion_preferences.h"
 #include "services/diagnostics/diagnostic_errors.h"
 #include "services/legal/legal_runtime.h"
 #include "services/legal/legal_runtime_provider.h"
@@ -186,6 +187,7 @@ QCoro::Task<std::unique_ptr<QWidget>> StartupLoaders::loadApplication()
         chatReadCacheSetupProvider.overrideWithValue(
             ChatReadCacheSetup {deps.chatReadCacheEnabled, deps.secureStore, deps.chatCacheFiles, &clock}),
         onboardingPreferencesProvider.overrideWithValue(prefs),
+        companionPreferencesProvider.overrideWithValue(prefs),
         friendListCachePreferencesProvider.overrideWithValue(prefs),
         homeContentCachePreferencesProvider.overrideWithValue(prefs),
         searchHistoryPreferencesProvider.overrideWithValue(prefs),

@@ -68,6 +68,8 @@ QList<RouteEntry> buildEntries()
         top("/companion/provider"),
         top("/companion/provider/calendar"),
         top("/companion/benefits"),
+        top("/companion/benefits/withdrawal"),
+        top("/companion/benefits/recipients"),
         top("/companion/delegates"),
         // Entry, legal and onboarding.
         top("/s/:share_token", "share-deep-link"),

@@ -17,7 +17,7 @@ class RouteTable final {
 public:
     RouteTable() = delete;
 
-    static constexpr int kTopLevelRouteCount = 88;
+    static constexpr int kTopLevelRouteCount = 90;
     static constexpr int kBranchCount = 5;
 
     [[nodiscard]] static const QList<RouteEntry> &entries();

@@ -1,0 +1,402 @@
+#include "components/companion/companion_benefit_views.h"
+
+#include "api/companion/companion_benefit_item.h"
+#include "components/common/nuvo_label.h"
+#include "components/companion/companion_blocks.h"
+#include "components/companion/companion_formats.h"
+#include "components/companion/companion_style.h"
+#include "components/mine/mine_setting_row.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_list_model.h"
+
+#include <QBoxLayout>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+
+const QColor kBenefitGreen(0x24, 0x8A, 0x52);
+const QColor kBenefitDark(0x22, 0x2B, 0x26);
+const QColor kBenefitGrey(0x7A, 0x82, 0x7D);
+
+// The ratio of a 14 px font's scaled size to 14: the breakpoints grow with the user's text size.
+qreal benefitTextScale(const QWidget *widget)
+{
+    return qMax<qreal>(1.0, widget->font().pixelSize() > 0 ? widget->font().pixelSize() / 14.0 : 1.0);
+}
+
+} // namespace
+
+QWidget *companionBenefitText(const QString &text, int pixelSize, int weight, const QColor &color, const QString &key)
+{
+    auto *label = new NuvoLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    if (!key.isEmpty())
+        label->setObjectName(key);
+    return label;
+}
+
+CompanionBenefitAmount::CompanionBenefitAmount(
+    QString text, int pixelSize, QColor color, Qt::Alignment alignment, QWidget *parent)
+    : QWidget(parent)
+    , m_text(std::move(text))
+    , m_pixelSize(pixelSize)
+    , m_color(std::move(color))
+    , m_alignment(alignment)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(m_text);
+}
+
+QSize CompanionBenefitAmount::sizeHint() const
+{
+    QFont f = font();
+    f.setPixelSize(m_pixelSize);
+    f.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(f);
+    return { metrics.horizontalAdvance(m_text) + 2, metrics.height() + 2 };
+}
+
+QSize CompanionBenefitAmount::minimumSizeHint() const
+{
+    return { 24, sizeHint().height() };
+}
+
+void CompanionBenefitAmount::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont f = font();
+    f.setWeight(QFont::DemiBold);
+    int size = m_pixelSize;
+    f.setPixelSize(size);
+    while (size > 8 && QFontMetrics(f).horizontalAdvance(m_text) > width()) {
+        --size;
+        f.setPixelSize(size);
+    }
+    painter.setFont(f);
+    painter.setPen(m_color);
+    painter.drawText(rect(), int(m_alignment | Qt::AlignVCenter) | Qt::TextSingleLine, m_text);
+}
+
+CompanionBenefitNote::CompanionBenefitNote(const QString &text, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("companion-benefit-note"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(8);
+    auto *icon = new NuvoLabel;
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(companionBenefitText(text, 12, 400, kBenefitGrey), 1);
+}
+
+void CompanionBenefitNote::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xEE, 0xF4, 0xEE));
+    painter.drawRoundedRect(QRectF(rect()), 10, 10);
+}
+
+QWidget *companionBenefitLink(const QString &title, std::function<void()> onTap, const QString &key)
+{
+    MineSettingRowOptions row;
+    row.title = title;
+    row.onTap = std::move(onTap);
+    row.key = key;
+    auto *panel = new CompanionPanel;
+    panel->column()->setContentsMargins(0, 6, 0, 6);
+    panel->addView(new MineSettingRow(row));
+    return panel;
+}
+
+CompanionCouponTicket::CompanionCouponTicket(CompanionCouponTicketOptions options, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(options.key.isEmpty() ? QStringLiteral("companion-coupon-ticket") : options.key);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_stub = new QWidget;
+    m_stub->setObjectName(QStringLiteral("companion-coupon-stub"));
+    m_stub->setMinimumHeight(64);
+    auto *stubLayout = new QVBoxLayout(m_stub);
+    stubLayout->setContentsMargins(8, 8, 8, 8);
+    stubLayout->addWidget(new CompanionBenefitAmount(options.amount, 22, Qt::white, Qt::AlignCenter));
+
+    auto *details = new QWidget;
+    auto *column = new QVBoxLayout(details);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(4);
+    auto *title = new QPushButton(options.title);
+    title->setObjectName(QStringLiteral("companion-coupon-title"));
+    title->setFlat(true);
+    title->setCursor(Qt::PointingHandCursor);
+    title->setStyleSheet(QStringLiteral("text-align: left; font-weight: 600; font-size: 15px; border: none; "
+                                        "padding: 0; color: #222B26;"));
+    if (options.onTitle)
+        connect(title, &QPushButton::clicked, this, [onTitle = options.onTitle] { onTitle(); });
+    column->addWidget(title);
+    column->addWidget(companionBenefitText(options.condition, 12, 400, kBenefitGrey));
+    column->addWidget(companionBenefitText(options.validity, 12, 400, kBenefitGrey));
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(8);
+    if (options.status)
+        bottom->addWidget(options.status);
+    bottom->addStretch(1);
+    if (options.action)
+        bottom->addWidget(options.action);
+    column->addLayout(bottom);
+
+    m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_layout->setContentsMargins(1, 1, 1, 1);
+    m_layout->setSpacing(0);
+    m_layout->addWidget(m_stub);
+    m_layout->addWidget(details, 1);
+    arrange();
+}
+
+void CompanionCouponTicket::arrange()
+{
+    const bool beside = width() <= 0 || width() >= 300 * benefitTextScale(this);
+    m_beside = beside;
+    m_layout->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (beside)
+        m_stub->setFixedWidth(82);
+    else {
+        m_stub->setMinimumWidth(0);
+        m_stub->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+}
+
+void CompanionCouponTicket::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool beside = width() >= 300 * benefitTextScale(this);
+    if (beside != m_beside)
+        arrange();
+}
+
+void CompanionCouponTicket::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(CompanionStyle::standard().surfaceBorder, 1));
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(card, 12, 12);
+    const QRectF stub = QRectF(m_stub->geometry());
+    QPainterPath clip;
+    clip.addRoundedRect(card, 12, 12);
+    painter.save();
+    painter.setClipPath(clip);
+    QLinearGradient gradient(stub.topLeft(), stub.bottomRight());
+    gradient.setColorAt(0, QColor(0x3F, 0xA7, 0x6C));
+    gradient.setColorAt(1, QColor(0x24, 0x7A, 0x4E));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawRect(stub);
+    painter.restore();
+    // The punched half-circles at the stub's edges.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(CompanionStyle::standard().pageBackground);
+    if (m_beside) {
+        painter.drawEllipse(QPointF(stub.right(), stub.top()), 6, 6);
+        painter.drawEllipse(QPointF(stub.right(), stub.bottom()), 6, 6);
+    } else {
+        painter.drawEllipse(QPointF(stub.left(), stub.bottom()), 6, 6);
+        painter.drawEllipse(QPointF(stub.right(), stub.bottom()), 6, 6);
+    }
+}
+
+CompanionPointsHero::CompanionPointsHero(
+    qint64 available, qint64 frozen, qint64 debt, std::function<void()> onDetails, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("companion-points-hero"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(18, 16, 18, 16);
+    auto *numbers = new QVBoxLayout;
+    numbers->setSpacing(4);
+    numbers->addWidget(companionBenefitText(QStringLiteral("可用积分"), 13, 400, kBenefitGrey));
+    numbers->addWidget(new CompanionBenefitAmount(QString::number(available), 34, kBenefitDark));
+    if (frozen > 0)
+        numbers->addWidget(companionBenefitText(QStringLiteral("冻结积分 ") + QString::number(frozen), 12, 400,
+            kBenefitGrey, QStringLiteral("companion-points-frozen")));
+    if (debt > 0)
+        numbers->addWidget(companionBenefitText(QStringLiteral("待抵扣积分 ") + QString::number(debt), 12, 400,
+            kBenefitGrey, QStringLiteral("companion-points-debt")));
+    row->addLayout(numbers, 1);
+    if (onDetails) {
+        auto *details = new QPushButton(QStringLiteral("积分明细 ›"));
+        details->setObjectName(QStringLiteral("companion-points-details"));
+        details->setFlat(true);
+        details->setCursor(Qt::PointingHandCursor);
+        details->setStyleSheet(QStringLiteral("border: none; color: #248A52; font-size: 13px;"));
+        connect(details, &QPushButton::clicked, this, [onDetails = std::move(onDetails)] { onDetails(); });
+        row->addWidget(details, 0, Qt::AlignRight | Qt::AlignBottom);
+    }
+}
+
+void CompanionPointsHero::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xE4, 0xF1, 0xE6));
+    painter.drawRoundedRect(QRectF(rect()), 16, 16);
+    if (width() >= 260 * benefitTextScale(this)) {
+        // A coin at the right.
+        const QPointF centre(width() - 48, 40);
+        painter.setBrush(QColor(0xF0, 0xC7, 0x71));
+        painter.drawEllipse(centre, 20, 20);
+        painter.setPen(QPen(QColor(0xFA, 0xDE, 0x9A), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(centre, 14, 14);
+    }
+}
+
+QString companionLedgerAmount(const CompanionBenefitItem &item)
+{
+    const QString sign = item.delta >= 1 ? QStringLiteral("+") : QString();
+    if (item.asset == QLatin1String("cash"))
+        return sign + companionMoney(item.delta);
+    return sign + QString::number(item.delta) + QStringLiteral("积分");
+}
+
+QString companionLedgerLabel(const CompanionBenefitItem &item)
+{
+    return item.reason.isEmpty() ? QStringLiteral("账户变动") : item.reason;
+}
+
+void CompanionLedgerDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const CompanionBenefitItem *item = pagedValue<CompanionBenefitItem>(index.data(PagedListModel::ItemRole));
+    if (!item)
+        return;
+    const CompanionStyle &style = CompanionStyle::standard();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -12.5);
+    painter->setPen(QPen(style.surfaceBorder, 1));
+    painter->setBrush(style.surface);
+    painter->drawRoundedRect(card, style.panelRadius, style.panelRadius);
+    const QRect inner = option.rect.adjusted(16, 12, -16, -24);
+    QFont font = option.font;
+    font.setPixelSize(14);
+    const QString amount = companionLedgerAmount(*item);
+    QFont amountFont = font;
+    amountFont.setWeight(QFont::DemiBold);
+    const int amountWidth = QFontMetrics(amountFont).horizontalAdvance(amount);
+    painter->setFont(font);
+    painter->setPen(kBenefitDark);
+    const QRect labelRect(inner.left(), inner.top(), inner.width() - amountWidth - 12, 20);
+    painter->drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        QFontMetrics(font).elidedText(companionLedgerLabel(*item), Qt::ElideRight, labelRect.width()));
+    painter->setFont(amountFont);
+    painter->setPen(item->delta >= 1 ? kBenefitGreen : kBenefitDark);
+    painter->drawText(QRect(inner.right() - amountWidth, inner.top(), amountWidth + 1, 20),
+        Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, amount);
+    QFont small = font;
+    small.setPixelSize(12);
+    painter->setFont(small);
+    painter->setPen(kBenefitGrey);
+    painter->drawText(QRect(inner.left(), inner.top() + 24, inner.width(), 18),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, companionTime(item->createdAt));
+    painter->restore();
+}
+
+QSize CompanionLedgerDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return { option.rect.width(), 12 + 20 + 4 + 18 + 12 + 12 };
+}
+
+CompanionGiftIllustration::CompanionGiftIllustration(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("companion-gift"));
+    setAccessibleName(QStringLiteral("邀请礼物"));
+    setFixedHeight(170);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void CompanionGiftIllustration::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate((width() - 270) / 2.0, 0);
+    painter.setPen(Qt::NoPen);
+    const auto oval = [&painter](QRectF box, QColor color) {
+        painter.setBrush(color);
+        painter.drawEllipse(box);
+    };
+    const auto circle = [&painter](QPointF centre, qreal radius, QColor color) {
+        painter.setBrush(color);
+        painter.drawEllipse(centre, radius, radius);
+    };
+    oval(QRectF(QPointF(24, 22), QPointF(246, 165)), QColor(0xE2, 0xEC, 0xE1));
+    oval(QRectF(QPointF(12, 142), QPointF(260, 161)), QColor(0xCE, 0xDF, 0xCB));
+    circle({ 232, 40 }, 5, QColor(0xEB, 0xC6, 0x7A));
+    circle({ 40, 35 }, 3, QColor(0xEB, 0xC6, 0x7A));
+    circle({ 61, 65 }, 5, QColor(0xF2, 0xD7, 0x95));
+    painter.setBrush(QColor(0x24, 0x6E, 0x50));
+    painter.drawRoundedRect(QRectF(QPointF(85, 68), QPointF(194, 148)), 7, 7);
+    painter.setBrush(QColor(0x33, 0x80, 0x61));
+    painter.drawRoundedRect(QRectF(QPointF(80, 54), QPointF(199, 81)), 5, 5);
+    painter.setBrush(QColor(0xE8, 0xBC, 0x64));
+    painter.drawRect(QRectF(QPointF(131, 54), QPointF(148, 148)));
+    painter.drawRect(QRectF(QPointF(85, 92), QPointF(194, 106)));
+    QPainterPath left(QPointF(141, 58));
+    left.cubicTo(QPointF(84, 56), QPointF(107, 5), QPointF(127, 28));
+    left.cubicTo(QPointF(138, 40), QPointF(141, 58), QPointF(141, 58));
+    painter.fillPath(left, QColor(0xF2, 0xCB, 0x7C));
+    QPainterPath right(QPointF(139, 58));
+    right.cubicTo(QPointF(180, 3), QPointF(201, 38), QPointF(163, 52));
+    right.lineTo(QPointF(139, 58));
+    painter.fillPath(right, QColor(0xE4, 0xAE, 0x54));
+    circle({ 140, 54 }, 7, QColor(0xFF, 0xDE, 0x96));
+    for (const QPointF centre : { QPointF(50, 124), QPointF(218, 118) }) {
+        circle(centre, 16, QColor(0xF0, 0xC7, 0x71));
+        painter.setPen(QPen(QColor(0xFA, 0xDE, 0x9A), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(centre, 11, 11);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xD5, 0x9C, 0x42));
+        painter.drawRect(QRectF(centre.x() - 1.5, centre.y() - 6, 3, 12));
+    }
+}
+
+CompanionBreakpointBox::CompanionBreakpointBox(int threshold, QWidget *parent)
+    : QWidget(parent)
+    , m_threshold(threshold)
+{
+    m_box = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_box->setContentsMargins(0, 0, 0, 0);
+}
+
+bool CompanionBreakpointBox::sideBySide() const
+{
+    return m_box->direction() == QBoxLayout::LeftToRight;
+}
+
+void CompanionBreakpointBox::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide = width() >= m_threshold * benefitTextScale(this);
+    if (wide != sideBySide())
+        m_box->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}

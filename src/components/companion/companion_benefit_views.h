@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QColor>
+#include <QStyledItemDelegate>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QBoxLayout;
+struct CompanionBenefitItem;
+
+// A plain-text label of the benefits screens: the size in px, the weight and the colour; it wraps.
+[[nodiscard]] QWidget *companionBenefitText(const QString &text, int pixelSize = 14, int weight = 400,
+    const QColor &color = QColor(0x22, 0x2B, 0x26), const QString &key = {});
+
+// An amount on one line, never wrapped or cut: the font shrinks until the text fits the width given.
+class CompanionBenefitAmount final : public QWidget {
+    Q_OBJECT
+
+public:
+    CompanionBenefitAmount(QString text, int pixelSize, QColor color, Qt::Alignment alignment = Qt::AlignLeft,
+        QWidget *parent = nullptr);
+
+    [[nodiscard]] QString text() const { return m_text; }
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    int m_pixelSize;
+    QColor m_color;
+    Qt::Alignment m_alignment;
+};
+
+// One fixed note: an information icon beside the small text, on a light panel.
+class CompanionBenefitNote final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CompanionBenefitNote(const QString &text, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// A settings-style row with the title and a chevron, tappable as a whole, in a white card.
+[[nodiscard]] QWidget *companionBenefitLink(const QString &title, std::function<void()> onTap, const QString &key = {});
+
+struct CompanionCouponTicketOptions final {
+    QString title;
+    QString amount;
+    QString condition;
+    QString validity;
+    QWidget *status = nullptr; // the ticket takes ownership
+    QWidget *action = nullptr;
+    std::function<void()> onTitle;
+    QString key;
+};
+
+// A coupon: a green stub with the amount and the details beside it (above them when narrower than 300 px).
+class CompanionCouponTicket final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CompanionCouponTicket(CompanionCouponTicketOptions options, QWidget *parent = nullptr);
+
+    [[nodiscard]] bool stubBeside() const { return m_beside; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void arrange();
+
+    QBoxLayout *m_layout = nullptr;
+    QWidget *m_stub = nullptr;
+    bool m_beside = true;
+};
+
+// The points card: the available points large, the frozen points and the debt when above 0, and "积分明细".
+class CompanionPointsHero final : public QWidget {
+    Q_OBJECT
+
+public:
+    CompanionPointsHero(qint64 available, qint64 frozen, qint64 debt, std::function<void()> onDetails,
+        QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// The amount text of a ledger entry: "+" for a gain, money for cash, else the points and "积分".
+[[nodiscard]] QString companionLedgerAmount(const CompanionBenefitItem &item);
+// Its label: the reason, or "账户变动".
+[[nodiscard]] QString companionLedgerLabel(const CompanionBenefitItem &item);
+
+// Paints a ledger entry row (a CompanionBenefitItem on the paged list's item role) as a panel: the label and
+// the amount (green for a gain) on one line, the time below.
+class CompanionLedgerDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+// The painted gift of the invitation tab, full width and 170 px high, in a 270 px box centred.
+class CompanionGiftIllustration final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CompanionGiftIllustration(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// Its children side by side when at least the threshold wide (times the text scale), else one under another.
+class CompanionBreakpointBox final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CompanionBreakpointBox(int threshold, QWidget *parent = nullptr);
+
+    [[nodiscard]] QBoxLayout *box() const { return m_box; }
+    [[nodiscard]] bool sideBySide() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int m_threshold;
+    QBoxLayout *m_box = nullptr;
+};
