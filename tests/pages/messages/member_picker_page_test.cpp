@@ -10,6 +10,7 @@
 #include "components/messages/group_invitee_picker_style.h"
 #include "components/messages/managed_group_member_delegate.h"
 #include "models/chat/chat_group_member.h"
+#include "routes/app_router.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
 #include "support/run_task.h"
