@@ -14,6 +14,11 @@ GroupInviteeDelegate::GroupInviteeDelegate(const GroupInviteeListModel *model, Q
 {
 }
 
+void GroupInviteeDelegate::setImages(MessageTimelineImages *images)
+{
+    m_images = images;
+}
+
 QSize GroupInviteeDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
@@ -40,6 +45,18 @@ void paintInviteeCheckBox(QPainter &painter, const QRectF &check, bool checked)
     painter.restore();
 }
 
+void paintInviteeHeading(QPainter &painter, const QRect &band, const QString &letter)
+{
+    const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
+    painter.save();
+    painter.fillRect(band, style.pageBackground);
+    painter.setFont(style.header.font);
+    painter.setPen(style.header.color);
+    painter.drawText(band.adjusted(style.rowPadding.left(), 0, -style.rowPadding.right(), 0),
+        Qt::AlignLeft | Qt::AlignVCenter, letter);
+    painter.restore();
+}
+
 void GroupInviteeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
@@ -48,11 +65,7 @@ void GroupInviteeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     if (row.kind == ChatGroupFriendRow::Kind::header) {
-        painter->fillRect(box, style.pageBackground);
-        painter->setFont(style.header.font);
-        painter->setPen(style.header.color);
-        painter->drawText(box.adjusted(style.rowPadding.left(), 0, -style.rowPadding.right(), 0),
-            Qt::AlignLeft | Qt::AlignVCenter, row.letter);
+        paintInviteeHeading(*painter, box, row.letter);
         painter->restore();
         return;
     }

@@ -10,6 +10,8 @@ class MessageTimelineImages;
 
 // The tick box of an invitee row, ticked or empty, in the picker's style.
 void paintInviteeCheckBox(QPainter &painter, const QRectF &box, bool checked);
+// The band of a section's index letter, on the page's background.
+void paintInviteeHeading(QPainter &painter, const QRect &band, const QString &letter);
 
 // Paints a letter heading, or a friend: a check box, a round 36 by 36 avatar, the name on one line and, under it,
 // the note of a pick made through a managed group.
@@ -20,7 +22,7 @@ public:
     static inline const QString kManagedNote = QStringLiteral("已从管理群选择");
 
     explicit GroupInviteeDelegate(const GroupInviteeListModel *model, QObject *parent = nullptr);
-    void setImages(MessageTimelineImages *images) { m_images = images; }
+    void setImages(MessageTimelineImages *images);
     void setManagedNote(const QString &note) { m_managedNote = note; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -13,19 +13,26 @@ void ManagedGroupMemberDelegate::bind(ImageLoader *loader, QWidget *view)
         m_avatars.bind(loader, view);
 }
 
-QSize ManagedGroupMemberDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize ManagedGroupMemberDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    return { option.rect.width(), GroupInviteePickerStyle::standard().rowHeight };
+    const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
+    const bool heading = !index.data(SectionRole).toString().isEmpty();
+    return { option.rect.width(), style.rowHeight + (heading ? style.headerHeight : 0) };
 }
 
 void ManagedGroupMemberDelegate::paint(
     QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
-    const QRect box = option.rect;
+    QRect box = option.rect;
     const QString name = index.data(NameRole).toString();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    if (const QString letter = index.data(SectionRole).toString(); !letter.isEmpty()) {
+        const QRect heading(box.left(), box.top(), box.width(), style.headerHeight);
+        paintInviteeHeading(*painter, heading, letter);
+        box.setTop(heading.bottom() + 1);
+    }
     painter->fillRect(box, style.surface);
     painter->fillRect(
         QRect(box.left() + style.rowPadding.left(), box.bottom(), box.width() - style.rowPadding.left(), 1),

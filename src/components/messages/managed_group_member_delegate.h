@@ -8,8 +8,8 @@ class ImageLoader;
 
 // Paints a candidate of the managed-group member picker, 56 px high with a divider: a round 36 px avatar, the
 // display name on one line, the line that says where the pick comes from, and the check box at the end (a radio
-// circle where one pick closes the list). The rows carry their texts in the roles below (PagedListModel's item
-// roles).
+// circle where one pick closes the list). A row that opens a section has the section's letter heading above it,
+// as the friend lists head theirs. The rows carry their texts in the roles below (PagedListModel's item roles).
 class ManagedGroupMemberDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -19,6 +19,7 @@ public:
         SubtitleRole,
         CheckedRole,
         AvatarUrlRole,
+        SectionRole, // the letter heading above the row, none within a section
     };
 
     using QStyledItemDelegate::QStyledItemDelegate;

@@ -19,6 +19,7 @@
 #include "routes/app_router.h"
 #include "stores/messages/user_display_name_context.h"
 #include "constants/routes/route_state.h"
+#include "stores/paging/paged_items.h"
 #include "stores/paging/paged_list_model.h"
 #include "stores/paging/paged_store.h"
 #include "utils/clock.h"
@@ -29,6 +30,16 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QShortcut>
+
+namespace {
+
+// The confirm action's text for this many picked ("%1"); a label without the count stands as it is.
+QString memberPickerConfirmText(const MemberPickerTexts &texts, qsizetype picked)
+{
+    return texts.confirmLabel.contains(QStringLiteral("%1")) ? texts.confirmLabel.arg(picked) : texts.confirmLabel;
+}
+
+} // namespace
 
 MemberPickerPage::MemberPickerPage(MemberPickerHolder *holder, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
@@ -52,7 +63,7 @@ MemberPickerPage::MemberPickerPage(MemberPickerHolder *holder, QPointer<AppRoute
         if (m_router && m_router->currentPage() == this)
             m_router->pop();
     });
-    m_done = new NuvoAppBarTextAction(QStringLiteral("完成(0)"));
+    m_done = new NuvoAppBarTextAction(memberPickerConfirmText(texts, 0));
     m_done->setObjectName(texts.key + QStringLiteral("_done"));
     connect(m_done, &QPushButton::clicked, this, &MemberPickerPage::finish);
     bar->addAction(m_done);
@@ -95,22 +106,49 @@ QWidget *MemberPickerPage::buildContent()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(style.pageInset, style.pageInset, style.pageInset, 0);
     column->setSpacing(style.gap);
+    m_headerSlot = new QVBoxLayout;
+    m_headerSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_headerSlot);
     m_search = new GroupFriendSearchBox(texts.key + QStringLiteral("_search_box"), body, texts.searchPlaceholder);
     connect(m_search, &GroupFriendSearchBox::searchRequested, this, [this](const QString &keyword) {
         m_holder->search(keyword);
     });
     column->addWidget(m_search);
-    auto *hint = new NuvoLabel(texts.hint, body);
-    hint->setVisible(!texts.hint.isEmpty());
-    hint->setObjectName(texts.key + QStringLiteral("_hint"));
-    hint->setFont(style.note.font);
-    hint->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.note.color)));
-    hint->setWordWrap(true);
-    column->addWidget(hint);
+    m_hint = new NuvoLabel(texts.hint, body);
+    m_hint->setVisible(!texts.hint.isEmpty());
+    m_hint->setObjectName(texts.key + QStringLiteral("_hint"));
+    m_hint->setFont(style.note.font);
+    m_hint->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.note.color)));
+    m_hint->setWordWrap(true);
+    column->addWidget(m_hint);
     m_listHolder = new QVBoxLayout;
     m_listHolder->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_listHolder, 1);
     return body;
+}
+
+void MemberPickerPage::setHeader(QWidget *header)
+{
+    delete m_header.data();
+    m_header = header;
+    if (!header)
+        return;
+    header->setObjectName(m_holder->texts().key + QStringLiteral("_header"));
+    m_headerSlot->addWidget(header);
+}
+
+QString MemberPickerPage::headingAt(qsizetype row) const
+{
+    if (!m_list)
+        return {};
+    const ChatGroupMember *member = pagedItem<ChatGroupMember>(m_list->store(), row);
+    if (!member)
+        return {};
+    const QString letter = m_holder->sectionOf(*member);
+    const ChatGroupMember *previous = row > 0 ? pagedItem<ChatGroupMember>(m_list->store(), row - 1) : nullptr;
+    if (letter.isEmpty() || (previous && m_holder->sectionOf(*previous) == letter))
+        return {};
+    return letter;
 }
 
 void MemberPickerPage::registerPages(AppRouter &router, ProviderContainer &container)
@@ -187,6 +225,9 @@ void MemberPickerPage::rebuildList()
             return self->m_holder->isSelected(member.userId);
         case ManagedGroupMemberDelegate::AvatarUrlRole:
             return member.avatarUrl;
+        case ManagedGroupMemberDelegate::SectionRole:
+            return self->m_list ? self->headingAt(self->m_list->store().indexOfKey(QString::number(member.userId)))
+                                : QString();
         default:
             return {};
         }
@@ -219,7 +260,11 @@ void MemberPickerPage::rebuildList()
 
 void MemberPickerPage::render()
 {
-    m_frame->setTitle(m_holder->texts().title);
+    const MemberPickerTexts texts = m_holder->texts();
+    m_frame->setTitle(texts.title);
+    // The hint follows the holder (a limit that depends on what is picked).
+    m_hint->setText(texts.hint);
+    m_hint->setVisible(!texts.hint.isEmpty());
     switch (m_holder->readiness()) {
     case MemberPickerHolder::Readiness::loading:
         m_body->showLoading();
@@ -237,7 +282,7 @@ void MemberPickerPage::render()
     }
     const bool ready = m_holder->readiness() == MemberPickerHolder::Readiness::ready;
     m_done->setVisible(ready && !m_holder->singleChoice());
-    m_done->setText(QStringLiteral("完成(%1)").arg(m_holder->selectionCount()));
+    m_done->setText(memberPickerConfirmText(texts, m_holder->selectionCount()));
     // The rows read the selection and the names as they paint.
     if (m_list && m_list->listView())
         m_list->listView()->viewport()->update();

@@ -12,6 +12,7 @@ class NuvoAppBarTextAction;
 class NuvoPagedListBase;
 class NuvoScreenFrame;
 class ProviderContainer;
+class QLabel;
 class QVBoxLayout;
 struct ChatGroupMember;
 
@@ -33,6 +34,10 @@ public:
     // "选择新群主".
     static void registerOwnerSelection(AppRouter &router, ProviderContainer &container);
 
+    // Puts a card of the flow's own above the search field (a group's picture, the groups to pick from), in
+    // place of the one set before; the page takes it.
+    void setHeader(QWidget *header);
+
     [[nodiscard]] MemberPickerHolder *holder() const { return m_holder; }
     [[nodiscard]] NuvoScreenFrame *frame() const { return m_frame; }
     [[nodiscard]] NuvoAppBarTextAction *doneButton() const { return m_done; }
@@ -47,6 +52,8 @@ private:
     [[nodiscard]] bool mayClose() const;
     void finish();
     void choose(const ChatGroupMember &member);
+    // The letter heading above the candidate at row of the store, or none within a section.
+    [[nodiscard]] QString headingAt(qsizetype row) const;
 
     MemberPickerHolder *m_holder;
     QPointer<AppRouter> m_router;
@@ -54,7 +61,10 @@ private:
     AsyncBody *m_body = nullptr;
     QPointer<QWidget> m_content;
     NuvoAppBarTextAction *m_done = nullptr;
+    QVBoxLayout *m_headerSlot = nullptr;
+    QPointer<QWidget> m_header;
     GroupFriendSearchBox *m_search = nullptr;
+    QLabel *m_hint = nullptr;
     QVBoxLayout *m_listHolder = nullptr;
     NuvoPagedListBase *m_list = nullptr;
     ManagedGroupMemberDelegate *m_delegate = nullptr;

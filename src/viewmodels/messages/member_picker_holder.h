@@ -12,13 +12,15 @@ class QObject;
 struct ChatGroupMember;
 
 // What the one member picker page shows: its title, the texts around the list and the object names its parts
-// carry (pageName, key + "_done", "_search_box", "_hint", "_list", "_rows").
+// carry (pageName, key + "_done", "_search_box", "_hint", "_list", "_rows", "_header").
 struct MemberPickerTexts final {
     QString key;
     QString pageName;
     QString title;
+    // The confirm action's text; "%1", where it has one, is the number picked.
+    QString confirmLabel = QStringLiteral("完成(%1)");
     QString searchPlaceholder;
-    QString hint; // none when empty
+    QString hint; // none when empty; read again on every change
     QString emptyLabel;
     QString loadFailed; // the first page failed ("，点击重试" follows)
     QString moreFailed;
@@ -55,6 +57,10 @@ public:
     [[nodiscard]] virtual bool isLocked(qint64 userId) const = 0;
     // The line under a candidate.
     [[nodiscard]] virtual QString subtitle(const ChatGroupMember &member) const = 0;
+    // The index letter of the section a candidate belongs to, or none for a list without sections. A holder with
+    // sections keeps its candidates in section order: a heading with the letter stands above the first
+    // candidate of each run.
+    [[nodiscard]] virtual QString sectionOf(const ChatGroupMember &) const { return {}; }
     [[nodiscard]] virtual qsizetype selectionCount() const = 0;
     // What "完成" closes the page with (the push's result).
     [[nodiscard]] virtual QVariant confirmResult() const = 0;

@@ -7,12 +7,16 @@
 #include "components/common/nuvo_paged_list_base.h"
 #include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
+#include "components/messages/group_invitee_picker_style.h"
+#include "components/messages/managed_group_member_delegate.h"
 #include "models/chat/chat_group_member.h"
+#include "routes/app_router.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
 #include "support/run_task.h"
 #include "viewmodels/messages/member_picker_holder.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -27,6 +31,10 @@ public:
     Readiness shown = Readiness::loading;
     QString message;
     bool single = false;
+    // Members 1 and 2 under "A", 3 under "B".
+    bool sectioned = false;
+    QString confirmLabel;
+    QString hint = QStringLiteral("一行提示");
     int retries = 0;
     QList<qint64> toggled;
 
@@ -37,7 +45,9 @@ public:
         texts.key = QStringLiteral("scripted_member");
         texts.pageName = QStringLiteral("scripted_member_page");
         texts.title = QStringLiteral("挑选成员");
-        texts.hint = single ? QString() : QStringLiteral("一行提示");
+        texts.hint = single ? QString() : hint;
+        if (!confirmLabel.isEmpty())
+            texts.confirmLabel = confirmLabel;
         return texts;
     }
     Readiness readiness() const override { return shown; }
@@ -53,6 +63,12 @@ public:
     bool isSelected(qint64 userId) const override { return toggled.contains(userId); }
     bool isLocked(qint64 userId) const override { return userId == 3; }
     QString subtitle(const ChatGroupMember &) const override { return QStringLiteral("群成员"); }
+    QString sectionOf(const ChatGroupMember &member) const override
+    {
+        if (!sectioned)
+            return {};
+        return member.userId < 3 ? QStringLiteral("A") : QStringLiteral("B");
+    }
     qsizetype selectionCount() const override { return toggled.size(); }
     QVariant confirmResult() const override { return QVariant::fromValue(toggled); }
     bool singleChoice() const override { return single; }
@@ -177,6 +193,58 @@ TEST(MemberPickerPageTest, ASingleChoicePickerOffersNoDoneAndTogglesNothing)
     EXPECT_TRUE(holder->toggled.isEmpty());
     // The column keeps the pickers' width on a wide window.
     EXPECT_LT(page.frame()->column()->width(), 1440);
+}
+
+// A flow's own card stands above the search field (a later one replaces it), the confirm action says what the
+// holder calls it, the hint follows the holder, and a holder with sections heads the first candidate of each with
+// its letter.
+TEST(MemberPickerPageTest, ShowsTheFlowsHeaderItsConfirmTextAndALetterAboveEachSection)
+{
+    auto *holder = new ScriptedMemberPickerHolder;
+    holder->sectioned = true;
+    holder->confirmLabel = QStringLiteral("邀请(%1)");
+    MemberPickerPage page(holder, nullptr);
+    page.resize(440, 844);
+    page.show();
+    const QPointer<QLabel> first = new QLabel(QStringLiteral("第一张卡片"));
+    page.setHeader(first);
+    page.setHeader(new QLabel(QStringLiteral("群来源")));
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(page.doneButton()->text(), QStringLiteral("邀请(0)"));
+    holder->becomeReady();
+    testsupport::runUntil([&page] { return page.rowOf(3) >= 0; });
+
+    auto *header = page.findChild<QLabel *>(QStringLiteral("scripted_member_header"));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->text(), QStringLiteral("群来源"));
+    EXPECT_TRUE(header->isVisible());
+    auto *search = page.findChild<QWidget *>(QStringLiteral("scripted_member_search_box"));
+    ASSERT_TRUE(search);
+    EXPECT_LT(header->mapTo(&page, QPoint()).y(), search->mapTo(&page, QPoint()).y());
+
+    const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
+    NuvoListView *rows = page.list()->listView();
+    const struct {
+        qint64 userId;
+        QString heading;
+        int height;
+    } cases[] = {
+        { 1, QStringLiteral("A"), style.rowHeight + style.headerHeight },
+        { 2, QString(), style.rowHeight },
+        { 3, QStringLiteral("B"), style.rowHeight + style.headerHeight },
+    };
+    for (const auto &expected : cases) {
+        SCOPED_TRACE(expected.userId);
+        const QModelIndex index = rows->model()->index(page.rowOf(expected.userId), 0);
+        EXPECT_EQ(index.data(ManagedGroupMemberDelegate::SectionRole).toString(), expected.heading);
+        EXPECT_EQ(rows->visualRect(index).height(), expected.height);
+    }
+    // The hint follows the holder's change (a limit that depends on the pick).
+    holder->hint = QStringLiteral("最多再邀请 4 人");
+    clickPickerRow(page, 1);
+    EXPECT_EQ(holder->toggled, QList<qint64> { 1 });
+    EXPECT_EQ(page.doneButton()->text(), QStringLiteral("邀请(1)"));
+    EXPECT_EQ(page.findChild<QLabel *>(QStringLiteral("scripted_member_hint"))->text(), QStringLiteral("最多再邀请 4 人"));
 }
 
 } // namespace
