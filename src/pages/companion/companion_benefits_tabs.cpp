@@ -16,7 +16,7 @@
 #include "config/app_config.h"
 #include "constants/theme/nuvo_theme.h"
 #include "platform/share/share_system.h"
-#include "platform/share/share_system_exception.h"
+#include "platform/share/share_system_error.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "services/companion/companion_invite_link.h"
@@ -286,8 +286,8 @@ void CompanionBenefitsPage::inviteCode()
                             QStringLiteral("邀请你下载 MaroVane，首次打开后按活动规则参与新用户邀请。"),
                             origin + QStringLiteral("/assets/social-share-card.png"), title, link);
                         co_await std::move(sharing);
-                    } catch (const ShareSystemException &error) {
-                        message = error.message();
+                    } catch (const ClientError &error) {
+                        message = shareSystemFailureText(error).value_or(QStringLiteral("暂时无法分享，可复制邀请链接后发送"));
                     } catch (...) {
                         message = QStringLiteral("暂时无法分享，可复制邀请链接后发送");
                     }
