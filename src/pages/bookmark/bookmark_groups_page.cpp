@@ -47,11 +47,12 @@ QWidget *bookmarkNavigationCard(const QString &key, const QString &title, const 
 
 } // namespace
 
-BookmarkGroupsPage::BookmarkGroupsPage(ProviderContainer &container, BookmarkPageNavigation navigation, QWidget *parent)
+BookmarkGroupsPage::BookmarkGroupsPage(ProviderContainer &container, std::unique_ptr<BookmarkGroupsViewModel> model,
+    BookmarkPageNavigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_navigation(std::move(navigation))
-    , m_model(std::make_unique<BookmarkGroupsViewModel>(container))
+    , m_model(std::move(model))
 {
     setObjectName(QStringLiteral("bookmark-groups-page"));
     const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
