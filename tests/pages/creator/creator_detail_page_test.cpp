@@ -78,6 +78,12 @@ protected:
                 { "author", Json { { "id", 5 }, { "display_name", "小鹿" } } } } }), false)));
     }
 
+    // The page's holder, as its route builds it.
+    std::unique_ptr<CreatorDetailPageState> holder(CreatorDetailPageArgs args)
+    {
+        return std::make_unique<CreatorDetailPageState>(container, args);
+    }
+
     // Saved when a folder is named, to look at the page by eye.
     static void saveShot(QWidget &page, const char *name)
     {
@@ -90,7 +96,7 @@ protected:
 TEST_F(CreatorDetailPageTest, ShowsTheHeaderTabsAndPagesOnAtTheEndOfTheList)
 {
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9"), FakeResponse::envelope(creatorPageFullDetail()));
-    CreatorDetailPage page(container, CreatorDetailPageArgs { 9, std::nullopt });
+    CreatorDetailPage page(container, holder({ 9, std::nullopt }));
     page.resize(1000, 900);
     page.show();
     runUntil([&] { return page.currentBody() != nullptr && page.header()->isVisible(); });
@@ -130,7 +136,7 @@ TEST_F(CreatorDetailPageTest, ShowsTheHeaderTabsAndPagesOnAtTheEndOfTheList)
 TEST_F(CreatorDetailPageTest, FromAChatProfileTheHeaderCarriesTheRelationshipMenuAndTheAddFriendBarSitsBelow)
 {
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9"), FakeResponse::envelope(creatorPageFullDetail()));
-    CreatorDetailPage page(container, CreatorDetailPageArgs { 9, 88 });
+    CreatorDetailPage page(container, holder({ 9, 88 }));
     page.resize(1000, 900);
     page.show();
     runUntil([&] { return page.header()->isVisible() && page.header()->relationshipMenu() != nullptr; });
@@ -153,7 +159,7 @@ TEST_F(CreatorDetailPageTest, TheAddFriendBarIsTheBottomBarOnEveryVisit)
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9"), FakeResponse::envelope(creatorPageFullDetail()));
     for (const int visit : { 1, 2 }) {
         SCOPED_TRACE(visit);
-        CreatorDetailPage page(container, CreatorDetailPageArgs { 9, 88 });
+        CreatorDetailPage page(container, holder({ 9, 88 }));
         if (visit == 2)
             EXPECT_TRUE(page.state()->snapshot().shown.has_value()) << "the creator is known at once";
         page.resize(440, 800);
@@ -182,7 +188,7 @@ TEST_F(CreatorDetailPageTest, TheCommunityListEndsAboveThePublishButton)
             items.push_back(Json { { "id", id }, { "content", "社区里的一条动态" }, { "author", Json { { "id", 5 }, { "display_name", "小鹿" } } } });
         return FakeResponse::envelope(creatorPagePosts(std::move(items), true));
     });
-    CreatorDetailPage page(container, CreatorDetailPageArgs { 9, std::nullopt });
+    CreatorDetailPage page(container, holder({ 9, std::nullopt }));
     page.resize(440, 700);
     page.show();
     runUntil([&] { return page.header()->isVisible(); });
@@ -219,7 +225,7 @@ TEST_F(CreatorDetailPageTest, AFailedFirstLoadShowsTheErrorViewAndItsButtonLoads
         return ++reads == 1 ? FakeResponse::json(500, Json { { "code", 50000 }, { "message", "boom" } })
                             : FakeResponse::envelope(creatorPageFullDetail());
     });
-    CreatorDetailPage page(container, CreatorDetailPageArgs { 9, std::nullopt });
+    CreatorDetailPage page(container, holder({ 9, std::nullopt }));
     page.resize(1000, 900);
     page.show();
     runUntil([&] { return creatorShown<QAbstractButton>(&page, QStringLiteral("重新加载")) != nullptr; });
@@ -232,7 +238,7 @@ TEST_F(CreatorDetailPageTest, AFailedFirstLoadShowsTheErrorViewAndItsButtonLoads
 TEST_F(CreatorDetailPageTest, APreviewDraftShowsTheUnsavedHomepage)
 {
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9"), FakeResponse::envelope(creatorPageFullDetail()));
-    CreatorDetailPage page(container, CreatorDetailPageArgs { 9, std::nullopt });
+    CreatorDetailPage page(container, holder({ 9, std::nullopt }));
     QImage picked(4, 4, QImage::Format_RGB32);
     picked.fill(Qt::blue);
     QByteArray bytes;
