@@ -8,6 +8,7 @@
 #include "components/bookmark/bookmark_sheet_style.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_input_decoration.h"
+#include "components/common/nuvo_rebuilt_scroll_area.h"
 #include "components/mine/mine_setting_row.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
