@@ -208,7 +208,8 @@ int main(int argc, char **argv)
 
     QElapsedTimer timer;
     timer.start();
-    BookmarkGroupDetailPage page(container, QStringLiteral("all"), BookmarkPageNavigation {});
+    BookmarkGroupDetailPage page(container, std::make_unique<BookmarkGroupDetailViewModel>(container, QStringLiteral("all")),
+        BookmarkPageNavigation {});
     page.resize(kBookmarkBenchWidth, kBookmarkBenchHeight);
     page.show();
     auto *list = page.findChild<NuvoListView *>(QStringLiteral("bookmark-posts-list"));

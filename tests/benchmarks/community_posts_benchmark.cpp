@@ -215,7 +215,7 @@ int main(int argc, char **argv)
 
     QElapsedTimer timer;
     timer.start();
-    CommunityDetailPage page(container, kPostsBenchCommunity);
+    CommunityDetailPage page(container, std::make_unique<CommunityDetailPageState>(container, kPostsBenchCommunity));
     page.resize(440, 844);
     page.show();
     NuvoListView *list = page.postList();

@@ -17,7 +17,6 @@
 #include "stores/onboarding/onboarding_providers.h"
 #include "utils/guarded_navigation.h"
 #include "utils/text.h"
-#include "viewmodels/auth/onboarding_logout_view_model.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -36,7 +35,8 @@ constexpr int kPickedImageQuality = 88;
 
 } // namespace
 
-CompleteProfilePage::CompleteProfilePage(ProviderContainer &container, QWidget *parent)
+CompleteProfilePage::CompleteProfilePage(
+    ProviderContainer &container, std::shared_ptr<OnboardingLogoutViewModel> logout, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_picker([this](QWidget *parent) { return pickWithPlatformPicker(parent); })
@@ -89,7 +89,7 @@ CompleteProfilePage::CompleteProfilePage(ProviderContainer &container, QWidget *
     connect(m_next, &QAbstractButton::clicked, this, [this] { fireAndForget(next()); });
     m_container.listen(this, onboardingViewModelProvider, [this](const auto &...) { render(); });
     // Outside the column: it floats over the page's top right corner.
-    m_logout = new OnboardingLogoutButton(std::make_shared<OnboardingLogoutViewModel>(m_container), this);
+    m_logout = new OnboardingLogoutButton(std::move(logout), this);
     render();
 }
 

@@ -8,12 +8,14 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AuthPrimaryButton;
 class AvatarPickerTile;
 class ImageLoader;
 class OnboardingLogoutButton;
+class OnboardingLogoutViewModel;
 class ProviderContainer;
 class QAbstractButton;
 class QLabel;
@@ -40,7 +42,9 @@ public:
     using ImagePicker = std::function<QCoro::Task<std::optional<PickedImage>>(QWidget *parent)>;
     using NavigatorLookup = std::function<RouteNavigator *(QWidget *page)>;
 
-    explicit CompleteProfilePage(ProviderContainer &container, QWidget *parent = nullptr);
+    // The sign-out button draws the logout holder.
+    CompleteProfilePage(
+        ProviderContainer &container, std::shared_ptr<OnboardingLogoutViewModel> logout, QWidget *parent = nullptr);
     ~CompleteProfilePage() override;
 
     // "image/png" for ".png", "image/webp" for ".webp" (any case), else "image/jpeg".

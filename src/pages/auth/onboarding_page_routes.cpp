@@ -5,6 +5,7 @@
 #include "pages/auth/intro_guide_page.h"
 #include "pages/auth/select_interests_page.h"
 #include "routes/app_router.h"
+#include "viewmodels/auth/onboarding_logout_view_model.h"
 
 void OnboardingPageRoutes::registerPages(AppRouter &router, ProviderContainer &container)
 {
@@ -17,13 +18,13 @@ void OnboardingPageRoutes::registerPages(AppRouter &router, ProviderContainer &c
     };
     router.registerPage(QStringLiteral("/intro"), [providers](const RouteState &) { return new IntroGuidePage(*providers); });
     router.registerPage(QStringLiteral("/onboarding/profile"), [providers, owner, go](const RouteState &) {
-        auto *page = new CompleteProfilePage(*providers);
+        auto *page = new CompleteProfilePage(*providers, std::make_shared<OnboardingLogoutViewModel>(*providers));
         page->logoutButton()->setGoAction(go);
         page->setNavigatorLookup([owner](QWidget *shown) { return owner ? owner->navigatorOf(shown) : nullptr; });
         return page;
     });
     router.registerPage(QStringLiteral("/onboarding/interests"), [providers, owner, go](const RouteState &) {
-        auto *page = new SelectInterestsPage(*providers);
+        auto *page = new SelectInterestsPage(*providers, std::make_shared<OnboardingLogoutViewModel>(*providers));
         page->logoutButton()->setGoAction(go);
         page->setBackAction([owner] {
             if (owner)

@@ -20,7 +20,6 @@
 #include "providers/provider_container.h"
 #include "stores/onboarding/onboarding_providers.h"
 #include "utils/client_error.h"
-#include "viewmodels/auth/onboarding_logout_view_model.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -45,7 +44,8 @@ void clearLayout(QVBoxLayout *layout)
 
 } // namespace
 
-SelectInterestsPage::SelectInterestsPage(ProviderContainer &container, QWidget *parent)
+SelectInterestsPage::SelectInterestsPage(
+    ProviderContainer &container, std::shared_ptr<OnboardingLogoutViewModel> logout, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
 {
@@ -102,7 +102,7 @@ SelectInterestsPage::SelectInterestsPage(ProviderContainer &container, QWidget *
     m_container.listen(this, interestCategoriesProvider, [this](const auto &...) { renderCatalogue(); });
     m_container.listen(this, onboardingViewModelProvider, [this](const auto &...) { renderCatalogue(); });
     // Outside the column: it floats over the middle of the top row.
-    m_logout = new OnboardingLogoutButton(std::make_shared<OnboardingLogoutViewModel>(m_container), this);
+    m_logout = new OnboardingLogoutButton(std::move(logout), this);
     renderCatalogue();
 }
 

@@ -5,10 +5,12 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 class AsyncBody;
 class AuthPrimaryButton;
 class OnboardingLogoutButton;
+class OnboardingLogoutViewModel;
 class ProviderContainer;
 class QVBoxLayout;
 
@@ -18,7 +20,9 @@ class SelectInterestsPage final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SelectInterestsPage(ProviderContainer &container, QWidget *parent = nullptr);
+    // The sign-out button draws the logout holder.
+    SelectInterestsPage(
+        ProviderContainer &container, std::shared_ptr<OnboardingLogoutViewModel> logout, QWidget *parent = nullptr);
     ~SelectInterestsPage() override;
 
     // What the back button does (the router pops this page).

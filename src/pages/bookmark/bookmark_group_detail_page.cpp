@@ -44,12 +44,12 @@ constexpr int kBookmarkNearEnd = 280;
 
 } // namespace
 
-BookmarkGroupDetailPage::BookmarkGroupDetailPage(
-    ProviderContainer &container, QString groupId, BookmarkPageNavigation navigation, QWidget *parent)
+BookmarkGroupDetailPage::BookmarkGroupDetailPage(ProviderContainer &container,
+    std::unique_ptr<BookmarkGroupDetailViewModel> model, BookmarkPageNavigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_navigation(std::move(navigation))
-    , m_model(std::make_unique<BookmarkGroupDetailViewModel>(container, std::move(groupId)))
+    , m_model(std::move(model))
 {
     setObjectName(QStringLiteral("bookmark-group-detail-page"));
     const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();

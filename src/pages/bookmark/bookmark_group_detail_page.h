@@ -27,8 +27,8 @@ class BookmarkGroupDetailPage final : public QWidget {
     Q_OBJECT
 
 public:
-    BookmarkGroupDetailPage(ProviderContainer &container, QString groupId, BookmarkPageNavigation navigation,
-        QWidget *parent = nullptr);
+    BookmarkGroupDetailPage(ProviderContainer &container, std::unique_ptr<BookmarkGroupDetailViewModel> model,
+        BookmarkPageNavigation navigation, QWidget *parent = nullptr);
     ~BookmarkGroupDetailPage() override;
 
     [[nodiscard]] BookmarkGroupDetailViewModel *viewModel() const { return m_model.get(); }

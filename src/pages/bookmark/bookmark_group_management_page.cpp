@@ -44,12 +44,12 @@ QToolButton *bookmarkOrderArrow(NuvoIconShape shape, const QString &tooltip, boo
 
 } // namespace
 
-BookmarkGroupManagementPage::BookmarkGroupManagementPage(
-    ProviderContainer &container, BookmarkPageNavigation navigation, QWidget *parent)
+BookmarkGroupManagementPage::BookmarkGroupManagementPage(ProviderContainer &container,
+    std::unique_ptr<BookmarkGroupManagementViewModel> model, BookmarkPageNavigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_navigation(std::move(navigation))
-    , m_model(std::make_unique<BookmarkGroupManagementViewModel>(container))
+    , m_model(std::move(model))
 {
     setObjectName(QStringLiteral("bookmark-group-management-page"));
     const QPointer<BookmarkGroupManagementPage> self(this);

@@ -19,7 +19,8 @@ class BookmarkGroupManagementPage final : public QWidget {
     Q_OBJECT
 
 public:
-    BookmarkGroupManagementPage(ProviderContainer &container, BookmarkPageNavigation navigation, QWidget *parent = nullptr);
+    BookmarkGroupManagementPage(ProviderContainer &container, std::unique_ptr<BookmarkGroupManagementViewModel> model,
+        BookmarkPageNavigation navigation, QWidget *parent = nullptr);
     ~BookmarkGroupManagementPage() override;
 
     [[nodiscard]] BookmarkGroupManagementViewModel *viewModel() const { return m_model.get(); }

@@ -8,6 +8,7 @@
 #include "components/bookmark/bookmark_sheet_style.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_input_decoration.h"
+#include "components/common/nuvo_rebuilt_scroll_area.h"
 #include "components/mine/mine_setting_row.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
@@ -47,11 +48,12 @@ QWidget *bookmarkNavigationCard(const QString &key, const QString &title, const 
 
 } // namespace
 
-BookmarkGroupsPage::BookmarkGroupsPage(ProviderContainer &container, BookmarkPageNavigation navigation, QWidget *parent)
+BookmarkGroupsPage::BookmarkGroupsPage(ProviderContainer &container, std::unique_ptr<BookmarkGroupsViewModel> model,
+    BookmarkPageNavigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_navigation(std::move(navigation))
-    , m_model(std::make_unique<BookmarkGroupsViewModel>(container))
+    , m_model(std::move(model))
 {
     setObjectName(QStringLiteral("bookmark-groups-page"));
     const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();

@@ -19,7 +19,8 @@ class BookmarkGroupsPage final : public QWidget {
     Q_OBJECT
 
 public:
-    BookmarkGroupsPage(ProviderContainer &container, BookmarkPageNavigation navigation, QWidget *parent = nullptr);
+    BookmarkGroupsPage(ProviderContainer &container, std::unique_ptr<BookmarkGroupsViewModel> model,
+        BookmarkPageNavigation navigation, QWidget *parent = nullptr);
     ~BookmarkGroupsPage() override;
 
     [[nodiscard]] BookmarkGroupsViewModel *viewModel() const { return m_model.get(); }

@@ -8,6 +8,10 @@
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "stores/membership/membership_capabilities_providers.h"
+#include "viewmodels/bookmark/bookmark_group_detail_view_model.h"
+#include "viewmodels/bookmark/bookmark_group_management_view_model.h"
+#include "viewmodels/bookmark/bookmark_groups_view_model.h"
+#include "viewmodels/bookmark/editable_bookmark_groups_view_model.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -41,8 +45,11 @@ private:
             return;
         delete m_page;
         m_groups = groups;
-        m_page = groups ? static_cast<QWidget *>(new BookmarkGroupsPage(m_container, m_navigation))
-                        : new BookmarkGroupDetailPage(m_container, QStringLiteral("all"), m_navigation);
+        if (groups)
+            m_page = new BookmarkGroupsPage(m_container, std::make_unique<BookmarkGroupsViewModel>(m_container), m_navigation);
+        else
+            m_page = new BookmarkGroupDetailPage(m_container,
+                std::make_unique<BookmarkGroupDetailViewModel>(m_container, QStringLiteral("all")), m_navigation);
         layout()->addWidget(m_page);
     }
 
@@ -83,16 +90,19 @@ void BookmarkRoutes::registerPages(AppRouter &router, ProviderContainer &contain
 {
     ProviderContainer *providers = &container;
     addBookmarkPage(router, "/mine/bookmark-groups", [providers](const RouteState &, BookmarkPageNavigation nav) {
-        return new BookmarkGroupsPage(*providers, std::move(nav));
+        return new BookmarkGroupsPage(*providers, std::make_unique<BookmarkGroupsViewModel>(*providers), std::move(nav));
     });
     addBookmarkPage(router, "/mine/bookmark-groups/manage", [providers](const RouteState &, BookmarkPageNavigation nav) {
-        return new BookmarkGroupManagementPage(*providers, std::move(nav));
+        return new BookmarkGroupManagementPage(
+            *providers, std::make_unique<BookmarkGroupManagementViewModel>(*providers), std::move(nav));
     });
     addBookmarkPage(router, "/mine/bookmark-groups/editable", [providers](const RouteState &, BookmarkPageNavigation nav) {
-        return new EditableBookmarkGroupsPage(*providers, std::move(nav));
+        return new EditableBookmarkGroupsPage(std::make_unique<EditableBookmarkGroupsViewModel>(*providers), std::move(nav));
     });
     addBookmarkPage(router, "/mine/bookmark-groups/:group_id", [providers](const RouteState &state, BookmarkPageNavigation nav) {
-        return new BookmarkGroupDetailPage(*providers, state.pathParameter(QStringLiteral("group_id")).value_or(QString()), std::move(nav));
+        QString groupId = state.pathParameter(QStringLiteral("group_id")).value_or(QString());
+        return new BookmarkGroupDetailPage(
+            *providers, std::make_unique<BookmarkGroupDetailViewModel>(*providers, std::move(groupId)), std::move(nav));
     });
     addBookmarkPage(router, "/mine/favorites", [providers](const RouteState &, BookmarkPageNavigation nav) -> QWidget * {
         return new BookmarkFavoritesHost(*providers, std::move(nav));

@@ -25,10 +25,10 @@ const QString kEditableFallback = QStringLiteral("/mine/bookmark-groups");
 } // namespace
 
 EditableBookmarkGroupsPage::EditableBookmarkGroupsPage(
-    ProviderContainer &container, BookmarkPageNavigation navigation, QWidget *parent)
+    std::unique_ptr<EditableBookmarkGroupsViewModel> model, BookmarkPageNavigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
-    , m_model(std::make_unique<EditableBookmarkGroupsViewModel>(container))
+    , m_model(std::move(model))
 {
     setObjectName(QStringLiteral("editable-bookmark-groups-page"));
     const QPointer<EditableBookmarkGroupsPage> self(this);

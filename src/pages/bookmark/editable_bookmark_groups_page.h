@@ -9,7 +9,6 @@
 #include <memory>
 
 class EditableBookmarkGroupsViewModel;
-class ProviderContainer;
 
 // "选择可编辑组": with the membership ended and more than 3 groups, the user chooses at most 3 that stay
 // editable; once every group is editable again the page shows that instead. Asks before leaving with an
@@ -18,7 +17,8 @@ class EditableBookmarkGroupsPage final : public QWidget {
     Q_OBJECT
 
 public:
-    EditableBookmarkGroupsPage(ProviderContainer &container, BookmarkPageNavigation navigation, QWidget *parent = nullptr);
+    EditableBookmarkGroupsPage(std::unique_ptr<EditableBookmarkGroupsViewModel> model, BookmarkPageNavigation navigation,
+        QWidget *parent = nullptr);
     ~EditableBookmarkGroupsPage() override;
 
     [[nodiscard]] EditableBookmarkGroupsViewModel *viewModel() const { return m_model.get(); }

@@ -48,12 +48,14 @@ constexpr int kCommunityBarStretch = 1000;
 
 } // namespace
 
-CommunityDetailPage::CommunityDetailPage(
-    ProviderContainer &container, qint64 communityId, QPointer<AppRouter> router, QWidget *parent)
+CommunityDetailPage::CommunityDetailPage(ProviderContainer &container,
+    std::unique_ptr<CommunityDetailPageState> state, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_router(router)
+    , m_state(std::move(state))
 {
+    const qint64 communityId = m_state->communityId();
     const CommunityDetailStyle &s = CommunityDetailStyle::standard();
     setObjectName(QStringLiteral("community-detail-page"));
     setFocusPolicy(Qt::StrongFocus);
@@ -102,7 +104,7 @@ CommunityDetailPage::CommunityDetailPage(
             co_return std::nullopt;
         co_return CommunityHoldReason { choice->code, choice->note };
     };
-    m_state = std::make_unique<CommunityDetailPageState>(container, communityId, std::move(hooks));
+    m_state->setHooks(std::move(hooks));
 
     // The community's header scrolls with its posts: the frame has no bar.
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, NuvoScreenFrameOptions::noBar());
@@ -325,6 +327,7 @@ void CommunityDetailPage::registerPages(AppRouter &router, ProviderContainer &co
             const std::optional<qint64> communityId = state.integerId(QStringLiteral("community_id"));
             if (!communityId)
                 return nullptr;
-            return new CommunityDetailPage(*providers, *communityId, owner);
+            return new CommunityDetailPage(
+                *providers, std::make_unique<CommunityDetailPageState>(*providers, *communityId), owner);
         });
 }

@@ -28,8 +28,8 @@ class CommunityDetailPage final : public QWidget {
 
 public:
     // The container must outlive the page.
-    CommunityDetailPage(ProviderContainer &container, qint64 communityId, QPointer<AppRouter> router = {},
-        QWidget *parent = nullptr);
+    CommunityDetailPage(ProviderContainer &container, std::unique_ptr<CommunityDetailPageState> state,
+        QPointer<AppRouter> router = {}, QWidget *parent = nullptr);
     ~CommunityDetailPage() override;
 
     [[nodiscard]] CommunityDetailPageState *state() const { return m_state.get(); }

@@ -22,11 +22,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CommunityReportTaskDetailPage::CommunityReportTaskDetailPage(ProviderContainer &container, qint64 communityId,
-    qint64 caseId, QPointer<AppRouter> router, QWidget *parent)
+CommunityReportTaskDetailPage::CommunityReportTaskDetailPage(ProviderContainer &container,
+    std::unique_ptr<CommunityReportTaskDetailViewModel> viewModel, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_router(std::move(router))
-    , m_viewModel(std::make_unique<CommunityReportTaskDetailViewModel>(container, communityId, caseId))
+    , m_viewModel(std::move(viewModel))
 {
     setObjectName(QStringLiteral("community-report-task-detail-page"));
     // A wide window keeps the cards and the answers in a centred column.

@@ -19,8 +19,8 @@ class CommunityReportTaskDetailPage final : public QWidget {
 
 public:
     // The container must outlive the page.
-    CommunityReportTaskDetailPage(ProviderContainer &container, qint64 communityId, qint64 caseId,
-        QPointer<AppRouter> router, QWidget *parent = nullptr);
+    CommunityReportTaskDetailPage(ProviderContainer &container,
+        std::unique_ptr<CommunityReportTaskDetailViewModel> viewModel, QPointer<AppRouter> router, QWidget *parent = nullptr);
     ~CommunityReportTaskDetailPage() override;
 
     [[nodiscard]] CommunityReportTaskDetailViewModel *viewModel() const { return m_viewModel.get(); }

@@ -19,6 +19,7 @@
 #include "routes/app_router.h"
 #include "stores/paging/paged_store.h"
 #include "utils/guarded_navigation.h"
+#include "viewmodels/community/community_report_task_detail_view_model.h"
 #include "viewmodels/community/community_report_tasks_view_model.h"
 
 #include <QLabel>
@@ -41,12 +42,12 @@ QStringList reportTaskTabLabels()
 
 } // namespace
 
-CommunityReportTasksPage::CommunityReportTasksPage(
-    ProviderContainer &container, qint64 communityId, QPointer<AppRouter> router, QWidget *parent)
+CommunityReportTasksPage::CommunityReportTasksPage(ProviderContainer &container,
+    std::unique_ptr<CommunityReportTasksViewModel> viewModel, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_router(std::move(router))
-    , m_viewModel(std::make_unique<CommunityReportTasksViewModel>(container, communityId))
+    , m_viewModel(std::move(viewModel))
 {
     const ModerationViewStyle &s = ModerationViewStyle::standard();
     setObjectName(QStringLiteral("community-report-tasks-page"));
@@ -203,7 +204,8 @@ void CommunityReportTasksPage::registerPages(AppRouter &router, ProviderContaine
             const std::optional<qint64> communityId = state.integerId(QStringLiteral("community_id"));
             if (!communityId)
                 return nullptr;
-            return new CommunityReportTasksPage(*providers, *communityId, owner);
+            return new CommunityReportTasksPage(
+                *providers, std::make_unique<CommunityReportTasksViewModel>(*providers, *communityId), owner);
         });
     router.registerPage(QStringLiteral("/communities/:community_id/report-tasks/:case_id"),
         [owner, providers](const RouteState &state) -> QWidget * {
@@ -211,6 +213,7 @@ void CommunityReportTasksPage::registerPages(AppRouter &router, ProviderContaine
             const std::optional<qint64> caseId = state.integerId(QStringLiteral("case_id"));
             if (!communityId || !caseId)
                 return nullptr;
-            return new CommunityReportTaskDetailPage(*providers, *communityId, *caseId, owner);
+            return new CommunityReportTaskDetailPage(*providers,
+                std::make_unique<CommunityReportTaskDetailViewModel>(*providers, *communityId, *caseId), owner);
         });
 }

@@ -22,8 +22,8 @@ class CommunityReportTasksPage final : public QWidget {
 
 public:
     // The container must outlive the page.
-    CommunityReportTasksPage(
-        ProviderContainer &container, qint64 communityId, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    CommunityReportTasksPage(ProviderContainer &container, std::unique_ptr<CommunityReportTasksViewModel> viewModel,
+        QPointer<AppRouter> router, QWidget *parent = nullptr);
     ~CommunityReportTasksPage() override;
 
     // Both report-task routes: the list and one task.

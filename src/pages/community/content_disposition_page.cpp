@@ -14,10 +14,10 @@
 
 
 ContentDispositionPage::ContentDispositionPage(
-    ProviderContainer &container, qint64 caseId, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<AuthorDispositionViewModel> viewModel, QPointer<AppRouter> router, QWidget *parent)
     : ModerationRecordFrame(QStringLiteral("内容处置结果"), QStringLiteral("content-disposition-error"), parent)
     , m_router(router)
-    , m_viewModel(std::make_unique<AuthorDispositionViewModel>(container, caseId))
+    , m_viewModel(std::move(viewModel))
 {
     setObjectName(QStringLiteral("content-disposition-page"));
     connect(this, &ModerationRecordFrame::backRequested, this, [this] {
@@ -80,6 +80,6 @@ void ContentDispositionPage::registerPages(AppRouter &router, ProviderContainer 
             const std::optional<qint64> caseId = state.integerId(QStringLiteral("case_id"));
             if (!caseId)
                 return nullptr;
-            return new ContentDispositionPage(*providers, *caseId, owner);
+            return new ContentDispositionPage(std::make_unique<AuthorDispositionViewModel>(*providers, *caseId), owner);
         });
 }

@@ -19,9 +19,8 @@ class ContentDispositionPage final : public ModerationRecordFrame {
     Q_OBJECT
 
 public:
-    // The container must outlive the page.
-    ContentDispositionPage(ProviderContainer &container, qint64 caseId, QPointer<AppRouter> router = {},
-        QWidget *parent = nullptr);
+    explicit ContentDispositionPage(std::unique_ptr<AuthorDispositionViewModel> viewModel,
+        QPointer<AppRouter> router = {}, QWidget *parent = nullptr);
     ~ContentDispositionPage() override;
 
     [[nodiscard]] AuthorDispositionViewModel *viewModel() const { return m_viewModel.get(); }

@@ -55,11 +55,12 @@ void creatorSetFooterDepth(QWidget *footer, int depth)
 
 } // namespace
 
-CreatorDetailPage::CreatorDetailPage(
-    ProviderContainer &container, CreatorDetailPageArgs args, QPointer<AppRouter> router, QWidget *parent)
+CreatorDetailPage::CreatorDetailPage(ProviderContainer &container, std::unique_ptr<CreatorDetailPageState> state,
+    QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_router(router)
+    , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("creator-detail-page"));
     setFocusPolicy(Qt::StrongFocus);
@@ -73,7 +74,7 @@ CreatorDetailPage::CreatorDetailPage(
             NuvoToast::show(self, message);
     };
     if (container.read(shareCapabilitiesProvider).any()) {
-        const qint64 creatorId = args.creatorId;
+        const qint64 creatorId = m_state->args().creatorId;
         ProviderContainer *providers = &container;
         hooks.share = [self, providers, creatorId]() -> QCoro::Task<void> {
             if (!self)
@@ -83,7 +84,7 @@ CreatorDetailPage::CreatorDetailPage(
             co_await std::move(sharing);
         };
     }
-    m_state = std::make_unique<CreatorDetailPageState>(container, args, std::move(hooks));
+    m_state->setHooks(std::move(hooks));
 
     // No bar of the frame's: the profile header carries the back button.
     NuvoScreenFrameOptions frameOptions;
@@ -376,7 +377,7 @@ void CreatorDetailPage::registerPages(AppRouter &router, ProviderContainer &cont
         CreatorDetailPageArgs args;
         args.creatorId = *creatorId;
         args.chatUserId = state.queryInteger(QStringLiteral("chat_user_id"));
-        auto *page = new CreatorDetailPage(*providers, args, owner);
+        auto *page = new CreatorDetailPage(*providers, std::make_unique<CreatorDetailPageState>(*providers, args), owner);
         // The creator workspace opens its full preview with the unsaved homepage settings as the route's extra.
         if (state.extra.canConvert<CreatorHomepagePreviewDraft>())
             page->setPreviewDraft(state.extra.value<CreatorHomepagePreviewDraft>());

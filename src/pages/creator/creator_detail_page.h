@@ -29,8 +29,8 @@ class CreatorDetailPage final : public QWidget {
 
 public:
     // The container must outlive the page.
-    CreatorDetailPage(ProviderContainer &container, CreatorDetailPageArgs args, QPointer<AppRouter> router = {},
-        QWidget *parent = nullptr);
+    CreatorDetailPage(ProviderContainer &container, std::unique_ptr<CreatorDetailPageState> state,
+        QPointer<AppRouter> router = {}, QWidget *parent = nullptr);
     ~CreatorDetailPage() override;
 
     [[nodiscard]] CreatorDetailPageState *state() const { return m_state.get(); }

@@ -144,12 +144,12 @@ QWidget *activityRuleRow(int number, const QString &text)
 
 } // namespace
 
-ActivityDetailPage::ActivityDetailPage(
-    ProviderContainer &container, qint64 activityId, QPointer<AppRouter> router, QWidget *parent)
+ActivityDetailPage::ActivityDetailPage(ActivityDetailViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_router(std::move(router))
-    , m_viewModel(new ActivityDetailViewModel(container, activityId, this))
+    , m_viewModel(viewModel)
 {
+    m_viewModel->setParent(this);
     setObjectName(QStringLiteral("activity-detail-page"));
     const ActivityPageStyle &style = ActivityPageStyle::standard();
     NuvoScreenFrameOptions frameOptions;

@@ -7,7 +7,6 @@ class ActivityDetailViewModel;
 class AppRouter;
 class AsyncBody;
 class NuvoSecondaryAppBar;
-class ProviderContainer;
 struct ActivityDetail;
 struct ActivityDetailState;
 
@@ -17,9 +16,8 @@ class ActivityDetailPage final : public QWidget {
     Q_OBJECT
 
 public:
-    // The container must outlive the page.
-    ActivityDetailPage(ProviderContainer &container, qint64 activityId, QPointer<AppRouter> router,
-        QWidget *parent = nullptr);
+    // The page takes the holder as its child.
+    ActivityDetailPage(ActivityDetailViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent = nullptr);
     ~ActivityDetailPage() override;
 
     [[nodiscard]] ActivityDetailViewModel *viewModel() const { return m_viewModel; }

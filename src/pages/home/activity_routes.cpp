@@ -6,6 +6,7 @@
 #include "pages/home/activity_detail_page.h"
 #include "pages/home/activity_page_style.h"
 #include "routes/app_router.h"
+#include "viewmodels/home/activity_detail_view_model.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -41,7 +42,7 @@ void ActivityRoutes::registerPages(AppRouter &router, ProviderContainer &contain
         const std::optional<qint64> activityId = state.integerId(QStringLiteral("activity_id"));
         if (!activityId)
             return nullptr;
-        return new ActivityDetailPage(*providers, *activityId, owner);
+        return new ActivityDetailPage(new ActivityDetailViewModel(*providers, *activityId), owner);
     });
     router.registerPage(QStringLiteral("/activity-content"), [owner](const RouteState &) -> QWidget * {
         auto *page = new ActivityContentPage;

@@ -84,11 +84,11 @@ QCoro::Task<void> homeAskStartupPermissions(
 
 } // namespace
 
-HomePage::HomePage(ProviderContainer &container, Clock *clock, QWidget *parent)
+HomePage::HomePage(ProviderContainer &container, std::unique_ptr<HomePageState> state, Clock *clock, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_clock(clock ? *clock : Clock::system())
-    , m_state(std::make_unique<HomePageState>(container))
+    , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("home-page"));
     setFocusPolicy(Qt::StrongFocus);
@@ -319,7 +319,7 @@ void HomePage::registerPages(AppRouter &router, ProviderContainer &container)
     QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/home"), [owner, providers](const RouteState &) -> QWidget * {
-        auto *page = new HomePage(*providers);
+        auto *page = new HomePage(*providers, std::make_unique<HomePageState>(*providers));
         page->setNavigatorLookup([owner](QWidget *shown) { return owner ? owner->navigatorOf(shown) : nullptr; });
         return page;
     });

@@ -48,7 +48,8 @@ public:
     using NavigatorLookup = std::function<RouteNavigator *(QWidget *page)>;
 
     // clock: the banner carousel's timers (the system clock when none). Both must outlive the page.
-    explicit HomePage(ProviderContainer &container, Clock *clock = nullptr, QWidget *parent = nullptr);
+    HomePage(ProviderContainer &container, std::unique_ptr<HomePageState> state, Clock *clock = nullptr,
+        QWidget *parent = nullptr);
     ~HomePage() override;
 
     static void registerPages(AppRouter &router, ProviderContainer &container);

@@ -16,9 +16,9 @@
 #include <QPushButton>
 
 MembershipLegalDocumentPage::MembershipLegalDocumentPage(
-    ProviderContainer &container, MembershipPurchaseLegalType document, QWidget *parent)
+    std::unique_ptr<MembershipLegalDocumentViewModel> viewModel, QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(std::make_unique<MembershipLegalDocumentViewModel>(container, document))
+    , m_viewModel(std::move(viewModel))
 {
     setObjectName(QStringLiteral("membership-legal-document-page"));
     NuvoScreenFrameOptions frameOptions;
@@ -35,7 +35,7 @@ MembershipLegalDocumentPage::MembershipLegalDocumentPage(
     options.retryLabel = QStringLiteral("重新读取");
     m_body = frame->asyncBody(options);
     connect(m_body, &AsyncBody::retryRequested, this, [this] { m_viewModel->retry(); });
-    if (document == MembershipPurchaseLegalType::terms) {
+    if (m_viewModel->document() == MembershipPurchaseLegalType::terms) {
         auto *strip = new QPushButton(QStringLiteral("Apple 标准使用条款（EULA）"));
         strip->setObjectName(QStringLiteral("membership-legal-eula"));
         strip->setFlat(true);
@@ -61,7 +61,8 @@ MembershipLegalDocumentPage::~MembershipLegalDocumentPage() = default;
 QCoro::Task<void> MembershipLegalDocumentPage::show(
     ProviderContainer &container, QWidget *context, MembershipPurchaseLegalType document)
 {
-    auto presenting = LegalPageStack::present(context, new MembershipLegalDocumentPage(container, document));
+    auto *page = new MembershipLegalDocumentPage(std::make_unique<MembershipLegalDocumentViewModel>(container, document));
+    auto presenting = LegalPageStack::present(context, page);
     co_await std::move(presenting);
 }
 

@@ -22,10 +22,12 @@ class MembershipLegalDocumentPage final : public QWidget {
     Q_OBJECT
 
 public:
-    MembershipLegalDocumentPage(ProviderContainer &container, MembershipPurchaseLegalType document, QWidget *parent = nullptr);
+    explicit MembershipLegalDocumentPage(
+        std::unique_ptr<MembershipLegalDocumentViewModel> viewModel, QWidget *parent = nullptr);
     ~MembershipLegalDocumentPage() override;
 
-    // Shows the page full-screen over the context's window and completes when it is closed.
+    // Shows the page of the document, with its holder, full-screen over the context's window and completes when
+    // it is closed.
     static QCoro::Task<void> show(ProviderContainer &container, QWidget *context,
         MembershipPurchaseLegalType document = MembershipPurchaseLegalType::terms);
 

@@ -53,11 +53,15 @@ QWidget *postDetailNotFoundView(QObject *receiver, const std::function<void()> &
 
 } // namespace
 
-PostDetailPage::PostDetailPage(ProviderContainer &container, PostDetailArgs args, QPointer<AppRouter> router, QWidget *parent)
+PostDetailPage::PostDetailPage(ProviderContainer &container, std::unique_ptr<PostDetailPagePrompts> prompts,
+    std::unique_ptr<PostDetailPageState> state, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
+    , m_prompts(std::move(prompts))
+    , m_state(std::move(state))
     , m_router(router)
 {
+    const PostDetailArgs args = m_state->args();
     setObjectName(QStringLiteral("post-detail-page"));
     setFocusPolicy(Qt::StrongFocus);
     const PostCommentStyle &s = PostCommentStyle::standard();
@@ -71,8 +75,7 @@ PostDetailPage::PostDetailPage(ProviderContainer &container, PostDetailArgs args
             self->m_router->pop(result);
     };
     navigation.isCurrent = [self] { return self && (!self->m_router || self->m_router->currentPage() == self); };
-    m_prompts = std::make_unique<PostDetailPagePrompts>(this, container, std::move(navigation));
-    m_state = std::make_unique<PostDetailPageState>(container, args, *m_prompts);
+    m_prompts->attach(this, std::move(navigation));
 
     // The column keeps the post and its comments readable in a wide window; the sides show their own colour.
     NuvoScreenFrameOptions frameOptions;
@@ -137,6 +140,13 @@ PostDetailPage::PostDetailPage(ProviderContainer &container, PostDetailArgs args
 }
 
 PostDetailPage::~PostDetailPage() = default;
+
+PostDetailPage *PostDetailPage::open(ProviderContainer &container, PostDetailArgs args, QPointer<AppRouter> router)
+{
+    auto prompts = std::make_unique<PostDetailPagePrompts>(container);
+    auto state = std::make_unique<PostDetailPageState>(container, std::move(args), *prompts);
+    return new PostDetailPage(container, std::move(prompts), std::move(state), std::move(router));
+}
 
 ContentDispositionView *PostDetailPage::dispositionView() const
 {
@@ -351,6 +361,6 @@ void PostDetailPage::registerPages(AppRouter &router, ProviderContainer &contain
         PostDetailArgs args;
         args.postId = *postId;
         args.commentId = state.queryInteger(QStringLiteral("comment_id"));
-        return new PostDetailPage(*providers, args, owner);
+        return open(*providers, args, owner);
     });
 }

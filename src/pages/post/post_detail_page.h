@@ -31,10 +31,14 @@ class PostDetailPage final : public QWidget {
     Q_OBJECT
 
 public:
-    // The page pops itself through the router when one is given. The container must outlive the page.
-    PostDetailPage(ProviderContainer &container, PostDetailArgs args, QPointer<AppRouter> router = {},
-        QWidget *parent = nullptr);
+    // The page pops itself through the router when one is given, and attaches itself to the prompts the holder
+    // asks through. The container must outlive the page.
+    PostDetailPage(ProviderContainer &container, std::unique_ptr<PostDetailPagePrompts> prompts,
+        std::unique_ptr<PostDetailPageState> state, QPointer<AppRouter> router = {}, QWidget *parent = nullptr);
     ~PostDetailPage() override;
+
+    // The page of the post with its holder and prompts, as its route and the comments sheet open it.
+    [[nodiscard]] static PostDetailPage *open(ProviderContainer &container, PostDetailArgs args, QPointer<AppRouter> router = {});
 
     [[nodiscard]] PostDetailPageState *state() const { return m_state.get(); }
     [[nodiscard]] PostDetailBody *body() const { return m_body; }

@@ -11,11 +11,15 @@
 #include "utils/route_navigator.h"
 #include "viewmodels/bookmark/bookmark_move_sheet_view_model.h"
 
-PostDetailPagePrompts::PostDetailPagePrompts(QWidget *page, ProviderContainer &container, Navigation navigation)
-    : m_page(page)
-    , m_container(container)
-    , m_navigation(std::move(navigation))
+PostDetailPagePrompts::PostDetailPagePrompts(ProviderContainer &container)
+    : m_container(container)
 {
+}
+
+void PostDetailPagePrompts::attach(QWidget *page, Navigation navigation)
+{
+    m_page = page;
+    m_navigation = std::move(navigation);
 }
 
 QCoro::Task<bool> PostDetailPagePrompts::confirmDelete(QString title, QString text)

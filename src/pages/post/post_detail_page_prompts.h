@@ -23,7 +23,10 @@ public:
         std::function<bool()> isCurrent;
     };
 
-    PostDetailPagePrompts(QWidget *page, ProviderContainer &container, Navigation navigation);
+    // Nothing is shown until the page attaches itself: the holder is built before its page.
+    explicit PostDetailPagePrompts(ProviderContainer &container);
+
+    void attach(QWidget *page, Navigation navigation);
 
     void setComposer(PostCommentComposer *composer) { m_composer = composer; }
 

@@ -20,7 +20,7 @@ PostListActionsHost makePostListActionsHost(ProviderContainer &container, QWidge
         PostDetailArgs args;
         args.postId = postId;
         args.commentsOnly = true;
-        auto showing = showPostCommentsSheet(view, new PostDetailPage(*providers, args));
+        auto showing = showPostCommentsSheet(view, PostDetailPage::open(*providers, args));
         co_await std::move(showing);
     };
     host.showShare = [view, providers, guardedNavigator](qint64 postId) -> QCoro::Task<void> {

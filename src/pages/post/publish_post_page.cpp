@@ -132,11 +132,12 @@ QCoro::Task<void> runPublishDraftDeletion(QPointer<QWidget> anchor, QPointer<Pub
 
 } // namespace
 
-PublishPostPage::PublishPostPage(ProviderContainer &container, AppRouter *router, PublishPostRoute route, QWidget *parent)
+PublishPostPage::PublishPostPage(
+    ProviderContainer &container, AppRouter *router, std::unique_ptr<PublishPostPageState> state, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_router(router)
-    , m_state(std::make_unique<PublishPostPageState>(container, std::move(route)))
+    , m_state(std::move(state))
 {
     build();
     connect(m_state.get(), &StateHolderBase::stateChanged, this, &PublishPostPage::render);
@@ -166,7 +167,8 @@ void PublishPostPage::registerPages(AppRouter &router, ProviderContainer &contai
     QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/publish"), [owner, providers](const RouteState &state) -> QWidget * {
-        return new PublishPostPage(*providers, owner, PublishPostRoute::fromRoute(state));
+        return new PublishPostPage(
+            *providers, owner, std::make_unique<PublishPostPageState>(*providers, PublishPostRoute::fromRoute(state)));
     });
 }
 

@@ -24,7 +24,6 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
-struct PublishPostRoute;
 
 // The publish editor at "/publish": the text, up to nine images with their uploads and the prepared preview, the
 // watermark notice, the topics, the location and the community, with drafts kept on this device, and the publish
@@ -33,7 +32,8 @@ class PublishPostPage final : public QWidget {
     Q_OBJECT
 
 public:
-    PublishPostPage(ProviderContainer &container, AppRouter *router, PublishPostRoute route, QWidget *parent = nullptr);
+    PublishPostPage(ProviderContainer &container, AppRouter *router, std::unique_ptr<PublishPostPageState> state,
+        QWidget *parent = nullptr);
     ~PublishPostPage() override;
 
     [[nodiscard]] PublishPostPageState &state() const { return *m_state; }

@@ -24,10 +24,11 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-MyReportsPage::MyReportsPage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent)
+MyReportsPage::MyReportsPage(ProviderContainer &container, std::unique_ptr<MyReportsViewModel> viewModel,
+    QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_router(std::move(router))
-    , m_viewModel(std::make_unique<MyReportsViewModel>(container))
+    , m_viewModel(std::move(viewModel))
 {
     const MineStyle &style = MineStyle::standard();
     setObjectName(QStringLiteral("my-reports-page"));
@@ -131,7 +132,9 @@ void MyReportsPage::registerPages(AppRouter &router, ProviderContainer &containe
     QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/mine/reports"),
-        [owner, providers](const RouteState &) -> QWidget * { return new MyReportsPage(*providers, owner); });
+        [owner, providers](const RouteState &) -> QWidget * {
+            return new MyReportsPage(*providers, std::make_unique<MyReportsViewModel>(*providers), owner);
+        });
     router.registerPage(QStringLiteral("/mine/reports/:report_id"), [owner, providers](const RouteState &state) -> QWidget * {
         const std::optional<qint64> id = state.integerId(QStringLiteral("report_id"));
         if (!id)

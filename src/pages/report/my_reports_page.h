@@ -20,7 +20,8 @@ class MyReportsPage final : public QWidget {
 
 public:
     // The container must outlive the page.
-    MyReportsPage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    MyReportsPage(ProviderContainer &container, std::unique_ptr<MyReportsViewModel> viewModel, QPointer<AppRouter> router,
+        QWidget *parent = nullptr);
     ~MyReportsPage() override;
 
     // Both report routes: the list and one report's result.

@@ -25,10 +25,11 @@ ReportFormOptions reportChatGroupFormOptions()
 
 } // namespace
 
-ReportChatGroupPage::ReportChatGroupPage(ProviderContainer &container, qint64 chatGroupId, QWidget *parent)
+ReportChatGroupPage::ReportChatGroupPage(
+    ProviderContainer &container, std::unique_ptr<ReportChatGroupViewModel> viewModel, QWidget *parent)
     : ReportFormScreen(reportChatGroupFormOptions(), parent)
     , m_container(container)
-    , m_viewModel(std::make_unique<ReportChatGroupViewModel>(container, chatGroupId))
+    , m_viewModel(std::move(viewModel))
 {
     setObjectName(QStringLiteral("report-chat-group-page"));
     ReportChatGroupViewModel *model = m_viewModel.get();
@@ -80,7 +81,8 @@ void ReportChatGroupPage::render(const ReportChatGroupState &state)
 
 QCoro::Task<bool> ReportChatGroupPage::present(QWidget *context, ProviderContainer &container, qint64 chatGroupId)
 {
-    auto presenting = ReportFormScreen::present(context, new ReportChatGroupPage(container, chatGroupId));
+    auto *page = new ReportChatGroupPage(container, std::make_unique<ReportChatGroupViewModel>(container, chatGroupId));
+    auto presenting = ReportFormScreen::present(context, page);
     const bool filed = co_await std::move(presenting);
     co_return filed;
 }

@@ -16,7 +16,8 @@ class ReportChatGroupPage final : public ReportFormScreen {
     Q_OBJECT
 
 public:
-    ReportChatGroupPage(ProviderContainer &container, qint64 chatGroupId, QWidget *parent = nullptr);
+    ReportChatGroupPage(
+        ProviderContainer &container, std::unique_ptr<ReportChatGroupViewModel> viewModel, QWidget *parent = nullptr);
     ~ReportChatGroupPage() override;
 
     // Shows the page over the context's window and completes with true once the report was filed, false when the

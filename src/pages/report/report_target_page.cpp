@@ -29,11 +29,11 @@ ReportFormOptions reportPageFormOptions(const QString &title)
 
 } // namespace
 
-ReportTargetPage::ReportTargetPage(ProviderContainer &container, ReportTargetArgs args, QWidget *parent)
-    : ReportFormScreen(reportPageFormOptions(args.title), parent)
+ReportTargetPage::ReportTargetPage(std::unique_ptr<ReportTargetViewModel> viewModel, QWidget *parent)
+    : ReportFormScreen(reportPageFormOptions(viewModel->args().title), parent)
+    , m_viewModel(std::move(viewModel))
 {
     setObjectName(QStringLiteral("report-target-page"));
-    m_viewModel = std::make_unique<ReportTargetViewModel>(container, std::move(args));
     // The form's bar took the action it was given.
     m_records = form()->findChild<NuvoAppBarTextAction *>(kReportRecordsName);
 
@@ -80,7 +80,7 @@ void ReportTargetPage::render(const ReportTargetState &state)
 QCoro::Task<bool> ReportTargetPage::present(
     QWidget *context, ProviderContainer &container, ReportTargetArgs args, RouteNavigator *navigator)
 {
-    auto *page = new ReportTargetPage(container, std::move(args));
+    auto *page = new ReportTargetPage(std::make_unique<ReportTargetViewModel>(container, std::move(args)));
     page->setNavigator(navigator);
     auto presenting = ReportFormScreen::present(context, page);
     const bool filed = co_await std::move(presenting);

@@ -25,7 +25,7 @@ public:
     // What the reporting screen shows once the page answered true.
     static inline const QString kFiledToast = QStringLiteral("举报已提交，平台会尽快处理");
 
-    ReportTargetPage(ProviderContainer &container, ReportTargetArgs args, QWidget *parent = nullptr);
+    explicit ReportTargetPage(std::unique_ptr<ReportTargetViewModel> viewModel, QWidget *parent = nullptr);
     ~ReportTargetPage() override;
 
     // Shows the page over the context's window (or on the page stack the context sits in) and completes with

@@ -12,6 +12,7 @@
 #include "pages/search/search_results_tab.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "viewmodels/search/search_results_tab_view_model.h"
 #include "viewmodels/search/search_results_view_model.h"
 
 #include <QHBoxLayout>
@@ -65,11 +66,12 @@ SearchResultsPage::SearchResultsPage(
             if (!self)
                 return nullptr;
             const SearchScope tabScope = searchScope::all().value(index);
-            auto *tab = new SearchResultsTab(self->m_container, self->m_router, self->m_viewModel->state().keyword,
-                tabScope, [self](SearchScope target) {
-                    if (self)
-                        self->switchScope(target);
-                });
+            auto holder = std::make_unique<SearchResultsTabViewModel>(
+                self->m_container, self->m_viewModel->state().keyword, tabScope);
+            auto *tab = new SearchResultsTab(self->m_container, self->m_router, std::move(holder), [self](SearchScope target) {
+                if (self)
+                    self->switchScope(target);
+            });
             self->m_built[index] = tab;
             return tab;
         },

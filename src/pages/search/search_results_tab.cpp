@@ -20,15 +20,15 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-SearchResultsTab::SearchResultsTab(ProviderContainer &container, QPointer<AppRouter> router, QString keyword,
-    SearchScope scope, SwitchScope switchScope, QWidget *parent)
+SearchResultsTab::SearchResultsTab(ProviderContainer &container, QPointer<AppRouter> router,
+    std::unique_ptr<SearchResultsTabViewModel> viewModel, SwitchScope switchScope, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_router(std::move(router))
     , m_switchScope(std::move(switchScope))
-    , m_viewModel(std::make_unique<SearchResultsTabViewModel>(container, std::move(keyword), scope))
+    , m_viewModel(std::move(viewModel))
 {
-    setObjectName(QStringLiteral("search-results-tab-") + searchScope::apiValue(scope));
+    setObjectName(QStringLiteral("search-results-tab-") + searchScope::apiValue(m_viewModel->state().scope));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);

@@ -30,8 +30,9 @@ public:
 
     using SwitchScope = std::function<void(SearchScope)>;
 
-    SearchResultsTab(ProviderContainer &container, QPointer<AppRouter> router, QString keyword, SearchScope scope,
-        SwitchScope switchScope, QWidget *parent = nullptr);
+    // The results page builds the tab's holder for the tab's scope.
+    SearchResultsTab(ProviderContainer &container, QPointer<AppRouter> router,
+        std::unique_ptr<SearchResultsTabViewModel> viewModel, SwitchScope switchScope, QWidget *parent = nullptr);
     ~SearchResultsTab() override;
 
     [[nodiscard]] SearchResultsTabViewModel *viewModel() const { return m_viewModel.get(); }

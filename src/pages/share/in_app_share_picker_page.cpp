@@ -74,10 +74,9 @@ QWidget *shareConfirmationContent(const QString &name, const ShareLink &link)
 
 } // namespace
 
-InAppSharePickerPage::InAppSharePickerPage(ProviderContainer &container, ShareLink link, QWidget *parent)
+InAppSharePickerPage::InAppSharePickerPage(std::unique_ptr<InAppSharePickerViewModel> viewModel, QWidget *parent)
     : QWidget(parent)
-    , m_link(link)
-    , m_viewModel(std::make_unique<InAppSharePickerViewModel>(container, std::move(link)))
+    , m_viewModel(std::move(viewModel))
 {
     const SharePickerStyle &style = SharePickerStyle::standard();
     setObjectName(QStringLiteral("in-app-share-picker"));
@@ -262,7 +261,7 @@ QCoro::Task<bool> InAppSharePickerPage::confirm(QString name)
     auto *dialog = new NuvoAlertDialog(this);
     dialog->setObjectName(QStringLiteral("share-confirm-dialog"));
     dialog->setTitle(QStringLiteral("确认发送"));
-    dialog->setContentWidget(shareConfirmationContent(name, m_link));
+    dialog->setContentWidget(shareConfirmationContent(name, m_viewModel->link()));
     dialog->setInlineActions(true);
     dialog->addAction(QStringLiteral("取消"), NuvoAlertDialog::kCancelled);
     dialog->addAction(QStringLiteral("发送"), NuvoAlertDialog::kConfirmed);
@@ -293,7 +292,7 @@ void InAppSharePickerPage::openChat()
 QCoro::Task<void> InAppSharePickerPage::present(
     QWidget *context, ProviderContainer &container, ShareLink link, RouteNavigator *navigator)
 {
-    auto *page = new InAppSharePickerPage(container, std::move(link));
+    auto *page = new InAppSharePickerPage(std::make_unique<InAppSharePickerViewModel>(container, std::move(link)));
     page->setNavigator(navigator);
     auto showing = LegalPageStack::present(context, page);
     co_await std::move(showing);

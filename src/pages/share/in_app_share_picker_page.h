@@ -31,8 +31,7 @@ class InAppSharePickerPage final : public QWidget {
 public:
     static inline const QString kNotCurrentText = QStringLiteral("登录状态已变化，请返回重试");
 
-    // The container must outlive the page.
-    InAppSharePickerPage(ProviderContainer &container, ShareLink link, QWidget *parent = nullptr);
+    explicit InAppSharePickerPage(std::unique_ptr<InAppSharePickerViewModel> viewModel, QWidget *parent = nullptr);
     ~InAppSharePickerPage() override;
 
     // Shows the page over the context's window (or on the page stack the context sits in); completes once it
@@ -71,7 +70,6 @@ private:
     void openChat();
     QCoro::Task<bool> confirm(QString name);
 
-    const ShareLink m_link;
     std::unique_ptr<InAppSharePickerViewModel> m_viewModel;
     QPointer<RouteNavigator> m_navigator;
     QPointer<NuvoAlertDialog> m_dialog;

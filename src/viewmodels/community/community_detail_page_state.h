@@ -89,8 +89,11 @@ public:
     static inline const QString kPostsFailed = QStringLiteral("社区动态暂时加载失败");
     static inline const QString kNoPosts = QStringLiteral("社区里还没有动态");
 
-    CommunityDetailPageState(ProviderContainer &container, qint64 communityId, Hooks hooks, QObject *parent = nullptr);
+    CommunityDetailPageState(ProviderContainer &container, qint64 communityId, Hooks hooks = {}, QObject *parent = nullptr);
     ~CommunityDetailPageState() override;
+
+    // The page that draws the holder hands in its dialogs and navigation once it stands.
+    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
 
     [[nodiscard]] const CommunityDetailSnapshot &snapshot() const { return state(); }
     [[nodiscard]] qint64 communityId() const { return m_communityId; }

@@ -41,6 +41,13 @@ CreatorDetailPageState::CreatorDetailPageState(
 
 CreatorDetailPageState::~CreatorDetailPageState() = default;
 
+void CreatorDetailPageState::setHooks(Hooks hooks)
+{
+    m_hooks = std::move(hooks);
+    // Whether the page offers sharing follows the share hook.
+    update();
+}
+
 bool CreatorDetailPageState::sessionIsCurrent(const SessionIdentity &session) const
 {
     return m_container.read(sessionIdentityProvider) == session && !m_container.read(sessionTerminationBarrierProvider);

@@ -56,8 +56,12 @@ public:
         std::function<QCoro::Task<void>()> share;
     };
 
-    CreatorDetailPageState(ProviderContainer &container, CreatorDetailPageArgs args, Hooks hooks, QObject *parent = nullptr);
+    CreatorDetailPageState(
+        ProviderContainer &container, CreatorDetailPageArgs args, Hooks hooks = {}, QObject *parent = nullptr);
     ~CreatorDetailPageState() override;
+
+    // The page that draws the holder hands in its toasts, navigation and share sheet once it stands.
+    void setHooks(Hooks hooks);
 
     [[nodiscard]] const CreatorDetailPageSnapshot &snapshot() const { return state(); }
     [[nodiscard]] const CreatorDetailPageArgs &args() const { return m_args; }

@@ -1,6 +1,7 @@
 #include "viewmodels/messages/conversation_composer_media.h"
 
 #include "async/fire_and_forget.h"
+#include "models/im/im_message_config.h"
 #include "platform/media/file_dialog_image_picker.h"
 #include "services/im/chat_outgoing_copies.h"
 #include "services/im/im_attachment_picker.h"

@@ -18,6 +18,7 @@
 #include "components/common/nuvo_toast_message.h"
 #include "providers/provider_container.h"
 #include "stores/onboarding/onboarding_providers.h"
+#include "viewmodels/auth/onboarding_logout_view_model.h"
 
 #include "support/run_task.h"
 
@@ -64,7 +65,7 @@ protected:
     {
         NuvoToast::setSystemNoticeActive(false);
         window.resize(390, 800);
-        page = new CompleteProfilePage(container, &window);
+        page = new CompleteProfilePage(container, std::make_shared<OnboardingLogoutViewModel>(container), &window);
         page->resize(window.size());
     }
 
@@ -164,7 +165,7 @@ struct CompleteProfileAvatarAccount {
         user.avatarAssetId = QStringLiteral("asset-7");
         user.avatarUrl = avatarUrl;
         runTask(manager.cacheLoginUser(user));
-        page = std::make_unique<CompleteProfilePage>(container);
+        page = std::make_unique<CompleteProfilePage>(container, std::make_shared<OnboardingLogoutViewModel>(container));
         page->setImageLoader(&loader);
         page->resize(390, 800);
         page->show();

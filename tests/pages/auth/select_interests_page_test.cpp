@@ -12,6 +12,7 @@
 #include "providers/provider_container.h"
 #include "stores/onboarding/onboarding_providers.h"
 #include "utils/json_read.h"
+#include "viewmodels/auth/onboarding_logout_view_model.h"
 
 #include "support/run_task.h"
 
@@ -50,7 +51,7 @@ protected:
                 co_return interestCatalogue();
             }),
         });
-        page = std::make_unique<SelectInterestsPage>(*container);
+        page = std::make_unique<SelectInterestsPage>(*container, std::make_shared<OnboardingLogoutViewModel>(*container));
         page->resize(390, 800);
         page->show();
         drainEvents();
@@ -162,7 +163,7 @@ TEST(SelectInterestsPageEndToEndTest, CompletingSendsTheInterestsInTheOrderChose
     onboarding->updateProfile(QStringLiteral("鹿"));
 
     {
-        SelectInterestsPage page(container);
+        SelectInterestsPage page(container, std::make_shared<OnboardingLogoutViewModel>(container));
         page.resize(390, 800);
         page.show();
         runUntil([&] { return page.findChild<QPushButton *>(QStringLiteral("interest-tag-ink")) != nullptr; });

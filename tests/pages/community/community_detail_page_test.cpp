@@ -40,7 +40,7 @@ TEST_F(CommunityDetailPagePagingTest, AFurtherPageAppendsItsRowsAndMarksOnlyTheC
             page["next_cursor"] = "p2";
         return FakeResponse::envelope(page);
     });
-    CommunityDetailPage page(container, 5);
+    CommunityDetailPage page(container, std::make_unique<CommunityDetailPageState>(container, 5));
     page.resize(390, 844);
     page.show();
     QAbstractItemModel *model = page.postList()->model();

@@ -75,6 +75,12 @@ protected:
                 { "author", Json { { "id", 5 }, { "display_name", "小鹿" } } } } }))));
     }
 
+    // The page's holder, as its route builds it.
+    std::unique_ptr<CreatorDetailPageState> holder(CreatorDetailPageArgs args)
+    {
+        return std::make_unique<CreatorDetailPageState>(container, args);
+    }
+
     // Saved when a folder is named, to look at the page by eye.
     static void saveShot(QWidget &page, const char *name)
     {
@@ -87,7 +93,7 @@ protected:
 TEST_F(CreatorDetailPageTest, ShowsTheHeaderTabsAndPagesOnAtTheEndOfTheList)
 {
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9"), FakeResponse::envelope(creatorPageFullDetail()));
-    CreatorDetailPage page(container, CreatorDetailPageArgs { 9, std::nullopt });
+    CreatorDetailPage page(container, holder({ 9, std::nullopt }));
     page.resize(1000, 900);
     page.show();
     runUntil([&] { return page.currentBody() != nullptr && page.header()->isVisible(); });
@@ -127,7 +133,7 @@ TEST_F(CreatorDetailPageTest, ShowsTheHeaderTabsAndPagesOnAtTheEndOfTheList)
 TEST_F(CreatorDetailPageTest, FromAChatProfileTheHeaderCarriesTheRelationshipMenuAndTheAddFriendBarSitsBelow)
 {
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9"), FakeResponse::envelope(creatorPageFullDetail()));
-    CreatorDetailPage page(container, CreatorDetailPageArgs { 9, 88 });
+    CreatorDetailPage page(container, holder({ 9, 88 }));
     page.resize(1000, 900);
     page.show();
     runUntil([&] { return page.header()->isVisible() && page.header()->relationshipMenu() != nullptr; });
@@ -150,7 +156,7 @@ TEST_F(CreatorDetailPageTest, TheAddFriendBarIsTheBottomBarOnEveryVisit)
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9"), FakeResponse::envelope(creatorPageFullDetail()));
     for (const int visit : { 1, 2 }) {
         SCOPED_TRACE(visit);
-        CreatorDetailPage page(container, CreatorDetailPageArgs { 9, 88 });
+        CreatorDetailPage page(container, holder({ 9, 88 }));
         if (visit == 2)
             EXPECT_TRUE(page.state()->snapshot().shown.has_value()) << "the creator is known at once";
         page.resize(440, 800);
@@ -179,7 +185,7 @@ TEST_F(CreatorDetailPageTest, TheCommunityListEndsAboveThePublishButton)
             items.push_back(Json { { "id", id }, { "content", "社区里的一条动态" }, { "author", Json { { "id", 5 }, { "display_name", "小鹿" } } } });
         return FakeResponse::envelope(postListPage(std::move(items), "p2"));
     });
-    CreatorDetailPage page(container, CreatorDetailPageArgs { 9, std::nullopt });
+    CreatorDetailPage page(container, holder({ 9, std::nullopt }));
     page.resize(440, 700);
     page.show();
     runUntil([&] { return page.header()->isVisible(); });
@@ -216,7 +222,7 @@ TEST_F(CreatorDetailPageTest, AFailedFirstLoadShowsTheErrorViewAndItsButtonLoads
         return ++reads == 1 ? FakeResponse::json(500, Json { { "code", 50000 }, { "message", "boom" } })
                             : FakeResponse::envelope(creatorPageFullDetail());
     });
-    CreatorDetailPage page(container, CreatorDetailPageArgs { 9, std::nullopt });
+    CreatorDetailPage page(container, holder({ 9, std::nullopt }));
     page.resize(1000, 900);
     page.show();
     runUntil([&] { return creatorShown<QAbstractButton>(&page, QStringLiteral("重新加载")) != nullptr; });
@@ -229,7 +235,7 @@ TEST_F(CreatorDetailPageTest, AFailedFirstLoadShowsTheErrorViewAndItsButtonLoads
 TEST_F(CreatorDetailPageTest, APreviewDraftShowsTheUnsavedHomepage)
 {
     f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/creators/9"), FakeResponse::envelope(creatorPageFullDetail()));
-    CreatorDetailPage page(container, CreatorDetailPageArgs { 9, std::nullopt });
+    CreatorDetailPage page(container, holder({ 9, std::nullopt }));
     QImage picked(4, 4, QImage::Format_RGB32);
     picked.fill(Qt::blue);
     QByteArray bytes;

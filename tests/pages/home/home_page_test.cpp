@@ -54,7 +54,7 @@ protected:
 
     std::unique_ptr<HomePage> shownPage(int width = 390)
     {
-        auto page = std::make_unique<HomePage>(container, &clock);
+        auto page = std::make_unique<HomePage>(container, std::make_unique<HomePageState>(container), &clock);
         page->setNavigatorLookup([this](QWidget *) { return &navigator; });
         NuvoTheme::light().apply(page.get());
         ImageLoaderScope::attach(page.get(), container.read(imageLoaderProvider).get());
@@ -171,7 +171,7 @@ TEST_F(HomePageTest, AFailedFirstLoadShowsTheErrorCardOverTheSkeletonsAndRetryRe
             return FakeResponse::json(500, Json { { "code", 50000 }, { "message", "boom" } });
         return FakeResponse::envelope(homeFixtureData("R"));
     });
-    HomePage page(container, &clock);
+    HomePage page(container, std::make_unique<HomePageState>(container), &clock);
     page.setNavigatorLookup([this](QWidget *) { return &navigator; });
     page.resize(390, 844);
     page.show();

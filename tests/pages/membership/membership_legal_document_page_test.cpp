@@ -7,6 +7,7 @@
 #include "services/legal/membership_purchase_legal_documents.h"
 #include "stores/changes/stale_change.h"
 #include "support/run_task.h"
+#include "viewmodels/membership/membership_legal_document_view_model.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -35,7 +36,8 @@ TEST(MembershipLegalDocumentPageTest, ShowsTheVerifiedDocumentAndTheEulaOnlyWith
         std::shared_ptr<ExternalUrlLauncher>(launcher)) });
     QWidget window;
     window.resize(440, 844);
-    auto *terms = new MembershipLegalDocumentPage(container, MembershipPurchaseLegalType::terms, &window);
+    auto *terms = new MembershipLegalDocumentPage(
+        std::make_unique<MembershipLegalDocumentViewModel>(container, MembershipPurchaseLegalType::terms), &window);
     terms->resize(window.size());
     window.show();
     EXPECT_EQ(terms->appBar()->title(), QStringLiteral("会员服务协议"));
@@ -49,7 +51,8 @@ TEST(MembershipLegalDocumentPageTest, ShowsTheVerifiedDocumentAndTheEulaOnlyWith
     EXPECT_EQ(launcher->launches, 1);
     runUntil([&] { return terms->linkFailureDialog() != nullptr; });
 
-    const MembershipLegalDocumentPage privacy(container, MembershipPurchaseLegalType::privacy);
+    const MembershipLegalDocumentPage privacy(
+        std::make_unique<MembershipLegalDocumentViewModel>(container, MembershipPurchaseLegalType::privacy));
     EXPECT_EQ(privacy.appBar()->title(), QStringLiteral("隐私政策"));
     EXPECT_EQ(privacy.eulaButton(), nullptr);
     EXPECT_NE(privacy.documentView(), nullptr) << "the documents are held for the process";
@@ -66,7 +69,8 @@ TEST(MembershipLegalDocumentPageTest, AFailedReadOffersToReadAgain)
                 ? MembershipPurchaseLegalDocuments::AssetReader([](const QString &) { return std::nullopt; })
                 : MembershipPurchaseLegalDocuments::AssetReader {});
     }) });
-    MembershipLegalDocumentPage page(container, MembershipPurchaseLegalType::privacy);
+    MembershipLegalDocumentPage page(
+        std::make_unique<MembershipLegalDocumentViewModel>(container, MembershipPurchaseLegalType::privacy));
     runUntil([&] { return page.retryButton() != nullptr; });
     EXPECT_EQ(page.noticeText(), QStringLiteral("协议暂时无法读取，请重试"));
     page.retryButton()->click();

@@ -171,7 +171,8 @@ TEST_F(PostDetailPageTest, AMissingPostShowsItsModerationCaseOrTheFailureWithIts
     net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/content-dispositions"),
         [&cases](const RecordedRequest &) { return FakeResponse::envelope(Json {{"items", cases}}); });
     {
-        PostDetailPage page(container, PostDetailArgs {404, std::nullopt, false});
+        const std::unique_ptr<PostDetailPage> opened(PostDetailPage::open(container, PostDetailArgs {404, std::nullopt, false}));
+        PostDetailPage &page = *opened;
         page.resize(390, 844);
         page.show();
         runUntil([&] { return page.state()->state().status == PostDetailSnapshot::Status::failed; });
@@ -190,7 +191,8 @@ TEST_F(PostDetailPageTest, AMissingPostShowsItsModerationCaseOrTheFailureWithIts
     cases = Json::array({Json {{"id", 15}, {"target_id", 404}, {"status", "platform_pending"}, {"hold_moderation_id", 2},
         {"created_at", "2026-01-01T10:00:00Z"}}});
     container.invalidate(contentDispositionProvider);
-    PostDetailPage page(container, PostDetailArgs {404, std::nullopt, false});
+    const std::unique_ptr<PostDetailPage> opened(PostDetailPage::open(container, PostDetailArgs {404, std::nullopt, false}));
+    PostDetailPage &page = *opened;
     page.resize(390, 844);
     page.show();
     runUntil([&] { return page.dispositionView() && page.dispositionView()->body(); });

@@ -80,7 +80,7 @@ protected:
 
     std::unique_ptr<PostDetailPage> open(PostDetailArgs args, int width = 440)
     {
-        auto page = std::make_unique<PostDetailPage>(container, args);
+        auto page = std::unique_ptr<PostDetailPage>(PostDetailPage::open(container, args));
         ImageLoaderScope::attach(page.get(), &images);
         page->resize(width, 844);
         page->show();

@@ -18,6 +18,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
+#include "viewmodels/share/in_app_share_picker_view_model.h"
 #include "viewmodels/share/share_recipient_providers.h"
 
 #include <QLabel>
@@ -124,7 +125,7 @@ struct SharePickerFixture {
         link.presentation.summary = QStringLiteral("一段摘要");
         if (restricted)
             link.disclosureMode = ShareLink::kRestrictedPlaceholder;
-        auto *page = new InAppSharePickerPage(*container, link, &host);
+        auto *page = new InAppSharePickerPage(std::make_unique<InAppSharePickerViewModel>(*container, link), &host);
         page->resize(host.size());
         page->show();
         testsupport::drainEvents();
