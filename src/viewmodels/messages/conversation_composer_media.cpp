@@ -1,10 +1,10 @@
 #include "viewmodels/messages/conversation_composer_media.h"
 
 #include "async/fire_and_forget.h"
+#include "models/im/im_message_config.h"
 #include "platform/media/file_dialog_image_picker.h"
 #include "services/im/chat_outgoing_copies.h"
 #include "services/im/im_attachment_picker.h"
-#include "services/im/im_message_config.h"
 #include "services/im/native_im_voice_recorder.h"
 #include "services/im/platform_im_attachment_picker.h"
 
