@@ -95,10 +95,10 @@ QCoro::Task<std::optional<int>> showApplicationRules(QPointer<QWidget> anchor)
 } // namespace
 
 CreatorApplicationPage::CreatorApplicationPage(
-    ProviderContainer &container, MinePageNavigation navigation, QWidget *parent)
+    std::unique_ptr<CreatorApplicationViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
-    , m_viewModel(std::make_unique<CreatorApplicationViewModel>(container))
+    , m_viewModel(std::move(viewModel))
 {
     setObjectName(QStringLiteral("creator-application"));
     m_stack = new QStackedWidget;

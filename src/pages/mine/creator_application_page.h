@@ -15,7 +15,6 @@ class MineDetailScaffold;
 class MineInlineNotice;
 class NuvoFlowRow;
 class ProfileLoadingState;
-class ProviderContainer;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -29,7 +28,8 @@ class CreatorApplicationPage final : public QWidget {
     Q_OBJECT
 
 public:
-    CreatorApplicationPage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent = nullptr);
+    CreatorApplicationPage(std::unique_ptr<CreatorApplicationViewModel> viewModel, MinePageNavigation navigation,
+        QWidget *parent = nullptr);
     ~CreatorApplicationPage() override;
 
     [[nodiscard]] CreatorApplicationViewModel *viewModel() const { return m_viewModel.get(); }
