@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class AsyncBody;
 class CreatorApplicationViewModel;
 class CreatorPortfolioAddTile;
 class MineDetailScaffold;
@@ -18,7 +19,6 @@ class ProfileLoadingState;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // "申请成为UP主": draws the state of its CreatorApplicationViewModel (the latest application, or the form) and
@@ -58,7 +58,7 @@ private:
     MinePageNavigation m_navigation;
     std::unique_ptr<CreatorApplicationViewModel> m_viewModel;
     MineDetailScaffold *m_scaffold = nullptr;
-    QStackedWidget *m_stack = nullptr;
+    AsyncBody *m_body = nullptr;
     ProfileLoadingState *m_loading = nullptr;
     ProfileLoadingState *m_failed = nullptr;
     QWidget *m_content = nullptr;
