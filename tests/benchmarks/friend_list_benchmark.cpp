@@ -17,6 +17,7 @@
 #include "stores/friends/friend_list_providers.h"
 #include "support/fake_api_server.h"
 #include "utils/clock.h"
+#include "viewmodels/messages/friends_tab_state.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -114,7 +115,7 @@ int main(int argc, char **argv)
     // Cold: every page from the server, each stored with its ETag.
     QElapsedTimer timer;
     timer.start();
-    FriendsTab tab(container);
+    FriendsTab tab(new FriendsTabState(container));
     tab.resize(440, 844);
     tab.show();
     if (!benchtiming::until([&] { return friendRows(*tab.model()) == expected; }, 120000, 10)) {

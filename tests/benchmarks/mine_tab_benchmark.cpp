@@ -72,7 +72,7 @@ double switchOnce()
     QElapsedTimer timer;
     timer.start();
     const NuvoTheme theme = NuvoTheme::light();
-    auto *page = new MinePage(container, QPointer<AppRouter>());
+    auto *page = new MinePage(container, std::make_unique<MinePageViewModel>(container), QPointer<AppRouter>());
     page->resize(theme.metrics().windowWidth, theme.metrics().windowHeight);
     page->show();
     while (!frame.painted)

@@ -48,11 +48,49 @@ void AsyncBody::showView(QWidget *view, Status status)
     m_shown = view;
     m_loading->setVisible(view == m_loading);
     m_message->setVisible(view == m_message);
+    for (QWidget *own : { m_ownLoading.data(), m_ownError.data() }) {
+        if (own)
+            own->setVisible(view == own);
+    }
+}
+
+void AsyncBody::takeOwnView(QPointer<QWidget> &slot, QWidget *view)
+{
+    if (slot == view)
+        return;
+    if (slot) {
+        slot->hide();
+        slot->deleteLater();
+    }
+    slot = view;
+    if (!view)
+        return;
+    if (m_stack) {
+        m_stack->addWidget(view);
+    } else {
+        // Above the stretch that keeps the lines at the top.
+        m_column->insertWidget(m_column->count() - 1, view);
+        view->hide();
+    }
+}
+
+void AsyncBody::setLoadingView(QWidget *view)
+{
+    takeOwnView(m_ownLoading, view);
+    if (m_status == Status::loading)
+        showLoading();
+}
+
+void AsyncBody::setErrorView(QWidget *view)
+{
+    takeOwnView(m_ownError, view);
+    if (m_status == Status::error)
+        setStatus(Status::error);
 }
 
 void AsyncBody::showLoading()
 {
-    showView(m_loading, Status::loading);
+    showView(m_ownLoading ? m_ownLoading.data() : m_loading, Status::loading);
 }
 
 void AsyncBody::showContent(QWidget *content)
@@ -81,6 +119,10 @@ void AsyncBody::showContent(QWidget *content)
 
 void AsyncBody::showError(const QString &text)
 {
+    if (m_ownError) {
+        showView(m_ownError, Status::error);
+        return;
+    }
     m_message->setMessage(
         text, m_options.offersRetry ? m_options.retryLabel : QString(), m_options.filledRetry, m_options.errorIcon);
     showView(m_message, Status::error);
@@ -102,7 +144,7 @@ void AsyncBody::setStatus(Status status)
         showContent(m_content);
         return;
     case Status::error:
-        showView(m_message, Status::error);
+        showView(m_ownError ? m_ownError.data() : m_message, Status::error);
         return;
     }
 }

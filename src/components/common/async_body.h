@@ -42,6 +42,11 @@ public:
     void showNotice(const QString &text);
     // Switches to the view of status; data shows the content given last.
     void setStatus(Status status);
+    // A page's own views for a look of its own, in place of the standard ones (null puts the standard one
+    // back): the loading view (a skeleton) while loading, the error view on failure, which then carries its own
+    // text and retry action (showError's text is not shown). The body takes them; an earlier one goes away.
+    void setLoadingView(QWidget *view);
+    void setErrorView(QWidget *view);
 
     // Loading never shows a previous value (it may belong to another account); an error shows errorText, or
     // the value's own message when errorText is empty. The value is a holder's snapshot: the caller includes
@@ -71,6 +76,7 @@ Q_SIGNALS:
 
 private:
     void showView(QWidget *view, Status status);
+    void takeOwnView(QPointer<QWidget> &slot, QWidget *view);
 
     Options m_options;
     Status m_status = Status::loading;
@@ -81,4 +87,6 @@ private:
     AsyncBodyNotice *m_loading = nullptr;
     AsyncBodyNotice *m_message = nullptr;
     QPointer<QWidget> m_content;
+    QPointer<QWidget> m_ownLoading;
+    QPointer<QWidget> m_ownError;
 };

@@ -161,11 +161,11 @@ private:
 
 } // namespace
 
-C2cChatSettingsPage::C2cChatSettingsPage(
-    ProviderContainer &container, C2cChatSettingsArgs args, QPointer<AppRouter> router, QWidget *parent)
+C2cChatSettingsPage::C2cChatSettingsPage(ProviderContainer &container,
+    std::unique_ptr<C2cChatSettingsViewModel> viewModel, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_viewModel(std::make_unique<C2cChatSettingsViewModel>(container, std::move(args)))
+    , m_viewModel(std::move(viewModel))
     , m_relationship(std::make_shared<UserRelationshipViewModel>(container, m_viewModel->args().friendUserId))
     , m_router(std::move(router))
 {
@@ -207,7 +207,8 @@ void C2cChatSettingsPage::registerPages(AppRouter &router, ProviderContainer &co
             args.friendUserId = state.queryInteger(QStringLiteral("friend_user_id")).value_or(0);
             args.title = state.queryValue(QStringLiteral("title"));
             args.avatarUrl = state.queryValue(QStringLiteral("avatar_url"));
-            return new C2cChatSettingsPage(*providers, std::move(args), owner);
+            return new C2cChatSettingsPage(
+                *providers, std::make_unique<C2cChatSettingsViewModel>(*providers, std::move(args)), owner);
         });
 }
 

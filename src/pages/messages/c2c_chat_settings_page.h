@@ -23,8 +23,8 @@ class C2cChatSettingsPage final : public QWidget {
     Q_OBJECT
 
 public:
-    C2cChatSettingsPage(ProviderContainer &container, C2cChatSettingsArgs args, QPointer<AppRouter> router,
-        QWidget *parent = nullptr);
+    C2cChatSettingsPage(ProviderContainer &container, std::unique_ptr<C2cChatSettingsViewModel> viewModel,
+        QPointer<AppRouter> router, QWidget *parent = nullptr);
     ~C2cChatSettingsPage() override;
 
     [[nodiscard]] C2cChatSettingsViewModel *viewModel() const { return m_viewModel.get(); }

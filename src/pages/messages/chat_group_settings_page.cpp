@@ -92,12 +92,12 @@ QCoro::Task<std::optional<qint64>> chooseFromAllMembers(QPointer<QWidget> contex
 
 } // namespace
 
-ChatGroupSettingsPage::ChatGroupSettingsPage(
-    ProviderContainer &container, qint64 chatGroupId, QPointer<AppRouter> router, QWidget *parent)
+ChatGroupSettingsPage::ChatGroupSettingsPage(ProviderContainer &container,
+    std::unique_ptr<ChatGroupSettingsViewModel> viewModel, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_chatGroupId(chatGroupId)
-    , m_viewModel(std::make_unique<ChatGroupSettingsViewModel>(container, chatGroupId))
+    , m_chatGroupId(viewModel->chatGroupId())
+    , m_viewModel(std::move(viewModel))
     , m_router(std::move(router))
 {
     setObjectName(QStringLiteral("chat-group-settings"));
@@ -130,7 +130,8 @@ void ChatGroupSettingsPage::registerPages(AppRouter &router, ProviderContainer &
     router.registerPage(QStringLiteral("/chat-groups/:chat_group_id/settings"),
         [owner, providers](const RouteState &state) -> QWidget * {
             const qint64 groupId = state.pathParameter(QStringLiteral("chat_group_id")).value_or(QString()).toLongLong();
-            return new ChatGroupSettingsPage(*providers, groupId, owner);
+            return new ChatGroupSettingsPage(
+                *providers, std::make_unique<ChatGroupSettingsViewModel>(*providers, groupId), owner);
         });
 }
 

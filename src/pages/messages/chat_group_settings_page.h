@@ -25,8 +25,8 @@ class ChatGroupSettingsPage final : public QWidget {
     Q_OBJECT
 
 public:
-    ChatGroupSettingsPage(
-        ProviderContainer &container, qint64 chatGroupId, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    ChatGroupSettingsPage(ProviderContainer &container, std::unique_ptr<ChatGroupSettingsViewModel> viewModel,
+        QPointer<AppRouter> router, QWidget *parent = nullptr);
     ~ChatGroupSettingsPage() override;
 
     [[nodiscard]] ChatGroupSettingsViewModel *viewModel() const { return m_viewModel.get(); }

@@ -32,12 +32,14 @@ constexpr std::chrono::milliseconds kFriendUpdateToast { 2000 };
 
 } // namespace
 
-ChatsTab::ChatsTab(ProviderContainer &container, NavigatorLookup navigator, Clock *clock, QWidget *parent)
+ChatsTab::ChatsTab(
+    ProviderContainer &container, ChatsTabState *state, NavigatorLookup navigator, Clock *clock, QWidget *parent)
     : QWidget(parent)
+    , m_state(state)
 {
     const MessagesPageStyle &s = MessagesPageStyle::standard();
     setObjectName(QStringLiteral("messages-chats-tab"));
-    m_state = new ChatsTabState(container, this);
+    m_state->setParent(this);
     m_state->setView(this);
     m_state->setToast([this](const QString &message, bool loading) {
         if (loading)

@@ -27,7 +27,9 @@ class ChatsTab final : public QWidget {
 public:
     using NavigatorLookup = std::function<RouteNavigator *()>;
 
-    ChatsTab(ProviderContainer &container, NavigatorLookup navigator, Clock *clock = nullptr, QWidget *parent = nullptr);
+    // The tab parents its state to itself.
+    ChatsTab(ProviderContainer &container, ChatsTabState *state, NavigatorLookup navigator, Clock *clock = nullptr,
+        QWidget *parent = nullptr);
     ~ChatsTab() override;
 
     [[nodiscard]] ChatsTabState &state() const { return *m_state; }

@@ -75,12 +75,12 @@
 #include <QVBoxLayout>
 #include <qcoro/qcorotimer.h>
 
-ConversationPage::ConversationPage(
-    ProviderContainer &container, ConversationPageArgs args, AppRouter *router, Clock *clock, QWidget *parent)
+ConversationPage::ConversationPage(ProviderContainer &container, std::unique_ptr<ConversationPageState> state,
+    AppRouter *router, Clock *clock, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_router(router)
-    , m_state(std::make_unique<ConversationPageState>(container, std::move(args), clock))
+    , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("conversation_page"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -148,7 +148,8 @@ void ConversationPage::registerPages(AppRouter &router, ProviderContainer &conta
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/conversations/:conversation_kind/:conversation_id"),
         [owner, providers](const RouteState &state) -> QWidget * {
-            return new ConversationPage(*providers, argsFrom(state), owner.data());
+            return new ConversationPage(
+                *providers, std::make_unique<ConversationPageState>(*providers, argsFrom(state)), owner.data());
         });
 }
 

@@ -52,8 +52,9 @@ class ConversationPage final : public QWidget {
     Q_OBJECT
 
 public:
-    // The router may be null (a page shown outside one); clock drives the state's timers (system when null).
-    ConversationPage(ProviderContainer &container, ConversationPageArgs args, AppRouter *router,
+    // The router may be null (a page shown outside one); clock drives the page's own timers (system when null) and
+    // is the one the state was made with.
+    ConversationPage(ProviderContainer &container, std::unique_ptr<ConversationPageState> state, AppRouter *router,
         Clock *clock = nullptr, QWidget *parent = nullptr);
     ~ConversationPage() override;
 

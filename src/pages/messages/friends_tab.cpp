@@ -26,8 +26,9 @@
 #include <QVBoxLayout>
 #include <QAction>
 
-FriendsTab::FriendsTab(ProviderContainer &container, QWidget *parent)
+FriendsTab::FriendsTab(FriendsTabState *state, QWidget *parent)
     : QWidget(parent)
+    , m_state(state)
 {
     const FriendsTabStyle &s = FriendsTabStyle::standard();
     setObjectName(QStringLiteral("friends-tab"));
@@ -36,7 +37,7 @@ FriendsTab::FriendsTab(ProviderContainer &container, QWidget *parent)
     palette.setColor(QPalette::Window, s.background);
     setPalette(palette);
 
-    m_state = new FriendsTabState(container, this);
+    m_state->setParent(this);
     m_model = new FriendsTabModel(this);
 
     auto *band = new QWidget(this);

@@ -10,7 +10,6 @@ class FriendsTabDelegate;
 class FriendsTabModel;
 class FriendsTabState;
 class NuvoImagePreview;
-class ProviderContainer;
 class QFrame;
 class QLineEdit;
 class QListView;
@@ -31,7 +30,8 @@ public:
     static inline const QString kFriendRequestsLocation = QStringLiteral("/friends/requests");
     static inline const QString kGroupInvitationsLocation = QStringLiteral("/chat-group-invitations");
 
-    explicit FriendsTab(ProviderContainer &container, QWidget *parent = nullptr);
+    // The tab parents its state to itself.
+    explicit FriendsTab(FriendsTabState *state, QWidget *parent = nullptr);
     ~FriendsTab() override;
 
     void setNavigatorLookup(NavigatorLookup lookup) { m_navigatorOf = std::move(lookup); }

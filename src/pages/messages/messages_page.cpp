@@ -1,9 +1,9 @@
 #include "pages/messages/messages_page.h"
 
 #include "async/fire_and_forget.h"
-#include "components/common/nuvo_screen_frame.h"
 #include "components/common/inner_tab_drag.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "managers/qn_user_providers.h"
 #include "pages/messages/chats_list_model.h"
 #include "pages/messages/chats_list_view.h"
@@ -22,6 +22,7 @@
 #include "stores/groups/group_override_providers.h"
 #include "stores/messages/friend_conversation_remark_store.h"
 #include "utils/guarded_navigation.h"
+#include "viewmodels/messages/chats_tab_state.h"
 #include "viewmodels/messages/friends_tab_state.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
 
@@ -191,7 +192,8 @@ void MessagesPage::buildTab(int index)
         if (!m_chats) {
             QPointer<MessagesPage> self(this);
             m_chats = new ChatsTab(
-                m_container, [self] { return self ? self->navigator() : nullptr; }, m_clock, m_chatsHost);
+                m_container, new ChatsTabState(m_container), [self] { return self ? self->navigator() : nullptr; },
+                m_clock, m_chatsHost);
             m_chatsHost->layout()->addWidget(m_chats);
         }
         m_body->setCurrentWidget(m_chatsHost);
@@ -202,7 +204,7 @@ void MessagesPage::buildTab(int index)
         m_chats = nullptr;
     }
     if (!m_friends) {
-        auto *friends = new FriendsTab(m_container, m_friendsHost);
+        auto *friends = new FriendsTab(new FriendsTabState(m_container), m_friendsHost);
         friends->setObjectName(QStringLiteral("messages-friends-tab"));
         friends->setNavigatorLookup([this](QWidget *) { return navigator(); });
         bindFriendsSummary(friends);

@@ -22,9 +22,9 @@
 #include <QVBoxLayout>
 
 NewFriendsPage::NewFriendsPage(
-    ProviderContainer &container, bool outgoingFirst, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<NewFriendsViewModel> viewModel, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(std::make_unique<NewFriendsViewModel>(container, outgoingFirst))
+    , m_viewModel(std::move(viewModel))
     , m_router(std::move(router))
 {
     setObjectName(QStringLiteral("new_friends_page"));
@@ -146,6 +146,6 @@ void NewFriendsPage::registerPages(AppRouter &router, ProviderContainer &contain
     ProviderContainer *providers = &container;
     router.registerPage(kLocation, [owner, providers](const RouteState &state) -> QWidget * {
         const bool outgoing = state.queryValue(QStringLiteral("tab")) == QLatin1String("outgoing");
-        return new NewFriendsPage(*providers, outgoing, owner);
+        return new NewFriendsPage(std::make_unique<NewFriendsViewModel>(*providers, outgoing), owner);
     });
 }

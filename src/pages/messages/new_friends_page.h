@@ -22,8 +22,8 @@ class NewFriendsPage final : public QWidget {
 public:
     static inline const QString kLocation = QStringLiteral("/friends/requests");
 
-    NewFriendsPage(ProviderContainer &container, bool outgoingFirst, QPointer<AppRouter> router,
-        QWidget *parent = nullptr);
+    NewFriendsPage(
+        std::unique_ptr<NewFriendsViewModel> viewModel, QPointer<AppRouter> router, QWidget *parent = nullptr);
     ~NewFriendsPage() override;
 
     static void registerPages(AppRouter &router, ProviderContainer &container);

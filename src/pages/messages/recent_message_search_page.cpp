@@ -56,13 +56,15 @@ QLabel *searchPageLabel(const QString &text, const NuvoTextStyle &style, const Q
 
 } // namespace
 
-RecentMessageSearchPage::RecentMessageSearchPage(ProviderContainer &container, ImConversationKey conversationKey, QWidget *parent)
+RecentMessageSearchPage::RecentMessageSearchPage(
+    ProviderContainer &container, RecentMessageSearchPageController *controller, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
+    , m_controller(controller)
 {
     const RecentMessageSearchPageStyle &style = RecentMessageSearchPageStyle::standard();
     setObjectName(QStringLiteral("recent-message-search"));
-    m_controller = new RecentMessageSearchPageController(container, std::move(conversationKey), this);
+    m_controller->setParent(this);
 
     NuvoScreenFrameOptions frameOptions;
     frameOptions.title = QStringLiteral("查找聊天记录");
@@ -307,7 +309,8 @@ void RecentMessageSearchPage::renderResults()
 
 QCoro::Task<void> RecentMessageSearchPage::present(QWidget *context, ProviderContainer &container, ImConversationKey conversationKey)
 {
-    auto *page = new RecentMessageSearchPage(container, std::move(conversationKey));
+    auto *page = new RecentMessageSearchPage(
+        container, new RecentMessageSearchPageController(container, std::move(conversationKey)));
     auto showing = LegalPageStack::present(context, page);
     co_await std::move(showing);
 }

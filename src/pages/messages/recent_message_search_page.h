@@ -33,7 +33,9 @@ class RecentMessageSearchPage final : public QWidget {
     Q_OBJECT
 
 public:
-    RecentMessageSearchPage(ProviderContainer &container, ImConversationKey conversationKey, QWidget *parent = nullptr);
+    // The page parents the controller to itself.
+    RecentMessageSearchPage(
+        ProviderContainer &container, RecentMessageSearchPageController *controller, QWidget *parent = nullptr);
     ~RecentMessageSearchPage() override;
 
     // Shows the page over the context's window (or on the page stack the context sits in); completes once closed.

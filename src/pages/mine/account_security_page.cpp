@@ -103,11 +103,12 @@ QWidget *accountSecurityBadges(const QString &hint, const QString &text, const Q
 
 } // namespace
 
-AccountSecurityPage::AccountSecurityPage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent)
+AccountSecurityPage::AccountSecurityPage(ProviderContainer &container,
+    std::unique_ptr<AccountSecurityViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_navigation(std::move(navigation))
-    , m_viewModel(std::make_unique<AccountSecurityViewModel>(container))
+    , m_viewModel(std::move(viewModel))
 {
     auto *body = new QWidget;
     m_host = new QVBoxLayout(body);

@@ -21,7 +21,8 @@ class AccountSecurityPage final : public QWidget {
     Q_OBJECT
 
 public:
-    AccountSecurityPage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent = nullptr);
+    AccountSecurityPage(ProviderContainer &container, std::unique_ptr<AccountSecurityViewModel> viewModel,
+        MinePageNavigation navigation, QWidget *parent = nullptr);
     ~AccountSecurityPage() override;
 
     [[nodiscard]] AccountSecurityViewModel *viewModel() const { return m_viewModel.get(); }

@@ -37,10 +37,11 @@ QLabel *blockSearchNote(const QString &text)
 
 } // namespace
 
-AddBlockedUserPage::AddBlockedUserPage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent)
+AddBlockedUserPage::AddBlockedUserPage(
+    std::unique_ptr<AddBlockedUserViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
-    , m_viewModel(std::make_unique<AddBlockedUserViewModel>(container))
+    , m_viewModel(std::move(viewModel))
 {
     const MineStyle &style = MineStyle::standard();
     auto *body = new QWidget;

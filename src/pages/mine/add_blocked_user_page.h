@@ -11,7 +11,6 @@
 class AddBlockedUserViewModel;
 struct AddBlockedUserState;
 struct FriendCandidate;
-class ProviderContainer;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -23,7 +22,8 @@ class AddBlockedUserPage final : public QWidget {
     Q_OBJECT
 
 public:
-    AddBlockedUserPage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent = nullptr);
+    AddBlockedUserPage(
+        std::unique_ptr<AddBlockedUserViewModel> viewModel, MinePageNavigation navigation, QWidget *parent = nullptr);
     ~AddBlockedUserPage() override;
 
     [[nodiscard]] AddBlockedUserViewModel *viewModel() const { return m_viewModel.get(); }

@@ -20,10 +20,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-BlockedUsersPage::BlockedUsersPage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent)
+BlockedUsersPage::BlockedUsersPage(
+    std::unique_ptr<BlockedUsersViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
-    , m_viewModel(std::make_unique<BlockedUsersViewModel>(container))
+    , m_viewModel(std::move(viewModel))
     , m_delegate(std::make_unique<BlockedUserDelegate>())
 {
     const MineStyle &style = MineStyle::standard();

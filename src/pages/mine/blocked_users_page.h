@@ -11,7 +11,6 @@
 class BlockedUserDelegate;
 class BlockedUsersViewModel;
 class NuvoPagedListBase;
-class ProviderContainer;
 struct MineBlockedUser;
 
 // "黑名单管理": the blocked accounts on the list spine (paged store, list model, painted rows); "移除" asks first,
@@ -20,7 +19,8 @@ class BlockedUsersPage final : public QWidget {
     Q_OBJECT
 
 public:
-    BlockedUsersPage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent = nullptr);
+    BlockedUsersPage(
+        std::unique_ptr<BlockedUsersViewModel> viewModel, MinePageNavigation navigation, QWidget *parent = nullptr);
     ~BlockedUsersPage() override;
 
     [[nodiscard]] BlockedUsersViewModel *viewModel() const { return m_viewModel.get(); }

@@ -26,9 +26,9 @@ constexpr int kCancellationReasonLimit = 240;
 
 } // namespace
 
-CancelAccountSheet::CancelAccountSheet(QWidget *anchor, ProviderContainer &container)
+CancelAccountSheet::CancelAccountSheet(QWidget *anchor, std::unique_ptr<CancelAccountViewModel> viewModel)
     : MineBottomSheet(anchor, QStringLiteral("注销账号"))
-    , m_viewModel(std::make_unique<CancelAccountViewModel>(container))
+    , m_viewModel(std::move(viewModel))
 {
     const MineStyle &style = MineStyle::standard();
     auto *icon = new NuvoLabel;
@@ -134,7 +134,7 @@ QCoro::Task<void> CancelAccountSheet::submit()
 
 QCoro::Task<std::optional<bool>> CancelAccountSheet::ask(QWidget *anchor, ProviderContainer &container)
 {
-    auto *sheet = new CancelAccountSheet(anchor, container);
+    auto *sheet = new CancelAccountSheet(anchor, std::make_unique<CancelAccountViewModel>(container));
     const std::optional<int> result = co_await sheet->result();
     if (!result)
         co_return std::nullopt;

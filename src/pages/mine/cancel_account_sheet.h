@@ -18,7 +18,7 @@ class CancelAccountSheet final : public MineBottomSheet {
     Q_OBJECT
 
 public:
-    CancelAccountSheet(QWidget *anchor, ProviderContainer &container);
+    CancelAccountSheet(QWidget *anchor, std::unique_ptr<CancelAccountViewModel> viewModel);
     ~CancelAccountSheet() override;
 
     // True once the server accepted the cancellation; false from "取消"; none when dismissed.

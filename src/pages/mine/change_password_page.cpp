@@ -16,10 +16,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-ChangePasswordPage::ChangePasswordPage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent)
+ChangePasswordPage::ChangePasswordPage(
+    std::unique_ptr<ChangePasswordViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
-    , m_viewModel(std::make_unique<ChangePasswordViewModel>(container))
+    , m_viewModel(std::move(viewModel))
 {
     const MineStyle &style = MineStyle::standard();
     auto *column = new QWidget;

@@ -9,7 +9,6 @@
 #include <memory>
 
 class ChangePasswordViewModel;
-class ProviderContainer;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -20,7 +19,8 @@ class ChangePasswordPage final : public QWidget {
     Q_OBJECT
 
 public:
-    ChangePasswordPage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent = nullptr);
+    ChangePasswordPage(
+        std::unique_ptr<ChangePasswordViewModel> viewModel, MinePageNavigation navigation, QWidget *parent = nullptr);
     ~ChangePasswordPage() override;
 
     [[nodiscard]] ChangePasswordViewModel *viewModel() const { return m_viewModel.get(); }

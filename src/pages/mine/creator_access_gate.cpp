@@ -19,12 +19,12 @@ constexpr int kRefusalIconSize = 56;
 
 } // namespace
 
-CreatorAccessGate::CreatorAccessGate(
-    ProviderContainer &container, MinePageNavigation navigation, ChildFactory child, QWidget *parent)
+CreatorAccessGate::CreatorAccessGate(std::unique_ptr<CreatorAccessGateViewModel> viewModel,
+    MinePageNavigation navigation, ChildFactory child, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
     , m_factory(std::move(child))
-    , m_viewModel(std::make_unique<CreatorAccessGateViewModel>(container))
+    , m_viewModel(std::move(viewModel))
 {
     setObjectName(QStringLiteral("creator-access-gate"));
     m_stack = new QStackedLayout(this);

@@ -9,7 +9,6 @@
 #include <memory>
 
 class CreatorAccessGateViewModel;
-class ProviderContainer;
 class QPushButton;
 class QStackedLayout;
 
@@ -22,8 +21,8 @@ public:
     using ChildFactory = std::function<QWidget *()>;
 
     // The container must outlive the gate.
-    CreatorAccessGate(ProviderContainer &container, MinePageNavigation navigation, ChildFactory child,
-        QWidget *parent = nullptr);
+    CreatorAccessGate(std::unique_ptr<CreatorAccessGateViewModel> viewModel, MinePageNavigation navigation,
+        ChildFactory child, QWidget *parent = nullptr);
     ~CreatorAccessGate() override;
 
     [[nodiscard]] CreatorAccessGateViewModel *viewModel() const { return m_viewModel.get(); }

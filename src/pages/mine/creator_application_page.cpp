@@ -1,6 +1,7 @@
 #include "pages/mine/creator_application_page.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/async_body.h"
 #include "components/common/nuvo_flow_row.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
@@ -28,7 +29,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -95,21 +95,23 @@ QCoro::Task<std::optional<int>> showApplicationRules(QPointer<QWidget> anchor)
 } // namespace
 
 CreatorApplicationPage::CreatorApplicationPage(
-    ProviderContainer &container, MinePageNavigation navigation, QWidget *parent)
+    std::unique_ptr<CreatorApplicationViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
-    , m_viewModel(std::make_unique<CreatorApplicationViewModel>(container))
+    , m_viewModel(std::move(viewModel))
 {
     setObjectName(QStringLiteral("creator-application"));
-    m_stack = new QStackedWidget;
     m_loading = new ProfileLoadingState(false);
     m_failed = new ProfileLoadingState(true);
     m_failed->setObjectName(QStringLiteral("creator-application-failed"));
-    m_stack->addWidget(m_loading);
-    m_stack->addWidget(m_failed);
-    m_stack->addWidget(buildContent());
-    m_scaffold = MineDetailScaffold::on(this,
-        MineDetailScaffoldOptions { QStringLiteral("申请成为UP主"), m_stack, nullptr, {}, nullptr, true, {} });
+    QWidget *content = buildContent();
+    m_scaffold = MineDetailScaffold::on(
+        this, MineDetailScaffoldOptions { QStringLiteral("申请成为UP主"), nullptr, nullptr, {}, nullptr, true, {} });
+    m_body = m_scaffold->asyncBody();
+    m_body->setLoadingView(m_loading);
+    m_body->setErrorView(m_failed);
+    m_body->showContent(content);
+    m_body->showLoading();
     connect(m_scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
     connect(m_failed, &ProfileLoadingState::retryRequested, m_viewModel.get(), &CreatorApplicationViewModel::reload);
     m_viewModel->subscribe(this, [this](const CreatorApplicationState &state) { render(state); });
@@ -268,9 +270,12 @@ QWidget *CreatorApplicationPage::buildForm()
 void CreatorApplicationPage::render(const CreatorApplicationState &state)
 {
     const CreatorApplicationContent content = state.content();
-    m_stack->setCurrentIndex(content == CreatorApplicationContent::loading ? 0
-            : content == CreatorApplicationContent::failed                 ? 1
-                                                                           : 2);
+    if (content == CreatorApplicationContent::loading)
+        m_body->showLoading();
+    else if (content == CreatorApplicationContent::failed)
+        m_body->showError(QString());
+    else
+        m_body->setStatus(AsyncBody::Status::data);
     renderStatus(state);
     m_pendingNotice->setVisible(
         content == CreatorApplicationContent::statusOnly && state.application.status == QLatin1String("pending"));

@@ -9,17 +9,16 @@
 
 #include <memory>
 
+class AsyncBody;
 class CreatorApplicationViewModel;
 class CreatorPortfolioAddTile;
 class MineDetailScaffold;
 class MineInlineNotice;
 class NuvoFlowRow;
 class ProfileLoadingState;
-class ProviderContainer;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // "申请成为UP主": draws the state of its CreatorApplicationViewModel (the latest application, or the form) and
@@ -29,7 +28,8 @@ class CreatorApplicationPage final : public QWidget {
     Q_OBJECT
 
 public:
-    CreatorApplicationPage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent = nullptr);
+    CreatorApplicationPage(std::unique_ptr<CreatorApplicationViewModel> viewModel, MinePageNavigation navigation,
+        QWidget *parent = nullptr);
     ~CreatorApplicationPage() override;
 
     [[nodiscard]] CreatorApplicationViewModel *viewModel() const { return m_viewModel.get(); }
@@ -58,7 +58,7 @@ private:
     MinePageNavigation m_navigation;
     std::unique_ptr<CreatorApplicationViewModel> m_viewModel;
     MineDetailScaffold *m_scaffold = nullptr;
-    QStackedWidget *m_stack = nullptr;
+    AsyncBody *m_body = nullptr;
     ProfileLoadingState *m_loading = nullptr;
     ProfileLoadingState *m_failed = nullptr;
     QWidget *m_content = nullptr;

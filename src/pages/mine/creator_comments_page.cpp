@@ -29,12 +29,12 @@
 #include <QVBoxLayout>
 
 CreatorCommentsPage::CreatorCommentsPage(ProviderContainer &container, std::shared_ptr<CreatorCommentsViewModel> list,
-    MinePageNavigation navigation, QWidget *parent)
+    std::unique_ptr<CreatorCommentsTabViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_navigation(std::move(navigation))
     , m_items(list)
-    , m_viewModel(std::make_unique<CreatorCommentsTabViewModel>(container, std::move(list)))
+    , m_viewModel(std::move(viewModel))
     , m_delegate(std::make_unique<ManagedCommentDelegate>())
 {
     const MineStyle &mine = MineStyle::standard();

@@ -31,7 +31,8 @@ class CreatorCommentsPage final : public QWidget {
 public:
     // The container and the list must outlive the page.
     CreatorCommentsPage(ProviderContainer &container, std::shared_ptr<CreatorCommentsViewModel> list,
-        MinePageNavigation navigation, QWidget *parent = nullptr);
+        std::unique_ptr<CreatorCommentsTabViewModel> viewModel, MinePageNavigation navigation,
+        QWidget *parent = nullptr);
     ~CreatorCommentsPage() override;
 
     [[nodiscard]] CreatorCommentsTabViewModel *viewModel() const { return m_viewModel.get(); }

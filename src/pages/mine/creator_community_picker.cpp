@@ -37,9 +37,9 @@ QLabel *pickerMark(bool selected)
 } // namespace
 
 CreatorCommunityPicker::CreatorCommunityPicker(
-    QWidget *anchor, ProviderContainer &container, std::optional<qint64> creatorId, qint64 selectedId)
+    QWidget *anchor, std::unique_ptr<CreatorCommunityPickerViewModel> viewModel, qint64 selectedId)
     : NuvoDialog(anchor)
-    , m_viewModel(std::make_unique<CreatorCommunityPickerViewModel>(container, creatorId))
+    , m_viewModel(std::move(viewModel))
     , m_selectedId(selectedId)
 {
     const MineStyle &mine = MineStyle::standard();
@@ -160,7 +160,8 @@ void CreatorCommunityPicker::onScrolled()
 QCoro::Task<std::optional<ManagedCommunity>> showCreatorCommunityPicker(
     QWidget *context, ProviderContainer &container, std::optional<qint64> creatorId, qint64 selectedId)
 {
-    auto *dialog = new CreatorCommunityPicker(context, container, creatorId, selectedId);
+    auto *dialog = new CreatorCommunityPicker(
+        context, std::make_unique<CreatorCommunityPickerViewModel>(container, creatorId), selectedId);
     const QPointer<CreatorCommunityPicker> alive(dialog);
     // The dialog deletes itself after it closes: read its choice through a shared copy.
     auto chosen = std::make_shared<std::optional<ManagedCommunity>>();

@@ -28,8 +28,8 @@ public:
     // Nearer than this to the end of the list, scrolling loads the next page.
     static constexpr int kLoadMoreDistance = 180;
 
-    CreatorCommunityPicker(QWidget *anchor, ProviderContainer &container, std::optional<qint64> creatorId,
-        qint64 selectedId);
+    CreatorCommunityPicker(
+        QWidget *anchor, std::unique_ptr<CreatorCommunityPickerViewModel> viewModel, qint64 selectedId);
     ~CreatorCommunityPicker() override;
 
     [[nodiscard]] CreatorCommunityPickerViewModel *viewModel() const { return m_viewModel.get(); }

@@ -12,6 +12,7 @@
 #include "platform/session/session_identity.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "viewmodels/creator/creator_comments_tab_view_model.h"
 #include "viewmodels/creator/creator_comments_view_model.h"
 
 #include <QPointer>
@@ -67,9 +68,12 @@ CreatorContentManagementPage::CreatorContentManagementPage(ProviderContainer &co
     m_top = scroll;
     column->addWidget(scroll);
 
-    m_tabs = new NuvoSecondaryTabView({ QStringLiteral("帖子"), QStringLiteral("评论") },
+    m_tabs = new NuvoSecondaryTabView(
+        { QStringLiteral("帖子"), QStringLiteral("评论") },
         [this](int index) -> QWidget * {
-            auto *page = new CreatorCommentsPage(m_container, index == 0 ? m_posts : m_comments, m_navigation);
+            const std::shared_ptr<CreatorCommentsViewModel> &list = index == 0 ? m_posts : m_comments;
+            auto *page = new CreatorCommentsPage(
+                m_container, list, std::make_unique<CreatorCommentsTabViewModel>(m_container, list), m_navigation);
             m_tabPages[index == 0 ? 0 : 1] = page;
             return page;
         },

@@ -63,11 +63,12 @@ QString workStats(qint64 views, qint64 likes)
 
 } // namespace
 
-CreatorHomepagePage::CreatorHomepagePage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent)
+CreatorHomepagePage::CreatorHomepagePage(ProviderContainer &container,
+    std::unique_ptr<CreatorHomepageEditorViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_navigation(std::move(navigation))
-    , m_viewModel(std::make_unique<CreatorHomepageEditorViewModel>(container))
+    , m_viewModel(std::move(viewModel))
     , m_guard(this, m_navigation, MineDraftPageGuard::Draft::of(m_viewModel.get()),
           { QStringLiteral("放弃未保存的修改？"), QStringLiteral("代表作顺序、添加删除和简介修改都不会保存。"),
               QStringLiteral("放弃修改") },

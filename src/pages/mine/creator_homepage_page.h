@@ -25,7 +25,8 @@ class CreatorHomepagePage final : public QWidget {
     Q_OBJECT
 
 public:
-    CreatorHomepagePage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent = nullptr);
+    CreatorHomepagePage(ProviderContainer &container, std::unique_ptr<CreatorHomepageEditorViewModel> viewModel,
+        MinePageNavigation navigation, QWidget *parent = nullptr);
     ~CreatorHomepagePage() override;
 
     [[nodiscard]] CreatorHomepageEditorViewModel *viewModel() const { return m_viewModel.get(); }

@@ -73,12 +73,12 @@ MineSettingRow *settingsRow(const QString &title, const QString &value, const QS
 
 } // namespace
 
-CreatorHomepageSettingsPage::CreatorHomepageSettingsPage(
-    ProviderContainer &container, MinePageNavigation navigation, QWidget *parent)
+CreatorHomepageSettingsPage::CreatorHomepageSettingsPage(ProviderContainer &container,
+    std::unique_ptr<CreatorHomepageSettingsEditorViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_navigation(std::move(navigation))
-    , m_viewModel(std::make_unique<CreatorHomepageSettingsEditorViewModel>(container))
+    , m_viewModel(std::move(viewModel))
     , m_guard(this, m_navigation, MineDraftPageGuard::Draft::of(m_viewModel.get()),
           { QStringLiteral("放弃修改？"), QStringLiteral("当前修改尚未保存。"), QStringLiteral("放弃修改") },
           { QStringLiteral("主页已被更新"),

@@ -22,7 +22,9 @@ class CreatorHomepageSettingsPage final : public QWidget {
     Q_OBJECT
 
 public:
-    CreatorHomepageSettingsPage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent = nullptr);
+    CreatorHomepageSettingsPage(ProviderContainer &container,
+        std::unique_ptr<CreatorHomepageSettingsEditorViewModel> viewModel, MinePageNavigation navigation,
+        QWidget *parent = nullptr);
     ~CreatorHomepageSettingsPage() override;
 
     [[nodiscard]] CreatorHomepageSettingsEditorViewModel *viewModel() const { return m_viewModel.get(); }

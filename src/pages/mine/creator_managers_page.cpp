@@ -21,12 +21,13 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
-CreatorManagersPage::CreatorManagersPage(
-    ProviderContainer &container, MinePageNavigation navigation, bool managedOnly, QWidget *parent)
+CreatorManagersPage::CreatorManagersPage(ProviderContainer &container,
+    std::unique_ptr<CreatorManagersViewModel> viewModel, MinePageNavigation navigation, bool managedOnly,
+    QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_navigation(std::move(navigation))
-    , m_viewModel(std::make_unique<CreatorManagersViewModel>(container, managedOnly))
+    , m_viewModel(std::move(viewModel))
     , m_delegate(std::make_unique<CreatorManagerDelegate>())
 {
     setObjectName(managedOnly ? QStringLiteral("community-management-page") : QStringLiteral("creator-managers-page"));

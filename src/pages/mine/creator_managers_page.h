@@ -22,8 +22,8 @@ class CreatorManagersPage final : public QWidget {
     Q_OBJECT
 
 public:
-    CreatorManagersPage(ProviderContainer &container, MinePageNavigation navigation, bool managedOnly,
-        QWidget *parent = nullptr);
+    CreatorManagersPage(ProviderContainer &container, std::unique_ptr<CreatorManagersViewModel> viewModel,
+        MinePageNavigation navigation, bool managedOnly, QWidget *parent = nullptr);
     ~CreatorManagersPage() override;
 
     [[nodiscard]] CreatorManagersViewModel *viewModel() const { return m_viewModel.get(); }

@@ -90,11 +90,12 @@ QWidget *creatorSettingsSection(const QString &title, const QList<QWidget *> &ro
 
 } // namespace
 
-CreatorSettingsPage::CreatorSettingsPage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent)
+CreatorSettingsPage::CreatorSettingsPage(ProviderContainer &container,
+    std::unique_ptr<CreatorSettingsPageViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_navigation(std::move(navigation))
-    , m_viewModel(std::make_unique<CreatorSettingsPageViewModel>(container))
+    , m_viewModel(std::move(viewModel))
 {
     setObjectName(QStringLiteral("creator-settings-page"));
     const MineStyle &style = MineStyle::standard();

@@ -21,7 +21,8 @@ class CreatorSettingsPage final : public QWidget {
     Q_OBJECT
 
 public:
-    CreatorSettingsPage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent = nullptr);
+    CreatorSettingsPage(ProviderContainer &container, std::unique_ptr<CreatorSettingsPageViewModel> viewModel,
+        MinePageNavigation navigation, QWidget *parent = nullptr);
     ~CreatorSettingsPage() override;
 
     [[nodiscard]] CreatorSettingsPageViewModel *viewModel() const { return m_viewModel.get(); }

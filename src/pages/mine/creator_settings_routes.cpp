@@ -5,6 +5,9 @@
 #include "pages/mine/creator_managers_page.h"
 #include "pages/mine/creator_settings_page.h"
 #include "routes/app_router.h"
+#include "viewmodels/creator/creator_access_gate_view_model.h"
+#include "viewmodels/creator/creator_settings_page_view_model.h"
+#include "viewmodels/mine/creator_managers_view_model.h"
 
 #include <QPointer>
 
@@ -27,10 +30,16 @@ void CreatorSettingsRoutes::registerPages(AppRouter &router, ProviderContainer &
 {
     ProviderContainer *providers = &container;
     addCreatorPage(router, "/mine/creator-settings", [providers](MinePageNavigation nav) {
-        return new CreatorAccessGate(*providers, nav, [providers, nav] { return new CreatorSettingsPage(*providers, nav); });
+        return new CreatorAccessGate(std::make_unique<CreatorAccessGateViewModel>(*providers), nav, [providers, nav] {
+            return new CreatorSettingsPage(*providers, std::make_unique<CreatorSettingsPageViewModel>(*providers), nav);
+        });
     });
-    addCreatorPage(router, "/mine/creator-managers",
-        [providers](MinePageNavigation nav) { return new CreatorManagersPage(*providers, std::move(nav), false); });
-    addCreatorPage(router, "/mine/community-management",
-        [providers](MinePageNavigation nav) { return new CreatorManagersPage(*providers, std::move(nav), true); });
+    addCreatorPage(router, "/mine/creator-managers", [providers](MinePageNavigation nav) {
+        return new CreatorManagersPage(
+            *providers, std::make_unique<CreatorManagersViewModel>(*providers, false), std::move(nav), false);
+    });
+    addCreatorPage(router, "/mine/community-management", [providers](MinePageNavigation nav) {
+        return new CreatorManagersPage(
+            *providers, std::make_unique<CreatorManagersViewModel>(*providers, true), std::move(nav), true);
+    });
 }

@@ -145,10 +145,11 @@ QWidget *editProfileRows(const QList<QWidget *> &rows)
 
 } // namespace
 
-EditProfilePage::EditProfilePage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent)
+EditProfilePage::EditProfilePage(
+    std::unique_ptr<EditProfileViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
-    , m_viewModel(std::make_unique<EditProfileViewModel>(container))
+    , m_viewModel(std::move(viewModel))
 {
     auto *body = new QWidget;
     m_host = new QVBoxLayout(body);

@@ -11,7 +11,6 @@
 class EditProfileViewModel;
 struct EditProfileState;
 class NuvoAppBarTextAction;
-class ProviderContainer;
 class QPushButton;
 class QVBoxLayout;
 
@@ -21,7 +20,8 @@ class EditProfilePage final : public QWidget {
     Q_OBJECT
 
 public:
-    EditProfilePage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent = nullptr);
+    EditProfilePage(
+        std::unique_ptr<EditProfileViewModel> viewModel, MinePageNavigation navigation, QWidget *parent = nullptr);
     ~EditProfilePage() override;
 
     [[nodiscard]] EditProfileViewModel *viewModel() const { return m_viewModel.get(); }

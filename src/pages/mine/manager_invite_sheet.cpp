@@ -92,24 +92,26 @@ QCoro::Task<std::optional<FriendCandidate>> ManagerInviteSheet::pick(
     options.topCornerRadius = mine.home.sheetCornerRadius;
     auto content = [providers, current](NuvoTextInputSheet *sheet, QLineEdit *field,
                        std::function<void(FriendCandidate)> close) -> QWidget * {
-        return new ManagerInviteSheet(sheet, field, *providers, current, std::move(close));
+        // The holder acts while the sheet is open and the page that opened it is current.
+        const QPointer<NuvoTextInputSheet> guard(sheet);
+        auto viewModel = std::make_unique<ManagerInviteViewModel>(
+            *providers, [guard, current] { return guard && !guard->isFinished() && current && current(); });
+        return new ManagerInviteSheet(sheet, field, std::move(viewModel), current, std::move(close));
     };
     co_return co_await showTextInputBottomSheet<FriendCandidate>(context, std::move(content), mine.surface, options);
 }
 
-ManagerInviteSheet::ManagerInviteSheet(NuvoTextInputSheet *sheet, QLineEdit *field, ProviderContainer &container,
-    std::function<bool()> current, std::function<void(FriendCandidate)> select, QWidget *parent)
+ManagerInviteSheet::ManagerInviteSheet(NuvoTextInputSheet *sheet, QLineEdit *field,
+    std::unique_ptr<ManagerInviteViewModel> viewModel, std::function<bool()> current,
+    std::function<void(FriendCandidate)> select, QWidget *parent)
     : QWidget(parent)
     , m_sheet(sheet)
     , m_field(field)
     , m_current(std::move(current))
     , m_select(std::move(select))
+    , m_viewModel(std::move(viewModel))
 {
     setObjectName(QStringLiteral("manager-invite-content"));
-    const QPointer<NuvoTextInputSheet> guard(sheet);
-    const std::function<bool()> page = m_current;
-    m_viewModel = std::make_unique<ManagerInviteViewModel>(container,
-        [guard, page] { return guard && !guard->isFinished() && page && page(); });
 
     const MineStyle &mine = MineStyle::standard();
     auto *layout = new QVBoxLayout(this);

@@ -30,7 +30,7 @@ public:
     [[nodiscard]] static QCoro::Task<std::optional<FriendCandidate>> pick(
         QWidget *context, ProviderContainer &container, std::function<bool()> current);
 
-    ManagerInviteSheet(NuvoTextInputSheet *sheet, QLineEdit *field, ProviderContainer &container,
+    ManagerInviteSheet(NuvoTextInputSheet *sheet, QLineEdit *field, std::unique_ptr<ManagerInviteViewModel> viewModel,
         std::function<bool()> current, std::function<void(FriendCandidate)> select, QWidget *parent = nullptr);
     ~ManagerInviteSheet() override;
 

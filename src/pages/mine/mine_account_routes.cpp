@@ -19,7 +19,15 @@
 #include "routes/app_router.h"
 #include "viewmodels/creator/cover_crop_source_view_model.h"
 #include "viewmodels/creator/cover_crop_view_model.h"
+#include "viewmodels/creator/creator_access_gate_view_model.h"
+#include "viewmodels/creator/creator_homepage_editor_view_model.h"
 #include "viewmodels/creator/creator_homepage_settings_editor_view_model.h"
+#include "viewmodels/mine/account_security_view_model.h"
+#include "viewmodels/mine/add_blocked_user_view_model.h"
+#include "viewmodels/mine/blocked_users_view_model.h"
+#include "viewmodels/mine/change_password_view_model.h"
+#include "viewmodels/mine/creator_application_view_model.h"
+#include "viewmodels/mine/edit_profile_view_model.h"
 
 #include <QPointer>
 
@@ -47,35 +55,46 @@ void MineAccountRoutes::registerPages(AppRouter &router, ProviderContainer &cont
     add(router, "/mine/about/licenses", [](MinePageNavigation nav, const RouteState &state) {
         return new OpenSourceLicensesPage(state.extra.toString(), std::move(nav));
     });
-    add(router, "/mine/edit-profile",
-        [providers](MinePageNavigation nav, const RouteState &) { return new EditProfilePage(*providers, std::move(nav)); });
-    add(router, "/mine/security",
-        [providers](MinePageNavigation nav, const RouteState &) { return new AccountSecurityPage(*providers, std::move(nav)); });
-    add(router, "/mine/security/password",
-        [providers](MinePageNavigation nav, const RouteState &) { return new ChangePasswordPage(*providers, std::move(nav)); });
-    add(router, "/mine/security/blocked-users",
-        [providers](MinePageNavigation nav, const RouteState &) { return new BlockedUsersPage(*providers, std::move(nav)); });
-    add(router, "/mine/security/blocked-users/add",
-        [providers](MinePageNavigation nav, const RouteState &) { return new AddBlockedUserPage(*providers, std::move(nav)); });
+    add(router, "/mine/edit-profile", [providers](MinePageNavigation nav, const RouteState &) {
+        return new EditProfilePage(std::make_unique<EditProfileViewModel>(*providers), std::move(nav));
+    });
+    add(router, "/mine/security", [providers](MinePageNavigation nav, const RouteState &) {
+        return new AccountSecurityPage(
+            *providers, std::make_unique<AccountSecurityViewModel>(*providers), std::move(nav));
+    });
+    add(router, "/mine/security/password", [providers](MinePageNavigation nav, const RouteState &) {
+        return new ChangePasswordPage(std::make_unique<ChangePasswordViewModel>(*providers), std::move(nav));
+    });
+    add(router, "/mine/security/blocked-users", [providers](MinePageNavigation nav, const RouteState &) {
+        return new BlockedUsersPage(std::make_unique<BlockedUsersViewModel>(*providers), std::move(nav));
+    });
+    add(router, "/mine/security/blocked-users/add", [providers](MinePageNavigation nav, const RouteState &) {
+        return new AddBlockedUserPage(std::make_unique<AddBlockedUserViewModel>(*providers), std::move(nav));
+    });
     add(router, "/mine/security/devices",
         [](MinePageNavigation nav, const RouteState &) { return new LoginDeviceManagementPage(std::move(nav)); });
     add(router, "/mine/creator-application", [providers](MinePageNavigation nav, const RouteState &) {
-        return new CreatorApplicationPage(*providers, std::move(nav));
+        return new CreatorApplicationPage(std::make_unique<CreatorApplicationViewModel>(*providers), std::move(nav));
     });
     add(router, "/mine/creator-homepage", [providers](MinePageNavigation nav, const RouteState &) {
-        return new CreatorAccessGate(*providers, nav, [providers, nav] { return new CreatorHomepagePage(*providers, nav); });
+        return new CreatorAccessGate(std::make_unique<CreatorAccessGateViewModel>(*providers), nav, [providers, nav] {
+            return new CreatorHomepagePage(
+                *providers, std::make_unique<CreatorHomepageEditorViewModel>(*providers), nav);
+        });
     });
     // Opened with a cover cropped for it, the settings keep that cover as the one to save.
     add(router, CoverCropSourcePage::kSettingsLocation, [providers](MinePageNavigation nav, const RouteState &state) {
         std::optional<CroppedCover> cropped;
         if (state.extra.canConvert<CroppedCover>())
             cropped = state.extra.value<CroppedCover>();
-        return new CreatorAccessGate(*providers, nav, [providers, nav, cropped] {
-            auto *page = new CreatorHomepageSettingsPage(*providers, nav);
-            if (cropped)
-                page->viewModel()->useCroppedCover(*cropped);
-            return page;
-        });
+        return new CreatorAccessGate(
+            std::make_unique<CreatorAccessGateViewModel>(*providers), nav, [providers, nav, cropped] {
+                auto *page = new CreatorHomepageSettingsPage(
+                    *providers, std::make_unique<CreatorHomepageSettingsEditorViewModel>(*providers), nav);
+                if (cropped)
+                    page->viewModel()->useCroppedCover(*cropped);
+                return page;
+            });
     });
     // Pushed with a picture by the settings; opened by its location, the crop of the current cover.
     add(router, CoverCropPage::kLocation, [providers](MinePageNavigation nav, const RouteState &state) -> QWidget * {

@@ -65,15 +65,17 @@ void MinePage::registerPages(AppRouter &router, ProviderContainer &container)
 {
     QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
-    router.registerPage(QStringLiteral("/mine"),
-        [owner, providers](const RouteState &) -> QWidget * { return new MinePage(*providers, owner); });
+    router.registerPage(QStringLiteral("/mine"), [owner, providers](const RouteState &) -> QWidget * {
+        return new MinePage(*providers, std::make_unique<MinePageViewModel>(*providers), owner);
+    });
 }
 
-MinePage::MinePage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent)
+MinePage::MinePage(ProviderContainer &container, std::unique_ptr<MinePageViewModel> viewModel,
+    QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_router(std::move(router))
-    , m_viewModel(std::make_unique<MinePageViewModel>(container))
+    , m_viewModel(std::move(viewModel))
 {
     const MineStyle &s = MineStyle::standard();
     setObjectName(QStringLiteral("mine-page"));

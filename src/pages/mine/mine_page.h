@@ -24,7 +24,8 @@ class MinePage final : public QWidget {
 public:
     static constexpr int kPrimaryTab = 4;
 
-    MinePage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    MinePage(ProviderContainer &container, std::unique_ptr<MinePageViewModel> viewModel, QPointer<AppRouter> router,
+        QWidget *parent = nullptr);
     ~MinePage() override;
 
     static void registerPages(AppRouter &router, ProviderContainer &container);

@@ -53,10 +53,11 @@ bool isPushPreferenceSwitch(NotificationSwitch id)
 } // namespace
 
 NotificationSettingsPage::NotificationSettingsPage(
-    ProviderContainer &container, std::optional<NotificationSettingsCategory> category, QWidget *parent)
+    std::unique_ptr<NotificationSettingsViewModel> viewModel, QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(std::make_unique<NotificationSettingsViewModel>(container, category))
+    , m_viewModel(std::move(viewModel))
 {
+    const std::optional<NotificationSettingsCategory> &category = m_viewModel->category();
     setObjectName(category ? QStringLiteral("notification-settings-") + notificationSettingsCategoryInfo(*category).name
                            : QStringLiteral("notification-settings"));
     // A switch that was clicked may be replaced by the new rows: the content is rebuilt after the click was handled.

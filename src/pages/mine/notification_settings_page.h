@@ -13,7 +13,6 @@
 
 class MineDetailScaffold;
 class MineSettingSwitchRow;
-class ProviderContainer;
 class NuvoRebuiltScrollArea;
 class QVBoxLayout;
 class RouteNavigator;
@@ -27,8 +26,7 @@ class NotificationSettingsPage final : public QWidget {
 public:
     using NavigatorLookup = std::function<RouteNavigator *(QWidget *page)>;
 
-    NotificationSettingsPage(ProviderContainer &container, std::optional<NotificationSettingsCategory> category,
-        QWidget *parent = nullptr);
+    NotificationSettingsPage(std::unique_ptr<NotificationSettingsViewModel> viewModel, QWidget *parent = nullptr);
     ~NotificationSettingsPage() override;
 
     void setNavigatorLookup(NavigatorLookup lookup) { m_navigatorOf = std::move(lookup); }

@@ -4,6 +4,7 @@
 #include "pages/mine/notification_settings_help_page.h"
 #include "pages/mine/notification_settings_page.h"
 #include "routes/app_router.h"
+#include "viewmodels/mine/notification_settings_view_model.h"
 
 #include <QPointer>
 
@@ -26,7 +27,8 @@ void NotificationSettingsRoutes::registerPages(AppRouter &router, ProviderContai
     ProviderContainer *providers = &container;
     const auto settingsPage = [owner, providers](std::optional<NotificationSettingsCategory> category) {
         return [owner, providers, category](const RouteState &) -> QWidget * {
-            auto *page = new NotificationSettingsPage(*providers, category);
+            auto *page
+                = new NotificationSettingsPage(std::make_unique<NotificationSettingsViewModel>(*providers, category));
             page->setNavigatorLookup([owner](QWidget *shown) { return owner ? owner->navigatorOf(shown) : nullptr; });
             popOnBack(owner, page);
             return page;

@@ -17,9 +17,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-PinnedWorksSheet::PinnedWorksSheet(QWidget *anchor, ProviderContainer &container, QList<CreatorFeaturedWork> pinned)
+PinnedWorksSheet::PinnedWorksSheet(QWidget *anchor, std::unique_ptr<PinnedWorksSheetViewModel> viewModel)
     : MineBottomSheet(anchor, QStringLiteral("置顶作品（最多3篇）"))
-    , m_viewModel(std::make_unique<PinnedWorksSheetViewModel>(container, std::move(pinned)))
+    , m_viewModel(std::move(viewModel))
 {
     const CreatorHomepageStyle &s = CreatorHomepageStyle::standard();
     sheet()->setObjectName(QStringLiteral("pinned-works-body"));
@@ -135,7 +135,8 @@ void PinnedWorksSheet::render(const PinnedWorksSheetState &state)
 QCoro::Task<std::optional<QList<CreatorFeaturedWork>>> PinnedWorksSheet::edit(
     QWidget *anchor, ProviderContainer &container, QList<CreatorFeaturedWork> pinned)
 {
-    auto *sheet = new PinnedWorksSheet(anchor, container, std::move(pinned));
+    auto *sheet
+        = new PinnedWorksSheet(anchor, std::make_unique<PinnedWorksSheetViewModel>(container, std::move(pinned)));
     auto answer = std::make_shared<std::optional<QList<CreatorFeaturedWork>>>();
     connect(sheet, &NuvoOverlay::finished, sheet, [sheet, answer](std::optional<int> result) {
         if (result)

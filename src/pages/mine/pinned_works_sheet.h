@@ -21,7 +21,7 @@ class PinnedWorksSheet final : public MineBottomSheet {
     Q_OBJECT
 
 public:
-    PinnedWorksSheet(QWidget *anchor, ProviderContainer &container, QList<CreatorFeaturedWork> pinned);
+    PinnedWorksSheet(QWidget *anchor, std::unique_ptr<PinnedWorksSheetViewModel> viewModel);
     ~PinnedWorksSheet() override;
 
     [[nodiscard]] static QCoro::Task<std::optional<QList<CreatorFeaturedWork>>> edit(

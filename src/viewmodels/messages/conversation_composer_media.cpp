@@ -5,7 +5,6 @@
 #include "platform/media/file_dialog_image_picker.h"
 #include "services/im/chat_outgoing_copies.h"
 #include "services/im/im_attachment_picker.h"
-#include "models/im/im_message_config.h"
 #include "services/im/native_im_voice_recorder.h"
 #include "services/im/platform_im_attachment_picker.h"
 

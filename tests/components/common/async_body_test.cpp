@@ -92,6 +92,51 @@ TEST(AsyncBody, PlainStatusNoticesAndABodyWithoutRetry)
     EXPECT_EQ(body.messageView()->text(), QStringLiteral("暂无协议同意记录"));
 }
 
+// A page's own skeleton and error view stand where the spinner and the message would, in both forms of the
+// body; the standard views never show meanwhile, and putting null back brings the standard ones.
+TEST(AsyncBody, APagesOwnLoadingAndErrorViewsTakeTheStandardOnesPlace)
+{
+    for (const bool keepsContent : { false, true }) {
+        SCOPED_TRACE(keepsContent ? "keeps content" : "in place of content");
+        AsyncBody::Options options;
+        options.keepsContent = keepsContent;
+        AsyncBody body(options);
+        body.resize(390, 600);
+        body.show();
+        QPointer<QWidget> skeleton = asyncBodyContent(QStringLiteral("骨架"));
+        body.setLoadingView(skeleton);
+        EXPECT_EQ(body.currentView(), skeleton.data()) << "the loading body switches to it at once";
+        EXPECT_TRUE(skeleton->isVisible());
+        EXPECT_FALSE(body.loadingView()->isVisible());
+
+        auto *failed = asyncBodyContent(QStringLiteral("社区暂时加载失败"));
+        body.setErrorView(failed);
+        EXPECT_FALSE(failed->isVisible());
+        body.showError(QStringLiteral("不显示的文字"));
+        EXPECT_EQ(body.status(), AsyncBody::Status::error);
+        EXPECT_EQ(body.currentView(), failed);
+        EXPECT_TRUE(failed->isVisible());
+        EXPECT_FALSE(skeleton->isVisible());
+        EXPECT_FALSE(body.messageView()->isVisible());
+
+        QLabel *content = asyncBodyContent(QStringLiteral("内容"));
+        body.showContent(content);
+        EXPECT_TRUE(content->isVisible());
+        EXPECT_FALSE(failed->isVisible());
+        body.setStatus(AsyncBody::Status::error);
+        EXPECT_EQ(body.currentView(), failed);
+        body.showLoading();
+        EXPECT_EQ(body.currentView(), skeleton.data());
+
+        // Taken back: the standard spinner again, and the page's view goes away.
+        body.setLoadingView(nullptr);
+        testsupport::drainEvents();
+        EXPECT_TRUE(skeleton.isNull());
+        EXPECT_EQ(body.currentView(), body.loadingView());
+        EXPECT_TRUE(body.loadingView()->isVisible());
+    }
+}
+
 TEST(AsyncBody, TheErrorIconShowsAboveAFailureOnly)
 {
     AsyncBody::Options options;

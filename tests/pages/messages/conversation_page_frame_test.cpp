@@ -140,8 +140,7 @@ TEST(ConversationPageFrameTest, TheSessionUserIdIsANumberOrAbsent)
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
         ConversationPageRouterFixture f(imconnectiontest::signedInAs(row.userId));
-        auto page = std::make_unique<ConversationPage>(
-            *f.container, ConversationPageArgs { ImConversationKey::c2c(QStringLiteral("im-2")) }, nullptr, &f.clock);
+        auto page = f.makePage(ConversationPageArgs { ImConversationKey::c2c(QStringLiteral("im-2")) });
         EXPECT_EQ(page->state().context().currentUserId(), row.parsed);
         EXPECT_EQ(page->timeline()->input().currentUserId, row.parsed);
     }

@@ -111,6 +111,13 @@ struct ConversationPageRouterFixture {
 
     Json groupJson = readingGroupJson();
 
+    // A conversation page outside the router, its state made as the route makes it, on the fixture's clock.
+    [[nodiscard]] std::unique_ptr<ConversationPage> makePage(ConversationPageArgs args)
+    {
+        return std::make_unique<ConversationPage>(
+            *container, std::make_unique<ConversationPageState>(*container, std::move(args), &clock), nullptr, &clock);
+    }
+
     void sendFromPeer(const QString &text)
     {
         clock.advance(1s);

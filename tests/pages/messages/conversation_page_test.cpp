@@ -152,8 +152,7 @@ TEST(ConversationPageTest, TheErrorViewShowsTheFailureAndRetries)
 TEST(ConversationPageTest, WithoutASessionTheErrorViewAsksToSignIn)
 {
     ConversationPageRouterFixture f(std::nullopt);
-    auto page = std::make_unique<ConversationPage>(
-        *f.container, ConversationPageArgs { ImConversationKey::c2c(QStringLiteral("im-2")) }, nullptr, &f.clock);
+    auto page = f.makePage(ConversationPageArgs { ImConversationKey::c2c(QStringLiteral("im-2")) });
     page->show();
     f.waitLoaded(page.get());
     auto *error = page->findChild<ConversationError *>();

@@ -27,7 +27,7 @@ TEST(FriendsTabWidgetTest, ListsSectionsAndJumpsToALetterFromTheRail)
     EXPECT_EQ(FriendsTabDelegate::badgeText(120), QStringLiteral("99+"));
 
     FriendsTabFixture f(manyFriends());
-    FriendsTab tab(*f.container);
+    FriendsTab tab(new FriendsTabState(*f.container));
     tab.resize(420, 640);
     tab.show();
     runUntil([&tab] { return tab.model()->headerRow(QStringLiteral("#")) > 0; });

@@ -74,7 +74,8 @@ protected:
         f.start();
         f.load();
         host.resize(390, 800);
-        tab = new ChatsTab(f.container(), [this] { return &navigator; }, &clock, &host);
+        tab = new ChatsTab(
+            f.container(), new ChatsTabState(f.container()), [this] { return &navigator; }, &clock, &host);
         tab->resize(host.size());
         host.show();
         settle();

@@ -25,7 +25,8 @@ TEST(RecentMessageSearchPageTest, ThePageShowsHighlightedResultsAndSigningOutCle
     f.signInAndMarkGuardsReady();
     QWidget host;
     host.resize(390, 844);
-    auto *page = new RecentMessageSearchPage(*f.container, ImConversationKey::c2c(kPeer), &host);
+    auto *page = new RecentMessageSearchPage(
+        *f.container, new RecentMessageSearchPageController(*f.container, ImConversationKey::c2c(kPeer)), &host);
     page->resize(host.size());
     host.show();
     EXPECT_EQ(page->appBar()->title(), QStringLiteral("查找聊天记录"));

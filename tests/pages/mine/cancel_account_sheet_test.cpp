@@ -35,7 +35,7 @@ TEST(CancelAccountSheetTest, TheSheetCannotBeDismissedWhileTheRequestRuns)
     QWidget window;
     window.resize(440, 844);
     window.show();
-    auto *sheet = new CancelAccountSheet(&window, container);
+    auto *sheet = new CancelAccountSheet(&window, std::make_unique<CancelAccountViewModel>(container));
     bool closed = false;
     QObject::connect(sheet, &NuvoOverlay::finished, [&closed](std::optional<int>) { closed = true; });
     auto asking = sheet->result();
