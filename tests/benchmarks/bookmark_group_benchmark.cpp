@@ -8,6 +8,7 @@
 #include "api/client/app_http_client.h"
 #include "api/client/network_client.h"
 #include "api/client/network_client_providers.h"
+#include "benchmarks/bench_signed_in.h"
 #include "benchmarks/bench_timing.h"
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_list_view.h"
@@ -185,25 +186,8 @@ int main(int argc, char **argv)
         server.on(QStringLiteral("GET"), QStringLiteral("/pictures/%1.png").arg(seed),
             FakeResponse::raw(200, pictures[seed], QByteArrayLiteral("image/png")));
 
-    AppConfig config;
-    config.apiOrigin = origin;
-    config.webOrigin = origin;
-    config.environment = QStringLiteral("prod");
-    config.channel = QStringLiteral("prod");
-    config.version = QStringLiteral("1.0.0");
-    config.platform = QStringLiteral("windows");
-    config.networkTimeout = 10000;
-    AppConfig::overrideCurrent(config);
-    NetworkClientSettings settings;
-    settings.httpClient = buildAppHttpClient(QStringLiteral("device-1"), {}, false, {}, config, Clock::system());
-    ProviderContainer container({
-        networkClientProvider.overrideWithValue(std::make_shared<NetworkClient>(settings)),
-        appHttpClientProvider.overrideWithValue(settings.httpClient),
-        sessionDiagnosticsClearProvider.overrideWithValue([] {}),
-    });
-    container.read(sessionStoreProvider.notifier())
-        ->setSession(QStringLiteral("h.e30.s"), QStringLiteral("entry_home"), QStringLiteral("ref"),
-            { .persist = false, .userId = QStringLiteral("42") });
+    std::unique_ptr<ProviderContainer> signedIn = benchSignedInContainer(origin);
+    ProviderContainer &container = *signedIn;
     ImageLoaderScope::attach(QCoreApplication::instance(), container.read(imageLoaderProvider).get());
 
     QElapsedTimer timer;

@@ -11,6 +11,7 @@
 #include "api/client/network_client.h"
 #include "api/client/network_client_providers.h"
 #include "async/fire_and_forget.h"
+#include "benchmarks/bench_signed_in.h"
 #include "benchmarks/bench_timing.h"
 #include "components/common/nuvo_list_view.h"
 #include "config/app_config.h"
@@ -193,24 +194,8 @@ int main(int argc, char **argv)
     server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/moderation-capabilities"),
         FakeResponse::envelope(Json { { "enabled", false }, { "can_hide", false } }));
 
-    AppConfig config;
-    config.apiOrigin = server.baseUrl();
-    config.webOrigin = server.baseUrl();
-    config.environment = QStringLiteral("prod");
-    config.channel = QStringLiteral("prod");
-    config.version = QStringLiteral("1.0.0");
-    config.platform = QStringLiteral("windows");
-    config.networkTimeout = 10000;
-    AppConfig::overrideCurrent(config);
-    NetworkClientSettings settings;
-    settings.httpClient = buildAppHttpClient(QStringLiteral("device-1"), {}, false, {}, config, Clock::system());
-    ProviderContainer container({
-        appHttpClientProvider.overrideWithValue(settings.httpClient),
-        sessionDiagnosticsClearProvider.overrideWithValue([] {}),
-    });
-    container.read(sessionStoreProvider.notifier())
-        ->setSession(QStringLiteral("h.e30.s"), QStringLiteral("entry_home"), QStringLiteral("ref"),
-            { .persist = false, .userId = QStringLiteral("42") });
+    std::unique_ptr<ProviderContainer> signedIn = benchSignedInContainer(server.baseUrl());
+    ProviderContainer &container = *signedIn;
     const std::shared_ptr<NetworkClient> client = container.read(networkClientProvider);
 
     QElapsedTimer timer;

@@ -7,6 +7,7 @@
 #include "api/client/network_client.h"
 #include "api/client/network_client_providers.h"
 #include "api/im/friend_list_cache_providers.h"
+#include "benchmarks/bench_signed_in.h"
 #include "benchmarks/bench_timing.h"
 #include "config/app_config.h"
 #include "pages/messages/friends_tab.h"
@@ -90,27 +91,11 @@ int main(int argc, char **argv)
         return FakeResponse::envelope(friendBenchPage(page, pages)).withHeader("ETag", etag);
     });
 
-    AppConfig config;
-    config.apiOrigin = server.baseUrl();
-    config.webOrigin = server.baseUrl();
-    config.environment = QStringLiteral("prod");
-    config.channel = QStringLiteral("prod");
-    config.version = QStringLiteral("1.0.0");
-    config.platform = QStringLiteral("windows");
-    config.networkTimeout = 10000;
-    AppConfig::overrideCurrent(config);
-    NetworkClientSettings settings;
-    settings.httpClient = buildAppHttpClient(QStringLiteral("device-1"), {}, false, {}, config, Clock::system());
     auto preferences = std::make_shared<InMemoryPreferencesStore>();
-    ProviderContainer container({
-        networkClientProvider.overrideWithValue(std::make_shared<NetworkClient>(settings)),
-        appHttpClientProvider.overrideWithValue(settings.httpClient),
-        sessionDiagnosticsClearProvider.overrideWithValue([] {}),
+    std::unique_ptr<ProviderContainer> signedIn = benchSignedInContainer(server.baseUrl(), {
         friendListCachePreferencesProvider.overrideWithValue(std::shared_ptr<PreferencesStore>(preferences)),
-    });
-    container.read(sessionStoreProvider.notifier())
-        ->setSession(friendBenchToken(), QStringLiteral("entry_home"), QStringLiteral("ref"),
-            { .persist = false, .userId = QStringLiteral("42") });
+    }, friendBenchToken());
+    ProviderContainer &container = *signedIn;
 
     // Cold: every page from the server, each stored with its ETag.
     QElapsedTimer timer;

@@ -6,6 +6,7 @@
 #include "api/client/app_http_client.h"
 #include "api/client/network_client.h"
 #include "api/client/network_client_providers.h"
+#include "benchmarks/bench_signed_in.h"
 #include "benchmarks/bench_timing.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/mine/paged_collection_view.h"
@@ -82,25 +83,8 @@ int main(int argc, char **argv)
     server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/recommendations"),
         FakeResponse::envelope(Json { { "items", Json::array() }, { "next_cursor", nullptr }, { "has_more", false } }));
 
-    AppConfig config;
-    config.apiOrigin = server.baseUrl();
-    config.webOrigin = server.baseUrl();
-    config.environment = QStringLiteral("prod");
-    config.channel = QStringLiteral("prod");
-    config.version = QStringLiteral("1.0.0");
-    config.platform = QStringLiteral("windows");
-    config.networkTimeout = 10000;
-    AppConfig::overrideCurrent(config);
-    NetworkClientSettings settings;
-    settings.httpClient = buildAppHttpClient(QStringLiteral("device-1"), {}, false, {}, config, Clock::system());
-    ProviderContainer container({
-        networkClientProvider.overrideWithValue(std::make_shared<NetworkClient>(settings)),
-        appHttpClientProvider.overrideWithValue(settings.httpClient),
-        sessionDiagnosticsClearProvider.overrideWithValue([] {}),
-    });
-    container.read(sessionStoreProvider.notifier())
-        ->setSession(QStringLiteral("h.e30.s"), QStringLiteral("entry_home"), QStringLiteral("ref"),
-            { .persist = false, .userId = QStringLiteral("42") });
+    std::unique_ptr<ProviderContainer> signedIn = benchSignedInContainer(server.baseUrl());
+    ProviderContainer &container = *signedIn;
 
     QElapsedTimer timer;
     timer.start();
