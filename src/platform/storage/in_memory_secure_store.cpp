@@ -1,5 +1,7 @@
 #include "platform/storage/in_memory_secure_store.h"
 
+#include "utils/clock.h"
+
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
@@ -15,7 +17,17 @@ struct InMemorySecureStore::State {
     QList<Call> calls;
     QList<FailureRule> failures;
     std::chrono::milliseconds latency { 0 };
+    // The latency passes on this clock when given, else in real time.
+    Clock *clock = nullptr;
     int running = 0;
+
+    // The latency as one task: on the clock when given (always suspends, as the real keychain does).
+    QCoro::Task<void> wait() const
+    {
+        if (clock && latency > std::chrono::milliseconds::zero())
+            return sleepFor(*clock, latency);
+        return QCoro::sleepFor(latency);
+    }
 
     // Logs the call and returns the failure it must end with, if any.
     std::optional<ClientError> begin(Operation operation, const QString &key, const QString &value = {})
@@ -69,7 +81,7 @@ QCoro::Task<std::optional<QString>> InMemorySecureStore::read(QString key)
     const auto failure = state->begin(Operation::Read, key);
     const RunningCall running(state->running);
     // Always suspends, as the real keychain does, so callers meet the same interleavings.
-    co_await QCoro::sleepFor(state->latency);
+    co_await state->wait();
     if (failure)
         throw *failure;
     const auto it = state->values.constFind(key);
@@ -81,7 +93,7 @@ QCoro::Task<void> InMemorySecureStore::write(QString key, QString value)
     const auto state = m_state;
     const auto failure = state->begin(Operation::Write, key, value);
     const RunningCall running(state->running);
-    co_await QCoro::sleepFor(state->latency);
+    co_await state->wait();
     if (failure)
         throw *failure;
     state->values.insert(key, value);
@@ -92,7 +104,7 @@ QCoro::Task<void> InMemorySecureStore::remove(QString key)
     const auto state = m_state;
     const auto failure = state->begin(Operation::Remove, key);
     const RunningCall running(state->running);
-    co_await QCoro::sleepFor(state->latency);
+    co_await state->wait();
     if (failure)
         throw *failure;
     state->values.remove(key);
@@ -107,9 +119,10 @@ void InMemorySecureStore::setFailure(
         rules.append(State::FailureRule { operation, std::move(key), *kind });
 }
 
-void InMemorySecureStore::setLatency(std::chrono::milliseconds latency)
+void InMemorySecureStore::setLatency(std::chrono::milliseconds latency, Clock *clock)
 {
     m_state->latency = latency;
+    m_state->clock = clock;
 }
 
 void InMemorySecureStore::setValue(const QString &key, const QString &value)

@@ -12,6 +12,8 @@
 // Test double of the credential store. Like the real one it always completes later, from the event
 // loop (after the latency, 0 ms by default), and applies a change only when it completes. Failures
 // can be injected per operation, optionally for one key only; every call is logged in call order.
+class Clock;
+
 class InMemorySecureStore final : public SecureStore {
 public:
     enum class Operation { Read, Write, Remove };
@@ -34,7 +36,9 @@ public:
     // A rule for one key takes precedence over the rule for all keys.
     void setFailure(
         Operation operation, std::optional<ClientError::Kind> kind, std::optional<QString> key = std::nullopt);
-    void setLatency(std::chrono::milliseconds latency);
+    // Every call waits this long before it ends: on clock when given (which must outlive the calls), else in real
+    // time.
+    void setLatency(std::chrono::milliseconds latency, Clock *clock = nullptr);
 
     // Seeds or inspects the stored values directly, without logging a call.
     void setValue(const QString &key, const QString &value);

@@ -173,9 +173,9 @@ TEST_F(AppEndToEndTest, AfterAFailedSignInFeedbackOpensForTheVisitorAndTheTypedF
 
 TEST_F(AppEndToEndTest, ASecretServiceThatNeverAnswersEndsOnTheRetryScreenAndRetryGoesOn)
 {
-    // Every call waits an hour; past the store's time limit it counts as a store failure.
-    secure->setLatency(std::chrono::hours(1));
+    // Every call waits an hour on the app's clock; past the store's time limit it counts as a store failure.
     testsupport::FakeClock clock;
+    secure->setLatency(std::chrono::hours(1), &clock);
     start(std::make_shared<TimeLimitedSecureStore>(secure, 50ms, clock), &clock);
     acceptConsent();
 
@@ -201,7 +201,11 @@ TEST_F(AppEndToEndTest, ASecretServiceThatNeverAnswersEndsOnTheRetryScreenAndRet
     secure->setLatency(0ms);
     click(shownButton(failedGate(), QStringLiteral("重试")));
     waitFor([&] { return shown<IntroGuidePage>(window.get()); });
-    stop(); // while the clock the app runs on is still there
+    // The calls still waiting out their hour end (their callers gave up on them long ago), then the app stops, both
+    // while the clock they wait on is still there.
+    clock.advance(std::chrono::hours(1));
+    waitFor([&] { return secure->runningCount() == 0; });
+    stop();
 }
 
 } // namespace
