@@ -7,7 +7,6 @@
 #include "components/companion/companion_cover.h"
 #include "components/companion/companion_service_landscape.h"
 #include "components/companion/companion_style.h"
-#include "constants/theme/nuvo_theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,18 +23,9 @@ constexpr int kCardButtonHeight = 44;
 constexpr int kCardStaffHeight = 52;
 constexpr int kCardAvatarRadius = 18;
 
-QFont companionCardFont(int pixels, int weight)
-{
-    const NuvoTheme theme = NuvoTheme::light();
-    QFont font = theme.text(NuvoTextRole::BodyMedium).font;
-    font.setPixelSize(pixels);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
 int companionCardButtonWidth(const QString &text)
 {
-    return QFontMetrics(companionCardFont(13, 500)).horizontalAdvance(text) + 36;
+    return QFontMetrics(CompanionStyle::standard().cardButton).horizontalAdvance(text) + 36;
 }
 
 void companionCardButton(QPainter &painter, const QRect &box, const QString &text, bool filled, bool chatIcon)
@@ -47,7 +37,7 @@ void companionCardButton(QPainter &painter, const QRect &box, const QString &tex
     painter.setPen(filled ? Qt::NoPen : QPen(style.accent, 1));
     painter.setBrush(filled ? QBrush(style.accent) : QBrush(Qt::NoBrush));
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-    painter.setFont(companionCardFont(13, 500));
+    painter.setFont(style.cardButton);
     painter.setPen(filled ? QColor(Qt::white) : style.accent);
     QRect textBox = box;
     if (chatIcon) {
@@ -99,7 +89,7 @@ CompanionBookingCardDelegate::Layout CompanionBookingCardDelegate::layoutFor(
         layout.staff = QRect(inner.x(), y, inner.width(), kCardStaffHeight);
         y = layout.staff.bottom() + 1 + kCardGap;
     }
-    const int amountHeight = QFontMetrics(companionCardFont(15, 700)).height();
+    const int amountHeight = QFontMetrics(style.cardAmount.font).height();
     if (!m_showActions) {
         layout.amount = QRect(inner.x(), y, inner.width(), amountHeight);
         y = layout.amount.bottom() + 1;
@@ -162,11 +152,10 @@ void CompanionBookingCardDelegate::paint(QPainter *painter, const QStyleOptionVi
         CompanionServiceLandscape::paintScene(*painter, QRectF(layout.cover), content.serviceType == QStringLiteral("shanghai_disney"));
     painter->restore();
 
-    const NuvoTheme theme = NuvoTheme::light();
-    const QColor ink = theme.colors().text;
-    const QColor muted = theme.colors().muted;
-    const QFont titleFont = companionCardFont(15, 700);
-    const QFont lineFont = companionCardFont(13, 400);
+    const QColor ink = style.cardTitle.color;
+    const QColor muted = style.cardLine.color;
+    const QFont &titleFont = style.cardTitle.font;
+    const QFont &lineFont = style.cardLine.font;
     const QFontMetrics titleMetrics(titleFont);
     const QFontMetrics lineMetrics(lineFont);
     int y = layout.text.y();
@@ -213,7 +202,7 @@ void CompanionBookingCardDelegate::paint(QPainter *painter, const QStyleOptionVi
         const QString note = content.confirmStaff ? QStringLiteral("请确认人员") : QString();
         const int noteWidth = note.isEmpty() ? 0 : lineMetrics.horizontalAdvance(note) + 12;
         const int nameWidth = std::max(0, layout.staff.right() - 10 - noteWidth - nameLeft);
-        painter->setFont(companionCardFont(14, 500));
+        painter->setFont(style.cardName.font);
         painter->setPen(ink);
         painter->drawText(QRect(nameLeft, layout.staff.y(), nameWidth, layout.staff.height()), Qt::AlignLeft | Qt::AlignVCenter,
             QFontMetrics(painter->font()).elidedText(content.staffName, Qt::ElideRight, nameWidth));
@@ -225,7 +214,7 @@ void CompanionBookingCardDelegate::paint(QPainter *painter, const QStyleOptionVi
         }
     }
 
-    const QFont amountFont = companionCardFont(15, 700);
+    const QFont &amountFont = style.cardAmount.font;
     painter->setFont(amountFont);
     painter->setPen(style.accent);
     painter->drawText(layout.amount, Qt::AlignLeft | Qt::AlignVCenter,

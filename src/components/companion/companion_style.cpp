@@ -54,6 +54,11 @@ const CompanionStyle &CompanionStyle::standard()
         s.bannerFill = QColor::fromRgba(kPaleGreen);
         s.bannerText = NuvoTextStyle::make(base, 13, 400, c.text);
         s.failureText = NuvoTextStyle::make(base, 14, 400, c.muted);
+        s.cardTitle = NuvoTextStyle::make(base, 15, 700, c.text);
+        s.cardLine = NuvoTextStyle::make(base, 13, 400, c.muted);
+        s.cardName = NuvoTextStyle::make(base, 14, 500, c.text);
+        s.cardAmount = NuvoTextStyle::make(base, 15, 700, c.accent);
+        s.cardButton = NuvoTextStyle::make(base, 13, 500, c.accent).font;
         return s;
     }();
     return style;

@@ -66,6 +66,12 @@ struct CompanionStyle final {
     int progressHeight = 3;
     int asyncSpinnerInset = 24;
     NuvoTextStyle failureText;
+    // The booking card of a bookings list.
+    NuvoTextStyle cardTitle; // bold, the product
+    NuvoTextStyle cardLine; // the time and party size, grey
+    NuvoTextStyle cardName; // medium, the staff member
+    NuvoTextStyle cardAmount; // bold, accent green
+    QFont cardButton; // small, medium weight
 
     [[nodiscard]] static const CompanionStyle &standard();
 };
