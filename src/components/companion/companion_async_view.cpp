@@ -1,5 +1,6 @@
 #include "components/companion/companion_async_view.h"
 
+#include "components/common/async_body.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
@@ -8,7 +9,6 @@
 #include "constants/theme/nuvo_theme.h"
 
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 CompanionAsyncView::CompanionAsyncView(QWidget *parent)
@@ -16,16 +16,18 @@ CompanionAsyncView::CompanionAsyncView(QWidget *parent)
 {
     const CompanionStyle &style = CompanionStyle::standard();
     setObjectName(QStringLiteral("companion-async"));
-    m_stack = new QStackedLayout(this);
-    m_stack->setContentsMargins(0, 0, 0, 0);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_body = new AsyncBody(AsyncBody::Options {});
+    layout->addWidget(m_body);
 
-    m_loading = new QWidget;
-    m_loading->setObjectName(QStringLiteral("companion-async-loading"));
-    auto *loading = new QVBoxLayout(m_loading);
+    auto *loadingView = new QWidget;
+    loadingView->setObjectName(QStringLiteral("companion-async-loading"));
+    auto *loading = new QVBoxLayout(loadingView);
     const int inset = style.asyncSpinnerInset;
     loading->setContentsMargins(inset, inset, inset, inset);
     loading->addWidget(new NuvoSpinner(24, 2.5, style.accent), 0, Qt::AlignCenter);
-    m_stack->addWidget(m_loading);
+    m_body->setLoadingView(loadingView);
 
     auto *panel = new CompanionPanel;
     panel->setObjectName(QStringLiteral("companion-async-error"));
@@ -42,42 +44,36 @@ CompanionAsyncView::CompanionAsyncView(QWidget *parent)
     NuvoTheme::setButtonKind(retry, NuvoButtonKind::Text);
     connect(retry, &QPushButton::clicked, this, &CompanionAsyncView::retryRequested);
     panel->column()->addWidget(retry, 0, Qt::AlignLeft);
-    m_error = new QWidget;
-    auto *errorColumn = new QVBoxLayout(m_error);
+    auto *errorView = new QWidget;
+    auto *errorColumn = new QVBoxLayout(errorView);
     errorColumn->setContentsMargins(0, 0, 0, 0);
     errorColumn->addWidget(panel);
     errorColumn->addStretch(1);
-    m_stack->addWidget(m_error);
-    m_stack->setCurrentWidget(m_loading);
+    m_body->setErrorView(errorView);
 }
 
 void CompanionAsyncView::showLoading()
 {
     m_shown = Shown::loading;
-    m_stack->setCurrentWidget(m_loading);
+    m_body->showLoading();
 }
 
 void CompanionAsyncView::showError(const QString &text)
 {
     m_shown = Shown::error;
     m_errorText->setText(text);
-    m_stack->setCurrentWidget(m_error);
+    m_body->showError(text);
 }
 
 void CompanionAsyncView::showContent(QWidget *content)
 {
     m_shown = Shown::content;
-    if (content != m_content) {
-        if (m_content) {
-            m_stack->removeWidget(m_content);
-            m_content->deleteLater();
-        }
-        m_content = content;
-        if (content)
-            m_stack->addWidget(content);
-    }
-    if (m_content)
-        m_stack->setCurrentWidget(m_content);
+    m_body->showContent(content);
+}
+
+QWidget *CompanionAsyncView::content() const
+{
+    return m_body->content();
 }
 
 QString CompanionAsyncView::errorText() const

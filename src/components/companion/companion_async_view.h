@@ -5,12 +5,13 @@
 #include <QPointer>
 #include <QWidget>
 
-class QStackedLayout;
+class AsyncBody;
 class NuvoLabel;
 template<class T> class AsyncValue;
 
 // A companion value as a view: a centred spinner whenever it loads (also over earlier data or an earlier error),
 // else on failure a panel with the companion failure text and "重新加载", else the content made from the data.
+// An AsyncBody with the companion looks for its loading and error views.
 class CompanionAsyncView final : public QWidget {
     Q_OBJECT
 
@@ -37,16 +38,13 @@ public:
 
     [[nodiscard]] Shown shown() const { return m_shown; }
     [[nodiscard]] QString errorText() const;
-    [[nodiscard]] QWidget *content() const { return m_content; }
+    [[nodiscard]] QWidget *content() const;
 
 Q_SIGNALS:
     void retryRequested();
 
 private:
-    QStackedLayout *m_stack = nullptr;
-    QWidget *m_loading = nullptr;
-    QWidget *m_error = nullptr;
+    AsyncBody *m_body = nullptr;
     NuvoLabel *m_errorText = nullptr;
-    QPointer<QWidget> m_content;
     Shown m_shown = Shown::loading;
 };
