@@ -343,7 +343,7 @@ QCoro::Task<void> ChatsTabState::refresh()
     StaleChange::publish(*container.read(entityChangeBusProvider), kFriendListKind);
     // The profile map, the per-group lookups and the summaries refetched after membership changes start afresh.
     container.read(chatGroupMembershipProfileRefreshesProvider.notifier())->clear();
-    container.invalidate(chatGroupConversationProfilesProvider);
+    StaleChange::publish(*container.read(entityChangeBusProvider), kChatGroupProfilesKind);
     container.invalidate(chatGroupConversationProfileLookupProvider);
 
     const std::shared_ptr<ImConversationsController> controller = container.read(imConversationsProvider.notifier());

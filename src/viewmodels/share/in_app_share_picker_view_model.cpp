@@ -175,7 +175,7 @@ void InAppSharePickerViewModel::retry(bool friends)
 void InAppSharePickerViewModel::reloadGroups()
 {
     if (state().interactive())
-        m_container.invalidate(chatGroupConversationProfilesProvider);
+        StaleChange::publish(*m_container.read(entityChangeBusProvider), kChatGroupProfilesKind);
 }
 
 std::optional<QString> InAppSharePickerViewModel::unknownChatLocation() const

@@ -1,5 +1,6 @@
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
+#include "api/interests/interest_catalog_providers.h"
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
 #include "managers/shared_preferences_qn_user_persistence.h"
@@ -65,7 +66,6 @@ protected:
     QNUserManager manager {
         std::make_shared<SharedPreferencesQNUserPersistence>([this] { return userPreferences; }, clock)
     };
-    int catalogueReloads = 0;
     std::unique_ptr<ProviderContainer> container;
 
     void SetUp() override
@@ -74,7 +74,8 @@ protected:
             networkClientProvider.overrideWithValue(net.client()),
             qnUserManagerProvider.overrideWithValue(&manager),
             onboardingPreferencesProvider.overrideWithValue(preferences),
-            onboardingInterestOptionsInvalidatorProvider.overrideWithValue([this] { ++catalogueReloads; }),
+            interestCategoriesProvider.overrideWithValue({ InterestCategory { QStringLiteral("life"),
+                QStringLiteral("生活"), { InterestOption { QStringLiteral("a"), QStringLiteral("美食") } } } }),
         });
         signIn(account(QStringLiteral("42")));
         answerUpload(QStringLiteral("https://cdn.example/up.webp"), QStringLiteral("asset-1"));
@@ -134,7 +135,14 @@ TEST_F(OnboardingTest, CompletionUploadsTheDrawnAvatarAndMovesTheSessionOn)
     // Removed and chosen again, an interest moves to the end.
     choose(QStringLiteral(" 鹿 "), { "b", "a", "c", "b", "d", "b" });
     EXPECT_EQ(viewModel()->state().interestIds, (QStringList { "a", "c", "d", "b" }));
+    // The interest options shown so far are read again once the account has its interests.
+    int optionChanges = 0;
+    const ProviderSubscription options = container->listen(
+        interestOptionsProvider, [&optionChanges](const AsyncValue<QList<InterestOption>> &) { ++optionChanges; });
+    runUntil([&] { return !container->read(interestOptionsProvider).isLoading(); });
+    optionChanges = 0;
     runTask(viewModel()->complete());
+    runUntil([&] { return optionChanges > 0 && !container->read(interestOptionsProvider).isLoading(); });
 
     ASSERT_EQ(sent(kUploadPath), 1);
     const auto sections = net.server.requests().at(0).formSections();
@@ -151,7 +159,6 @@ TEST_F(OnboardingTest, CompletionUploadsTheDrawnAvatarAndMovesTheSessionOn)
     EXPECT_EQ(store()->state().userId, QStringLiteral("42"));
     EXPECT_FALSE(stored(QStringLiteral("42")));
     EXPECT_EQ(manager.currentUser()->nickname, QStringLiteral("鹿"));
-    EXPECT_EQ(catalogueReloads, 1);
     EXPECT_FALSE(viewModel()->isCompleting());
 }
 
