@@ -618,6 +618,7 @@ QPixmap NuvoIcons::pixmap(NuvoIconShape shape, const QColor &color, int size, qr
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     NuvoIcons::paint(painter, shape, QRectF(0, 0, size, size), color);
+    painter.end();
     return pixmap;
 }
 
