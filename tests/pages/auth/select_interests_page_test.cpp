@@ -69,6 +69,7 @@ protected:
         page = std::make_unique<SelectInterestsPage>(*container, std::make_shared<OnboardingLogoutViewModel>(*container));
         page->resize(390, 800);
         page->show();
+        runUntil([this] { return fetches > 0 && !container->read(interestCategoriesProvider).isLoading(); });
         drainEvents();
     }
 

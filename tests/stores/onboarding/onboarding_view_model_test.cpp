@@ -6,6 +6,9 @@
 #include "managers/shared_preferences_qn_user_persistence.h"
 #include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_preferences_store.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
 #include "stores/onboarding/onboarding_avatar_presets.h"
 #include "stores/onboarding/onboarding_avatar_store.h"
@@ -74,8 +77,6 @@ protected:
             networkClientProvider.overrideWithValue(net.client()),
             qnUserManagerProvider.overrideWithValue(&manager),
             onboardingPreferencesProvider.overrideWithValue(preferences),
-            interestCategoriesProvider.overrideWithValue({ InterestCategory { QStringLiteral("life"),
-                QStringLiteral("生活"), { InterestOption { QStringLiteral("a"), QStringLiteral("美食") } } } }),
         });
         signIn(account(QStringLiteral("42")));
         answerUpload(QStringLiteral("https://cdn.example/up.webp"), QStringLiteral("asset-1"));
@@ -135,14 +136,13 @@ TEST_F(OnboardingTest, CompletionUploadsTheDrawnAvatarAndMovesTheSessionOn)
     // Removed and chosen again, an interest moves to the end.
     choose(QStringLiteral(" 鹿 "), { "b", "a", "c", "b", "d", "b" });
     EXPECT_EQ(viewModel()->state().interestIds, (QStringList { "a", "c", "d", "b" }));
-    // The interest options shown so far are read again once the account has its interests.
-    int optionChanges = 0;
-    const ProviderSubscription options = container->listen(
-        interestOptionsProvider, [&optionChanges](const AsyncValue<QList<InterestOption>> &) { ++optionChanges; });
-    runUntil([&] { return !container->read(interestOptionsProvider).isLoading(); });
-    optionChanges = 0;
+    // Once the account has its interests, the interest options are told to read themselves again.
+    QList<EntityChange> heard;
+    QObject listener;
+    (void)container->read(entityChangeBusProvider)->subscribe(&listener, [&heard](const EntityChange &change) {
+        heard.append(change);
+    });
     runTask(viewModel()->complete());
-    runUntil([&] { return optionChanges > 0 && !container->read(interestOptionsProvider).isLoading(); });
 
     ASSERT_EQ(sent(kUploadPath), 1);
     const auto sections = net.server.requests().at(0).formSections();
@@ -159,6 +159,8 @@ TEST_F(OnboardingTest, CompletionUploadsTheDrawnAvatarAndMovesTheSessionOn)
     EXPECT_EQ(store()->state().userId, QStringLiteral("42"));
     EXPECT_FALSE(stored(QStringLiteral("42")));
     EXPECT_EQ(manager.currentUser()->nickname, QStringLiteral("鹿"));
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_TRUE(StaleChange::concerns(heard.first(), kInterestOptionsKind));
     EXPECT_FALSE(viewModel()->isCompleting());
 }
 
