@@ -6,8 +6,8 @@
 #include "api/community/moderation_case.h"
 #include "api/community/network_community_moderation_repository.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/ref.h"
-#include "stores/changes/stale_change.h"
 #include "stores/community/community_content_change.h"
 
 const Provider<std::shared_ptr<CommunityModerationRepository>> communityModerationRepositoryProvider(

@@ -6,7 +6,7 @@
 #include "async/single_flight.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "platform/session/session_providers.h"
-#include "stores/changes/stale_change.h"
+#include "providers/changes/stale_change.h"
 #include "stores/companion/companion_providers.h"
 
 #include <QGuiApplication>

@@ -10,6 +10,9 @@
 #include "platform/session/session_providers.h"
 #include "platform/session/session_store.h"
 #include "platform/session/session_termination_barrier.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
 #include "providers/ref.h"
 #include "routes/app_router.h"
@@ -297,7 +300,7 @@ QCoro::Task<void> refreshFriends(ProviderContainer *container)
 QCoro::Task<void> refreshGroups(ProviderContainer *container)
 {
     container->read(primaryTabRefreshProvider)->requestRefresh(kGroupsTab);
-    container->invalidate(chatGroupConversationProfilesProvider);
+    StaleChange::publish(*container->read(entityChangeBusProvider), kChatGroupProfilesKind);
     auto synchronizing = container->read(imConversationsProvider.notifier())->synchronizeGroupMemberships();
     co_await std::move(synchronizing);
     (void)co_await container->future(chatGroupConversationProfilesProvider);

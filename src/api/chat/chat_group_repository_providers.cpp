@@ -6,6 +6,7 @@
 #include "api/client/network_client_providers.h"
 #include "api/media/image_upload_providers.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
 #include "utils/text.h"
@@ -34,6 +35,7 @@ const AsyncProvider<QHash<QString, ChatGroupSummary>> chatGroupConversationProfi
         const std::optional<QString> accessToken
             = ref.watch(select(sessionStoreProvider, [](const SessionState &state) { return state.accessToken; }));
         const std::shared_ptr<ChatGroupRepository> repository = ref.watch(chatGroupRepositoryProvider);
+        StaleChange::reloadOn(ref, kChatGroupProfilesKind);
         QHash<QString, ChatGroupSummary> profiles;
         if (!accessToken || accessToken->isEmpty())
             co_return profiles;

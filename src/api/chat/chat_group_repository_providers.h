@@ -16,5 +16,9 @@ class GroupGovernanceRepository;
 extern const Provider<std::shared_ptr<ChatGroupRepository>> chatGroupRepositoryProvider;
 extern const Provider<std::shared_ptr<GroupGovernanceRepository>> groupGovernanceRepositoryProvider;
 // The signed-in user's active groups by trimmed chat group id (conversation lists name and draw group chats with
-// them); empty when signed out. Rebuilt with the access token; one failing page fails the load.
+// them); empty when signed out. Rebuilt with the access token, and read again on its stale change (StaleChange of
+// kChatGroupProfilesKind): a group was created, joined, left or changed hands, or a list was pulled to refresh.
+// One failing page fails the load.
 extern const AsyncProvider<QHash<QString, ChatGroupSummary>> chatGroupConversationProfilesProvider;
+
+inline const QString kChatGroupProfilesKind = QStringLiteral("chat_group_profiles");

@@ -3,6 +3,7 @@
 #include "api/client/network_client_providers.h"
 #include "api/post/network_post_publication_repository.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
 
@@ -18,6 +19,7 @@ const AsyncProvider<PostWatermarkPolicy> postWatermarkPolicyProvider = AsyncProv
         (void)ref.watch(select(sessionStoreProvider,
             [](const SessionState &state) { return std::make_pair(state.userId, state.generation); }));
         const std::shared_ptr<PostPublicationRepository> repository = ref.watch(postPublicationRepositoryProvider);
+        StaleChange::reloadOn(ref, kPostWatermarkPolicyKind);
         auto reading = repository->readPolicy();
         PostWatermarkPolicy policy = co_await std::move(reading);
         co_return policy;

@@ -147,6 +147,121 @@ QPainterPath polygonPath(std::initializer_list<QPointF> points)
     return path;
 }
 
+QPainterPath roundedBoxPath(const QRectF &box, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(box, radius, radius);
+    return path;
+}
+
+// A bow on a box's top edge at y: the gift box's and the gift card's ribbon.
+QPainterPath bowPath(qreal y)
+{
+    QPainterPath bow;
+    bow.moveTo(12, y);
+    bow.cubicTo(9, y - 5, 5.5, y - 2, 8.5, y);
+    bow.moveTo(12, y);
+    bow.cubicTo(15, y - 5, 18.5, y - 2, 15.5, y);
+    return bow;
+}
+
+// The icons of the companion service's entries: its orders by stage, after-sales, points, the mall, coupons and
+// invitations.
+void paintServiceShapes(QPainter &painter, NuvoIconShape shape, const QColor &color)
+{
+    constexpr qreal line = 1.8;
+    switch (shape) {
+    case NuvoIconShape::Clock:
+        strokePath(painter, color, line, circlePath({ 12, 12 }, 8.5));
+        drawPolyline(painter, color, line, { { 12, 7.5 }, { 12, 12 }, { 15.5, 14 } });
+        break;
+    case NuvoIconShape::PaymentCard:
+        strokePath(painter, color, line, roundedBoxPath(QRectF(3, 5.5, 18, 13), 2.5));
+        drawPolyline(painter, color, line, { { 3, 10 }, { 21, 10 } });
+        drawPolyline(painter, color, line, { { 6.5, 15 }, { 10, 15 } });
+        break;
+    case NuvoIconShape::Luggage:
+        strokePath(painter, color, line, roundedBoxPath(QRectF(5, 7.5, 14, 12), 2.5));
+        drawPolyline(painter, color, line, { { 9, 7.5 }, { 9, 4.5 }, { 15, 4.5 }, { 15, 7.5 } });
+        drawPolyline(painter, color, line, { { 9.5, 10.5 }, { 9.5, 16.5 } });
+        drawPolyline(painter, color, line, { { 14.5, 10.5 }, { 14.5, 16.5 } });
+        drawPolyline(painter, color, line, { { 8, 19.5 }, { 8, 21 } });
+        drawPolyline(painter, color, line, { { 16, 19.5 }, { 16, 21 } });
+        break;
+    case NuvoIconShape::SupportAgent: {
+        strokePath(painter, color, line, circlePath({ 12, 11 }, 4.5));
+        QPainterPath band;
+        band.moveTo(5, 12);
+        band.cubicTo(5, 3, 19, 3, 19, 12);
+        strokePath(painter, color, line, band);
+        strokePath(painter, color, line, roundedBoxPath(QRectF(3.8, 10.5, 2.6, 4.5), 1.2));
+        strokePath(painter, color, line, roundedBoxPath(QRectF(17.6, 10.5, 2.6, 4.5), 1.2));
+        QPainterPath mic;
+        mic.moveTo(19, 15);
+        mic.quadTo(19, 18.5, 14, 18.5);
+        strokePath(painter, color, line, mic);
+        QPainterPath shoulders;
+        shoulders.moveTo(5.5, 21.5);
+        shoulders.cubicTo(6.5, 17.5, 9, 16.5, 12, 16.5);
+        strokePath(painter, color, line, shoulders);
+        break;
+    }
+    case NuvoIconShape::Coin:
+        strokePath(painter, color, line, circlePath({ 12, 12 }, 8.5));
+        strokePath(painter, color, line, circlePath({ 12, 12 }, 5));
+        drawPolyline(painter, color, line, { { 12, 9.5 }, { 12, 14.5 } });
+        break;
+    case NuvoIconShape::GiftBox:
+        strokePath(painter, color, line, roundedBoxPath(QRectF(3.5, 8.5, 17, 4), 1.2));
+        strokePath(painter, color, line, roundedBoxPath(QRectF(5, 12.5, 14, 8), 1.2));
+        drawPolyline(painter, color, line, { { 12, 8.5 }, { 12, 20.5 } });
+        strokePath(painter, color, line, bowPath(8.5));
+        break;
+    case NuvoIconShape::Ticket: {
+        QPainterPath ticket;
+        ticket.moveTo(3, 6);
+        ticket.lineTo(21, 6);
+        ticket.lineTo(21, 10);
+        ticket.arcTo(QRectF(19, 10, 4, 4), 90, 180);
+        ticket.lineTo(21, 18);
+        ticket.lineTo(3, 18);
+        ticket.lineTo(3, 14);
+        ticket.arcTo(QRectF(1, 10, 4, 4), -90, 180);
+        ticket.closeSubpath();
+        strokePath(painter, color, line, ticket);
+        drawPolyline(painter, color, line, { { 15, 7.5 }, { 15, 9 } });
+        drawPolyline(painter, color, line, { { 15, 11.25 }, { 15, 12.75 } });
+        drawPolyline(painter, color, line, { { 15, 15 }, { 15, 16.5 } });
+        break;
+    }
+    case NuvoIconShape::GiftCard:
+        strokePath(painter, color, line, roundedBoxPath(QRectF(3, 6, 18, 13), 2.5));
+        drawPolyline(painter, color, line, { { 3, 11 }, { 21, 11 } });
+        drawPolyline(painter, color, line, { { 9, 6 }, { 9, 19 } });
+        strokePath(painter, color, line, bowPath(11));
+        break;
+    case NuvoIconShape::PersonAdd: {
+        strokePath(painter, color, line, circlePath({ 10, 8 }, 3.8));
+        QPainterPath body;
+        body.moveTo(3, 20);
+        body.cubicTo(3, 15, 6.5, 13.5, 10, 13.5);
+        body.cubicTo(12.5, 13.5, 14.5, 14.3, 15.6, 15.8);
+        strokePath(painter, color, line, body);
+        drawPolyline(painter, color, line, { { 19, 14.5 }, { 19, 20.5 } });
+        drawPolyline(painter, color, line, { { 16, 17.5 }, { 22, 17.5 } });
+        break;
+    }
+    case NuvoIconShape::Note:
+        strokePath(painter, color, line, roundedBoxPath(QRectF(5, 3.5, 14, 17), 2.5));
+        drawPolyline(painter, color, line, { { 8.5, 8.5 }, { 15.5, 8.5 } });
+        drawPolyline(painter, color, line, { { 8.5, 12 }, { 15.5, 12 } });
+        drawPolyline(painter, color, line, { { 8.5, 15.5 }, { 12.5, 15.5 } });
+        break;
+    default:
+        break;
+    }
+}
+
 // The icons of content and its actions: likes, bookmarks, sharing, reports, places and review states.
 void paintContentShapes(QPainter &painter, NuvoIconShape shape, const QColor &color)
 {
@@ -236,6 +351,7 @@ void paintContentShapes(QPainter &painter, NuvoIconShape shape, const QColor &co
         break;
     }
     default:
+        paintServiceShapes(painter, shape, color);
         break;
     }
 }
@@ -489,18 +605,22 @@ namespace {
 
 void addIconPixmaps(QIcon &icon, NuvoIconShape shape, const QColor &color, int size, QIcon::State state)
 {
-    for (const qreal ratio : { 1.0, 2.0 }) {
-        QPixmap pixmap(int(size * ratio), int(size * ratio));
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        NuvoIcons::paint(painter, shape, QRectF(0, 0, size, size), color);
-        painter.end();
-        icon.addPixmap(pixmap, QIcon::Normal, state);
-    }
+    for (const qreal ratio : { 1.0, 2.0 })
+        icon.addPixmap(NuvoIcons::pixmap(shape, color, size, ratio), QIcon::Normal, state);
 }
 
 } // namespace
+
+QPixmap NuvoIcons::pixmap(NuvoIconShape shape, const QColor &color, int size, qreal ratio)
+{
+    QPixmap pixmap(qRound(size * ratio), qRound(size * ratio));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    NuvoIcons::paint(painter, shape, QRectF(0, 0, size, size), color);
+    painter.end();
+    return pixmap;
+}
 
 QIcon NuvoIcons::icon(NuvoIconShape shape, const QColor &color, int size)
 {

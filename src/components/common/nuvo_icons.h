@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPixmap>
 
 class QPainter;
 class QRectF;
@@ -58,6 +59,16 @@ enum class NuvoIconShape {
     ArrowUp, // an arrow pointing up: move one place earlier
     ArrowDown, // an arrow pointing down: move one place later
     DragHandle, // three short bars: drag to reorder
+    Clock, // a clock face: waiting to be confirmed
+    PaymentCard, // a payment card: waiting to be paid
+    Luggage, // a suitcase: a trip ahead
+    SupportAgent, // a head with a headset: after-sales service
+    Coin, // a coin: points
+    GiftBox, // a box with a bow: the mall, income
+    Ticket, // a ticket with its tear line: coupons
+    GiftCard, // a card with a ribbon and bow: invitations, records
+    PersonAdd, // a person with a plus: join as a provider
+    Note, // a sheet with lines of text: an order, or none
 };
 
 // The UI kit's few line icons, drawn as rounded strokes so they scale to any size and colour.
@@ -67,6 +78,8 @@ public:
 
     // Draws the shape into the square centred in rect.
     static void paint(QPainter &painter, NuvoIconShape shape, const QRectF &rect, const QColor &color);
+    // A pixmap of size by size logical pixels drawn at the device pixel ratio.
+    [[nodiscard]] static QPixmap pixmap(NuvoIconShape shape, const QColor &color, int size, qreal ratio);
     // An icon with sharp pixmaps at 1x and 2x of size.
     [[nodiscard]] static QIcon icon(NuvoIconShape shape, const QColor &color, int size);
     // A checkable button's icon: off drawn while unchecked, on while checked.

@@ -23,12 +23,23 @@ std::optional<QString> imInvalidVoiceReason(const ClientError &error)
     return std::nullopt;
 }
 
-ImVoiceUnavailableException::ImVoiceUnavailableException()
-    : std::runtime_error(kVoiceUnavailableText)
+ClientError imVoiceUnavailableError()
 {
+    return ClientError(
+        ClientError::Domain::Voice, ClientError::Kind::Format, QString::fromUtf8(kVoiceUnavailableText), true)
+        .withCode(qint64(ImVoiceFailure::damagedDownload));
 }
 
-QString ImVoiceUnavailableException::message() const
+bool isImVoiceUnavailable(const ClientError &error)
 {
-    return QString::fromUtf8(kVoiceUnavailableText);
+    return error.isCode(ClientError::Domain::Voice, qint64(ImVoiceFailure::damagedDownload));
+}
+
+std::optional<QString> imVoiceFailureLogName(const ClientError &error)
+{
+    if (isImVoiceUnavailable(error))
+        return QStringLiteral("ImVoiceUnavailableException");
+    if (error.isCode(ClientError::Domain::Voice, qint64(ImVoiceFailure::noSourcePlayed)))
+        return QStringLiteral("ImVoicePlaybackException");
+    return std::nullopt;
 }

@@ -6,7 +6,6 @@
 #include <QtGlobal>
 
 #include <optional>
-#include <stdexcept>
 
 // A recorded voice file that holds no usable audio: a Voice ClientError of kind Format whose message() is the
 // text screens show, "录音未成功生成，请重新录制", and whose code() is the reason, for logs.
@@ -18,11 +17,17 @@ enum class ImInvalidVoiceReason : qint64 {
 // The reason's text ("no_audio_samples", "no_probe") of an invalid recording, none for any other error.
 [[nodiscard]] std::optional<QString> imInvalidVoiceReason(const ClientError &error);
 
-// A downloaded voice file that failed its checks; the file is already deleted when this is thrown.
-class ImVoiceUnavailableException final : public std::runtime_error {
-public:
-    ImVoiceUnavailableException();
-
-    // "该语音文件已损坏，请发送方重新录制".
-    [[nodiscard]] QString message() const;
+// The Voice domain's codes after the invalid recording's reasons.
+enum class ImVoiceFailure : qint64 {
+    damagedDownload = 3, // a downloaded voice file failed its checks
+    noSourcePlayed, // every source of a voice failed to start
 };
+
+// A downloaded voice file that failed its checks (the file is already deleted when this is thrown): a Voice
+// ClientError of kind Format, code damagedDownload, whose message() screens show: "该语音文件已损坏，请发送方重新录制".
+[[nodiscard]] ClientError imVoiceUnavailableError();
+[[nodiscard]] bool isImVoiceUnavailable(const ClientError &error);
+
+// The name the logs give a damaged download ("ImVoiceUnavailableException") and a playback with no source that
+// played ("ImVoicePlaybackException"), as they always did; none for any other error.
+[[nodiscard]] std::optional<QString> imVoiceFailureLogName(const ClientError &error);

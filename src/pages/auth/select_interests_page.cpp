@@ -17,6 +17,9 @@
 #include "constants/theme/nuvo_theme.h"
 #include "pages/auth/auth_form_fields.h"
 #include "pages/auth/interest_tag.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
 #include "stores/onboarding/onboarding_providers.h"
 #include "utils/client_error.h"
@@ -90,7 +93,7 @@ SelectInterestsPage::SelectInterestsPage(
     if (QPushButton *retry = m_catalogueBody->messageView()->actionButton())
         retry->setObjectName(QStringLiteral("select-interests-retry"));
     connect(m_catalogueBody, &AsyncBody::retryRequested, this,
-        [this] { m_container.invalidate(interestCategoriesProvider); });
+        [this] { StaleChange::publish(*m_container.read(entityChangeBusProvider), kInterestCategoriesKind); });
     column->addWidget(m_catalogueBody, 1);
     column->addSpacing(style.sectionGap);
 

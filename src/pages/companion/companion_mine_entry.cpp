@@ -4,7 +4,6 @@
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
 #include "components/companion/companion_cover.h"
-#include "components/companion/companion_entry_marks.h"
 #include "components/companion/companion_entry_surface.h"
 #include "components/companion/companion_formats.h"
 #include "components/companion/companion_style.h"
@@ -44,10 +43,10 @@ QWidget *iconLabel(NuvoIconShape shape, const QColor &color, int size, QWidget *
     return icon;
 }
 
-QWidget *markLabel(CompanionEntryMark mark, const QColor &color, int size, QWidget *parent)
+QWidget *markLabel(NuvoIconShape mark, const QColor &color, int size, QWidget *parent)
 {
     auto *icon = new NuvoLabel(parent);
-    icon->setPixmap(CompanionEntryMarks::pixmap(mark, color, size));
+    icon->setPixmap(NuvoIcons::pixmap(mark, color, size, 2.0));
     icon->setFixedSize(size, size);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     return icon;
@@ -106,7 +105,7 @@ void CompanionMineEntry::render(const CompanionMineEntryView &view)
             style.surfaceContentInset, style.surfaceContentInset, style.surfaceContentInset, style.surfaceContentInset);
         MineSettingRowOptions options;
         options.title = view.workbenchTitle;
-        options.leading = markLabel(CompanionEntryMark::PersonAdd, style.icon, style.rowIconSize, nullptr);
+        options.leading = markLabel(NuvoIconShape::PersonAdd, style.icon, style.rowIconSize, nullptr);
         options.onTap = [this] { Q_EMIT openRequested(QStringLiteral("/companion/provider")); };
         row->addWidget(new MineSettingRow(std::move(options)));
         column->addWidget(surface);
@@ -153,12 +152,12 @@ QWidget *CompanionMineEntry::buildOrders(const CompanionMineEntryView &view)
     const struct {
         const char16_t *label;
         const char *key;
-        CompanionEntryMark icon;
+        NuvoIconShape icon;
         QColor color;
-    } entries[] = { { u"待确认", "matching", CompanionEntryMark::Clock, style.icon },
-        { u"待付款", "payment", CompanionEntryMark::Card, style.shortcutAmber },
-        { u"待出行", "upcoming", CompanionEntryMark::Luggage, style.shortcutBlue },
-        { u"售后", "after_sales", CompanionEntryMark::SupportAgent, style.shortcutPurple } };
+    } entries[] = { { u"待确认", "matching", NuvoIconShape::Clock, style.icon },
+        { u"待付款", "payment", NuvoIconShape::PaymentCard, style.shortcutAmber },
+        { u"待出行", "upcoming", NuvoIconShape::Luggage, style.shortcutBlue },
+        { u"售后", "after_sales", NuvoIconShape::SupportAgent, style.shortcutPurple } };
     for (const auto &entry : entries) {
         auto *shortcut = new CompanionEntrySurface(style.surface, true, card);
         shortcut->setObjectName(QStringLiteral("companion-mine-group-") + QString::fromLatin1(entry.key));
@@ -188,7 +187,7 @@ QWidget *CompanionMineEntry::buildRecent(const CompanionMineEntryView &view)
     row->setContentsMargins(style.entryPadding, style.entrySpacing, style.entryPadding, style.entrySpacing);
     row->setSpacing(style.entryPadding);
     if (!booking) {
-        row->addWidget(markLabel(CompanionEntryMark::Note, style.entrySubtitle.color, style.rowIconSize, box));
+        row->addWidget(markLabel(NuvoIconShape::Note, style.entrySubtitle.color, style.rowIconSize, box));
         const QString text = view.recent == CompanionMineEntryView::Recent::failed ? QStringLiteral("近期订单加载失败")
             : view.recent == CompanionMineEntryView::Recent::empty ? QStringLiteral("还没有订单，期待下一次出发")
                                                                   : QStringLiteral("正在加载近期订单");
@@ -232,10 +231,10 @@ QWidget *CompanionMineEntry::buildBenefits(const CompanionMineEntryView &view)
     layout->setColumnStretch(0, 1);
     layout->setColumnStretch(1, 1);
     const struct {
-        CompanionEntryMark mark;
+        NuvoIconShape mark;
         QColor color;
-    } icons[] = { { CompanionEntryMark::Coin, style.icon }, { CompanionEntryMark::GiftBox, style.tilePink },
-        { CompanionEntryMark::Ticket, style.shortcutAmber }, { CompanionEntryMark::GiftCard, style.tilePink } };
+    } icons[] = { { NuvoIconShape::Coin, style.icon }, { NuvoIconShape::GiftBox, style.tilePink },
+        { NuvoIconShape::Ticket, style.shortcutAmber }, { NuvoIconShape::GiftCard, style.tilePink } };
     for (qsizetype i = 0; i < view.tiles.size(); ++i) {
         const CompanionBenefitTile &tile = view.tiles.at(i);
         auto *surface = new CompanionEntrySurface(style.surface, true, grid);

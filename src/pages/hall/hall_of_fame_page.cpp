@@ -19,6 +19,9 @@
 #include "constants/theme/nuvo_theme.h"
 #include "platform/images/image_loader_provider.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "utils/clock.h"
@@ -100,7 +103,7 @@ HallOfFamePage::HallOfFamePage(
         retry->setObjectName(QStringLiteral("hall-retry"));
     connect(m_body, &AsyncBody::retryRequested, this, [this] {
         if (!m_categoriesLoaded && m_categoriesFailed)
-            m_container.invalidate(interestCategoriesProvider);
+            StaleChange::publish(*m_container.read(entityChangeBusProvider), kInterestCategoriesKind);
         else
             refresh();
     });

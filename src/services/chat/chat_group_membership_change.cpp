@@ -1,6 +1,6 @@
 #include "services/chat/chat_group_membership_change.h"
 
-#include "stores/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_bus.h"
 
 EntityChange ChatGroupMembershipChange::of(qint64 chatGroupId, qint64 generation)
 {

@@ -6,10 +6,12 @@
 #include "models/chat/chat_group_summary.h"
 #include "models/common/cursor_page.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
 #include "services/chat/chat_group_membership_change.h"
 #include "services/chat/chat_group_membership_profile_refreshes.h"
-#include "stores/changes/entity_change_providers.h"
 #include "stores/groups/group_summary_cache.h"
 #include "stores/groups/group_summary_cache_providers.h"
 #include "stores/navigation/primary_tab_refresh.h"
@@ -114,7 +116,7 @@ QCoro::Task<void> ChatGroupMembershipRefreshCoordinator::fallback(
     const QPointer<ChatGroupMembershipRefreshCoordinator> self(this);
     ProviderContainer *container = m_container;
     try {
-        (void)container->refresh(chatGroupConversationProfilesProvider);
+        StaleChange::publish(*container->read(entityChangeBusProvider), kChatGroupProfilesKind);
         auto loading = container->future(chatGroupConversationProfilesProvider);
         const QHash<QString, ChatGroupSummary> profiles = co_await std::move(loading);
         if (!self || !self->isCurrent(identity, chatGroupId, token))
@@ -141,7 +143,7 @@ QCoro::Task<void> ChatGroupMembershipRefreshCoordinator::refreshAfterGovernanceC
     if (!self || container->read(sessionIdentityProvider) != identity)
         co_return;
     container->read(chatGroupMembershipProfileRefreshesProvider.notifier())->clear();
-    container->invalidate(chatGroupConversationProfilesProvider);
+    StaleChange::publish(*container->read(entityChangeBusProvider), kChatGroupProfilesKind);
     co_await self->refreshAfterMembershipChange(std::move(detail));
 }
 
@@ -158,7 +160,7 @@ void ChatGroupMembershipRefreshCoordinator::markGroupChanged(std::optional<qint6
         refreshes->clear();
     else
         refreshes->removeGroup(target);
-    m_container->invalidate(chatGroupConversationProfilesProvider);
+    StaleChange::publish(*m_container->read(entityChangeBusProvider), kChatGroupProfilesKind);
     bump(target);
     requestGroupsTabRefresh();
 }

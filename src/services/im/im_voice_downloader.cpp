@@ -45,7 +45,7 @@ QString adoptDownloadedVoice(const QString &path, const QString &directory, cons
 {
     if (!isUsableVoiceCache(path)) {
         QFile::remove(path);
-        throw ImVoiceUnavailableException();
+        throw imVoiceUnavailableError();
     }
     const QString extension = voiceCacheExtension(path);
     const QString target = voicePath(directory, baseName, extension);

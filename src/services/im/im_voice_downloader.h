@@ -30,7 +30,7 @@ namespace ImVoiceDownloader {
 // An earlier usable copy, baseName "." extension in the folder; none when there is none.
 [[nodiscard]] std::optional<QString> findCachedVoice(const QString &directory, const QString &baseName);
 
-// Checks a freshly downloaded file: an unusable one is deleted and ImVoiceUnavailableException thrown; a
+// Checks a freshly downloaded file: an unusable one is deleted and imVoiceUnavailableError() thrown; a
 // usable one is renamed (replacing an older copy) to baseName with the extension its first bytes call for,
 // unless nothing matched. Returns where the file is now.
 [[nodiscard]] QString adoptDownloadedVoice(const QString &path, const QString &directory, const QString &baseName);
@@ -40,7 +40,7 @@ namespace ImVoiceDownloader {
 
 // Reuses a cached copy, or streams the https URL to a temporary file bounded by maxBytes and honouring the
 // cancel token, then adopts it (above). Partial files never stay behind. Throws what
-// downloadChatAttachmentFile throws, and ImVoiceUnavailableException for a damaged file.
+// downloadChatAttachmentFile throws, and imVoiceUnavailableError() for a damaged file.
 QCoro::Task<QString> download(ImVoiceDownload request);
 
 // The voice playback's remote fetch: download() into the user's folder, named by the URL.

@@ -140,7 +140,7 @@ QCoro::Task<void> ImVoicePlaybackController::startPlayback(QList<QUrl> sources, 
     }
     m_switchingSource = false;
     publish(ImVoicePlaybackState::failedStart());
-    throw ImVoicePlaybackException(attempts);
+    throw imVoicePlaybackError(attempts);
 }
 
 // One source: stop, give the player this source alone (a remote one fetched first), let its reports

@@ -43,7 +43,7 @@ public:
 
     // Pauses or resumes the voice that is playing or paused; otherwise starts it. A new start completes once
     // the player plays; it fails with "语音文件不可用" when there is no source (state unchanged), and with
-    // ImVoicePlaybackException when every source failed (state failed).
+    // imVoicePlaybackError when every source failed (state failed).
     [[nodiscard]] QCoro::Task<void> toggle(QString messageId, std::optional<ImVoiceContent> content);
     // Supersedes any start, stops the player and goes idle.
     void stop();

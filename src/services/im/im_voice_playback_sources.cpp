@@ -1,5 +1,6 @@
 #include "services/im/im_voice_playback_sources.h"
 
+#include "models/im/im_voice_exceptions.h"
 #include "platform/audio/voice_player_error.h"
 #include "utils/text.h"
 
@@ -21,10 +22,17 @@ QString voiceAttemptTypeName(const std::type_info &type)
 
 } // namespace
 
-ImVoicePlaybackException::ImVoicePlaybackException(QStringList attempts)
-    : std::runtime_error("voice playback failed")
-    , m_attempts(std::move(attempts))
+ClientError imVoicePlaybackError(const QStringList &attempts)
 {
+    return ClientError(ClientError::Domain::Voice, ClientError::Kind::State, attempts.join(QLatin1Char(';')), false)
+        .withCode(qint64(ImVoiceFailure::noSourcePlayed));
+}
+
+std::optional<QString> imVoicePlaybackDiagnostic(const ClientError &error)
+{
+    if (!error.isCode(ClientError::Domain::Voice, qint64(ImVoiceFailure::noSourcePlayed)))
+        return std::nullopt;
+    return error.message();
 }
 
 QList<QUrl> resolveImVoicePlaybackSources(const std::optional<ImVoiceContent> &content)
@@ -57,7 +65,8 @@ QString summarizeImVoicePlaybackAttempt(const std::exception_ptr &error, const Q
         if (own.domain() == ClientError::Domain::Audio)
             summary += QStringLiteral(",error=PlayerException,code=") + QString::number(own.code());
         else
-            summary += QStringLiteral(",error=") + voiceAttemptTypeName(typeid(own));
+            summary += QStringLiteral(",error=")
+                + imVoiceFailureLogName(own).value_or(voiceAttemptTypeName(typeid(own)));
     } catch (const std::exception &other) {
         summary += QStringLiteral(",error=") + voiceAttemptTypeName(typeid(other));
     } catch (...) {

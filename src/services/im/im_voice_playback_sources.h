@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/im/im_message_contents.h"
+#include "utils/client_error.h"
 
 #include <QList>
 #include <QString>
@@ -8,20 +9,12 @@
 
 #include <exception>
 #include <optional>
-#include <stdexcept>
 
-// Every source of a voice start failed; one summary per source tried, in order.
-class ImVoicePlaybackException final : public std::runtime_error {
-public:
-    explicit ImVoicePlaybackException(QStringList attempts);
-
-    [[nodiscard]] const QStringList &attempts() const { return m_attempts; }
-    // The attempts joined with ";".
-    [[nodiscard]] QString diagnostic() const { return m_attempts.join(QLatin1Char(';')); }
-
-private:
-    QStringList m_attempts;
-};
+// Every source of a voice start failed: a Voice ClientError of kind State and code noSourcePlayed (ImVoiceFailure),
+// never shown, whose message is the diagnostic: one summary per source tried, in order, joined with ";".
+[[nodiscard]] ClientError imVoicePlaybackError(const QStringList &attempts);
+// The diagnostic of a voice start that no source played, none for any other error.
+[[nodiscard]] std::optional<QString> imVoicePlaybackDiagnostic(const ClientError &error);
 
 // Where a voice can be played from, in the order to try: the local file (when the path is not blank), then the
 // trimmed URL when it is https with an authority. A voice with only an http URL has no remote source.

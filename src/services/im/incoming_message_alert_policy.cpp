@@ -13,8 +13,8 @@
 #include "models/common/cursor_page.h"
 #include "models/im/im_message.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
-#include "stores/changes/stale_change.h"
 #include "stores/mine/push_quiet_hours_controller.h"
 #include "utils/client_error.h"
 

@@ -1,8 +1,8 @@
 #include "services/legal/membership_purchase_legal_documents.h"
 
 #include "models/legal/legal_asset_bundle.h"
+#include "providers/changes/stale_change.h"
 #include "providers/ref.h"
-#include "stores/changes/stale_change.h"
 #include "utils/client_error.h"
 #include "utils/json.h"
 #include "utils/json_read.h"

@@ -4,10 +4,10 @@
 #include "api/activity/activity_providers.h"
 #include "api/activity/activity_repository.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/ref.h"
 #include "stores/activity/activity_entry_change.h"
-#include "stores/changes/entity_change_providers.h"
-#include "stores/changes/stale_change.h"
 
 const AsyncProviderFamily<ActivityDetail, qint64> activityDetailProvider(
     "activityDetailProvider", [](Ref ref, qint64 activityId) -> QCoro::Task<ActivityDetail> {

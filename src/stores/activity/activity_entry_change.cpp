@@ -1,6 +1,6 @@
 #include "stores/activity/activity_entry_change.h"
 
-#include "stores/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_bus.h"
 
 EntityChange ActivityEntryChange::of(qint64 activityId, qint64 postId)
 {

@@ -1,6 +1,6 @@
 #include "stores/community/community_membership_change.h"
 
-#include "stores/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_bus.h"
 
 EntityChange CommunityMembershipChange::of(qint64 communityId, bool isMember)
 {

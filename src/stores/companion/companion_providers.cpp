@@ -2,8 +2,8 @@
 
 #include "api/companion/companion_repository.h"
 #include "api/companion/companion_repository_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/ref.h"
-#include "stores/changes/stale_change.h"
 
 #include <QHashFunctions>
 

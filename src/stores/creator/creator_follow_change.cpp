@@ -1,6 +1,6 @@
 #include "stores/creator/creator_follow_change.h"
 
-#include "stores/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_bus.h"
 
 EntityChange CreatorFollowChange::of(const CreatorFollowEvent &event)
 {

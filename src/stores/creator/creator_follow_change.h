@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/common/entity_change.h"
 #include "providers/broadcast.h"
+#include "providers/changes/entity_change.h"
 #include "stores/creator/creator_follow_event.h"
 
 #include <QObject>

@@ -2,10 +2,10 @@
 
 #include "managers/qn_user_providers.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
 #include "stores/creator/creator_follow_change.h"
 
 const NotifierProvider<CreatorFollowCoordinator> creatorFollowCoordinatorProvider(

@@ -4,10 +4,10 @@
 #include "api/im/friend_repository_providers.h"
 #include "api/im/friend_request_summary.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/notifier_provider.h"
 #include "providers/ref.h"
 #include "providers/selection.h"
-#include "stores/changes/stale_change.h"
 #include "stores/friends/relationship_change.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 #include "stores/friends/relationship_change.h"
 
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
 #include "providers/ref.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
 
 EntityChange RelationshipChange::of(qint64 userId)
 {

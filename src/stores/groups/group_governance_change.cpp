@@ -1,6 +1,6 @@
 #include "stores/groups/group_governance_change.h"
 
-#include "stores/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_bus.h"
 
 EntityChange GroupGovernanceChange::of(const QString &chatGroupId, qint64 groupNumber)
 {

@@ -3,10 +3,10 @@
 #include "async/fire_and_forget.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
-#include "stores/changes/stale_change.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/messages/friend_conversation_remark_store.h"
 

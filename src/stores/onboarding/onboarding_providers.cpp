@@ -7,6 +7,9 @@
 #include "managers/qn_user_providers.h"
 #include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_preferences_store.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
 #include "stores/onboarding/onboarding_avatar_store.h"
 
@@ -14,12 +17,6 @@
 
 const Provider<std::shared_ptr<PreferencesStore>> onboardingPreferencesProvider("onboardingPreferencesProvider",
     [](Ref &) -> std::shared_ptr<PreferencesStore> { return std::make_shared<InMemoryPreferencesStore>(); });
-
-const Provider<std::function<void()>> onboardingInterestOptionsInvalidatorProvider(
-    "onboardingInterestOptionsInvalidatorProvider", [](Ref &ref) {
-        ProviderContainer *container = &ref.container();
-        return std::function<void()>([container] { container->invalidate(interestOptionsProvider); });
-    });
 
 const Provider<std::shared_ptr<OnboardingAvatarStore>> onboardingAvatarStoreProvider(
     "onboardingAvatarStoreProvider", [](Ref &ref) {
@@ -38,9 +35,8 @@ const NotifierProvider<OnboardingViewModel> onboardingViewModelProvider("onboard
     dependencies.imageUploads = [container] { return container->read(imageUploadRepositoryProvider); };
     dependencies.repository = [container] { return container->read(onboardingRepositoryProvider); };
     dependencies.sessionStore = [container] { return container->read(sessionStoreProvider.notifier()); };
-    dependencies.invalidateInterestOptions = [container] {
-        if (const auto invalidate = container->read(onboardingInterestOptionsInvalidatorProvider))
-            invalidate();
+    dependencies.refreshInterestOptions = [container] {
+        StaleChange::publish(*container->read(entityChangeBusProvider), kInterestOptionsKind);
     };
     dependencies.randomIndex = [](int bound) { return int(QRandomGenerator::global()->bounded(bound)); };
     auto holder = std::make_shared<OnboardingViewModel>(std::move(dependencies));

@@ -13,8 +13,6 @@ class PreferencesStore;
 // The preferences the avatar drafts live in: a private in-memory store by default; start-up overrides it with the
 // opened process preferences.
 extern const Provider<std::shared_ptr<PreferencesStore>> onboardingPreferencesProvider;
-// What completion calls to reload the interest catalogue; nothing until the catalogue binds it.
-extern const Provider<std::function<void()>> onboardingInterestOptionsInvalidatorProvider;
 extern const Provider<std::shared_ptr<OnboardingAvatarStore>> onboardingAvatarStoreProvider;
 // Kept for the process; the sign-out sequence invalidates it, which disposes the holder, and the next reader gets a
 // fresh one with an empty draft.

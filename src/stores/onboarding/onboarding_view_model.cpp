@@ -299,8 +299,8 @@ QCoro::Task<void> OnboardingViewModel::runComplete(quint64 generation)
     auto updating = self->m_dependencies.userManager->updateUser(qnUserFromMineProfile(profile));
     co_await std::move(updating);
     checkOwner(self, generation);
-    if (self->m_dependencies.invalidateInterestOptions)
-        self->m_dependencies.invalidateInterestOptions();
+    if (self->m_dependencies.refreshInterestOptions)
+        self->m_dependencies.refreshInterestOptions();
 
     const auto store = self->m_dependencies.sessionStore();
     const SessionState session = store->state();

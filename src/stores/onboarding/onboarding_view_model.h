@@ -29,8 +29,8 @@ struct OnboardingViewModelDependencies final {
     std::function<std::shared_ptr<ImageUploadRepository>()> imageUploads;
     std::function<std::shared_ptr<OnboardingRepository>()> repository;
     std::function<std::shared_ptr<SessionStore>()> sessionStore;
-    // Makes the interest catalogue load again once the account has its interests.
-    std::function<void()> invalidateInterestOptions;
+    // Makes the interest options read again once the account has its interests.
+    std::function<void()> refreshInterestOptions;
     // An index below the bound, for drawing a built-in avatar.
     std::function<int(int bound)> randomIndex;
 };

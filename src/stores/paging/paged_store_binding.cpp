@@ -1,9 +1,9 @@
 #include "stores/paging/paged_store_binding.h"
 
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
 #include "providers/ref.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
 #include "stores/paging/paged_store.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "stores/post/post_interaction_change.h"
 
-#include "stores/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_bus.h"
 
 EntityChange PostInteractionChange::of(const FeedPost &post)
 {

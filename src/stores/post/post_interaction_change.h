@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/feed/feed_post.h"
-#include "models/common/entity_change.h"
+#include "providers/changes/entity_change.h"
 
 #include <QString>
 

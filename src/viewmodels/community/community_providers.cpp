@@ -4,9 +4,9 @@
 #include "api/community/community_repository_providers.h"
 #include "api/community/community_summary.h"
 #include "api/feed/feed_post.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/ref.h"
-#include "stores/changes/entity_change_providers.h"
-#include "stores/changes/stale_change.h"
 #include "stores/community/community_content_change.h"
 #include "stores/community/community_membership_change.h"
 

@@ -5,9 +5,9 @@
 #include "api/community/community_moderation_repository.h"
 #include "platform/http/request_ids.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
 #include "providers/provider_container.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
 #include "stores/community/community_content_change.h"
 
 #include <QPointer>

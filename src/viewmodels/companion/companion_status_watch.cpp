@@ -2,10 +2,10 @@
 
 #include "api/companion/companion_status_providers.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
-#include "stores/changes/stale_change.h"
 #include "stores/companion/companion_providers.h"
 
 CompanionStatusWatch::CompanionStatusWatch(ProviderContainer &container, std::function<void()> changed)

@@ -4,9 +4,10 @@
 #include "api/interests/interest_catalog_providers.h"
 #include "api/post/post_publication_providers.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
 #include "stores/creator/creator_profile_change.h"
 #include "utils/text.h"
 #include "viewmodels/creator/creator_settings_providers.h"
@@ -190,7 +191,7 @@ QCoro::Task<bool> CreatorSettingsPageViewModel::saveVisibility(PostVisibility vi
 
 void CreatorSettingsPageViewModel::watermarkChanged()
 {
-    m_container.invalidate(postWatermarkPolicyProvider);
+    StaleChange::publish(*m_container.read(entityChangeBusProvider), kPostWatermarkPolicyKind);
 }
 
 void CreatorSettingsPageViewModel::refreshMine()
@@ -265,7 +266,8 @@ QCoro::Task<std::optional<CreatorInterestPlan>> CreatorSettingsPageViewModel::pr
         plan.interestVersion = value->creatorInterestVersion;
         for (const CreatorInterest &interest : value->mainInterests)
             plan.baseIds.append(interest.id);
-        self->m_container.invalidate(interestCategoriesProvider);
+        // The catalogue as it is now: categories added since it was first read are offered.
+        StaleChange::publish(*self->m_container.read(entityChangeBusProvider), kInterestCategoriesKind);
         auto catalogue = self->m_container.future(interestCategoriesProvider);
         plan.catalogue = co_await std::move(catalogue);
         if (!current())

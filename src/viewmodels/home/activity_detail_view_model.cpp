@@ -2,11 +2,11 @@
 
 #include "constants/routes/app_routes.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
 #include "stores/activity/activity_detail_providers.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
-#include "stores/changes/stale_change.h"
 
 ActivityDetailViewModel::ActivityDetailViewModel(ProviderContainer &container, qint64 activityId, QObject *parent)
     : ScreenStateHolder(ActivityDetailState {}, [&container] { return container.read(sessionIdentityProvider); },

@@ -1,9 +1,9 @@
 #include "viewmodels/membership/membership_legal_document_view_model.h"
 
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
-#include "stores/changes/stale_change.h"
 
 MembershipLegalDocumentViewModel::MembershipLegalDocumentViewModel(
     ProviderContainer &container, MembershipPurchaseLegalType document, QObject *parent)

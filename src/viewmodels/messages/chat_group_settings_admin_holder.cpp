@@ -3,6 +3,9 @@
 #include "api/chat/chat_group_repository_providers.h"
 #include "api/chat/group_governance_providers.h"
 #include "api/chat/group_governance_repository.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
 #include "services/chat/chat_group_membership_refresh_coordinator.h"
 #include "utils/json_read.h"
@@ -166,7 +169,7 @@ QCoro::Task<void> ChatGroupSettingsAdminHolder::refreshGovernanceViews()
     }
     if (!self || !self->m_context.isCurrent())
         co_return;
-    container->invalidate(chatGroupConversationProfilesProvider);
+    StaleChange::publish(*container->read(entityChangeBusProvider), kChatGroupProfilesKind);
     container->invalidate(messageCenterSummaryProvider);
     container->read(groupManagementNoticeRefreshProvider.notifier())->increment();
     co_await self->screen().load();

@@ -6,13 +6,13 @@
 #include "models/im/im_client_exception.h"
 #include "models/im/im_connection_state.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
 #include "services/chat/chat_group_membership_refresh_coordinator.h"
 #include "services/im/im_connection_controller.h"
 #include "services/im/im_connection_providers.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
-#include "stores/changes/stale_change.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/friends/visible_friends_provider.h"
 #include "stores/groups/group_access_providers.h"
@@ -343,7 +343,7 @@ QCoro::Task<void> ChatsTabState::refresh()
     StaleChange::publish(*container.read(entityChangeBusProvider), kFriendListKind);
     // The profile map, the per-group lookups and the summaries refetched after membership changes start afresh.
     container.read(chatGroupMembershipProfileRefreshesProvider.notifier())->clear();
-    container.invalidate(chatGroupConversationProfilesProvider);
+    StaleChange::publish(*container.read(entityChangeBusProvider), kChatGroupProfilesKind);
     container.invalidate(chatGroupConversationProfileLookupProvider);
 
     const std::shared_ptr<ImConversationsController> controller = container.read(imConversationsProvider.notifier());

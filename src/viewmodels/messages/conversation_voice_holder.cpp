@@ -142,8 +142,8 @@ QCoro::Task<void> ConversationVoiceHolder::toggleVoicePlayback(ImMessage message
         bool damaged = false;
         try {
             std::rethrow_exception(failure);
-        } catch (const ImVoiceUnavailableException &) {
-            damaged = true;
+        } catch (const ClientError &own) {
+            damaged = isImVoiceUnavailable(own);
         } catch (...) {
         }
         if (m_context.isAttached())
@@ -202,8 +202,10 @@ QString ConversationVoiceHolder::voicePlaybackFailureSummary(const std::exceptio
 {
     try {
         std::rethrow_exception(error);
-    } catch (const ImVoicePlaybackException &playback) {
-        return QStringLiteral("error=ImVoicePlaybackException, ") + playback.diagnostic();
+    } catch (const ClientError &own) {
+        if (const std::optional<QString> diagnostic = imVoicePlaybackDiagnostic(own))
+            return QStringLiteral("error=ImVoicePlaybackException, ") + *diagnostic;
+        return QStringLiteral("error=") + imVoiceFailureLogName(own).value_or(imFailureTypeName(typeid(own)));
     } catch (const ImClientException &chat) {
         return QStringLiteral("error=ImClientException, sdkCode=%1, kind=%2")
             .arg(chat.code() ? QString::number(*chat.code()) : QStringLiteral("null"), imFailureKindName(chat.kind()));

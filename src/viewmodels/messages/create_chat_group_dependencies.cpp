@@ -9,6 +9,9 @@
 #include "managers/qn_user_providers.h"
 #include "platform/session/session_providers.h"
 #include "platform/session/session_store.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
 #include "services/im/im_connection_providers.h"
 #include "stores/groups/chat_group_creation_draft_controller.h"
@@ -54,7 +57,8 @@ CreateChatGroupViewModel::Dependencies CreateChatGroupViewModel::dependenciesFro
     deps.cacheConversationProfile = [providers](const ChatGroupSummary &summary) {
         providers->read(chatGroupConversationProfileOverridesProvider.notifier())->cache(summary);
     };
-    deps.invalidateConversationProfiles = [providers] { providers->invalidate(chatGroupConversationProfilesProvider); };
+    deps.invalidateConversationProfiles
+        = [providers] { StaleChange::publish(*providers->read(entityChangeBusProvider), kChatGroupProfilesKind); };
     deps.invalidateBootstrap = [providers] { providers->invalidate(createChatGroupBootstrapProvider); };
     deps.uploadAvatar = [providers](QByteArray bytes, QString fileName, QString contentType) -> QCoro::Task<UploadedImage> {
         const std::shared_ptr<ImageUploadRepository> uploads = providers->read(imageUploadRepositoryProvider);

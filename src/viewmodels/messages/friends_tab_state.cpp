@@ -2,10 +2,10 @@
 
 #include "constants/routes/app_routes.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
-#include "stores/changes/stale_change.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/friends/visible_friends_provider.h"
 #include "stores/messages/friend_conversation_remark_store.h"

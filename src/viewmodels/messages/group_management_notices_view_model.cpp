@@ -2,15 +2,15 @@
 
 #include "api/chat/chat_group_repository_providers.h"
 #include "api/chat/group_governance_repository.h"
-#include "platform/session/session_providers.h"
-#include "providers/provider_container.h"
-#include "viewmodels/messages/message_center_summary_providers.h"
 #include "async/fire_and_forget.h"
-#include "models/common/entity_change.h"
+#include "platform/session/session_providers.h"
+#include "providers/changes/entity_change.h"
+#include "providers/provider_container.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"
+#include "viewmodels/messages/message_center_summary_providers.h"
 
 #include <QDateTime>
 #include <QPointer>

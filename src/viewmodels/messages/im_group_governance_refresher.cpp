@@ -8,9 +8,9 @@
 #include "models/chat/chat_group_detail.h"
 #include "models/chat/chat_group_summary.h"
 #include "models/common/cursor_page.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
 #include "services/chat/chat_group_membership_refresh_coordinator.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
 #include "stores/groups/group_governance_change.h"
 
 #include <qcoro/qcorotimer.h>

@@ -3,10 +3,10 @@
 #include "api/notification/notification_repository_providers.h"
 #include "async/fire_and_forget.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
 #include "providers/provider_container.h"
 #include "providers/ref.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
 #include "stores/groups/group_governance_change.h"
 
 namespace {

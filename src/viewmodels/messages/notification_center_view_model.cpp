@@ -4,13 +4,13 @@
 #include "api/companion/companion_paths.h"
 #include "api/notification/notification_repository.h"
 #include "api/notification/notification_repository_providers.h"
-#include "providers/provider_container.h"
-#include "viewmodels/messages/message_center_summary_providers.h"
 #include "async/cancelled_error.h"
 #include "async/fire_and_forget.h"
-#include "models/common/entity_change.h"
+#include "providers/changes/entity_change.h"
+#include "providers/provider_container.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "viewmodels/messages/message_center_summary_providers.h"
 #include "viewmodels/messages/notification_destination.h"
 
 #include <QPointer>

@@ -2,11 +2,11 @@
 
 #include "api/mine/mine_account_repository.h"
 #include "api/mine/mine_account_repository_providers.h"
-#include "models/common/entity_change.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
 #include "providers/provider_container.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
 

@@ -10,6 +10,9 @@
 #include "platform/media/image_picker.h"
 #include "platform/media/image_picker_provider.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
 #include "utils/text.h"
 #include "viewmodels/mine/help_feedback_rules.h"
@@ -70,7 +73,7 @@ void CreatorApplicationViewModel::readCatalog()
 
 void CreatorApplicationViewModel::retryCatalog()
 {
-    m_container.invalidate(interestCategoriesProvider);
+    StaleChange::publish(*m_container.read(entityChangeBusProvider), kInterestCategoriesKind);
     readCatalog();
 }
 

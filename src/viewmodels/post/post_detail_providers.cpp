@@ -2,10 +2,10 @@
 
 #include "api/feed/feed_repository.h"
 #include "api/feed/feed_repository_providers.h"
-#include "models/common/entity_change.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change.h"
+#include "providers/changes/entity_change_providers.h"
 #include "providers/ref.h"
-#include "stores/changes/entity_change_providers.h"
 #include "stores/post/post_comments_change.h"
 #include "stores/post/post_interaction_coordinator.h"
 #include "stores/post/post_interaction_providers.h"

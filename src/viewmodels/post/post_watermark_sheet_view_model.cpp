@@ -4,6 +4,9 @@
 #include "api/post/post_publication_providers.h"
 #include "api/post/post_publication_repository.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
 
 #include <QPointer>
@@ -199,7 +202,7 @@ QCoro::Task<void> PostWatermarkSheetViewModel::save()
             try {
                 auto request = repository->savePolicy(saving.current, saving.enabled, saving.scopes);
                 PostWatermarkPolicy saved = co_await action.wait(std::move(request));
-                m_container.invalidate(postWatermarkPolicyProvider);
+                StaleChange::publish(*m_container.read(entityChangeBusProvider), kPostWatermarkPolicyKind);
                 finish(std::move(saved));
                 co_return;
             } catch (const ApiException &error) {

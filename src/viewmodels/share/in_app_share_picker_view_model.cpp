@@ -6,13 +6,13 @@
 #include "platform/session/session_providers.h"
 #include "platform/session/session_store.h"
 #include "platform/session/session_termination_barrier.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/notifier_provider.h"
 #include "providers/provider_container.h"
 #include "services/share/in_app_share_providers.h"
 #include "services/share/in_app_share_sender.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
-#include "stores/changes/stale_change.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/messages/user_display_names.h"
 #include "viewmodels/messages/im_conversation_view_model.h"
@@ -175,7 +175,7 @@ void InAppSharePickerViewModel::retry(bool friends)
 void InAppSharePickerViewModel::reloadGroups()
 {
     if (state().interactive())
-        m_container.invalidate(chatGroupConversationProfilesProvider);
+        StaleChange::publish(*m_container.read(entityChangeBusProvider), kChatGroupProfilesKind);
 }
 
 std::optional<QString> InAppSharePickerViewModel::unknownChatLocation() const

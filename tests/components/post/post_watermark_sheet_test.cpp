@@ -161,6 +161,25 @@ TEST(PostWatermarkSheetViewModelTest, ScopesGoOutInTableOrderAndOnNeedsOne)
     EXPECT_EQ(f.saves().last().body, QByteArray(R"({"enabled":false,"scopes":["personal"]})"));
 }
 
+// A saved policy is read again wherever it is held (the publish page, the creator settings).
+TEST(PostWatermarkSheetViewModelTest, ASavedPolicyIsReadAgainWhereItIsHeld)
+{
+    WatermarkSheetFixture f;
+    f.answerRead(FakeResponse::envelope(watermarkAnswer(true, Json::array({ "creator" }), 3)));
+    f.answerSave(FakeResponse::envelope(watermarkAnswer(true, Json::array({ "creator", "community" }), 4)));
+    const ProviderSubscription held
+        = f.container->listen(postWatermarkPolicyProvider, [](const AsyncValue<PostWatermarkPolicy> &) {});
+    const auto reads = [&f] { return f.net.server.requestCount(QStringLiteral("GET"), kWatermarkPath); };
+    const auto settled = [&f] { return !f.container->read(postWatermarkPolicyProvider).isLoading(); };
+    runUntil([&] { return reads() == 1 && settled(); });
+
+    PostWatermarkSheetViewModel model(*f.container, watermarkPolicy(true, Json::array({ "creator" })), false);
+    model.toggleScope(QStringLiteral("community"));
+    runTask(model.save());
+    ASSERT_TRUE(model.state().closed);
+    runUntil([&] { return reads() == 2 && settled(); });
+}
+
 TEST(PostWatermarkSheetViewModelTest, AStaleVersionReloadsThePolicyAndTheNextSaveSendsItsVersion)
 {
     WatermarkSheetFixture f;

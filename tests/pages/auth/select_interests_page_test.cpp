@@ -39,21 +39,37 @@ QList<InterestCategory> interestCatalogue()
     };
 }
 
+Json interestCatalogueJson()
+{
+    Json categories = Json::array();
+    for (const InterestCategory &category : interestCatalogue()) {
+        Json interests = Json::array();
+        for (const InterestOption &option : category.interests)
+            interests.push_back(Json { { "id", JsonRead::toStd(option.id) }, { "name", JsonRead::toStd(option.name) } });
+        categories.push_back(Json { { "code", JsonRead::toStd(category.code) }, { "name", JsonRead::toStd(category.name) },
+            { "interests", interests } });
+    }
+    return categories;
+}
+
+// The page over the real catalogue providers; the loopback server answers the catalogue, or fails it while asked to.
 class SelectInterestsPageTest : public testing::Test {
 protected:
     void build()
     {
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
-            interestCategoriesProvider.overrideWith([this](Ref) -> QCoro::Task<QList<InterestCategory>> {
+        net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/interest-categories"),
+            [this](const testsupport::RecordedRequest &) {
                 ++fetches;
-                if (failFetch)
-                    throw std::runtime_error("offline");
-                co_return interestCatalogue();
-            }),
+                return failFetch ? FakeResponse::json(500, Json { { "code", 50000 }, { "data", nullptr } })
+                                 : FakeResponse::envelope(interestCatalogueJson());
+            });
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
+            networkClientProvider.overrideWithValue(net.client()),
         });
         page = std::make_unique<SelectInterestsPage>(*container, std::make_shared<OnboardingLogoutViewModel>(*container));
         page->resize(390, 800);
         page->show();
+        runUntil([this] { return fetches > 0 && !container->read(interestCategoriesProvider).isLoading(); });
         drainEvents();
     }
 
@@ -73,6 +89,7 @@ protected:
         drainEvents();
     }
 
+    testsupport::NetworkClientFixture net;
     int fetches = 0;
     bool failFetch = false;
     std::unique_ptr<ProviderContainer> container;

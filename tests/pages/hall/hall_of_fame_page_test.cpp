@@ -95,6 +95,28 @@ TEST(HallOfFamePageHelpersTest, CountsAndScopes)
         (QStringList { QStringLiteral("最近发布：5分钟前"), QStringLiteral("近7天发布 2 篇"), QStringLiteral("近30天发布 5 篇") }));
 }
 
+// Categories that failed to load are read again by the page's retry, and the tab of the route's category shows.
+TEST_F(HallOfFamePageTest, ARetryReadsTheFailedCategoriesAgain)
+{
+    const QString categories = QStringLiteral("/api/v1/interest-categories");
+    net.server.on(QStringLiteral("GET"), categories, FakeResponse::json(500, Json { { "code", 50000 }, { "data", nullptr } }));
+    HallOfFamePage page(container, QStringLiteral("food"), nullptr);
+    page.resize(480, 800);
+    page.show();
+    QPushButton *retry = nullptr;
+    runUntil([&] {
+        retry = page.findChild<QPushButton *>(QStringLiteral("hall-retry"));
+        return retry && retry->isVisible();
+    });
+    ASSERT_EQ(requestsTo(categories), 1);
+
+    net.server.on(QStringLiteral("GET"), categories,
+        FakeResponse::envelope(Json::array({ Json { { "code", "food" }, { "name", "美食" },
+            { "interests", Json::array({ Json { { "id", "1" }, { "name", "烘焙" } } }) } } })));
+    retry->click();
+    runUntil([&] { return requestsTo(categories) == 2 && page.listView()->isVisible(); });
+}
+
 TEST_F(HallOfFamePageTest, ShowsTheRankingAndReportsVisibleCards)
 {
     HallOfFamePage page(container, QStringLiteral("unknown"), nullptr);

@@ -2,10 +2,10 @@
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "pages/membership/membership_legal_document_page.h"
 #include "platform/desktop/external_url_launcher.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
 #include "providers/ref.h"
 #include "services/legal/membership_purchase_legal_documents.h"
-#include "stores/changes/stale_change.h"
 #include "support/run_task.h"
 #include "viewmodels/membership/membership_legal_document_view_model.h"
 

@@ -308,6 +308,24 @@ TEST_F(ChatsTabTest, ASummaryRefetchedAfterAMembershipChangeNamesTheGroupUntilAR
     EXPECT_TRUE(f.container().read(chatGroupMembershipProfileRefreshesProvider).isEmpty());
 }
 
+// A pull to refresh reads the group profiles again: a group renamed elsewhere shows its new name.
+TEST_F(ChatsTabTest, ARefreshReadsTheGroupProfilesAgain)
+{
+    const auto groupNamed = [](const char *name) {
+        return FakeResponse::envelope(Json { { "items", Json::array({ Json { { "id", 7 }, { "name", name },
+                                                  { "provider_group_id", "g" }, { "avatar_url", "https://a/7.png" } } }) },
+            { "has_more", false }, { "next_cursor", nullptr } });
+    };
+    f.im.net.server.on(QStringLiteral("GET"), kMineGroupsPath, groupNamed("旧名"));
+    f.conversations = { group(QStringLiteral("g"), 30) };
+    open();
+    runUntil([&] { return title(QStringLiteral("group:g")) == QStringLiteral("旧名"); });
+
+    f.im.net.server.on(QStringLiteral("GET"), kMineGroupsPath, groupNamed("读书会"));
+    runTask(tab->state().refresh());
+    runUntil([&] { return title(QStringLiteral("group:g")) == QStringLiteral("读书会"); });
+}
+
 TEST_F(ChatsTabTest, OnlyOneRowIsOpenAndARefreshClosesIt)
 {
     f.conversations = { c2c(QStringLiteral("a"), 30), c2c(QStringLiteral("b"), 20) };

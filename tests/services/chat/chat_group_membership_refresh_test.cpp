@@ -6,12 +6,12 @@
 #include "models/chat/chat_group_detail.h"
 #include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_preferences_store.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
 #include "providers/provider_container.h"
 #include "services/chat/chat_group_membership_change.h"
 #include "stores/auth/session_cleanup_registry.h"
 #include "stores/auth/session_termination_coordinator.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
 #include "stores/groups/group_member_nickname_preference.h"
 #include "stores/groups/group_summary_cache.h"
 #include "stores/groups/group_summary_cache_providers.h"
@@ -166,6 +166,43 @@ TEST(ChatGroupMembershipRefreshTest, ANewerRefreshOrAChangeMarkDropsTheRunningOn
     EXPECT_EQ(f.coordinator->state().value(0), 1);
     EXPECT_EQ(ChatGroupMembershipRefreshCoordinator::generation(f.coordinator->state(), 9), 1);
     EXPECT_EQ(f.published.last().id, QStringLiteral("0"));
+}
+
+// The group profile map already held is read again after each change of the groups: a looked-up summary that
+// lacks its faces, a governance change (whose lookup matched), and a group marked changed.
+TEST(ChatGroupMembershipRefreshTest, TheHeldProfileMapIsReadAgainAfterEachChangeOfTheGroups)
+{
+    using testsupport::runTask;
+    const auto lookedUp = [](int faces) {
+        return [faces](const RecordedRequest &) {
+            return FakeResponse::envelope(Json { { "items", Json::array({ refreshSummary(7, "g7", "新名", "active", faces) }) } });
+        };
+    };
+    const struct {
+        const char *name;
+        int faces;
+        std::function<void(MembershipRefreshFixture &)> change;
+    } cases[] = {
+        { "a summary without its faces", 0,
+            [](MembershipRefreshFixture &f) { runTask(f.coordinator->refreshAfterMembershipChange(refreshDetail(7, "g7"))); } },
+        { "a governance change", 2,
+            [](MembershipRefreshFixture &f) { runTask(f.coordinator->refreshAfterGovernanceChange(refreshDetail(7, "g7"))); } },
+        { "a group marked changed", 2, [](MembershipRefreshFixture &f) { f.coordinator->markGroupChanged(7); } },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        MembershipRefreshFixture f;
+        f.lookup = lookedUp(row.faces);
+        f.profileMap.push_back(refreshSummary(7, "g7", "群", "active", 1));
+        const auto held = [&f] { return f.container.read(chatGroupConversationProfilesProvider); };
+        const ProviderSubscription watch = f.container.listen(
+            chatGroupConversationProfilesProvider, [](const AsyncValue<QHash<QString, ChatGroupSummary>> &) {});
+        testsupport::runUntil([&] { return f.requests("50") == 1 && held().hasValue() && !held().isLoading(); });
+        row.change(f);
+        testsupport::runUntil([&] { return f.requests("50") == 2 && !held().isLoading(); });
+        testsupport::drainEvents();
+        EXPECT_EQ(f.requests("50"), 2);
+    }
 }
 
 TEST(ChatGroupMembershipRefreshTest, ANewSessionIdentityStartsEmpty)

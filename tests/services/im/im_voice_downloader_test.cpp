@@ -84,8 +84,9 @@ TEST_F(ImVoiceDownloaderTest, DamagedOversizedAndPlainHttpVoicesLeaveNothingBehi
     serve(QStringLiteral("/cut"), cut);
     try {
         (void)runTask(ImVoiceDownloader::download(request(QStringLiteral("/cut"))));
-        FAIL() << "expected ImVoiceUnavailableException";
-    } catch (const ImVoiceUnavailableException &error) {
+        FAIL() << "expected the damaged file's failure";
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(isImVoiceUnavailable(error));
         EXPECT_EQ(error.message(), QStringLiteral("该语音文件已损坏，请发送方重新录制"));
     }
     EXPECT_TRUE(filesLeft().isEmpty());
@@ -135,8 +136,12 @@ TEST_F(ImVoiceDownloaderTest, AnUnusableSdkDownloadIsDeletedAndAUsableOneRenamed
         QFile file(target);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    EXPECT_THROW((void)ImVoiceDownloader::adoptDownloadedVoice(target, m_directory, QStringLiteral("im-voice-abc")),
-        ImVoiceUnavailableException);
+    try {
+        (void)ImVoiceDownloader::adoptDownloadedVoice(target, m_directory, QStringLiteral("im-voice-abc"));
+        ADD_FAILURE() << "an empty file is adopted";
+    } catch (const ClientError &error) {
+        EXPECT_TRUE(isImVoiceUnavailable(error));
+    }
     EXPECT_FALSE(QFile::exists(target));
 }
 

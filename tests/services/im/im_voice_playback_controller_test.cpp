@@ -1,6 +1,7 @@
 #include "services/im/im_voice_playback_controller.h"
 
 #include "async/cancelled_error.h"
+#include "models/im/im_voice_exceptions.h"
 #include "platform/audio/voice_player_error.h"
 #include "services/im/im_voice_playback_sources.h"
 #include "support/fake_voice_player.h"
@@ -95,6 +96,10 @@ TEST(ImVoicePlaybackSourcesTest, AttemptSummaryNamesSchemeAndError)
     EXPECT_EQ(summarizeImVoicePlaybackAttempt(
                   std::make_exception_ptr(CancelledError()), QUrl(QStringLiteral("https://h/a"))),
         QStringLiteral("source=https,error=CancelledError"));
+    // A fetched file that fails its checks keeps the name the logs have always given it.
+    EXPECT_EQ(summarizeImVoicePlaybackAttempt(std::make_exception_ptr(imVoiceUnavailableError()),
+                  QUrl(QStringLiteral("https://h/a"))),
+        QStringLiteral("source=https,error=ImVoiceUnavailableException"));
 }
 
 TEST_F(ImVoicePlaybackControllerTest, TogglingPausesResumesAndSwitchesMessages)
@@ -154,12 +159,11 @@ TEST_F(ImVoicePlaybackControllerTest, FallsBackToTheUrlAndReportsEveryFailedSour
     m_published.clear();
     try {
         runTask(m_controller.toggle(QStringLiteral("m3"), voiceWith(kVoiceLocalPath, kVoiceRemoteUrl)));
-        FAIL() << "expected ImVoicePlaybackException";
-    } catch (const ImVoicePlaybackException &error) {
-        EXPECT_EQ(error.attempts(),
-            (QStringList{QStringLiteral("source=file,error=PlayerException,code=4"),
-                QStringLiteral("source=https,error=CancelledError")}));
-        EXPECT_EQ(error.diagnostic(), error.attempts().join(QLatin1Char(';')));
+        FAIL() << "expected the playback failure";
+    } catch (const ClientError &error) {
+        EXPECT_EQ(imVoicePlaybackDiagnostic(error),
+            QStringLiteral("source=file,error=PlayerException,code=4;source=https,error=CancelledError"));
+        EXPECT_FALSE(error.isUserFacing());
     }
     EXPECT_EQ(m_controller.state(), ImVoicePlaybackState::failedStart());
     EXPECT_EQ(m_published.size(), 2); // loading, then failed: the player's own reports stayed muted

@@ -4,10 +4,10 @@
 #include "api/activity/activity_providers.h"
 #include "api/activity/activity_repository.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
 #include "providers/provider_container.h"
 #include "stores/activity/activity_entry_change.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>

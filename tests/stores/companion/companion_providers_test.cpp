@@ -4,10 +4,10 @@
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
-#include "stores/changes/stale_change.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "stores/creator/creator_follow_coordinator.h"
 
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
 #include "providers/provider_container.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
 #include "stores/creator/creator_follow_change.h"
 #include "stores/creator/creator_follow_providers.h"
 

@@ -1,10 +1,14 @@
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
+#include "api/interests/interest_catalog_providers.h"
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
 #include "managers/shared_preferences_qn_user_persistence.h"
 #include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_preferences_store.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
 #include "stores/onboarding/onboarding_avatar_presets.h"
 #include "stores/onboarding/onboarding_avatar_store.h"
@@ -65,7 +69,6 @@ protected:
     QNUserManager manager {
         std::make_shared<SharedPreferencesQNUserPersistence>([this] { return userPreferences; }, clock)
     };
-    int catalogueReloads = 0;
     std::unique_ptr<ProviderContainer> container;
 
     void SetUp() override
@@ -74,7 +77,6 @@ protected:
             networkClientProvider.overrideWithValue(net.client()),
             qnUserManagerProvider.overrideWithValue(&manager),
             onboardingPreferencesProvider.overrideWithValue(preferences),
-            onboardingInterestOptionsInvalidatorProvider.overrideWithValue([this] { ++catalogueReloads; }),
         });
         signIn(account(QStringLiteral("42")));
         answerUpload(QStringLiteral("https://cdn.example/up.webp"), QStringLiteral("asset-1"));
@@ -134,6 +136,12 @@ TEST_F(OnboardingTest, CompletionUploadsTheDrawnAvatarAndMovesTheSessionOn)
     // Removed and chosen again, an interest moves to the end.
     choose(QStringLiteral(" 鹿 "), { "b", "a", "c", "b", "d", "b" });
     EXPECT_EQ(viewModel()->state().interestIds, (QStringList { "a", "c", "d", "b" }));
+    // Once the account has its interests, the interest options are told to read themselves again.
+    QList<EntityChange> heard;
+    QObject listener;
+    (void)container->read(entityChangeBusProvider)->subscribe(&listener, [&heard](const EntityChange &change) {
+        heard.append(change);
+    });
     runTask(viewModel()->complete());
 
     ASSERT_EQ(sent(kUploadPath), 1);
@@ -151,7 +159,8 @@ TEST_F(OnboardingTest, CompletionUploadsTheDrawnAvatarAndMovesTheSessionOn)
     EXPECT_EQ(store()->state().userId, QStringLiteral("42"));
     EXPECT_FALSE(stored(QStringLiteral("42")));
     EXPECT_EQ(manager.currentUser()->nickname, QStringLiteral("鹿"));
-    EXPECT_EQ(catalogueReloads, 1);
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_TRUE(StaleChange::concerns(heard.first(), kInterestOptionsKind));
     EXPECT_FALSE(viewModel()->isCompleting());
 }
 

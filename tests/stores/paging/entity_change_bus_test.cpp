@@ -2,9 +2,9 @@
 
 #include "platform/session/session_identity.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
 #include "providers/provider_container.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
 #include "stores/paging/paged_store_binding.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "async/completer.h"
-#include "models/common/entity_change.h"
+#include "providers/changes/entity_change.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
 #include "support/run_task.h"

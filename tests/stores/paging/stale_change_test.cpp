@@ -1,9 +1,9 @@
-#include "stores/changes/stale_change.h"
+#include "providers/changes/stale_change.h"
 
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
 #include "providers/provider_container.h"
 #include "providers/ref.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
 
 #include <gtest/gtest.h>
 

@@ -6,15 +6,15 @@
 #include "api/client/network_client_providers.h"
 #include "platform/session/session_providers.h"
 #include "platform/session/session_store.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
 #include "providers/provider_container.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
 #include "stores/community/community_content_change.h"
 #include "stores/paging/paged_store.h"
 #include "stores/post/post_comments_change.h"
-#include "viewmodels/post/post_detail_providers.h"
 #include "support/cursor_page.h"
 #include "support/run_task.h"
+#include "viewmodels/post/post_detail_providers.h"
 
 #include <gtest/gtest.h>
 

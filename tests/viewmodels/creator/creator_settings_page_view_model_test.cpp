@@ -2,10 +2,12 @@
 
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
+#include "api/post/post_publication_providers.h"
+#include "api/post/post_watermark_policy.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
 #include "providers/provider_container.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
 #include "stores/creator/creator_profile_change.h"
 #include "support/run_task.h"
 #include "viewmodels/creator/creator_settings_providers.h"
@@ -144,6 +146,37 @@ TEST_F(CreatorSettingsPageViewModelTest, AnUnchangedOrForeignInterestAnswerSends
     EXPECT_FALSE(runTask(holder->submitInterestChange(foreign, { QStringLiteral("music") })));
     EXPECT_EQ(holder->state().toast, QStringLiteral("账号已切换，请在当前账号重新操作"));
     EXPECT_TRUE(bodiesOf(QStringLiteral("POST"), kInterest).isEmpty());
+}
+
+// What the settings read from other features is read again when it may have changed: the interest catalogue before
+// each interest change, the watermark policy once its sheet has closed.
+TEST_F(CreatorSettingsPageViewModelTest, TheCatalogueAndTheWatermarkPolicyAreReadAgainWhenTheyMayHaveChanged)
+{
+    const QString catalogue = QStringLiteral("/api/v1/interest-categories");
+    const QString watermark = QStringLiteral("/api/v2/me/post-watermark");
+    f.server.on(QStringLiteral("GET"), watermark,
+        FakeResponse::envelope(Json { { "eligible", true }, { "available", true }, { "enabled", true },
+            { "scopes", Json::array({ "creator" }) }, { "watermark_text", "@小鹿" }, { "token", "tok" }, { "version", 3 } }));
+    const struct {
+        const char *name;
+        QString path;
+        std::function<void(CreatorSettingsPageViewModel &)> change;
+    } cases[] = {
+        { "an interest change", catalogue,
+            [](CreatorSettingsPageViewModel &settings) { (void)runTask(settings.prepareInterestChange()); } },
+        { "the watermark sheet closed", watermark,
+            [](CreatorSettingsPageViewModel &settings) { settings.watermarkChanged(); } },
+    };
+    (void)runTask(holder->prepareInterestChange());
+    const ProviderSubscription policy
+        = container.listen(postWatermarkPolicyProvider, [](const AsyncValue<PostWatermarkPolicy> &) {});
+    runUntil([&] { return f.server.requestCount(QStringLiteral("GET"), watermark) == 1; });
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        const int before = f.server.requestCount(QStringLiteral("GET"), row.path);
+        row.change(*holder);
+        runUntil([&] { return f.server.requestCount(QStringLiteral("GET"), row.path) == before + 1; });
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "viewmodels/home/home_view_model_fixture.h"
 
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
 #include "stores/creator/creator_follow_providers.h"
 #include "stores/creator/creator_profile_change.h"
 

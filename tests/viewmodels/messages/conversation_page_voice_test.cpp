@@ -148,7 +148,9 @@ TEST(ConversationPageVoiceTest, FailuresToastByKindAndGiveTheLeaseBack)
         QString toast;
     };
     const QList<Case> cases = {
-        { "damaged file", [] { throw ImVoiceUnavailableException(); }, QStringLiteral("该语音文件已损坏，请发送方重新录制") },
+        { "damaged file", [] { throw imVoiceUnavailableError(); }, QStringLiteral("该语音文件已损坏，请发送方重新录制") },
+        { "another voice failure", [] { throw imInvalidVoiceError(ImInvalidVoiceReason::noProbe); },
+            QStringLiteral("语音暂时无法播放，请稍后重试") },
         { "chat failure",
             [] { throw ImClientException(QStringLiteral("语音下载失败"), 6014, ImFailureKind::Transient); },
             QStringLiteral("语音暂时无法播放，请稍后重试") },
@@ -171,8 +173,12 @@ TEST(ConversationPageVoiceTest, FailureSummariesNameTheFailureWithoutItsText)
     const auto summary = [](auto error) {
         return ConversationVoiceHolder::voicePlaybackFailureSummary(std::make_exception_ptr(error));
     };
-    EXPECT_EQ(summary(ImVoicePlaybackException({ QStringLiteral("source=file,error=PlayerException,code=3") })),
-        QStringLiteral("error=ImVoicePlaybackException, source=file,error=PlayerException,code=3"));
+    EXPECT_EQ(summary(imVoicePlaybackError({ QStringLiteral("source=file,error=PlayerException,code=3"),
+                  QStringLiteral("source=https,error=CancelledError") })),
+        QStringLiteral("error=ImVoicePlaybackException, source=file,error=PlayerException,code=3;"
+                       "source=https,error=CancelledError"));
+    EXPECT_EQ(summary(imVoiceUnavailableError()), QStringLiteral("error=ImVoiceUnavailableException"));
+    EXPECT_EQ(summary(ClientError::chat(ClientError::Kind::State, QStringLiteral("x"))), QStringLiteral("error=ClientError"));
     EXPECT_EQ(summary(ImClientException(QStringLiteral("秘密文本"), 6014, ImFailureKind::Transient)),
         QStringLiteral("error=ImClientException, sdkCode=6014, kind=transient"));
     EXPECT_EQ(summary(std::runtime_error("x")), QStringLiteral("error=std::runtime_error"));

@@ -3,7 +3,11 @@
 #include "api/im/friend_repository.h"
 #include "viewmodels/messages/chat_group_friend_candidates_controller.h"
 
+#include "api/chat/chat_group_repository_providers.h"
 #include "api/chat/network_chat_group_repository.h"
+#include "api/client/network_client_providers.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
 #include "api/media/uploaded_image.h"
 #include "api/client/network_client_fixture.h"
 #include "async/completer.h"
@@ -442,6 +446,26 @@ TEST(CreateChatGroupViewModelTest, TheFriendCandidatesPageMergeRepeatsRetryAFail
     EXPECT_TRUE(candidates.state().items.isEmpty());
     EXPECT_FALSE(candidates.state().isLoading);
     EXPECT_EQ(candidates.state().errorMessage, ChatGroupFriendCandidatesController::kLoadFailedText);
+}
+
+// A created group is named in the conversation lists from the group profiles, which the screen's wiring reads
+// again.
+TEST(CreateChatGroupViewModelTest, TheScreensWiringReadsTheGroupProfilesAgain)
+{
+    testsupport::NetworkClientFixture net;
+    const QString groups = QStringLiteral("/api/v1/me/chat-groups");
+    net.server.on(QStringLiteral("GET"), groups, FakeResponse::envelope(Json { { "items", Json::array() }, { "has_more", false } }));
+    ProviderContainer container { { networkClientProvider.overrideWithValue(net.client()),
+        initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot {
+            QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("entry_home"), QStringLiteral("42") }) } };
+    const auto reads = [&net, &groups] { return net.server.requestCount(QStringLiteral("GET"), groups); };
+    const ProviderSubscription held = container.listen(
+        chatGroupConversationProfilesProvider, [](const AsyncValue<QHash<QString, ChatGroupSummary>> &) {});
+    runUntil([&] { return reads() == 1; });
+
+    CreateChatGroupViewModel::dependenciesFrom(container).invalidateConversationProfiles();
+    runUntil([&] { return reads() == 2; });
+    net.endRequests();
 }
 
 } // namespace

@@ -94,6 +94,26 @@ TEST_F(CreatorApplicationViewModelTest, TheLatestApplicationDecidesWhatIsShownAn
     EXPECT_EQ(state().content(), CreatorApplicationContent::failed);
 }
 
+// A catalogue that failed to load is read again by the retry, and the form shows the categories it brings.
+TEST_F(CreatorApplicationViewModelTest, ARetryReadsTheFailedCatalogueAgain)
+{
+    const QString catalogue = QStringLiteral("/api/v1/interest-categories");
+    net.server.on(QStringLiteral("GET"), catalogue,
+        FakeResponse::json(500, Json { { "code", 50000 }, { "data", nullptr } }));
+    open(nullptr);
+    testsupport::runUntil([&] { return state().catalogLoad == CreatorApplicationLoad::failed; });
+    ASSERT_EQ(sent(catalogue).size(), 1);
+
+    net.server.on(QStringLiteral("GET"), catalogue,
+        FakeResponse::envelope(Json::array({ Json { { "code", "art" }, { "name", "绘画" },
+            { "interests", Json::array({ Json { { "id", "ink" }, { "name", "国画" } } }) } } })));
+    model->retryCatalog();
+    testsupport::runUntil([&] { return state().catalogLoad == CreatorApplicationLoad::loaded; });
+    EXPECT_EQ(sent(catalogue).size(), 2);
+    ASSERT_EQ(state().categories.size(), 1);
+    EXPECT_EQ(state().categories.first().name, QStringLiteral("绘画"));
+}
+
 TEST_F(CreatorApplicationViewModelTest, SubmittingChecksTheFormSendsOnceAndShowsThePendingApplication)
 {
     open(nullptr);

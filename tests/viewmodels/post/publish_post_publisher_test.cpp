@@ -2,9 +2,9 @@
 
 #include "viewmodels/post/publish_flow_fixture.h"
 
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
 #include "stores/activity/activity_entry_change.h"
-#include "stores/changes/entity_change_bus.h"
-#include "stores/changes/entity_change_providers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "viewmodels/share/in_app_share_picker_view_model.h"
 
 #include "api/client/network_client_fixture.h"
+#include "api/chat/chat_group_repository_providers.h"
 #include "api/client/network_client_providers.h"
 #include "platform/session/session_providers.h"
 #include "platform/session/session_store.h"
@@ -91,6 +92,23 @@ TEST(InAppSharePickerViewModelTest, TabsFollowTheSearchAndSayWhyTheyAreEmpty)
     f.holder->setSearch(QStringLiteral("nobody"));
     EXPECT_TRUE(f.holder->state().friends.entries.isEmpty());
     EXPECT_EQ(f.holder->state().friends.emptyText, "没有找到匹配的聊天或好友");
+}
+
+// Reloading the groups reads the signed-in user's group profiles again, which the chats tab of the picker names
+// its group chats with.
+TEST(InAppSharePickerViewModelTest, ReloadingTheGroupsReadsTheGroupProfilesAgain)
+{
+    PickerHolderFixture f;
+    const QString groups = QStringLiteral("/api/v1/me/chat-groups");
+    f.net.server.on(QStringLiteral("GET"), groups,
+        testsupport::FakeResponse::envelope(Json { { "items", Json::array() }, { "has_more", false } }));
+    const auto reads = [&f, &groups] { return f.net.server.requestCount(QStringLiteral("GET"), groups); };
+    const ProviderSubscription held = f.container->listen(
+        chatGroupConversationProfilesProvider, [](const AsyncValue<QHash<QString, ChatGroupSummary>> &) {});
+    testsupport::runUntil([&] { return reads() == 1; });
+
+    f.holder->reloadGroups();
+    testsupport::runUntil([&] { return reads() == 2; });
 }
 
 // What each answer of the confirmation and each delivery leads to: a send or none, the toast, the picker

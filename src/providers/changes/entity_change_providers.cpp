@@ -1,7 +1,7 @@
-#include "stores/changes/entity_change_providers.h"
+#include "providers/changes/entity_change_providers.h"
 
+#include "providers/changes/entity_change_bus.h"
 #include "providers/ref.h"
-#include "stores/changes/entity_change_bus.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/common/entity_change.h"
+#include "providers/changes/entity_change.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "stores/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_bus.h"
 
 #include <utility>
 
