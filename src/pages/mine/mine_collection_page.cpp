@@ -79,13 +79,24 @@ NuvoIconShape mineCollectionIcon(MineCollectionKind kind)
 
 } // namespace
 
-MineCollectionPage::MineCollectionPage(
-    ProviderContainer &container, QPointer<AppRouter> router, MineCollectionKind kind, QWidget *parent)
+MineCollectionPage::MineCollectionPage(ProviderContainer &container, QPointer<AppRouter> router,
+    MineCollectionKind kind, MineCollectionHolder holder, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_router(std::move(router))
     , m_entry(MineCollectionEntry::of(kind))
 {
+    if (MinePostsCollections *const *posts = std::get_if<MinePostsCollections *>(&holder))
+        m_posts = *posts;
+    if (MineFollowedCreators *const *creators = std::get_if<MineFollowedCreators *>(&holder))
+        m_creators = *creators;
+    if (MineCommunitiesViewModel *const *communities = std::get_if<MineCommunitiesViewModel *>(&holder))
+        m_communities = *communities;
+    for (QObject *held : { static_cast<QObject *>(m_posts), static_cast<QObject *>(m_creators),
+             static_cast<QObject *>(m_communities) }) {
+        if (held)
+            held->setParent(this);
+    }
     setObjectName(QStringLiteral("mine-collection-") + m_entry.routeName);
 
     if (kind == MineCollectionKind::posts) {
@@ -160,8 +171,22 @@ void MineCollectionPage::registerPages(AppRouter &router, ProviderContainer &con
             continue;
         const MineCollectionKind kind = entry.kind;
         router.registerPage(entry.path, [owner, providers, kind](const RouteState &) -> QWidget * {
-            return new MineCollectionPage(*providers, owner, kind);
+            return new MineCollectionPage(*providers, owner, kind, holderFor(*providers, kind));
         });
+    }
+}
+
+MineCollectionHolder MineCollectionPage::holderFor(ProviderContainer &container, MineCollectionKind kind)
+{
+    switch (kind) {
+    case MineCollectionKind::posts:
+        return new MinePostsCollections(MinePostsCollections::fromContainer(container));
+    case MineCollectionKind::followedCreators:
+        return new MineFollowedCreators(MineFollowedCreators::fromContainer(container));
+    case MineCollectionKind::communities:
+        return new MineCommunitiesViewModel(MineCommunitiesViewModel::fromContainer(container));
+    default:
+        return std::monostate {};
     }
 }
 
@@ -176,7 +201,6 @@ PagedCollectionView *MineCollectionPage::shownCollection() const
 
 QWidget *MineCollectionPage::buildPosts()
 {
-    m_posts = new MinePostsCollections(MinePostsCollections::fromContainer(m_container), this);
     m_postViews.resize(MinePostsCollections::kTabCount);
     QStringList labels;
     for (int tab = 0; tab < MinePostsCollections::kTabCount; ++tab)
@@ -234,7 +258,6 @@ QWidget *MineCollectionPage::buildPosts()
 
 QWidget *MineCollectionPage::buildCreators()
 {
-    m_creators = new MineFollowedCreators(MineFollowedCreators::fromContainer(m_container), this);
     m_creatorsHost = new QWidget;
     auto *layout = new QVBoxLayout(m_creatorsHost);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -312,7 +335,6 @@ void MineCollectionPage::rebuildCreators()
 
 QWidget *MineCollectionPage::buildCommunities()
 {
-    m_communities = new MineCommunitiesViewModel(MineCommunitiesViewModel::fromContainer(m_container), this);
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("mine-communities"));
     auto *stack = new QStackedLayout(body);

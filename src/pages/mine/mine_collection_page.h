@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <variant>
+
 class AppRouter;
 class MineCommunitiesViewModel;
 class MineFollowedCreators;
@@ -13,6 +15,11 @@ class NuvoSecondaryTabView;
 class PagedCollectionView;
 class ProviderContainer;
 
+// The screen holder of an entry, by its kind: the posts' tabs, the followed creators or the communities; none
+// for the chat groups (their body holds its own list) and the notice.
+using MineCollectionHolder = std::variant<std::monostate, MinePostsCollections *, MineFollowedCreators *,
+    MineCommunitiesViewModel *>;
+
 // One collection entry of the mine tab: the own posts in four kind tabs with a refresh action, the followed
 // creators with an unfollow per row, the created and joined communities, the joined chat groups, or the notice
 // of the comments, which have no list of their own. The favourites entry is the bookmark pages' own.
@@ -20,12 +27,15 @@ class MineCollectionPage final : public QWidget {
     Q_OBJECT
 
 public:
+    // The page takes the holder as its child.
     MineCollectionPage(ProviderContainer &container, QPointer<AppRouter> router, MineCollectionKind kind,
-        QWidget *parent = nullptr);
+        MineCollectionHolder holder, QWidget *parent = nullptr);
     ~MineCollectionPage() override;
 
     // The collection children of "/mine" other than the favourites.
     static void registerPages(AppRouter &router, ProviderContainer &container);
+    // The holder of the entry of kind, built from the container, which must outlive it.
+    [[nodiscard]] static MineCollectionHolder holderFor(ProviderContainer &container, MineCollectionKind kind);
 
     [[nodiscard]] MineCollectionKind kind() const { return m_entry.kind; }
     [[nodiscard]] QString title() const { return m_entry.title; }
