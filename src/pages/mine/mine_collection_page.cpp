@@ -1,6 +1,7 @@
 #include "pages/mine/mine_collection_page.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/async_body.h"
 #include "components/common/nuvo_app_bar_style.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_list_view.h"
@@ -34,7 +35,6 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -134,7 +134,7 @@ MineCollectionPage::MineCollectionPage(ProviderContainer &container, QPointer<Ap
     QWidget *body = nullptr;
     switch (kind) {
     case MineCollectionKind::communities:
-        body = buildCommunities();
+        // On the scaffold's async body, below.
         break;
     case MineCollectionKind::followedCreators:
         body = buildCreators();
@@ -158,6 +158,8 @@ MineCollectionPage::MineCollectionPage(ProviderContainer &container, QPointer<Ap
     options.key = m_entry.routeName;
     auto *scaffold = MineDetailScaffold::on(this, std::move(options));
     connect(scaffold, &MineDetailScaffold::backRequested, this, &MineCollectionPage::leave);
+    if (kind == MineCollectionKind::communities)
+        showCommunities(scaffold->asyncBody());
 }
 
 MineCollectionPage::~MineCollectionPage() = default;
@@ -333,24 +335,24 @@ void MineCollectionPage::rebuildCreators()
     });
 }
 
-QWidget *MineCollectionPage::buildCommunities()
+void MineCollectionPage::showCommunities(AsyncBody *body)
 {
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("mine-communities"));
-    auto *stack = new QStackedLayout(body);
     auto *loading = new MineCollectionLoadingState;
     auto *error = new MineCollectionEmptyState(NuvoIconShape::CloudOff, QStringLiteral("社区暂时加载失败"),
         QStringLiteral("网络异常或服务暂时不可用，请稍后重试。"));
     error->setObjectName(QStringLiteral("mine-communities-error"));
     error->withRetry([this] { fireAndForget(m_communities->reload(), mineCollectionPageIgnore); });
+    body->setLoadingView(loading);
+    body->setErrorView(error);
     auto *emptyState = new MineCollectionEmptyState(
         mineCollectionIcon(m_entry.kind), m_entry.emptyTitle, QStringLiteral("加入社区或认证 UP 主创建社区后，会出现在这里。"));
     emptyState->setObjectName(QStringLiteral("mine-communities-empty"));
-    QWidget *empty = mineCollectionSpacedEmpty(emptyState, 0.12, this);
     auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("mine-communities"));
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
+    QWidget *empty = mineCollectionSpacedEmpty(emptyState, 0.12, this);
     auto *list = new NuvoListView;
     list->setObjectName(QStringLiteral("mine-communities-list"));
     list->setFrameShape(QFrame::NoFrame);
@@ -359,12 +361,10 @@ QWidget *MineCollectionPage::buildCommunities()
     list->setModel(rows);
     list->setItemDelegate(tile);
     auto *footer = new MineCollectionFooter;
+    contentLayout->addWidget(empty, 1);
     contentLayout->addWidget(list, 1);
     contentLayout->addWidget(footer);
-    stack->addWidget(loading);
-    stack->addWidget(error);
-    stack->addWidget(empty);
-    stack->addWidget(content);
+    body->showContent(content);
     connect(tile, &MineCommunityRowDelegate::rowClicked, this,
         [this](qint64 communityId) { open(AppRoutes::communityDetailPath(communityId)); });
     connect(footer, &MineCollectionFooter::loadMoreRequested, this,
@@ -382,20 +382,26 @@ QWidget *MineCollectionPage::buildCommunities()
     m_communities->subscribe(this, [=](const MineCommunitiesState &state) {
         const QList<CommunitySummary> joined = state.shownJoined();
         if (state.loading) {
-            stack->setCurrentWidget(loading);
+            body->showLoading();
         } else if (state.error && state.created.isEmpty() && state.joined.isEmpty()) {
-            stack->setCurrentWidget(error);
-        } else if (state.created.isEmpty() && joined.isEmpty()) {
-            stack->setCurrentWidget(empty);
+            body->showError(QString());
         } else {
-            rows->setCommunities(state.created, joined);
-            footer->setVisible(state.hasMore());
-            footer->setMode(state.loadingMore ? MineCollectionFooter::Mode::Loading : MineCollectionFooter::Mode::LoadMore);
-            stack->setCurrentWidget(content);
+            // Nothing created or joined: the empty state in place of the list.
+            const bool none = state.created.isEmpty() && joined.isEmpty();
+            empty->setVisible(none);
+            list->setVisible(!none);
+            if (none) {
+                footer->hide();
+            } else {
+                rows->setCommunities(state.created, joined);
+                footer->setVisible(state.hasMore());
+                footer->setMode(
+                    state.loadingMore ? MineCollectionFooter::Mode::Loading : MineCollectionFooter::Mode::LoadMore);
+            }
+            body->showContent(content);
         }
     });
     fireAndForget(m_communities->reload(), mineCollectionPageIgnore);
-    return body;
 }
 
 QWidget *MineCollectionPage::buildPlaceholder()

@@ -8,6 +8,7 @@
 #include <variant>
 
 class AppRouter;
+class AsyncBody;
 class MineCommunitiesViewModel;
 class MineFollowedCreators;
 class MinePostsCollections;
@@ -50,7 +51,7 @@ public:
 private:
     QWidget *buildPosts();
     QWidget *buildCreators();
-    QWidget *buildCommunities();
+    void showCommunities(AsyncBody *body);
     QWidget *buildPlaceholder();
     void rebuildCreators();
     void open(const QString &location);
