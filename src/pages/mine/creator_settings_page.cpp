@@ -114,7 +114,6 @@ CreatorSettingsPage::CreatorSettingsPage(ProviderContainer &container,
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1; }").arg(nuvoCssColor(style.pageBackground)));
     outer->addWidget(m_scroll, 1);
 
     MineDetailScaffoldOptions frame;
@@ -174,6 +173,8 @@ void CreatorSettingsPage::render(const CreatorSettingsPageState &state)
     if (old)
         old->deleteLater();
     m_scroll->setWidget(buildContent(state));
+    // The scaffold's background is the page's.
+    NuvoScreenFrame::showBackgroundThrough(m_scroll);
     m_scroll->verticalScrollBar()->setValue(position);
     m_body->showContent(m_content);
 }

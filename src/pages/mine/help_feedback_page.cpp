@@ -107,11 +107,9 @@ QWidget *HelpFeedbackPage::buildForm(const std::optional<QString> &prefix)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
-    content->setAutoFillBackground(true);
-    QPalette colours = content->palette();
-    colours.setColor(QPalette::Window, style.pageBackground);
-    content->setPalette(colours);
     scroll->setWidget(content);
+    // The scaffold's background is the page's.
+    NuvoScreenFrame::showBackgroundThrough(scroll);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, style.pageInset);
     column->setSpacing(0);
