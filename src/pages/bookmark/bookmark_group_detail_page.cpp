@@ -48,7 +48,6 @@ constexpr int kBookmarkNearEnd = 280;
 BookmarkGroupDetailPage::BookmarkGroupDetailPage(ProviderContainer &container,
     std::unique_ptr<BookmarkGroupDetailViewModel> model, BookmarkPageNavigation navigation, QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
     , m_navigation(std::move(navigation))
     , m_model(std::move(model))
 {
@@ -381,7 +380,7 @@ QCoro::Task<void> BookmarkGroupDetailPage::move(QString postId, bool unavailable
         BookmarkMoveSheetArgs args;
         args.relation = decision.relation;
         args.unavailable = unavailable;
-        auto showing = BookmarkMoveSheet::present(this, std::make_shared<BookmarkMoveSheetViewModel>(m_container, args));
+        auto showing = BookmarkMoveSheet::present(this, m_model->makeMoveSheet(args));
         co_await std::move(showing);
         if (!self)
             co_return;

@@ -29,6 +29,7 @@
 #include "stores/post/post_interaction_providers.h"
 #include "utils/text.h"
 #include "viewmodels/common/screen_action_runner.h"
+#include "viewmodels/community/content_disposition_view_model.h"
 #include "viewmodels/post/post_comments_controller.h"
 #include "viewmodels/post/post_detail_prompts.h"
 #include "viewmodels/post/post_detail_providers.h"
@@ -531,4 +532,9 @@ void PostDetailPageState::onSessionChanged()
     setState(std::move(next));
     m_comments->resetForSession();
     recompute();
+}
+
+std::shared_ptr<ContentDispositionViewModel> PostDetailPageState::makeDisposition() const
+{
+    return std::make_shared<ContentDispositionViewModel>(m_container, m_args.postId);
 }
