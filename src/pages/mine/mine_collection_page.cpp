@@ -97,6 +97,8 @@ MineCollectionPage::MineCollectionPage(ProviderContainer &container, QPointer<Ap
         if (held)
             held->setParent(this);
     }
+    // The chat groups' body takes its holder.
+    ChatGroupCollectionViewModel *const *chatGroups = std::get_if<ChatGroupCollectionViewModel *>(&holder);
     setObjectName(QStringLiteral("mine-collection-") + m_entry.routeName);
 
     if (kind == MineCollectionKind::posts) {
@@ -145,7 +147,7 @@ MineCollectionPage::MineCollectionPage(ProviderContainer &container, QPointer<Ap
         options.icon = mineCollectionIcon(m_entry.kind);
         options.emptyTitle = m_entry.emptyTitle;
         options.background = mineCollectionPageBackground();
-        body = new ChatGroupCollectionBody(m_container, m_router, options);
+        body = new ChatGroupCollectionBody(m_container, m_router, options, *chatGroups);
         break;
     }
     default:
@@ -187,6 +189,9 @@ MineCollectionHolder MineCollectionPage::holderFor(ProviderContainer &container,
         return new MineFollowedCreators(MineFollowedCreators::fromContainer(container));
     case MineCollectionKind::communities:
         return new MineCommunitiesViewModel(MineCommunitiesViewModel::fromContainer(container));
+    case MineCollectionKind::chatGroups:
+        return new ChatGroupCollectionViewModel(
+            ChatGroupCollectionScope::joined, ChatGroupCollectionViewModel::fromContainer(container));
     default:
         return std::monostate {};
     }

@@ -9,6 +9,7 @@
 
 class AppRouter;
 class AsyncBody;
+class ChatGroupCollectionViewModel;
 class MineCommunitiesViewModel;
 class MineFollowedCreators;
 class MinePostsCollections;
@@ -16,10 +17,10 @@ class NuvoSecondaryTabView;
 class PagedCollectionView;
 class ProviderContainer;
 
-// The screen holder of an entry, by its kind: the posts' tabs, the followed creators or the communities; none
-// for the chat groups (their body holds its own list) and the notice.
+// The screen holder of an entry, by its kind: the posts' tabs, the followed creators, the communities or the
+// joined chat groups; none for the notice.
 using MineCollectionHolder = std::variant<std::monostate, MinePostsCollections *, MineFollowedCreators *,
-    MineCommunitiesViewModel *>;
+    MineCommunitiesViewModel *, ChatGroupCollectionViewModel *>;
 
 // One collection entry of the mine tab: the own posts in four kind tabs with a refresh action, the followed
 // creators with an unfollow per row, the created and joined communities, the joined chat groups, or the notice
@@ -28,7 +29,7 @@ class MineCollectionPage final : public QWidget {
     Q_OBJECT
 
 public:
-    // The page takes the holder as its child.
+    // The page takes the holder as its child; it is the one holderFor(container, kind) builds.
     MineCollectionPage(ProviderContainer &container, QPointer<AppRouter> router, MineCollectionKind kind,
         MineCollectionHolder holder, QWidget *parent = nullptr);
     ~MineCollectionPage() override;
