@@ -1,5 +1,7 @@
 #include "components/common/nuvo_rebuilt_scroll_area.h"
 
+#include "components/common/nuvo_screen_frame.h"
+
 #include <QMetaObject>
 #include <QScrollBar>
 
@@ -29,7 +31,17 @@ void NuvoRebuiltScrollArea::rebuild()
     const int scrolled = verticalScrollBar()->value();
     QWidget *old = takeWidget();
     setWidget(content);
+    if (m_through)
+        NuvoScreenFrame::showBackgroundThrough(this);
     if (old)
         old->deleteLater();
     verticalScrollBar()->setValue(scrolled);
+}
+
+void NuvoRebuiltScrollArea::setShowsBackgroundThrough(bool through)
+{
+    m_through = through;
+    viewport()->setAutoFillBackground(!through);
+    if (widget())
+        widget()->setAutoFillBackground(!through);
 }

@@ -10,6 +10,7 @@
 #include "components/common/nuvo_app_bar_style.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/mine/mine_bookmark_rows.h"
 #include "components/mine/mine_card_media.h"
 #include "components/post/post_feed_card_media_pool.h"
@@ -47,7 +48,6 @@ constexpr int kBookmarkNearEnd = 280;
 BookmarkGroupDetailPage::BookmarkGroupDetailPage(ProviderContainer &container,
     std::unique_ptr<BookmarkGroupDetailViewModel> model, BookmarkPageNavigation navigation, QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
     , m_navigation(std::move(navigation))
     , m_model(std::move(model))
 {
@@ -63,13 +63,6 @@ BookmarkGroupDetailPage::BookmarkGroupDetailPage(ProviderContainer &container,
     m_list = new NuvoListView;
     m_list->setObjectName(QStringLiteral("bookmark-posts-list"));
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setAutoFillBackground(true);
-    m_list->viewport()->setAutoFillBackground(true);
-    QPalette colours = m_list->palette();
-    colours.setColor(QPalette::Base, style.pageBackground);
-    colours.setColor(QPalette::Window, style.pageBackground);
-    m_list->setPalette(colours);
-    m_list->viewport()->setPalette(colours);
     m_list->setModel(m_postRows);
     m_list->setItemDelegate(m_tile);
     m_list->setNearEndDistance(kBookmarkNearEnd);
@@ -98,6 +91,8 @@ BookmarkGroupDetailPage::BookmarkGroupDetailPage(ProviderContainer &container,
                 fireAndForget(self->m_model->reloadAll());
         },
         this);
+    // The frame's background is the page's, behind the rows too.
+    NuvoScreenFrame::showBackgroundThrough(m_list);
     auto *refresh = new QToolButton;
     refresh->setObjectName(QStringLiteral("bookmark-detail-refresh"));
     refresh->setToolTip(QStringLiteral("刷新收藏"));
@@ -385,7 +380,7 @@ QCoro::Task<void> BookmarkGroupDetailPage::move(QString postId, bool unavailable
         BookmarkMoveSheetArgs args;
         args.relation = decision.relation;
         args.unavailable = unavailable;
-        auto showing = BookmarkMoveSheet::present(this, std::make_shared<BookmarkMoveSheetViewModel>(m_container, args));
+        auto showing = BookmarkMoveSheet::present(this, m_model->makeMoveSheet(args));
         co_await std::move(showing);
         if (!self)
             co_return;

@@ -51,7 +51,6 @@ private:
     QCoro::Task<void> unfavorite(QString postId);
     QCoro::Task<void> deleteGroup();
 
-    ProviderContainer &m_container;
     BookmarkPageNavigation m_navigation;
     std::unique_ptr<BookmarkGroupDetailViewModel> m_model;
     BookmarkPageFrame *m_frame = nullptr;

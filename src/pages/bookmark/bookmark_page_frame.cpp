@@ -30,8 +30,8 @@ BookmarkPageFrame::BookmarkPageFrame(const QString &title, std::function<QWidget
     onBack(back);
     m_scroll = new NuvoRebuiltScrollArea(std::move(build), this);
     m_scroll->setObjectName(QStringLiteral("bookmark-page-scroll"));
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1; border: none; }")
-            .arg(nuvoCssColor(BookmarkSheetStyle::standard().pageBackground)));
+    // The frame's background is the page's.
+    m_scroll->setShowsBackgroundThrough(true);
     setBody(m_scroll);
     new BookmarkKeyboardBack(this, std::move(back), std::move(resume));
 }
@@ -61,10 +61,6 @@ QWidget *BookmarkPageFrame::column(QVBoxLayout **layout)
     const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("bookmark-page-content"));
-    content->setAutoFillBackground(true);
-    QPalette colours = content->palette();
-    colours.setColor(QPalette::Window, style.pageBackground);
-    content->setPalette(colours);
     auto *outer = new QVBoxLayout(content);
     outer->setContentsMargins(0, 0, 0, 0);
     // The column fills a narrow window and stays at a readable width, centred, in a wide one.

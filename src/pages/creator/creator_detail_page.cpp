@@ -301,8 +301,7 @@ void CreatorDetailPage::placeFriendActions(const QString &displayName)
         delete m_friendBar;
         m_header->setRelationshipMenu(nullptr);
         if (userId > 0) {
-            auto *menu = new UserRelationshipMenu(
-                std::make_shared<UserRelationshipViewModel>(m_container, userId), displayName, false);
+            auto *menu = new UserRelationshipMenu(m_state->makeRelationship(userId), displayName, false);
             menu->setIconColor(Qt::white);
             menu->setBackgroundColor(QColor(0, 0, 0, 71)); // black at 28 %
             if (snapshot.canShare)
@@ -312,8 +311,7 @@ void CreatorDetailPage::placeFriendActions(const QString &displayName)
                     m_router->pop();
             });
             m_header->setRelationshipMenu(menu);
-            m_friendBar = new ChatProfileFriendButton(
-                std::make_shared<ChatProfileFriendBarViewModel>(m_container, userId, m_state->args().creatorId));
+            m_friendBar = new ChatProfileFriendButton(m_state->makeFriendBar(userId));
             // The page's bottom bar, right under the tabs.
             m_contentLayout->insertWidget(m_contentLayout->indexOf(m_tabs) + 1, m_friendBar);
             const QPointer<UserRelationshipMenu> watched(menu);

@@ -25,16 +25,23 @@ void chatGroupBodyIgnore(std::exception_ptr) {}
 
 ChatGroupCollectionBody::ChatGroupCollectionBody(
     ProviderContainer &container, QPointer<AppRouter> router, Options options, QWidget *parent)
+    : ChatGroupCollectionBody(container, std::move(router), options,
+        new ChatGroupCollectionViewModel(options.scope, ChatGroupCollectionViewModel::fromContainer(container)), parent)
+{
+}
+
+ChatGroupCollectionBody::ChatGroupCollectionBody(ProviderContainer &container, QPointer<AppRouter> router,
+    Options options, ChatGroupCollectionViewModel *holder, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_router(std::move(router))
     , m_options(std::move(options))
+    , m_viewModel(holder)
 {
     setObjectName(QStringLiteral("chat-group-collection-") + ChatGroupCollectionViewModel::scopeName(m_options.scope));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_viewModel = new ChatGroupCollectionViewModel(
-        m_options.scope, ChatGroupCollectionViewModel::fromContainer(container), this);
+    m_viewModel->setParent(this);
     m_images = new MessageTimelineImages(this);
     m_images->setLoader(container.read(imageLoaderProvider).get());
 

@@ -31,8 +31,12 @@ public:
         QColor background;
     };
 
+    // The list's holder built from the container.
     ChatGroupCollectionBody(ProviderContainer &container, QPointer<AppRouter> router, Options options,
         QWidget *parent = nullptr);
+    // The list of viewModel (of the options' scope), which the body takes as its child.
+    ChatGroupCollectionBody(ProviderContainer &container, QPointer<AppRouter> router, Options options,
+        ChatGroupCollectionViewModel *viewModel, QWidget *parent = nullptr);
     ~ChatGroupCollectionBody() override;
 
     void setQuery(const QString &query);

@@ -141,9 +141,8 @@ QCoro::Task<bool> confirmChatGroupMemberRemoval(QPointer<QWidget> page, QString 
 } // namespace
 
 ChatGroupDetailPage::ChatGroupDetailPage(
-    ProviderContainer &container, ChatGroupDetailViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent)
+    ChatGroupDetailViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
     , m_viewModel(viewModel)
     , m_router(std::move(router))
 {
@@ -213,7 +212,7 @@ void ChatGroupDetailPage::registerPages(AppRouter &router, ProviderContainer &co
             if (state.extra.canConvert<ChatGroupInviteRouteContext>())
                 invite = state.extra.value<ChatGroupInviteRouteContext>();
             auto *viewModel = new ChatGroupDetailViewModel(*providers, *id, std::move(invite), Clock::system());
-            return new ChatGroupDetailPage(*providers, viewModel, owner);
+            return new ChatGroupDetailPage(viewModel, owner);
         });
 }
 
@@ -262,8 +261,7 @@ void ChatGroupDetailPage::syncManagementSection(const ChatGroupDetail &detail, c
         return;
     if (m_section)
         m_section->deleteLater();
-    auto *lists
-        = new ChatGroupManagementListsViewModel(m_container, m_viewModel->chatGroupId(), detail.role, Clock::system());
+    ChatGroupManagementListsViewModel *lists = m_viewModel->makeManagementLists(detail.role);
     const QPointer<ChatGroupDetailPage> self(this);
     ChatGroupManagementListsViewModel::Hooks hooks;
     hooks.toast = [self](const QString &message, ToastKind kind) {

@@ -22,7 +22,7 @@ class ChatGroupDetailPage final : public QWidget {
 
 public:
     // Takes the holder.
-    ChatGroupDetailPage(ProviderContainer &container, ChatGroupDetailViewModel *viewModel, QPointer<AppRouter> router,
+    ChatGroupDetailPage(ChatGroupDetailViewModel *viewModel, QPointer<AppRouter> router,
         QWidget *parent = nullptr);
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
@@ -44,7 +44,6 @@ private:
     [[nodiscard]] bool isOnTop() const;
     void goBack();
 
-    ProviderContainer &m_container;
     ChatGroupDetailViewModel *m_viewModel;
     QPointer<AppRouter> m_router;
     NuvoSecondaryAppBar *m_bar = nullptr;

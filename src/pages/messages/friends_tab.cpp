@@ -32,10 +32,7 @@ FriendsTab::FriendsTab(FriendsTabState *state, QWidget *parent)
 {
     const FriendsTabStyle &s = FriendsTabStyle::standard();
     setObjectName(QStringLiteral("friends-tab"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, s.background);
-    setPalette(palette);
+    // On the messages page's background, which its frame paints.
 
     m_state->setParent(this);
     m_model = new FriendsTabModel(this);

@@ -1,7 +1,9 @@
 #include "pages/mine/creator_access_gate.h"
 
+#include "components/common/async_body.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "components/mine/mine_style.h"
@@ -10,7 +12,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -27,17 +28,16 @@ CreatorAccessGate::CreatorAccessGate(std::unique_ptr<CreatorAccessGateViewModel>
     , m_viewModel(std::move(viewModel))
 {
     setObjectName(QStringLiteral("creator-access-gate"));
-    m_stack = new QStackedLayout(this);
-    m_stack->setContentsMargins(0, 0, 0, 0);
     const MineStyle &mine = MineStyle::standard();
+    m_body = NuvoScreenFrame::on(this, NuvoScreenFrameOptions::noBar(mine.pageBackground))->asyncBody();
     m_spinner = new QWidget;
     m_spinner->setObjectName(QStringLiteral("creator-access-checking"));
     auto *spinnerColumn = new QVBoxLayout(m_spinner);
     spinnerColumn->addWidget(
         new NuvoSpinner(mine.settings.spinnerSize * 2, mine.settings.spinnerStroke + 1, mine.brand), 0, Qt::AlignCenter);
-    m_stack->addWidget(m_spinner);
+    m_body->setLoadingView(m_spinner);
     m_refusal = buildRefusal();
-    m_stack->addWidget(m_refusal);
+    m_body->setErrorView(m_refusal);
     m_viewModel->subscribe(this, [this](const CreatorAccess &) { render(); });
 }
 
@@ -45,7 +45,7 @@ CreatorAccessGate::~CreatorAccessGate() = default;
 
 QWidget *CreatorAccessGate::current() const
 {
-    return m_stack->currentWidget();
+    return m_body->currentView();
 }
 
 QWidget *CreatorAccessGate::buildRefusal()
@@ -95,19 +95,16 @@ void CreatorAccessGate::render()
 {
     switch (m_viewModel->state()) {
     case CreatorAccess::Granted:
-        if (!m_child && m_factory) {
+        if (!m_child && m_factory)
             m_child = m_factory();
-            if (m_child)
-                m_stack->addWidget(m_child);
-        }
         if (m_child)
-            m_stack->setCurrentWidget(m_child);
+            m_body->showContent(m_child);
         break;
     case CreatorAccess::Checking:
-        m_stack->setCurrentWidget(m_spinner);
+        m_body->showLoading();
         break;
     case CreatorAccess::Refused:
-        m_stack->setCurrentWidget(m_refusal);
+        m_body->showError(QString());
         break;
     }
 }

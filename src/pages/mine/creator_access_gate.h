@@ -8,12 +8,12 @@
 #include <functional>
 #include <memory>
 
+class AsyncBody;
 class CreatorAccessGateViewModel;
-class QPushButton;
-class QStackedLayout;
 
 // Shows a creator-only screen only while the signed-in user's creator identity is in force: the screen itself
-// (made the first time it may show), a spinner while the own profile loads, or the refusal with "返回我的".
+// (made the first time it may show), a spinner while the own profile loads, or the refusal with "返回我的": the
+// frame's async body with the gate's own spinner and refusal.
 class CreatorAccessGate final : public QWidget {
     Q_OBJECT
 
@@ -39,7 +39,7 @@ private:
     MinePageNavigation m_navigation;
     ChildFactory m_factory;
     std::unique_ptr<CreatorAccessGateViewModel> m_viewModel;
-    QStackedLayout *m_stack = nullptr;
+    AsyncBody *m_body = nullptr;
     QPointer<QWidget> m_child;
     QWidget *m_refusal = nullptr;
     QWidget *m_spinner = nullptr;

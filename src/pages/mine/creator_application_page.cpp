@@ -132,11 +132,9 @@ QWidget *CreatorApplicationPage::buildContent()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_content = new QWidget;
-    m_content->setAutoFillBackground(true);
-    QPalette colours = m_content->palette();
-    colours.setColor(QPalette::Window, s.pageBackground);
-    m_content->setPalette(colours);
     scroll->setWidget(m_content);
+    // The scaffold's background is the page's.
+    NuvoScreenFrame::showBackgroundThrough(scroll);
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, s.pageInset);
     column->setSpacing(s.blockGap);

@@ -2,6 +2,7 @@
 
 #include "api/client/api_exception.h"
 #include "async/fire_and_forget.h"
+#include "components/common/async_body.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -99,8 +99,8 @@ CreatorSettingsPage::CreatorSettingsPage(ProviderContainer &container,
 {
     setObjectName(QStringLiteral("creator-settings-page"));
     const MineStyle &style = MineStyle::standard();
-    auto *body = new QWidget;
-    auto *outer = new QVBoxLayout(body);
+    m_content = new QWidget;
+    auto *outer = new QVBoxLayout(m_content);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     m_progress = new QWidget;
@@ -109,23 +109,26 @@ CreatorSettingsPage::CreatorSettingsPage(ProviderContainer &container,
     m_progress->setAttribute(Qt::WA_StyledBackground);
     m_progress->setStyleSheet(QStringLiteral("background: %1;").arg(nuvoCssColor(style.brand)));
     outer->addWidget(m_progress);
-    auto *stackHost = new QWidget;
-    m_stack = new QStackedLayout(stackHost);
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("creator-settings-scroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1; }").arg(nuvoCssColor(style.pageBackground)));
-    m_stack->addWidget(m_scroll);
-    outer->addWidget(stackHost, 1);
+    outer->addWidget(m_scroll, 1);
 
     MineDetailScaffoldOptions frame;
     frame.title = QStringLiteral("创作者设置");
-    frame.body = body;
     frame.key = objectName();
     auto *scaffold = MineDetailScaffold::on(this, std::move(frame));
     connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
+    m_body = scaffold->asyncBody();
+    auto *spinner = new QWidget;
+    auto *spinnerLayout = new QVBoxLayout(spinner);
+    spinnerLayout->addWidget(
+        new NuvoSpinner(style.account.spinnerSize, style.account.spinnerStroke, style.brand), 0, Qt::AlignCenter);
+    m_body->setLoadingView(spinner);
+    m_body->showContent(m_content);
+    m_body->showLoading();
 
     m_viewModel->subscribe(this, [this](const CreatorSettingsPageState &state) { render(state); });
     connect(&AppForeground::instance(), &AppForeground::resumed, this, [this] { onResumed(); });
@@ -156,23 +159,13 @@ void CreatorSettingsPage::render(const CreatorSettingsPageState &state)
             NuvoToast::show(this, state.toast);
     }
     m_progress->setVisible(state.settings.isLoading() && state.settings.hasValue());
-    if (m_status) {
-        m_stack->removeWidget(m_status);
-        m_status->deleteLater();
-        m_status = nullptr;
-    }
     if (!state.settings.hasValue()) {
         if (state.settings.isLoading() || !state.settings.hasError()) {
-            const MineStyle &style = MineStyle::standard();
-            auto *box = new QWidget;
-            auto *layout = new QVBoxLayout(box);
-            layout->addWidget(new NuvoSpinner(style.account.spinnerSize, style.account.spinnerStroke, style.brand), 0, Qt::AlignCenter);
-            m_status = box;
+            m_body->showLoading();
         } else {
-            m_status = buildLoadError(state);
+            m_body->setErrorView(buildLoadError(state));
+            m_body->showError(QString());
         }
-        m_stack->addWidget(m_status);
-        m_stack->setCurrentWidget(m_status);
         return;
     }
     const int position = m_scroll->verticalScrollBar()->value();
@@ -180,8 +173,10 @@ void CreatorSettingsPage::render(const CreatorSettingsPageState &state)
     if (old)
         old->deleteLater();
     m_scroll->setWidget(buildContent(state));
+    // The scaffold's background is the page's.
+    NuvoScreenFrame::showBackgroundThrough(m_scroll);
     m_scroll->verticalScrollBar()->setValue(position);
-    m_stack->setCurrentWidget(m_scroll);
+    m_body->showContent(m_content);
 }
 
 QWidget *CreatorSettingsPage::buildContent(const CreatorSettingsPageState &state)

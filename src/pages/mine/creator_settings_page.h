@@ -8,10 +8,10 @@
 
 #include <memory>
 
+class AsyncBody;
 class CreatorSettingsPageViewModel;
 class ProviderContainer;
 class QScrollArea;
-class QStackedLayout;
 struct CreatorSettingsPageState;
 
 // "创作者设置" at "/mine/creator-settings": the creator's preferences, interaction settings and certification in
@@ -44,9 +44,10 @@ private:
     ProviderContainer &m_container;
     MinePageNavigation m_navigation;
     std::unique_ptr<CreatorSettingsPageViewModel> m_viewModel;
-    QStackedLayout *m_stack = nullptr;
+    AsyncBody *m_body = nullptr;
+    // The progress line above the settings' scroll area.
+    QWidget *m_content = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_progress = nullptr;
-    QWidget *m_status = nullptr;
     quint64 m_shownToast = 0;
 };

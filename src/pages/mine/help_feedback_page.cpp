@@ -14,13 +14,10 @@
 #include "components/mine/support_section_label.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
-#include "pages/legal/remote_legal_host.h"
 #include "pages/mine/feedback_evidence_tile.h"
 #include "pages/mine/feedback_type_field.h"
 #include "pages/mine/feedback_upload_tile.h"
 #include "pages/mine/help_faq_row.h"
-#include "providers/provider_container.h"
-#include "services/legal/legal_runtime_provider.h"
 #include "utils/guarded_navigation.h"
 #include "utils/text.h"
 #include "viewmodels/mine/help_feedback_rules.h"
@@ -62,16 +59,12 @@ QString boxedFieldStyle(const SupportPageStyle &style, const QString &widget)
 
 } // namespace
 
-HelpFeedbackPage::HelpFeedbackPage(ProviderContainer &container, HelpFeedbackArgs args, QWidget *parent)
+HelpFeedbackPage::HelpFeedbackPage(std::unique_ptr<HelpFeedbackViewModel> viewModel, QWidget *parent)
     : QWidget(parent)
+    , m_viewModel(std::move(viewModel))
 {
     setObjectName(QStringLiteral("help-feedback"));
-    const std::optional<QString> prefix = args.prefix;
-    // The update page for a pending legal scope opens above this page, while it lives.
-    const QPointer<HelpFeedbackPage> self(this);
-    const std::shared_ptr<LegalRuntime> legal = container.read(legalRuntimeProvider);
-    m_viewModel = std::make_unique<HelpFeedbackViewModel>(container, std::move(args),
-        [self, legal](QString scope) { return ensureRemoteLegalScope(self, legal, std::move(scope)); });
+    const std::optional<QString> prefix = m_viewModel->state().prefix;
 
     m_reports = new NuvoAppBarTextAction(QStringLiteral("我的举报"));
     m_reports->setObjectName(QStringLiteral("help-feedback-my-reports"));
@@ -114,11 +107,9 @@ QWidget *HelpFeedbackPage::buildForm(const std::optional<QString> &prefix)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
-    content->setAutoFillBackground(true);
-    QPalette colours = content->palette();
-    colours.setColor(QPalette::Window, style.pageBackground);
-    content->setPalette(colours);
     scroll->setWidget(content);
+    // The scaffold's background is the page's.
+    NuvoScreenFrame::showBackgroundThrough(scroll);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, style.pageInset);
     column->setSpacing(0);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "viewmodels/mine/help_feedback_args.h"
 #include "viewmodels/mine/help_feedback_state.h"
 
 #include <QList>
@@ -18,7 +17,6 @@ class FeedbackTypeField;
 class FeedbackUploadTile;
 class HelpFeedbackViewModel;
 class MineDetailScaffold;
-class ProviderContainer;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -29,14 +27,15 @@ class QVBoxLayout;
 class RouteNavigator;
 
 // "帮助与反馈": draws the state of its HelpFeedbackViewModel (the questions and the feedback form) and forwards
-// every input to it; the type sheet and the toasts are the page's own.
+// every input to it; the type sheet and the toasts are the page's own. The route builds the holder and answers
+// its legal scope check with the update page opened above this one.
 class HelpFeedbackPage final : public QWidget {
     Q_OBJECT
 
 public:
     using NavigatorLookup = std::function<RouteNavigator *(QWidget *page)>;
 
-    explicit HelpFeedbackPage(ProviderContainer &container, HelpFeedbackArgs args = {}, QWidget *parent = nullptr);
+    explicit HelpFeedbackPage(std::unique_ptr<HelpFeedbackViewModel> viewModel, QWidget *parent = nullptr);
     ~HelpFeedbackPage() override;
 
     void setNavigatorLookup(NavigatorLookup lookup) { m_navigatorOf = std::move(lookup); }

@@ -1,6 +1,7 @@
 #include "pages/mine/mine_collection_page.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/async_body.h"
 #include "components/common/nuvo_app_bar_style.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_list_view.h"
@@ -34,7 +35,6 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -79,13 +79,26 @@ NuvoIconShape mineCollectionIcon(MineCollectionKind kind)
 
 } // namespace
 
-MineCollectionPage::MineCollectionPage(
-    ProviderContainer &container, QPointer<AppRouter> router, MineCollectionKind kind, QWidget *parent)
+MineCollectionPage::MineCollectionPage(ProviderContainer &container, QPointer<AppRouter> router,
+    MineCollectionKind kind, MineCollectionHolder holder, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_router(std::move(router))
     , m_entry(MineCollectionEntry::of(kind))
 {
+    if (MinePostsCollections *const *posts = std::get_if<MinePostsCollections *>(&holder))
+        m_posts = *posts;
+    if (MineFollowedCreators *const *creators = std::get_if<MineFollowedCreators *>(&holder))
+        m_creators = *creators;
+    if (MineCommunitiesViewModel *const *communities = std::get_if<MineCommunitiesViewModel *>(&holder))
+        m_communities = *communities;
+    for (QObject *held : { static_cast<QObject *>(m_posts), static_cast<QObject *>(m_creators),
+             static_cast<QObject *>(m_communities) }) {
+        if (held)
+            held->setParent(this);
+    }
+    // The chat groups' body takes its holder.
+    ChatGroupCollectionViewModel *const *chatGroups = std::get_if<ChatGroupCollectionViewModel *>(&holder);
     setObjectName(QStringLiteral("mine-collection-") + m_entry.routeName);
 
     if (kind == MineCollectionKind::posts) {
@@ -123,7 +136,7 @@ MineCollectionPage::MineCollectionPage(
     QWidget *body = nullptr;
     switch (kind) {
     case MineCollectionKind::communities:
-        body = buildCommunities();
+        // On the scaffold's async body, below.
         break;
     case MineCollectionKind::followedCreators:
         body = buildCreators();
@@ -134,7 +147,7 @@ MineCollectionPage::MineCollectionPage(
         options.icon = mineCollectionIcon(m_entry.kind);
         options.emptyTitle = m_entry.emptyTitle;
         options.background = mineCollectionPageBackground();
-        body = new ChatGroupCollectionBody(m_container, m_router, options);
+        body = new ChatGroupCollectionBody(m_container, m_router, options, *chatGroups);
         break;
     }
     default:
@@ -147,6 +160,8 @@ MineCollectionPage::MineCollectionPage(
     options.key = m_entry.routeName;
     auto *scaffold = MineDetailScaffold::on(this, std::move(options));
     connect(scaffold, &MineDetailScaffold::backRequested, this, &MineCollectionPage::leave);
+    if (kind == MineCollectionKind::communities)
+        showCommunities(scaffold->asyncBody());
 }
 
 MineCollectionPage::~MineCollectionPage() = default;
@@ -160,8 +175,25 @@ void MineCollectionPage::registerPages(AppRouter &router, ProviderContainer &con
             continue;
         const MineCollectionKind kind = entry.kind;
         router.registerPage(entry.path, [owner, providers, kind](const RouteState &) -> QWidget * {
-            return new MineCollectionPage(*providers, owner, kind);
+            return new MineCollectionPage(*providers, owner, kind, holderFor(*providers, kind));
         });
+    }
+}
+
+MineCollectionHolder MineCollectionPage::holderFor(ProviderContainer &container, MineCollectionKind kind)
+{
+    switch (kind) {
+    case MineCollectionKind::posts:
+        return new MinePostsCollections(MinePostsCollections::fromContainer(container));
+    case MineCollectionKind::followedCreators:
+        return new MineFollowedCreators(MineFollowedCreators::fromContainer(container));
+    case MineCollectionKind::communities:
+        return new MineCommunitiesViewModel(MineCommunitiesViewModel::fromContainer(container));
+    case MineCollectionKind::chatGroups:
+        return new ChatGroupCollectionViewModel(
+            ChatGroupCollectionScope::joined, ChatGroupCollectionViewModel::fromContainer(container));
+    default:
+        return std::monostate {};
     }
 }
 
@@ -176,7 +208,6 @@ PagedCollectionView *MineCollectionPage::shownCollection() const
 
 QWidget *MineCollectionPage::buildPosts()
 {
-    m_posts = new MinePostsCollections(MinePostsCollections::fromContainer(m_container), this);
     m_postViews.resize(MinePostsCollections::kTabCount);
     QStringList labels;
     for (int tab = 0; tab < MinePostsCollections::kTabCount; ++tab)
@@ -234,7 +265,6 @@ QWidget *MineCollectionPage::buildPosts()
 
 QWidget *MineCollectionPage::buildCreators()
 {
-    m_creators = new MineFollowedCreators(MineFollowedCreators::fromContainer(m_container), this);
     m_creatorsHost = new QWidget;
     auto *layout = new QVBoxLayout(m_creatorsHost);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -310,25 +340,24 @@ void MineCollectionPage::rebuildCreators()
     });
 }
 
-QWidget *MineCollectionPage::buildCommunities()
+void MineCollectionPage::showCommunities(AsyncBody *body)
 {
-    m_communities = new MineCommunitiesViewModel(MineCommunitiesViewModel::fromContainer(m_container), this);
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("mine-communities"));
-    auto *stack = new QStackedLayout(body);
     auto *loading = new MineCollectionLoadingState;
     auto *error = new MineCollectionEmptyState(NuvoIconShape::CloudOff, QStringLiteral("社区暂时加载失败"),
         QStringLiteral("网络异常或服务暂时不可用，请稍后重试。"));
     error->setObjectName(QStringLiteral("mine-communities-error"));
     error->withRetry([this] { fireAndForget(m_communities->reload(), mineCollectionPageIgnore); });
+    body->setLoadingView(loading);
+    body->setErrorView(error);
     auto *emptyState = new MineCollectionEmptyState(
         mineCollectionIcon(m_entry.kind), m_entry.emptyTitle, QStringLiteral("加入社区或认证 UP 主创建社区后，会出现在这里。"));
     emptyState->setObjectName(QStringLiteral("mine-communities-empty"));
-    QWidget *empty = mineCollectionSpacedEmpty(emptyState, 0.12, this);
     auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("mine-communities"));
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
+    QWidget *empty = mineCollectionSpacedEmpty(emptyState, 0.12, this);
     auto *list = new NuvoListView;
     list->setObjectName(QStringLiteral("mine-communities-list"));
     list->setFrameShape(QFrame::NoFrame);
@@ -337,12 +366,10 @@ QWidget *MineCollectionPage::buildCommunities()
     list->setModel(rows);
     list->setItemDelegate(tile);
     auto *footer = new MineCollectionFooter;
+    contentLayout->addWidget(empty, 1);
     contentLayout->addWidget(list, 1);
     contentLayout->addWidget(footer);
-    stack->addWidget(loading);
-    stack->addWidget(error);
-    stack->addWidget(empty);
-    stack->addWidget(content);
+    body->showContent(content);
     connect(tile, &MineCommunityRowDelegate::rowClicked, this,
         [this](qint64 communityId) { open(AppRoutes::communityDetailPath(communityId)); });
     connect(footer, &MineCollectionFooter::loadMoreRequested, this,
@@ -360,20 +387,26 @@ QWidget *MineCollectionPage::buildCommunities()
     m_communities->subscribe(this, [=](const MineCommunitiesState &state) {
         const QList<CommunitySummary> joined = state.shownJoined();
         if (state.loading) {
-            stack->setCurrentWidget(loading);
+            body->showLoading();
         } else if (state.error && state.created.isEmpty() && state.joined.isEmpty()) {
-            stack->setCurrentWidget(error);
-        } else if (state.created.isEmpty() && joined.isEmpty()) {
-            stack->setCurrentWidget(empty);
+            body->showError(QString());
         } else {
-            rows->setCommunities(state.created, joined);
-            footer->setVisible(state.hasMore());
-            footer->setMode(state.loadingMore ? MineCollectionFooter::Mode::Loading : MineCollectionFooter::Mode::LoadMore);
-            stack->setCurrentWidget(content);
+            // Nothing created or joined: the empty state in place of the list.
+            const bool none = state.created.isEmpty() && joined.isEmpty();
+            empty->setVisible(none);
+            list->setVisible(!none);
+            if (none) {
+                footer->hide();
+            } else {
+                rows->setCommunities(state.created, joined);
+                footer->setVisible(state.hasMore());
+                footer->setMode(
+                    state.loadingMore ? MineCollectionFooter::Mode::Loading : MineCollectionFooter::Mode::LoadMore);
+            }
+            body->showContent(content);
         }
     });
     fireAndForget(m_communities->reload(), mineCollectionPageIgnore);
-    return body;
 }
 
 QWidget *MineCollectionPage::buildPlaceholder()

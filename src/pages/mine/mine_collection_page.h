@@ -5,13 +5,22 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <variant>
+
 class AppRouter;
+class AsyncBody;
+class ChatGroupCollectionViewModel;
 class MineCommunitiesViewModel;
 class MineFollowedCreators;
 class MinePostsCollections;
 class NuvoSecondaryTabView;
 class PagedCollectionView;
 class ProviderContainer;
+
+// The screen holder of an entry, by its kind: the posts' tabs, the followed creators, the communities or the
+// joined chat groups; none for the notice.
+using MineCollectionHolder = std::variant<std::monostate, MinePostsCollections *, MineFollowedCreators *,
+    MineCommunitiesViewModel *, ChatGroupCollectionViewModel *>;
 
 // One collection entry of the mine tab: the own posts in four kind tabs with a refresh action, the followed
 // creators with an unfollow per row, the created and joined communities, the joined chat groups, or the notice
@@ -20,12 +29,15 @@ class MineCollectionPage final : public QWidget {
     Q_OBJECT
 
 public:
+    // The page takes the holder as its child; it is the one holderFor(container, kind) builds.
     MineCollectionPage(ProviderContainer &container, QPointer<AppRouter> router, MineCollectionKind kind,
-        QWidget *parent = nullptr);
+        MineCollectionHolder holder, QWidget *parent = nullptr);
     ~MineCollectionPage() override;
 
     // The collection children of "/mine" other than the favourites.
     static void registerPages(AppRouter &router, ProviderContainer &container);
+    // The holder of the entry of kind, built from the container, which must outlive it.
+    [[nodiscard]] static MineCollectionHolder holderFor(ProviderContainer &container, MineCollectionKind kind);
 
     [[nodiscard]] MineCollectionKind kind() const { return m_entry.kind; }
     [[nodiscard]] QString title() const { return m_entry.title; }
@@ -40,7 +52,7 @@ public:
 private:
     QWidget *buildPosts();
     QWidget *buildCreators();
-    QWidget *buildCommunities();
+    void showCommunities(AsyncBody *body);
     QWidget *buildPlaceholder();
     void rebuildCreators();
     void open(const QString &location);

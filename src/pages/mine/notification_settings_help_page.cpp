@@ -62,10 +62,6 @@ NotificationSettingsHelpPage::NotificationSettingsHelpPage(QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
-    content->setAutoFillBackground(true);
-    QPalette colours = content->palette();
-    colours.setColor(QPalette::Window, style.pageBackground);
-    content->setPalette(colours);
     auto *outer = new QHBoxLayout(content);
     outer->setContentsMargins(style.pageInset, style.pageInset, style.pageInset, style.pageInset);
     auto *column = new QWidget;
@@ -90,6 +86,8 @@ NotificationSettingsHelpPage::NotificationSettingsHelpPage(QWidget *parent)
     outer->addWidget(column, 1, Qt::AlignTop);
     outer->addStretch(0);
     scroll->setWidget(content);
+    // The scaffold's background is the page's.
+    NuvoScreenFrame::showBackgroundThrough(scroll);
 
     m_scaffold = MineDetailScaffold::on(this,
         MineDetailScaffoldOptions { QStringLiteral("提醒说明"), scroll, nullptr, {}, nullptr, true, {} });

@@ -62,6 +62,8 @@ NotificationSettingsPage::NotificationSettingsPage(
                            : QStringLiteral("notification-settings"));
     // A switch that was clicked may be replaced by the new rows: the content is rebuilt after the click was handled.
     m_scroll = new NuvoRebuiltScrollArea([this] { return rebuild(); });
+    // The scaffold's background is the page's.
+    m_scroll->setShowsBackgroundThrough(true);
     const QString title
         = category ? notificationSettingsCategoryInfo(*category).title : QStringLiteral("通知与推送");
     m_scaffold = MineDetailScaffold::on(this, MineDetailScaffoldOptions { title, m_scroll, nullptr, {}, nullptr, true, {} });
@@ -98,10 +100,6 @@ QWidget *NotificationSettingsPage::buildContent(const NotificationSettingsScreen
     const SupportPageStyle &style = SupportPageStyle::standard();
     const std::optional<NotificationSettingsCategory> &category = m_viewModel->category();
     auto *content = new QWidget;
-    content->setAutoFillBackground(true);
-    QPalette colours = content->palette();
-    colours.setColor(QPalette::Window, style.pageBackground);
-    content->setPalette(colours);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, style.smallGap + 2, 0, kBottomGap);
     column->setSpacing(0);

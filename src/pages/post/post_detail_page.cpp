@@ -56,7 +56,6 @@ QWidget *postDetailNotFoundView(QObject *receiver, const std::function<void()> &
 PostDetailPage::PostDetailPage(ProviderContainer &container, std::unique_ptr<PostDetailPagePrompts> prompts,
     std::unique_ptr<PostDetailPageState> state, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
     , m_prompts(std::move(prompts))
     , m_state(std::move(state))
     , m_router(router)
@@ -264,7 +263,7 @@ void PostDetailPage::showNotFound(bool notFound)
         // Created only for a 404, so a post that loads never asks for a moderation case.
         QWidget *fallback = postDetailNotFoundView(this, [this] { m_state->retry(); });
         m_disposition = new ContentDispositionView(
-            std::make_shared<ContentDispositionViewModel>(m_container, m_state->args().postId), fallback);
+            m_state->makeDisposition(), fallback);
         connect(m_disposition, &ContentDispositionView::statusRefreshed, this, [this] { m_state->retry(); });
         connect(m_disposition, &ContentDispositionView::disputeRequested, this, [this](const QString &prefix) {
             if (m_router)

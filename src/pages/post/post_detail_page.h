@@ -66,7 +66,6 @@ private:
     void wireComments();
     void showNotFound(bool notFound);
 
-    ProviderContainer &m_container;
     std::unique_ptr<PostDetailPagePrompts> m_prompts;
     std::unique_ptr<PostDetailPageState> m_state;
     QPointer<AppRouter> m_router;

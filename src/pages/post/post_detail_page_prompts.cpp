@@ -86,16 +86,10 @@ bool PostDetailPagePrompts::isCurrentRoute() const
     return m_page && (!m_navigation.isCurrent || m_navigation.isCurrent());
 }
 
-QCoro::Task<void> PostDetailPagePrompts::chooseBookmarkGroup(BookmarkRelation relation, bool newBookmark)
+QCoro::Task<void> PostDetailPagePrompts::chooseBookmarkGroup(std::shared_ptr<BookmarkMoveSheetViewModel> sheet)
 {
     if (!m_page)
         co_return;
-    BookmarkMoveSheetArgs args;
-    args.relation = std::move(relation);
-    args.unavailable = false;
-    args.capabilityGated = true;
-    args.newBookmark = newBookmark;
-    auto showing = BookmarkMoveSheet::present(
-        m_page, std::make_shared<BookmarkMoveSheetViewModel>(m_container, std::move(args)));
+    auto showing = BookmarkMoveSheet::present(m_page, std::move(sheet));
     co_await std::move(showing);
 }

@@ -38,7 +38,7 @@ public:
     void close(bool result) override;
     void setComposerFocus(bool focused) override;
     [[nodiscard]] bool isCurrentRoute() const override;
-    QCoro::Task<void> chooseBookmarkGroup(BookmarkRelation relation, bool newBookmark) override;
+    QCoro::Task<void> chooseBookmarkGroup(std::shared_ptr<BookmarkMoveSheetViewModel> sheet) override;
 
 private:
     QPointer<QWidget> m_page;

@@ -13,6 +13,7 @@
 #include "stores/bookmark/bookmark_group_controller.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "viewmodels/bookmark/bookmark_move_sheet_view_model.h"
 #include "viewmodels/common/screen_action_runner.h"
 
 #include <QPointer>
@@ -368,4 +369,9 @@ QCoro::Task<void> BookmarkGroupDetailViewModel::unfavorite(QString postId)
             co_await reload();
     });
     (void)co_await std::move(running);
+}
+
+std::shared_ptr<BookmarkMoveSheetViewModel> BookmarkGroupDetailViewModel::makeMoveSheet(BookmarkMoveSheetArgs args) const
+{
+    return std::make_shared<BookmarkMoveSheetViewModel>(m_link.container(), std::move(args));
 }

@@ -13,9 +13,11 @@
 #include <optional>
 
 class BookmarkGroupController;
+class BookmarkMoveSheetViewModel;
 class PagedStore;
 class ProviderContainer;
 struct BookmarkGroup;
+struct BookmarkMoveSheetArgs;
 struct FeedPost;
 struct PageRequest;
 struct UnavailableBookmark;
@@ -88,6 +90,8 @@ public:
     void finishBusy() { m_busy = false; }
     // Reads the groups and the post's relation again and tells the page what to do.
     [[nodiscard]] QCoro::Task<BookmarkMoveDecision> prepareMove(QString postId);
+    // The holder of the move sheet a decision opens.
+    [[nodiscard]] std::shared_ptr<BookmarkMoveSheetViewModel> makeMoveSheet(BookmarkMoveSheetArgs args) const;
     [[nodiscard]] QCoro::Task<void> unfavorite(QString postId);
 
 Q_SIGNALS:

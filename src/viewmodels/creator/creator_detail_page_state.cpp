@@ -9,6 +9,8 @@
 #include "stores/creator/creator_follow_providers.h"
 #include "utils/guarded_navigation.h"
 #include "viewmodels/creator/creator_detail_providers.h"
+#include "viewmodels/friends/chat_profile_friend_bar_view_model.h"
+#include "viewmodels/friends/user_relationship_view_model.h"
 
 namespace {
 
@@ -269,4 +271,14 @@ void CreatorDetailPageState::nearEnd(int tab)
         loadMorePosts();
     else if (tab == 1 && !value->communityLoadError)
         loadMoreCommunityPosts();
+}
+
+std::shared_ptr<UserRelationshipViewModel> CreatorDetailPageState::makeRelationship(qint64 userId) const
+{
+    return std::make_shared<UserRelationshipViewModel>(m_container, userId);
+}
+
+std::shared_ptr<ChatProfileFriendBarViewModel> CreatorDetailPageState::makeFriendBar(qint64 userId) const
+{
+    return std::make_shared<ChatProfileFriendBarViewModel>(m_container, userId, m_args.creatorId);
 }

@@ -15,9 +15,11 @@
 #include <memory>
 #include <optional>
 
+class ChatProfileFriendBarViewModel;
 class CreatorDetailViewModel;
 class ProviderContainer;
 class RouteNavigator;
+class UserRelationshipViewModel;
 
 struct CreatorDetailPageArgs final {
     qint64 creatorId = 0;
@@ -70,6 +72,10 @@ public:
     // actions and does not read again when the viewer comes back from a post.
     void setPreviewDraft(std::optional<CreatorHomepagePreviewDraft> draft);
     [[nodiscard]] const std::optional<CreatorHomepagePreviewDraft> &previewDraft() const { return m_previewDraft; }
+    // The holders of the friend actions with the creator's chat user userId: the relationship menu and the
+    // friend bar, which expects this creator behind the user.
+    [[nodiscard]] std::shared_ptr<UserRelationshipViewModel> makeRelationship(qint64 userId) const;
+    [[nodiscard]] std::shared_ptr<ChatProfileFriendBarViewModel> makeFriendBar(qint64 userId) const;
 
     [[nodiscard]] QCoro::Task<void> toggleFollow();
     // Join and open, or open, the entry community.

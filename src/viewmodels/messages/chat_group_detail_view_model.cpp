@@ -20,6 +20,7 @@
 #include "utils/json_read.h"
 #include "utils/text.h"
 #include "viewmodels/messages/chat_group_detail_rules.h"
+#include "viewmodels/messages/chat_group_management_lists_view_model.h"
 #include "viewmodels/messages/im_conversation_view_model.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 
@@ -499,4 +500,9 @@ QCoro::Task<void> ChatGroupDetailViewModel::redeemInvite(
     (void)co_await std::move(running);
     if (self)
         update([](ChatGroupDetailPageState &state) { state.busy = false; });
+}
+
+ChatGroupManagementListsViewModel *ChatGroupDetailViewModel::makeManagementLists(const QString &myRole) const
+{
+    return new ChatGroupManagementListsViewModel(m_container, m_chatGroupId, myRole, m_clock);
 }

@@ -15,6 +15,7 @@
 #include <optional>
 
 class CancelToken;
+class ChatGroupManagementListsViewModel;
 class Clock;
 class ClockTimer;
 class ProviderContainer;
@@ -100,6 +101,9 @@ public:
     // Pull to refresh: a fresh detail for the checks; the management lists reload through onListsRefresh.
     QCoro::Task<void> refreshDetail();
     void setListsRefresh(std::function<void()> refresh) { m_listsRefresh = std::move(refresh); }
+    // The holder of the management section for the viewer's role, on this screen's container and clock; the
+    // caller owns it.
+    [[nodiscard]] ChatGroupManagementListsViewModel *makeManagementLists(const QString &myRole) const;
 
 protected:
     void showActionError(const QString &message) override;

@@ -28,9 +28,12 @@ public:
 
     static constexpr const char *kDiagnosticsScope = "diagnostic_feedback";
 
-    // The container must outlive the holder.
-    HelpFeedbackViewModel(ProviderContainer &container, HelpFeedbackArgs args, ScopeCheck scopeCheck);
+    // The container must outlive the holder. Without a scope check the guarded feature stays off until whoever
+    // shows the screen answers it (setScopeCheck): asking needs a page to open above.
+    HelpFeedbackViewModel(ProviderContainer &container, HelpFeedbackArgs args, ScopeCheck scopeCheck = {});
     ~HelpFeedbackViewModel() override;
+
+    void setScopeCheck(ScopeCheck scopeCheck) { m_scopeCheck = std::move(scopeCheck); }
 
     [[nodiscard]] const QString &supportEmail() const { return m_supportEmail; }
     [[nodiscard]] const QString &draftKey() const { return m_draftKey; }

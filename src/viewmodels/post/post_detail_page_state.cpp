@@ -28,7 +28,9 @@
 #include "stores/post/post_interaction_coordinator.h"
 #include "stores/post/post_interaction_providers.h"
 #include "utils/text.h"
+#include "viewmodels/bookmark/bookmark_move_sheet_view_model.h"
 #include "viewmodels/common/screen_action_runner.h"
+#include "viewmodels/community/content_disposition_view_model.h"
 #include "viewmodels/post/post_comments_controller.h"
 #include "viewmodels/post/post_detail_prompts.h"
 #include "viewmodels/post/post_detail_providers.h"
@@ -333,7 +335,14 @@ QCoro::Task<void> PostDetailPageState::runBookmarkGroups(FeedPost post, bool new
                 co_return;
             const std::optional<BookmarkGroupsSnapshot> &groups = controller->state().snapshot;
             if (!groups || !groups->groups.isEmpty() || relation.groupId) {
-                co_await action.wait(m_prompts.chooseBookmarkGroup(relation, newBookmark));
+                // Its group choice gated by the membership benefits.
+                BookmarkMoveSheetArgs args;
+                args.relation = relation;
+                args.capabilityGated = true;
+                args.newBookmark = newBookmark;
+                auto sheet = std::make_shared<BookmarkMoveSheetViewModel>(m_container, std::move(args));
+                auto choosing = m_prompts.chooseBookmarkGroup(std::move(sheet));
+                co_await action.wait(std::move(choosing));
             } else {
                 m_prompts.toast(newBookmark ? QStringLiteral("已加入全部收藏") : QStringLiteral("已加入全部收藏，暂无自定义分组"),
                     PostDetailToastType::success);
@@ -531,4 +540,9 @@ void PostDetailPageState::onSessionChanged()
     setState(std::move(next));
     m_comments->resetForSession();
     recompute();
+}
+
+std::shared_ptr<ContentDispositionViewModel> PostDetailPageState::makeDisposition() const
+{
+    return std::make_shared<ContentDispositionViewModel>(m_container, m_args.postId);
 }

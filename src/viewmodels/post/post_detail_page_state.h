@@ -12,8 +12,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
+class ContentDispositionViewModel;
 class PostCommentsController;
 class PostDetailPrompts;
 class ProviderContainer;
@@ -47,6 +49,8 @@ public:
     [[nodiscard]] std::optional<qint64> viewerId() const;
     // The popover's rows for the displayed post.
     [[nodiscard]] QList<PostDetailActionItem> actionItems() const;
+    // The holder of the post's moderation case, for a post that answered 404.
+    [[nodiscard]] std::shared_ptr<ContentDispositionViewModel> makeDisposition() const;
 
     // Reads the post again after a failure (the retry buttons).
     void retry();

@@ -6,6 +6,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
+class BookmarkMoveSheetViewModel;
+
 // How a toast of the post detail screen picks its look.
 enum class PostDetailToastType { error, success, fromWords };
 
@@ -29,7 +33,7 @@ public:
     virtual void setComposerFocus(bool focused) = 0;
     // Whether the screen is the topmost one of its stack (no page or sheet over it).
     [[nodiscard]] virtual bool isCurrentRoute() const = 0;
-    // The bookmark group sheet for one bookmarked post, its group choice gated by the membership benefits;
-    // completes once it closed.
-    virtual QCoro::Task<void> chooseBookmarkGroup(BookmarkRelation relation, bool newBookmark) = 0;
+    // The bookmark group sheet of one bookmarked post, drawing sheet (whose arguments name the post, its group
+    // and whether it was just bookmarked); completes once it closed.
+    virtual QCoro::Task<void> chooseBookmarkGroup(std::shared_ptr<BookmarkMoveSheetViewModel> sheet) = 0;
 };

@@ -1,4 +1,5 @@
 #include "components/common/nuvo_screen_frame.h"
+#include "components/common/nuvo_rebuilt_scroll_area.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 
 #include <QApplication>
@@ -113,6 +114,29 @@ TEST(NuvoScreenFrameTest, TheBackgroundShowsThroughAScrollingBody)
     EXPECT_NE(page.grab().toImage().pixelColor(200, 300), QColor(Qt::green)) << "a viewport paints the window colour";
     NuvoScreenFrame::showBackgroundThrough(scroll);
     EXPECT_EQ(page.grab().toImage().pixelColor(200, 300), QColor(Qt::green));
+}
+
+TEST(NuvoScreenFrameTest, EveryContentOfARebuiltScrollAreaLetsTheBackgroundThrough)
+{
+    QWidget page;
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(&page, NuvoScreenFrameOptions::noBar(QColor(Qt::green)));
+    int built = 0;
+    auto *scroll = new NuvoRebuiltScrollArea([&built] {
+        ++built;
+        return new QWidget;
+    });
+    scroll->setShowsBackgroundThrough(true);
+    frame->setBody(scroll);
+    page.resize(440, 600);
+    page.show();
+    // The first content and a later one, which the scroll area fills again when it takes it.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        scroll->rebuild();
+        ASSERT_EQ(built, round);
+        QApplication::processEvents();
+        EXPECT_EQ(page.grab().toImage().pixelColor(200, 300), QColor(Qt::green));
+    }
 }
 
 } // namespace

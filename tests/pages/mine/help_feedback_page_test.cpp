@@ -41,7 +41,7 @@ protected:
 
     void open(HelpFeedbackArgs args = { QStringLiteral("环境：生产"), std::nullopt, FeedbackType::featureSuggestion })
     {
-        page = std::make_unique<HelpFeedbackPage>(container, std::move(args));
+        page.reset(HelpFeedbackRoutes::buildPage(container, std::move(args)));
         page->resize(390, 844);
         page->show();
         testsupport::drainEvents();

@@ -12,6 +12,7 @@
 #include "support/cursor_page.h"
 #include "support/run_task.h"
 #include "utils/json.h"
+#include "viewmodels/bookmark/bookmark_move_sheet_view_model.h"
 #include "viewmodels/post/post_detail_prompts.h"
 
 #include <gtest/gtest.h>
@@ -112,11 +113,14 @@ public:
     [[nodiscard]] bool isCurrentRoute() const override { return current; }
     // "post id:group or -:new or old" for every bookmark group sheet shown.
     QStringList groupSheets;
-    QCoro::Task<void> chooseBookmarkGroup(BookmarkRelation relation, bool newBookmark) override
+    QCoro::Task<void> chooseBookmarkGroup(std::shared_ptr<BookmarkMoveSheetViewModel> sheet) override
     {
+        const BookmarkMoveSheetArgs &args = sheet->args();
         groupSheets << QStringLiteral("%1:%2:%3")
-                           .arg(relation.postId, relation.groupId.value_or(QStringLiteral("-")),
-                               newBookmark ? QStringLiteral("new") : QStringLiteral("old"));
+                           .arg(args.relation.postId, args.relation.groupId.value_or(QStringLiteral("-")),
+                               args.newBookmark ? QStringLiteral("new") : QStringLiteral("old"));
+        EXPECT_TRUE(args.capabilityGated);
+        EXPECT_FALSE(args.unavailable);
         co_return;
     }
 
