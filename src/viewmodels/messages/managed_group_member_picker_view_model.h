@@ -68,7 +68,7 @@ public:
     ManagedGroupMemberPickerViewModel(ProviderContainer &container, qint64 chatGroupId, QObject *parent = nullptr);
     ~ManagedGroupMemberPickerViewModel() override;
 
-    void setToastSink(std::function<void(QString)> toast) override { m_toast = std::move(toast); }
+    void setToastSink(ToastSink toast) override { m_toast = std::move(toast); }
     [[nodiscard]] const ManagedGroupMemberPickerArgs &args() const { return m_args; }
     // The candidates for the keyword in force; replaced (candidatesChanged) by a search for another keyword.
     [[nodiscard]] const std::shared_ptr<PagedStore> &candidates() const { return m_candidates; }
@@ -122,5 +122,5 @@ private:
     ManagedGroupMemberPickerArgs m_args;
     const SessionIdentity m_identity;
     std::shared_ptr<PagedStore> m_candidates;
-    std::function<void(QString)> m_toast;
+    ToastSink m_toast;
 };
