@@ -15,30 +15,12 @@
 #include <QRegion>
 #include <QToolButton>
 
-namespace {
-
-QLabel *avatarCardLabel(const NuvoTextStyle &text, const QString &name, QWidget *parent)
-{
-    auto *label = new NuvoLabel(parent);
-    label->setObjectName(name);
-    label->setFont(text.font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(text.color)));
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
-
 ChatGroupAvatarCard::ChatGroupAvatarCard(const QString &name, QWidget *parent)
     : QWidget(parent)
 {
     const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
     const NuvoTheme theme = NuvoTheme::light();
-    setObjectName(name);
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: %3px; }")
-                      .arg(name, nuvoCssColor(style.surface))
-                      .arg(style.cardRadius));
+    style.makeCard(this, name);
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(style.cardPadding, style.cardPadding, style.cardPadding, style.cardPadding);
     line->setSpacing(style.gap);
@@ -73,9 +55,9 @@ ChatGroupAvatarCard::ChatGroupAvatarCard(const QString &name, QWidget *parent)
     line->addWidget(box);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    m_title = avatarCardLabel(style.cardTitle, name + QStringLiteral("_title"), this);
+    m_title = GroupInviteePickerStyle::label(style.cardTitle, name + QStringLiteral("_title"), this);
     texts->addWidget(m_title);
-    m_note = avatarCardLabel(style.note, name + QStringLiteral("_note"), this);
+    m_note = GroupInviteePickerStyle::label(style.note, name + QStringLiteral("_note"), this);
     texts->addWidget(m_note);
     line->addLayout(texts, 1);
     m_remove = new QToolButton(this);

@@ -9,36 +9,18 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace {
-
-QLabel *sourcesCardLabel(const NuvoTextStyle &text, const QString &name, QWidget *parent)
-{
-    auto *label = new NuvoLabel(parent);
-    label->setObjectName(name);
-    label->setFont(text.font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(text.color)));
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
-
 ChatGroupSourcesCard::ChatGroupSourcesCard(const QString &name, const QString &tileName, QWidget *parent)
     : QWidget(parent)
     , m_tileName(tileName)
 {
     const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
-    setObjectName(name);
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: %3px; }")
-                      .arg(name, nuvoCssColor(style.surface))
-                      .arg(style.cardRadius));
+    style.makeCard(this, name);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(style.cardPadding, style.cardPadding, style.cardPadding, style.cardPadding);
-    QLabel *title = sourcesCardLabel(style.cardTitle, name + QStringLiteral("_title"), this);
+    QLabel *title = GroupInviteePickerStyle::label(style.cardTitle, name + QStringLiteral("_title"), this);
     title->setText(QStringLiteral("从群聊中添加"));
     column->addWidget(title);
-    m_state = sourcesCardLabel(style.note, name + QStringLiteral("_state"), this);
+    m_state = GroupInviteePickerStyle::label(style.note, name + QStringLiteral("_state"), this);
     column->addWidget(m_state);
     m_retry = new QPushButton(QStringLiteral("重试"), this);
     m_retry->setObjectName(name + QStringLiteral("_retry"));
@@ -80,11 +62,11 @@ void ChatGroupSourcesCard::setContent(const ChatGroupSourcesContent &content)
         connect(tile, &QPushButton::clicked, this, [this, id] { Q_EMIT groupClicked(id); });
         auto *row = new QHBoxLayout(tile);
         row->setContentsMargins(0, style.rowPadding.top(), 0, style.rowPadding.bottom());
-        QLabel *name = sourcesCardLabel(style.name, objectName() + QStringLiteral("_source_name"), tile);
+        QLabel *name = GroupInviteePickerStyle::label(style.name, objectName() + QStringLiteral("_source_name"), tile);
         name->setWordWrap(false);
         name->setText(group.name);
         row->addWidget(name, 1);
-        QLabel *members = sourcesCardLabel(style.note, objectName() + QStringLiteral("_source_count"), tile);
+        QLabel *members = GroupInviteePickerStyle::label(style.note, objectName() + QStringLiteral("_source_count"), tile);
         members->setWordWrap(false);
         members->setText(group.count);
         row->addWidget(members);

@@ -5,14 +5,12 @@
 #include "components/messages/chat_group_avatar_card.h"
 #include "components/messages/chat_group_sources_card.h"
 #include "components/messages/group_invitee_picker_style.h"
-#include "constants/routes/app_routes.h"
 #include "constants/routes/route_state.h"
 #include "platform/media/image_picker.h"
 #include "platform/media/image_picker_provider.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "viewmodels/messages/create_chat_group_holder.h"
-#include "viewmodels/messages/managed_group_member_picker_view_model.h"
 
 #include <QBoxLayout>
 
@@ -107,12 +105,7 @@ void MemberPickerPage::registerCreateChatGroup(AppRouter &router, ProviderContai
             co_return files.front();
         };
         auto *holder = new CreateChatGroupHolder(*providers, std::move(deps));
-        holder->setGroupPicker([owner](ManagedGroupMemberPickerArgs args) -> QCoro::Task<QVariant> {
-            if (!owner)
-                co_return QVariant();
-            const QString location = AppRoutes::chatGroupMemberPickerPath(args.group.id);
-            co_return co_await owner->push(location, QVariant::fromValue(std::move(args)));
-        });
+        holder->setGroupPicker(managedGroupPickerOn(owner));
         auto *page = new MemberPickerPage(holder, owner);
         *pageHolder = page;
         page->setHeader(createGroupHeader(holder, page));

@@ -3,30 +3,35 @@
 #include "pages/messages/member_picker_page.h"
 
 #include "components/messages/chat_group_sources_card.h"
-#include "constants/routes/app_routes.h"
 #include "constants/routes/route_state.h"
 #include "models/chat/chat_group_summary.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "viewmodels/messages/invite_chat_group_friends_holder.h"
-#include "viewmodels/messages/managed_group_member_picker_view_model.h"
+
+#include <QBoxLayout>
 
 namespace {
 
 // The managed groups as the card shows them; the card shows only where the user may pick from them.
 QWidget *inviteFriendsHeader(InviteChatGroupFriendsHolder *holder, QObject *context)
 {
+    // The page names its header: the card, which its name styles, sits inside.
+    auto *header = new QWidget;
+    auto *column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
     auto *sources = new ChatGroupSourcesCard(
-        QStringLiteral("chat_group_invite_sources"), QStringLiteral("invite_source_group_%1"));
-    sources->hide();
+        QStringLiteral("chat_group_invite_sources"), QStringLiteral("invite_source_group_%1"), header);
+    column->addWidget(sources);
+    header->hide();
     QObject::connect(sources, &ChatGroupSourcesCard::groupClicked, holder, [holder](qint64 groupId) {
         for (const ChatGroupSummary &group : holder->sourceGroups().value_or(QList<ChatGroupSummary> {}))
             if (group.id == groupId)
                 holder->pickFromGroup(group);
     });
-    holder->onChanged(context, [holder, sources] {
+    holder->onChanged(context, [holder, header, sources] {
         const std::optional<QList<ChatGroupSummary>> groups = holder->sourceGroups();
-        sources->setVisible(groups.has_value());
+        header->setVisible(groups.has_value());
         if (!groups)
             return;
         ChatGroupSourcesContent content;
@@ -36,7 +41,7 @@ QWidget *inviteFriendsHeader(InviteChatGroupFriendsHolder *holder, QObject *cont
             content.groups.append({ group.id, group.name, QStringLiteral("%1 位 active 成员").arg(group.memberCount) });
         sources->setContent(content);
     });
-    return sources;
+    return header;
 }
 
 } // namespace
@@ -52,12 +57,7 @@ void MemberPickerPage::registerInviteFriends(AppRouter &router, ProviderContaine
                 return nullptr;
             auto *holder = new InviteChatGroupFriendsHolder(
                 *providers, *groupId, [owner] { return owner && owner->pop(QVariant(true)); });
-            holder->setGroupPicker([owner](ManagedGroupMemberPickerArgs args) -> QCoro::Task<QVariant> {
-                if (!owner)
-                    co_return QVariant();
-                const QString location = AppRoutes::chatGroupMemberPickerPath(args.group.id);
-                co_return co_await owner->push(location, QVariant::fromValue(std::move(args)));
-            });
+            holder->setGroupPicker(managedGroupPickerOn(owner));
             auto *page = new MemberPickerPage(holder, owner);
             page->setHeader(inviteFriendsHeader(holder, page));
             holder->start();

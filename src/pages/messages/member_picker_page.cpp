@@ -19,6 +19,7 @@
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "stores/messages/user_display_name_context.h"
+#include "constants/routes/app_routes.h"
 #include "constants/routes/route_state.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_list_model.h"
@@ -229,6 +230,17 @@ void MemberPickerPage::registerPages(AppRouter &router, ProviderContainer &conta
                 return nullptr;
             return new MemberPickerPage(new ManagedGroupMemberPickerViewModel(*providers, std::move(args)), owner);
         });
+}
+
+ManagedGroupPicker MemberPickerPage::managedGroupPickerOn(QPointer<AppRouter> router)
+{
+    return [router](ManagedGroupMemberPickerArgs args) -> QCoro::Task<QVariant> {
+        if (!router)
+            co_return QVariant();
+        const QString location = AppRoutes::chatGroupMemberPickerPath(args.group.id);
+        QVariant extra = QVariant::fromValue(std::move(args));
+        co_return co_await router->push(location, std::move(extra));
+    };
 }
 
 void MemberPickerPage::registerOwnerSelection(AppRouter &router, ProviderContainer &container)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewmodels/messages/managed_group_member_picker_view_model.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -40,6 +42,9 @@ public:
     // "邀请成员" ("/chat-groups/:chat_group_id/invite-friends"): friends, and for an owner or administrator members
     // of the other groups they manage, invited into the group with one command.
     static void registerInviteFriends(AppRouter &router, ProviderContainer &container);
+
+    // Opens the member picker of a managed group on router, for a flow that picks members of those groups too.
+    [[nodiscard]] static ManagedGroupPicker managedGroupPickerOn(QPointer<AppRouter> router);
 
     // Puts a card of the flow's own above the search field (a group's picture, the groups to pick from), in
     // place of the one set before; the page takes it.

@@ -22,7 +22,7 @@ namespace {
 
 // Opens the managed group's picker; what it hands back replaces the draft's selection, and a picker left by its
 // back button changes nothing.
-QCoro::Task<void> createHolderPickFromGroup(CreateChatGroupHolder::GroupPicker picker,
+QCoro::Task<void> createHolderPickFromGroup(ManagedGroupPicker picker,
     QPointer<CreateChatGroupViewModel> creation, ManagedGroupMemberPickerArgs args, ChatGroupCreationPolicy policy)
 {
     const QVariant picked = co_await picker(std::move(args));

@@ -6,6 +6,7 @@
 #include "services/chat/chat_group_invitation_source.h"
 #include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/messages/create_chat_group_view_model.h"
+#include "viewmodels/messages/managed_group_member_picker_view_model.h"
 #include "viewmodels/messages/member_picker_holder.h"
 
 #include <QString>
@@ -18,7 +19,6 @@
 
 class LetteredFriendsStore;
 class ProviderContainer;
-struct ManagedGroupMemberPickerArgs;
 
 struct CreateChatGroupPickState final {
     bool eligible = true;
@@ -49,15 +49,13 @@ public:
     static inline const QString kNotAllowedText = QStringLiteral("当前账号没有发起群聊权限");
     static inline const QString kDraftFailedText = QStringLiteral("建群草稿暂时无法恢复");
 
-    using GroupPicker = std::function<QCoro::Task<QVariant>(ManagedGroupMemberPickerArgs)>;
-
     // The container must outlive the holder; dependencies are the creation's (dependenciesFrom and the route's
     // navigation and picture picker).
     CreateChatGroupHolder(
         ProviderContainer &container, CreateChatGroupViewModel::Dependencies dependencies, QObject *parent = nullptr);
     ~CreateChatGroupHolder() override;
 
-    void setGroupPicker(GroupPicker picker) { m_groupPicker = std::move(picker); }
+    void setGroupPicker(ManagedGroupPicker picker) { m_groupPicker = std::move(picker); }
     [[nodiscard]] CreateChatGroupViewModel *creation() const { return m_creation; }
     [[nodiscard]] std::optional<ChatGroupCreationPolicy> policy() const;
     [[nodiscard]] CreateChatGroupAvatarState avatar() const;
@@ -116,5 +114,5 @@ private:
     // The draft's owner, whom the friends leave out; read by every page the candidates load.
     std::shared_ptr<qint64> m_ownerUserId = std::make_shared<qint64>(0);
     std::shared_ptr<PagedStore> m_candidates;
-    GroupPicker m_groupPicker;
+    ManagedGroupPicker m_groupPicker;
 };

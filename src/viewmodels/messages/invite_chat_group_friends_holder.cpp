@@ -18,7 +18,7 @@ namespace {
 
 // Opens the managed group's picker and hands what it closes with to the holder; a picker left by its back
 // button changes nothing.
-QCoro::Task<void> inviteHolderPickFromGroup(InviteChatGroupFriendsHolder::GroupPicker picker,
+QCoro::Task<void> inviteHolderPickFromGroup(ManagedGroupPicker picker,
     ManagedGroupMemberPickerArgs args, std::function<void(const QList<ChatGroupInvitee> &)> apply)
 {
     const QVariant picked = co_await picker(std::move(args));

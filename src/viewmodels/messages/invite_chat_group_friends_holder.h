@@ -3,6 +3,7 @@
 #include "platform/session/session_identity.h"
 #include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/messages/chat_group_invite_exclusions_controller.h"
+#include "viewmodels/messages/managed_group_member_picker_view_model.h"
 #include "viewmodels/messages/member_picker_holder.h"
 
 #include <QList>
@@ -19,7 +20,6 @@ class InviteChatGroupFriendsViewModel;
 class LetteredFriendsStore;
 class ProviderContainer;
 struct ChatGroupSummary;
-struct ManagedGroupMemberPickerArgs;
 
 struct InviteChatGroupFriendsPickState final {
     // Whose invitation the server would refuse anyway, as far as scanned.
@@ -43,10 +43,6 @@ public:
     static inline const QString kLoadFailedText = QStringLiteral("邀请好友列表加载失败");
     static inline const QString kNotMemberText = QStringLiteral("仅 active 群成员可以邀请好友");
 
-    // Opens a managed group's member picker with the selection so far; its result is the whole new selection,
-    // none when it was left by its back button.
-    using GroupPicker = std::function<QCoro::Task<QVariant>(ManagedGroupMemberPickerArgs)>;
-
     // The container must outlive the holder; close closes the screen after a sent command (false when it
     // cannot).
     InviteChatGroupFriendsHolder(ProviderContainer &container, qint64 chatGroupId, std::function<bool()> close,
@@ -55,7 +51,7 @@ public:
 
     // Loads the group, its limits and the managed groups.
     void start();
-    void setGroupPicker(GroupPicker picker) { m_groupPicker = std::move(picker); }
+    void setGroupPicker(ManagedGroupPicker picker) { m_groupPicker = std::move(picker); }
     [[nodiscard]] InviteChatGroupFriendsViewModel *invitation() const { return m_invitation; }
     // The other groups the user manages to pick members from; none where the user may not.
     [[nodiscard]] std::optional<QList<ChatGroupSummary>> sourceGroups() const;
@@ -112,5 +108,5 @@ private:
     // The people the friends leave out, read by every page the candidates load.
     std::shared_ptr<QSet<qint64>> m_leftOut = std::make_shared<QSet<qint64>>();
     std::shared_ptr<PagedStore> m_candidates;
-    GroupPicker m_groupPicker;
+    ManagedGroupPicker m_groupPicker;
 };

@@ -32,6 +32,10 @@ struct ManagedGroupMemberPickerArgs final {
 };
 Q_DECLARE_METATYPE(ManagedGroupMemberPickerArgs)
 
+// Opens a managed group's member picker with the selection so far; its result is the whole new selection, none
+// when the picker was left by its back button.
+using ManagedGroupPicker = std::function<QCoro::Task<QVariant>(ManagedGroupMemberPickerArgs)>;
+
 struct ManagedGroupMemberPickerState final {
     // Opened by its location, the picker first loads the group: ready once it is one the user manages.
     MemberPickerHolder::Readiness readiness = MemberPickerHolder::Readiness::ready;

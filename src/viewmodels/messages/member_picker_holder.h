@@ -14,7 +14,7 @@ class QObject;
 struct ChatGroupMember;
 
 // What the one member picker page shows: its title, the texts around the list and the object names its parts
-// carry (pageName, key + "_done", "_search_box", "_hint", "_note", "_list", "_rows", "_header").
+// carry (pageName, key + "_done", "_busy", "_search_box", "_hint", "_note", "_list", "_rows", "_header").
 struct MemberPickerTexts final {
     // How a line of help reads: plain, a warning (something still runs or failed in part), an error (a limit
     // passed).
