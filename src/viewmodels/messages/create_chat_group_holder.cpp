@@ -2,14 +2,12 @@
 
 #include "async/fire_and_forget.h"
 #include "models/chat/chat_group_member.h"
-#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/friends/lettered_friends_store.h"
+#include "viewmodels/messages/friend_picker_candidates.h"
 #include "stores/groups/chat_group_creation_draft_controller.h"
 #include "stores/groups/chat_group_creation_draft_providers.h"
-#include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
-#include "utils/text.h"
 #include "viewmodels/messages/create_chat_group_bootstrap_providers.h"
 #include "viewmodels/messages/create_chat_group_policy_hint.h"
 #include "viewmodels/messages/managed_group_member_picker_view_model.h"
@@ -37,9 +35,9 @@ CreateChatGroupHolder::CreateChatGroupHolder(
     ProviderContainer &container, CreateChatGroupViewModel::Dependencies dependencies, QObject *parent)
     : ScreenStateHolder(CreateChatGroupPickState {}, {}, std::chrono::milliseconds(0), {}, parent)
     , m_container(container)
-    , m_identity(container.read(sessionIdentityProvider))
-    , m_friends(container.read(letteredFriendsStoreProvider))
 {
+    const std::shared_ptr<qint64> owner = m_ownerUserId;
+    m_candidates = new FriendPickerCandidates(container, [owner](qint64 userId) { return userId == *owner; }, this);
     const QPointer<CreateChatGroupHolder> self(this);
     dependencies.knownFriends = [self] { return self ? self->loadedFriends() : QList<ChatGroupAvatarMember> {}; };
     m_creation = new CreateChatGroupViewModel(std::move(dependencies), this);
@@ -78,23 +76,19 @@ void CreateChatGroupHolder::update(const std::function<void(CreateChatGroupPickS
         *m_ownerUserId = next.draft.value().ownerUserId;
     setState(std::move(next));
     // The friends load once the screen is ready to pick from them.
-    if (!m_candidates && readiness() == Readiness::ready)
-        loadFor(state().keyword);
+    if (m_candidates && readiness() == Readiness::ready)
+        m_candidates->open();
 }
 
-void CreateChatGroupHolder::loadFor(const QString &keyword)
+std::shared_ptr<PagedStore> CreateChatGroupHolder::candidateStore() const
 {
-    const std::shared_ptr<qint64> owner = m_ownerUserId;
-    m_candidates = m_friends->open(keyword, [owner](qint64 userId) { return userId == *owner; });
-    Q_EMIT candidatesChanged();
+    return m_candidates->store();
 }
 
 QList<ChatGroupAvatarMember> CreateChatGroupHolder::loadedFriends() const
 {
     QList<ChatGroupAvatarMember> people;
-    if (!m_candidates)
-        return people;
-    for (const ChatGroupMember &person : pagedItems<ChatGroupMember>(*m_candidates))
+    for (const ChatGroupMember &person : m_candidates->loaded())
         people.append({ person.userId, person.nickname, person.avatarUrl });
     return people;
 }
@@ -161,7 +155,7 @@ MemberPickerTexts CreateChatGroupHolder::texts() const
         if (draft && draft->selectedInvitees.size() > chatGroupInviteeLimit(*current))
             texts.hintTone = MemberPickerTexts::Tone::error;
     }
-    texts.emptyLabel = state().keyword.isEmpty() ? QStringLiteral("还没有可邀请的好友\n请先添加好友，再发起群聊。")
+    texts.emptyLabel = m_candidates->keyword().isEmpty() ? QStringLiteral("还没有可邀请的好友\n请先添加好友，再发起群聊。")
                                                  : QStringLiteral("没有匹配的好友");
     texts.loadFailed = QStringLiteral("好友列表暂时加载失败");
     texts.moreFailed = QStringLiteral("更多好友加载失败，请重试");
@@ -207,12 +201,7 @@ void CreateChatGroupHolder::retry()
 
 void CreateChatGroupHolder::search(const QString &keyword)
 {
-    const QString trimmed = Text::trim(keyword);
-    if (trimmed == state().keyword && (!m_candidates || !m_candidates->firstPageLoading()))
-        return;
-    update([&trimmed](CreateChatGroupPickState &next) { next.keyword = trimmed; });
-    if (m_candidates)
-        loadFor(trimmed);
+    m_candidates->search(keyword);
 }
 
 void CreateChatGroupHolder::toggle(const ChatGroupMember &member)
@@ -274,7 +263,7 @@ bool CreateChatGroupHolder::busy() const
 
 bool CreateChatGroupHolder::isCurrent() const
 {
-    return m_container.read(sessionIdentityProvider) == m_identity;
+    return m_candidates->isCurrent();
 }
 
 void CreateChatGroupHolder::setToastSink(ToastSink toast)
@@ -289,5 +278,5 @@ void CreateChatGroupHolder::onChanged(QObject *context, std::function<void()> ch
 
 void CreateChatGroupHolder::onCandidatesChanged(QObject *context, std::function<void()> changed)
 {
-    connect(this, &CreateChatGroupHolder::candidatesChanged, context, [changed] { changed(); });
+    connect(m_candidates, &FriendPickerCandidates::replaced, context, [changed] { changed(); });
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "models/chat/chat_group_creation_draft.h"
-#include "platform/session/session_identity.h"
 #include "providers/async_value.h"
 #include "services/chat/chat_group_invitation_source.h"
 #include "viewmodels/common/screen_state_holder.h"
@@ -17,15 +16,13 @@
 #include <memory>
 #include <optional>
 
-class LetteredFriendsStore;
+class FriendPickerCandidates;
 class ProviderContainer;
 
 struct CreateChatGroupPickState final {
     bool eligible = true;
     AsyncValue<ChatGroupCreationDraft> draft = AsyncValue<ChatGroupCreationDraft>::loading();
     AsyncValue<CreateChatGroupBootstrapData> bootstrap = AsyncValue<CreateChatGroupBootstrapData>::loading();
-    // The trimmed keyword the friends are loaded for.
-    QString keyword;
 };
 
 // What the group's picture card shows.
@@ -73,7 +70,7 @@ public:
     [[nodiscard]] QString readinessMessage() const override;
     // Reads the draft again after it failed.
     void retry() override;
-    [[nodiscard]] std::shared_ptr<PagedStore> candidateStore() const override { return m_candidates; }
+    [[nodiscard]] std::shared_ptr<PagedStore> candidateStore() const override;
     void search(const QString &keyword) override;
     void toggle(const ChatGroupMember &member) override;
     [[nodiscard]] bool isSelected(qint64 userId) const override;
@@ -96,23 +93,17 @@ public:
     void onChanged(QObject *context, std::function<void()> changed) override;
     void onCandidatesChanged(QObject *context, std::function<void()> changed) override;
 
-Q_SIGNALS:
-    void candidatesChanged();
-
 protected:
     void showActionError(const QString &) override { }
 
 private:
     void update(const std::function<void(CreateChatGroupPickState &)> &change);
-    void loadFor(const QString &keyword);
     [[nodiscard]] QList<ChatGroupAvatarMember> loadedFriends() const;
 
     ProviderContainer &m_container;
-    const SessionIdentity m_identity;
-    std::shared_ptr<LetteredFriendsStore> m_friends;
     CreateChatGroupViewModel *m_creation = nullptr;
     // The draft's owner, whom the friends leave out; read by every page the candidates load.
     std::shared_ptr<qint64> m_ownerUserId = std::make_shared<qint64>(0);
-    std::shared_ptr<PagedStore> m_candidates;
+    FriendPickerCandidates *m_candidates = nullptr;
     ManagedGroupPicker m_groupPicker;
 };

@@ -2,11 +2,10 @@
 
 #include "async/fire_and_forget.h"
 #include "models/chat/chat_group_member.h"
-#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/friends/lettered_friends_store.h"
+#include "viewmodels/messages/friend_picker_candidates.h"
 #include "stores/paging/paged_store.h"
-#include "utils/text.h"
 #include "viewmodels/messages/invite_chat_group_friends_view_model.h"
 #include "viewmodels/messages/managed_group_member_picker_view_model.h"
 
@@ -32,9 +31,10 @@ InviteChatGroupFriendsHolder::InviteChatGroupFriendsHolder(
     ProviderContainer &container, qint64 chatGroupId, std::function<bool()> close, QObject *parent)
     : ScreenStateHolder(InviteChatGroupFriendsPickState {}, {}, std::chrono::milliseconds(0), {}, parent)
     , m_container(container)
-    , m_identity(container.read(sessionIdentityProvider))
-    , m_friends(container.read(letteredFriendsStoreProvider))
 {
+    const std::shared_ptr<QSet<qint64>> leftOut = m_leftOut;
+    m_candidates = new FriendPickerCandidates(
+        container, [leftOut](qint64 userId) { return leftOut->contains(userId); }, this);
     InviteChatGroupFriendsViewModel::Dependencies deps = InviteChatGroupFriendsViewModel::dependenciesFrom(container);
     deps.close = std::move(close);
     m_invitation = new InviteChatGroupFriendsViewModel(std::move(deps), chatGroupId, this);
@@ -66,8 +66,7 @@ void InviteChatGroupFriendsHolder::invitationChanged()
             },
             true);
     }
-    if (!m_candidates)
-        loadFor(state().keyword);
+    m_candidates->open();
 }
 
 void InviteChatGroupFriendsHolder::setExclusions(const ChatGroupInviteExclusionsState &exclusions)
@@ -81,16 +80,14 @@ void InviteChatGroupFriendsHolder::setExclusions(const ChatGroupInviteExclusions
             continue;
         m_leftOut->insert(userId);
         // The friends loaded before the scan found them go as well.
-        if (m_candidates)
-            m_candidates->removeKey(QString::number(userId));
+        if (m_candidates->store())
+            m_candidates->store()->removeKey(QString::number(userId));
     }
 }
 
-void InviteChatGroupFriendsHolder::loadFor(const QString &keyword)
+std::shared_ptr<PagedStore> InviteChatGroupFriendsHolder::candidateStore() const
 {
-    const std::shared_ptr<QSet<qint64>> leftOut = m_leftOut;
-    m_candidates = m_friends->open(keyword, [leftOut](qint64 userId) { return leftOut->contains(userId); });
-    Q_EMIT candidatesChanged();
+    return m_candidates->store();
 }
 
 std::optional<QList<ChatGroupSummary>> InviteChatGroupFriendsHolder::sourceGroups() const
@@ -188,14 +185,7 @@ void InviteChatGroupFriendsHolder::retry()
 
 void InviteChatGroupFriendsHolder::search(const QString &keyword)
 {
-    const QString trimmed = Text::trim(keyword);
-    if (trimmed == state().keyword && (!m_candidates || !m_candidates->firstPageLoading()))
-        return;
-    InviteChatGroupFriendsPickState next = state();
-    next.keyword = trimmed;
-    setState(std::move(next));
-    if (m_candidates)
-        loadFor(trimmed);
+    m_candidates->search(keyword);
 }
 
 void InviteChatGroupFriendsHolder::toggle(const ChatGroupMember &member)
@@ -252,7 +242,7 @@ bool InviteChatGroupFriendsHolder::picksEnabled() const
 
 bool InviteChatGroupFriendsHolder::isCurrent() const
 {
-    return m_container.read(sessionIdentityProvider) == m_identity;
+    return m_candidates->isCurrent();
 }
 
 void InviteChatGroupFriendsHolder::setToastSink(ToastSink toast)
@@ -268,5 +258,5 @@ void InviteChatGroupFriendsHolder::onChanged(QObject *context, std::function<voi
 
 void InviteChatGroupFriendsHolder::onCandidatesChanged(QObject *context, std::function<void()> changed)
 {
-    connect(this, &InviteChatGroupFriendsHolder::candidatesChanged, context, [changed] { changed(); });
+    connect(m_candidates, &FriendPickerCandidates::replaced, context, [changed] { changed(); });
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/session/session_identity.h"
 #include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/messages/chat_group_invite_exclusions_controller.h"
 #include "viewmodels/messages/managed_group_member_picker_view_model.h"
@@ -17,15 +16,13 @@
 #include <optional>
 
 class InviteChatGroupFriendsViewModel;
-class LetteredFriendsStore;
+class FriendPickerCandidates;
 class ProviderContainer;
 struct ChatGroupSummary;
 
 struct InviteChatGroupFriendsPickState final {
     // Whose invitation the server would refuse anyway, as far as scanned.
     ChatGroupInviteExclusionsState exclusions;
-    // The trimmed keyword the friends are loaded for.
-    QString keyword;
 
     friend bool operator==(const InviteChatGroupFriendsPickState &, const InviteChatGroupFriendsPickState &) = default;
 };
@@ -64,7 +61,7 @@ public:
     [[nodiscard]] Readiness readiness() const override;
     [[nodiscard]] QString readinessMessage() const override;
     void retry() override;
-    [[nodiscard]] std::shared_ptr<PagedStore> candidateStore() const override { return m_candidates; }
+    [[nodiscard]] std::shared_ptr<PagedStore> candidateStore() const override;
     // Loads the friends for the trimmed keyword; nothing when it is the one in force and its first page is not
     // loading.
     void search(const QString &keyword) override;
@@ -88,9 +85,6 @@ public:
     void onChanged(QObject *context, std::function<void()> changed) override;
     void onCandidatesChanged(QObject *context, std::function<void()> changed) override;
 
-Q_SIGNALS:
-    void candidatesChanged();
-
 protected:
     void showActionError(const QString &) override { }
 
@@ -98,15 +92,12 @@ private:
     // The bootstrap came or changed: the exclusions of its scope are followed and the friends loaded.
     void invitationChanged();
     void setExclusions(const ChatGroupInviteExclusionsState &exclusions);
-    void loadFor(const QString &keyword);
 
     ProviderContainer &m_container;
-    const SessionIdentity m_identity;
-    std::shared_ptr<LetteredFriendsStore> m_friends;
     InviteChatGroupFriendsViewModel *m_invitation;
     std::optional<ChatGroupInviteExclusionScope> m_scope;
     // The people the friends leave out, read by every page the candidates load.
     std::shared_ptr<QSet<qint64>> m_leftOut = std::make_shared<QSet<qint64>>();
-    std::shared_ptr<PagedStore> m_candidates;
+    FriendPickerCandidates *m_candidates;
     ManagedGroupPicker m_groupPicker;
 };
