@@ -37,8 +37,6 @@
 #include "pages/messages/member_picker_page.h"
 #include "pages/messages/group_qr_scan_page.h"
 #include "pages/messages/groups_page.h"
-#include "pages/messages/create_chat_group_page.h"
-#include "pages/messages/invite_chat_group_friends_page.h"
 #include "pages/messages/messages_page.h"
 #include "pages/messages/new_friends_page.h"
 #include "pages/messages/notification_center_page.h"
@@ -104,8 +102,8 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("chat-group-member-picker"), &MemberPickerPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("groups"), &GroupsPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("group-qr-scan"), &GroupQrScanPage::registerPages);
-    AppPageRegistry::addRegistrar(QStringLiteral("create-chat-group"), &CreateChatGroupPage::registerPages);
-    AppPageRegistry::addRegistrar(QStringLiteral("invite-chat-group-friends"), &InviteChatGroupFriendsPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("create-chat-group"), &MemberPickerPage::registerCreateChatGroup);
+    AppPageRegistry::addRegistrar(QStringLiteral("invite-chat-group-friends"), &MemberPickerPage::registerInviteFriends);
     AppPageRegistry::addRegistrar(QStringLiteral("messages"), &MessagesPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("discover"), &DiscoverPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("treasure-creators"), &TreasureCreatorsPage::registerPages);

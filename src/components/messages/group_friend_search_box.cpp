@@ -19,11 +19,7 @@ GroupFriendSearchBox::GroupFriendSearchBox(const QString &name, QWidget *parent,
 {
     const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
     const NuvoTheme theme = NuvoTheme::light();
-    setObjectName(name);
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: %3px; }")
-                      .arg(name, nuvoCssColor(style.surface))
-                      .arg(style.cardRadius));
+    style.makeCard(this, name);
     setFixedHeight(style.searchHeight);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(style.cardPadding, 0, style.cardPadding / 2, 0);

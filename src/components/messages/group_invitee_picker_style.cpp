@@ -1,6 +1,10 @@
 #include "components/messages/group_invitee_picker_style.h"
 
+#include "components/common/nuvo_label.h"
+#include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
+
+#include <QWidget>
 
 const GroupInviteePickerStyle &GroupInviteePickerStyle::standard()
 {
@@ -30,4 +34,22 @@ const GroupInviteePickerStyle &GroupInviteePickerStyle::standard()
         return s;
     }();
     return style;
+}
+
+void GroupInviteePickerStyle::makeCard(QWidget *card, const QString &name) const
+{
+    card->setObjectName(name);
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; border-radius: %3px; }").arg(name, nuvoCssColor(surface)).arg(cardRadius));
+}
+
+QLabel *GroupInviteePickerStyle::label(const NuvoTextStyle &text, const QString &name, QWidget *parent)
+{
+    auto *label = new NuvoLabel(parent);
+    label->setObjectName(name);
+    label->setFont(text.font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(text.color)));
+    label->setWordWrap(true);
+    return label;
 }

@@ -4,8 +4,13 @@
 
 #include <QColor>
 #include <QMargins>
+#include <QString>
 
-// Looks of the create-group and invite screens, in logical pixels; colours come from the theme's tokens.
+class QLabel;
+class QWidget;
+
+// Looks of the member picker and the group invitation screens, in logical pixels; colours come from the theme's
+// tokens.
 struct GroupInviteePickerStyle final {
     QColor pageBackground;
     QColor surface;
@@ -48,4 +53,9 @@ struct GroupInviteePickerStyle final {
     NuvoTextStyle body;
 
     [[nodiscard]] static const GroupInviteePickerStyle &standard();
+
+    // A card of the picker: the surface, rounded, behind the widget named `name` (which it is given).
+    void makeCard(QWidget *card, const QString &name) const;
+    // A plain, wrapping label in the text style, named `name`.
+    [[nodiscard]] static QLabel *label(const NuvoTextStyle &text, const QString &name, QWidget *parent = nullptr);
 };

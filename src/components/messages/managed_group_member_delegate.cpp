@@ -1,11 +1,47 @@
 #include "components/messages/managed_group_member_delegate.h"
 
 #include "components/common/nuvo_icons.h"
-#include "components/messages/group_invitee_delegate.h"
 #include "components/messages/group_invitee_picker_style.h"
 
 #include <QPainter>
 #include <QPainterPath>
+
+namespace {
+
+// The tick box of a candidate, ticked or empty.
+void paintInviteeCheckBox(QPainter &painter, const QRectF &check, bool checked)
+{
+    const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
+    painter.save();
+    if (checked) {
+        QPainterPath round;
+        round.addRoundedRect(check, 4, 4);
+        painter.fillPath(round, style.check);
+        const qreal icon = style.checkSize - 4;
+        NuvoIcons::paint(painter, NuvoIconShape::Check,
+            QRectF(check.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)), style.surface);
+    } else {
+        painter.setPen(QPen(style.checkBorder, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(check.adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+    }
+    painter.restore();
+}
+
+// The band of a section's index letter, on the page's background.
+void paintInviteeHeading(QPainter &painter, const QRect &band, const QString &letter)
+{
+    const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
+    painter.save();
+    painter.fillRect(band, style.pageBackground);
+    painter.setFont(style.header.font);
+    painter.setPen(style.header.color);
+    painter.drawText(band.adjusted(style.rowPadding.left(), 0, -style.rowPadding.right(), 0),
+        Qt::AlignLeft | Qt::AlignVCenter, letter);
+    painter.restore();
+}
+
+} // namespace
 
 void ManagedGroupMemberDelegate::bind(ImageLoader *loader, QWidget *view)
 {
@@ -56,15 +92,21 @@ void ManagedGroupMemberDelegate::paint(
     const qreal width = check.left() - 12 - left;
     const QFontMetricsF nameMetrics(style.name.font);
     const QFontMetricsF noteMetrics(style.note.font);
-    const qreal top = box.center().y() - (nameMetrics.height() + 2 + noteMetrics.height()) / 2;
+    // A candidate without a line under it has its name in the middle of the row.
+    const QString subtitle = index.data(SubtitleRole).toString();
+    const qreal top = box.center().y() - (nameMetrics.height() + (subtitle.isEmpty() ? 0 : 2 + noteMetrics.height())) / 2;
     painter->setFont(style.name.font);
     painter->setPen(style.name.color);
     painter->drawText(QRectF(left, top, width, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
         nameMetrics.elidedText(name, Qt::ElideRight, width));
+    if (subtitle.isEmpty()) {
+        painter->restore();
+        return;
+    }
     painter->setFont(style.note.font);
     painter->setPen(style.note.color);
     painter->drawText(QRectF(left, top + nameMetrics.height() + 2, width, noteMetrics.height()),
         Qt::AlignLeft | Qt::AlignVCenter,
-        noteMetrics.elidedText(index.data(SubtitleRole).toString(), Qt::ElideRight, width));
+        noteMetrics.elidedText(subtitle, Qt::ElideRight, width));
     painter->restore();
 }

@@ -9,6 +9,7 @@
 #include "components/common/nuvo_paged_list.h"
 #include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
+#include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
 #include "components/messages/group_friend_search_box.h"
 #include "components/messages/group_invitee_picker_style.h"
@@ -18,6 +19,7 @@
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "stores/messages/user_display_name_context.h"
+#include "constants/routes/app_routes.h"
 #include "constants/routes/route_state.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_list_model.h"
@@ -29,6 +31,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QShortcut>
 
 namespace {
@@ -38,6 +41,55 @@ QString memberPickerConfirmText(const MemberPickerTexts &texts, qsizetype picked
 {
     return texts.confirmLabel.contains(QStringLiteral("%1")) ? texts.confirmLabel.arg(picked) : texts.confirmLabel;
 }
+
+QColor memberPickerToneColor(MemberPickerTexts::Tone tone)
+{
+    const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
+    switch (tone) {
+    case MemberPickerTexts::Tone::warning:
+        return style.warningText;
+    case MemberPickerTexts::Tone::error:
+        return style.errorText;
+    case MemberPickerTexts::Tone::note:
+        break;
+    }
+    return style.note.color;
+}
+
+void showMemberPickerLine(QLabel *line, const QString &text, MemberPickerTexts::Tone tone)
+{
+    line->setText(text);
+    line->setVisible(!text.isEmpty());
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(memberPickerToneColor(tone))));
+}
+
+// Takes the presses on a letter heading, which is no part of the candidate it stands above: only the row
+// below it ticks.
+class MemberPickerHeadingGuard final : public QObject {
+public:
+    MemberPickerHeadingGuard(QAbstractItemView *view, QObject *parent)
+        : QObject(parent)
+        , m_view(view)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
+            && type != QEvent::MouseButtonDblClick)
+            return QObject::eventFilter(watched, event);
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        const QModelIndex index = m_view->indexAt(at);
+        if (!index.isValid() || index.data(ManagedGroupMemberDelegate::SectionRole).toString().isEmpty())
+            return QObject::eventFilter(watched, event);
+        return at.y() < m_view->visualRect(index).top() + GroupInviteePickerStyle::standard().headerHeight;
+    }
+
+private:
+    QAbstractItemView *m_view;
+};
 
 } // namespace
 
@@ -60,13 +112,19 @@ MemberPickerPage::MemberPickerPage(MemberPickerHolder *holder, QPointer<AppRoute
     NuvoSecondaryAppBar *bar = m_frame->appBar();
     bar->setLeadingTooltip(QStringLiteral("返回"));
     connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
-        if (m_router && m_router->currentPage() == this)
-            m_router->pop();
+        if (!m_router || m_router->currentPage() != this || m_router->pop())
+            return;
+        if (const QString fallback = m_holder->fallbackLocation(); !fallback.isEmpty())
+            m_router->go(fallback);
     });
     m_done = new NuvoAppBarTextAction(memberPickerConfirmText(texts, 0));
     m_done->setObjectName(texts.key + QStringLiteral("_done"));
     connect(m_done, &QPushButton::clicked, this, &MemberPickerPage::finish);
     bar->addAction(m_done);
+    m_busy = new NuvoSpinner(18, 2, style.accent);
+    m_busy->setObjectName(texts.key + QStringLiteral("_busy"));
+    m_busy->hide();
+    bar->addAction(m_busy);
 
     AsyncBody::Options bodyOptions;
     bodyOptions.errorIcon = true;
@@ -88,9 +146,9 @@ MemberPickerPage::MemberPickerPage(MemberPickerHolder *holder, QPointer<AppRoute
     m_delegate = new ManagedGroupMemberDelegate(this);
     m_delegate->setSingleChoice(m_holder->singleChoice());
     const QPointer<MemberPickerPage> alive(this);
-    m_holder->setToastSink([alive](QString message) {
+    m_holder->setToastSink([alive](const QString &message, ToastKind kind) {
         if (alive)
-            NuvoToast::show(alive, message);
+            NuvoToast::show(alive, message, NuvoToast::typeFor(kind));
     });
     m_holder->onCandidatesChanged(this, [this] { rebuildList(); });
     m_holder->onChanged(this, [this] { render(); });
@@ -114,13 +172,18 @@ QWidget *MemberPickerPage::buildContent()
         m_holder->search(keyword);
     });
     column->addWidget(m_search);
-    m_hint = new NuvoLabel(texts.hint, body);
-    m_hint->setVisible(!texts.hint.isEmpty());
+    m_hint = new NuvoLabel(body);
     m_hint->setObjectName(texts.key + QStringLiteral("_hint"));
     m_hint->setFont(style.note.font);
-    m_hint->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.note.color)));
     m_hint->setWordWrap(true);
+    showMemberPickerLine(m_hint, texts.hint, texts.hintTone);
     column->addWidget(m_hint);
+    m_note = new NuvoLabel(body);
+    m_note->setObjectName(texts.key + QStringLiteral("_note"));
+    m_note->setFont(style.note.font);
+    m_note->setWordWrap(true);
+    showMemberPickerLine(m_note, texts.note, texts.noteTone);
+    column->addWidget(m_note);
     m_listHolder = new QVBoxLayout;
     m_listHolder->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_listHolder, 1);
@@ -167,6 +230,17 @@ void MemberPickerPage::registerPages(AppRouter &router, ProviderContainer &conta
                 return nullptr;
             return new MemberPickerPage(new ManagedGroupMemberPickerViewModel(*providers, std::move(args)), owner);
         });
+}
+
+ManagedGroupPicker MemberPickerPage::managedGroupPickerOn(QPointer<AppRouter> router)
+{
+    return [router](ManagedGroupMemberPickerArgs args) -> QCoro::Task<QVariant> {
+        if (!router)
+            co_return QVariant();
+        const QString location = AppRoutes::chatGroupMemberPickerPath(args.group.id);
+        QVariant extra = QVariant::fromValue(std::move(args));
+        co_return co_await router->push(location, std::move(extra));
+    };
 }
 
 void MemberPickerPage::registerOwnerSelection(AppRouter &router, ProviderContainer &container)
@@ -244,10 +318,11 @@ void MemberPickerPage::rebuildList()
     if (list->listView()) {
         list->listView()->setObjectName(texts.key + QStringLiteral("_rows"));
         m_delegate->bind(ImageLoaderScope::loaderFor(this), list->listView()->viewport());
+        list->listView()->viewport()->installEventFilter(new MemberPickerHeadingGuard(list->listView(), list));
     }
     connect(list, &NuvoPagedListBase::itemClicked, this, [this, list](qsizetype row) {
         const ChatGroupMember *member = list->itemAt(row);
-        if (!member || m_holder->isLocked(member->userId))
+        if (!member || m_holder->isLocked(member->userId) || m_holder->busy() || !m_holder->picksEnabled())
             return;
         if (m_holder->singleChoice())
             choose(*member);
@@ -263,8 +338,8 @@ void MemberPickerPage::render()
     const MemberPickerTexts texts = m_holder->texts();
     m_frame->setTitle(texts.title);
     // The hint follows the holder (a limit that depends on what is picked).
-    m_hint->setText(texts.hint);
-    m_hint->setVisible(!texts.hint.isEmpty());
+    showMemberPickerLine(m_hint, texts.hint, texts.hintTone);
+    showMemberPickerLine(m_note, texts.note, texts.noteTone);
     switch (m_holder->readiness()) {
     case MemberPickerHolder::Readiness::loading:
         m_body->showLoading();
@@ -281,11 +356,16 @@ void MemberPickerPage::render()
         break;
     }
     const bool ready = m_holder->readiness() == MemberPickerHolder::Readiness::ready;
-    m_done->setVisible(ready && !m_holder->singleChoice());
+    const bool busy = m_holder->busy();
+    m_done->setVisible(ready && !busy && !m_holder->singleChoice());
+    m_done->setEnabled(m_holder->confirmEnabled());
     m_done->setText(memberPickerConfirmText(texts, m_holder->selectionCount()));
+    m_busy->setVisible(ready && busy);
     // The rows read the selection and the names as they paint.
-    if (m_list && m_list->listView())
+    if (m_list && m_list->listView()) {
+        m_list->listView()->setEnabled(!busy && m_holder->picksEnabled());
         m_list->listView()->viewport()->update();
+    }
 }
 
 bool MemberPickerPage::mayClose() const
@@ -296,6 +376,13 @@ bool MemberPickerPage::mayClose() const
 
 void MemberPickerPage::finish()
 {
+    if (!m_holder->confirmEnabled() || m_holder->busy())
+        return;
+    if (m_holder->confirmActs()) {
+        if (m_holder->readiness() == MemberPickerHolder::Readiness::ready)
+            m_holder->confirm();
+        return;
+    }
     if (mayClose())
         m_router->pop(m_holder->confirmResult());
 }

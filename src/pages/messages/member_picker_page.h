@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewmodels/messages/managed_group_member_picker_view_model.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -11,6 +13,7 @@ class MemberPickerHolder;
 class NuvoAppBarTextAction;
 class NuvoPagedListBase;
 class NuvoScreenFrame;
+class NuvoSpinner;
 class ProviderContainer;
 class QLabel;
 class QVBoxLayout;
@@ -22,6 +25,7 @@ struct ChatGroupMember;
 // "/chat-groups/:chat_group_id/member-picker" opens it over the members of a group the user manages: with a
 // ManagedGroupMemberPickerArgs as the route's extra from a screen that invites people, or by the location alone;
 // "/chat-groups/:chat_group_id/owner-selection" opens it as "选择新群主", which closes with the member chosen.
+// "发起群聊" and "邀请成员" are this page too, over the user's friends, with "完成" running their write.
 class MemberPickerPage final : public QWidget {
     Q_OBJECT
 
@@ -33,6 +37,14 @@ public:
     static void registerPages(AppRouter &router, ProviderContainer &container);
     // "选择新群主".
     static void registerOwnerSelection(AppRouter &router, ProviderContainer &container);
+    // "发起群聊" ("/chat-groups/create"): the first members of a new group, from the user's friends.
+    static void registerCreateChatGroup(AppRouter &router, ProviderContainer &container);
+    // "邀请成员" ("/chat-groups/:chat_group_id/invite-friends"): friends, and for an owner or administrator members
+    // of the other groups they manage, invited into the group with one command.
+    static void registerInviteFriends(AppRouter &router, ProviderContainer &container);
+
+    // Opens the member picker of a managed group on router, for a flow that picks members of those groups too.
+    [[nodiscard]] static ManagedGroupPicker managedGroupPickerOn(QPointer<AppRouter> router);
 
     // Puts a card of the flow's own above the search field (a group's picture, the groups to pick from), in
     // place of the one set before; the page takes it.
@@ -65,6 +77,8 @@ private:
     QPointer<QWidget> m_header;
     GroupFriendSearchBox *m_search = nullptr;
     QLabel *m_hint = nullptr;
+    QLabel *m_note = nullptr;
+    NuvoSpinner *m_busy = nullptr;
     QVBoxLayout *m_listHolder = nullptr;
     NuvoPagedListBase *m_list = nullptr;
     ManagedGroupMemberDelegate *m_delegate = nullptr;

@@ -351,11 +351,15 @@ void PagedStore::recompute(const Cursor *appended)
 {
     const bool firstShown = d->pages.firstPageShown();
     // The common case of scrolling on: only the new page's unseen items, appended in place.
-    if (appended && !d->refreshing && firstShown && d->rows->appendPage(*d->pages.page(*appended), d->repeats())) {
+    if (appended && !d->options.order && !d->refreshing && firstShown
+        && d->rows->appendPage(*d->pages.page(*appended), d->repeats())) {
         updateStatus();
         return;
     }
     QList<PagedItem> merged = PagedRows::merge(std::as_const(d->pages).pagesWithValue(), d->repeats());
+    if (const Ordering &order = d->options.order)
+        std::stable_sort(merged.begin(), merged.end(),
+            [&order](const PagedItem &a, const PagedItem &b) { return order(a.value, b.value); });
     if (!d->refreshing && firstShown)
         d->rows->setKept(merged);
     const bool showKept = d->refreshing || d->pages.failed(d->pages.cursors().front())

@@ -61,6 +61,10 @@ public:
         std::function<QCoro::Task<std::optional<PagedPage>>()> readCache;
         // Handed every first page that joins the rows (to keep it in a cache); not awaited, its failure ignored.
         std::function<QCoro::Task<void>(PagedPage page)> onFirstPage;
+        // A list kept in an order of its own rather than the server's: the merged rows are sorted by it (stably),
+        // so a later page's rows take their places among the earlier ones; a page that adds rows then shows as
+        // a reset of the rows.
+        Ordering order;
     };
 
     explicit PagedStore(Options options, QObject *parent = nullptr);

@@ -17,7 +17,6 @@
 #include "stores/groups/chat_group_creation_draft_controller.h"
 #include "stores/groups/chat_group_creation_draft_providers.h"
 #include "stores/groups/group_override_providers.h"
-#include "viewmodels/messages/chat_group_friend_candidates_controller.h"
 #include "viewmodels/messages/create_chat_group_bootstrap_providers.h"
 
 #include <stdexcept>
@@ -46,8 +45,6 @@ CreateChatGroupViewModel::Dependencies CreateChatGroupViewModel::dependenciesFro
                 people.append({ user->numericId().value_or(0), nickname.isEmpty() ? QStringLiteral("群主") : nickname,
                     user->avatarUrl.value_or(QString()).trimmed() });
             }
-        for (const FriendSummary &person : providers->read(chatGroupFriendCandidatesProvider).items)
-            people.append({ person.userId, person.nickname, person.avatarUrl });
         const AsyncValue<CreateChatGroupBootstrapData> bootstrap = providers->read(createChatGroupBootstrapProvider);
         if (bootstrap.hasValue())
             for (const ChatGroupSummary &group : bootstrap.value().managedGroups)

@@ -566,9 +566,15 @@ void CreateChatGroupViewModel::cacheConversationProfile(const ChatGroupCreateAut
         return;
     const QList<ChatGroupAvatarMember> people = m_deps.knownPeople ? m_deps.knownPeople() : QList<ChatGroupAvatarMember> {};
     QHash<qint64, ChatGroupAvatarMember> known;
-    for (const ChatGroupAvatarMember &person : people)
-        if (!known.contains(person.userId))
-            known.insert(person.userId, person);
+    const auto learn = [&known](const QList<ChatGroupAvatarMember> &list) {
+        for (const ChatGroupAvatarMember &person : list)
+            if (!known.contains(person.userId))
+                known.insert(person.userId, person);
+    };
+    learn(people.mid(0, 1));
+    if (m_deps.knownFriends)
+        learn(m_deps.knownFriends());
+    learn(people);
     QList<ChatGroupAvatarMember> faces;
     if (const auto owner = known.find(draft->ownerUserId); owner != known.end())
         faces.append(*owner);

@@ -51,9 +51,10 @@ public:
         std::function<std::shared_ptr<ChatGroupRepository>()> repository;
         std::function<std::shared_ptr<ImChatClient>()> chat;
         std::function<QCoro::Task<void>()> ensureConnected;
-        // The people the new conversation can show at once: the current user first, then friends and members of
-        // managed groups.
+        // The people the new conversation can show at once: the current user first, then members of managed
+        // groups; and the friends the screen has loaded, who come after the current user.
         std::function<QList<ChatGroupAvatarMember>()> knownPeople;
+        std::function<QList<ChatGroupAvatarMember>()> knownFriends;
         std::function<void(const ChatGroupSummary &)> cacheConversationProfile;
         std::function<void()> invalidateConversationProfiles;
         std::function<void()> invalidateBootstrap;

@@ -67,7 +67,7 @@ public:
     [[nodiscard]] bool singleChoice() const override { return true; }
     [[nodiscard]] QVariant chosen(const ChatGroupMember &member) const override;
     [[nodiscard]] bool isCurrent() const override { return maySelect(); }
-    void setToastSink(std::function<void(QString)>) override { }
+    void setToastSink(ToastSink) override { }
     void onChanged(QObject *context, std::function<void()> changed) override;
     void onCandidatesChanged(QObject *context, std::function<void()> changed) override;
 

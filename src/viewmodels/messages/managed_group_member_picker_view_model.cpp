@@ -157,7 +157,7 @@ void ManagedGroupMemberPickerViewModel::onCandidatesChanged(QObject *context, st
 void ManagedGroupMemberPickerViewModel::showActionError(const QString &message)
 {
     if (m_toast)
-        m_toast(message);
+        m_toast(message, ToastKind::guessed);
 }
 
 bool ManagedGroupMemberPickerViewModel::isCurrent() const

@@ -32,6 +32,10 @@ struct ManagedGroupMemberPickerArgs final {
 };
 Q_DECLARE_METATYPE(ManagedGroupMemberPickerArgs)
 
+// Opens a managed group's member picker with the selection so far; its result is the whole new selection, none
+// when the picker was left by its back button.
+using ManagedGroupPicker = std::function<QCoro::Task<QVariant>(ManagedGroupMemberPickerArgs)>;
+
 struct ManagedGroupMemberPickerState final {
     // Opened by its location, the picker first loads the group: ready once it is one the user manages.
     MemberPickerHolder::Readiness readiness = MemberPickerHolder::Readiness::ready;
@@ -68,7 +72,7 @@ public:
     ManagedGroupMemberPickerViewModel(ProviderContainer &container, qint64 chatGroupId, QObject *parent = nullptr);
     ~ManagedGroupMemberPickerViewModel() override;
 
-    void setToastSink(std::function<void(QString)> toast) override { m_toast = std::move(toast); }
+    void setToastSink(ToastSink toast) override { m_toast = std::move(toast); }
     [[nodiscard]] const ManagedGroupMemberPickerArgs &args() const { return m_args; }
     // The candidates for the keyword in force; replaced (candidatesChanged) by a search for another keyword.
     [[nodiscard]] const std::shared_ptr<PagedStore> &candidates() const { return m_candidates; }
@@ -122,5 +126,5 @@ private:
     ManagedGroupMemberPickerArgs m_args;
     const SessionIdentity m_identity;
     std::shared_ptr<PagedStore> m_candidates;
-    std::function<void(QString)> m_toast;
+    ToastSink m_toast;
 };

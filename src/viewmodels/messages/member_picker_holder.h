@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewmodels/common/toast_kind.h"
+
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>
@@ -12,8 +14,12 @@ class QObject;
 struct ChatGroupMember;
 
 // What the one member picker page shows: its title, the texts around the list and the object names its parts
-// carry (pageName, key + "_done", "_search_box", "_hint", "_list", "_rows", "_header").
+// carry (pageName, key + "_done", "_busy", "_search_box", "_hint", "_note", "_list", "_rows", "_header").
 struct MemberPickerTexts final {
+    // How a line of help reads: plain, a warning (something still runs or failed in part), an error (a limit
+    // passed).
+    enum class Tone { note, warning, error };
+
     QString key;
     QString pageName;
     QString title;
@@ -21,6 +27,10 @@ struct MemberPickerTexts final {
     QString confirmLabel = QStringLiteral("完成(%1)");
     QString searchPlaceholder;
     QString hint; // none when empty; read again on every change
+    Tone hintTone = Tone::note;
+    // A second line under the hint (what runs in the background); none when empty.
+    QString note;
+    Tone noteTone = Tone::note;
     QString emptyLabel;
     QString loadFailed; // the first page failed ("，点击重试" follows)
     QString moreFailed;
@@ -64,13 +74,25 @@ public:
     [[nodiscard]] virtual qsizetype selectionCount() const = 0;
     // What "完成" closes the page with (the push's result).
     [[nodiscard]] virtual QVariant confirmResult() const = 0;
+    // Whether "完成" takes a press now.
+    [[nodiscard]] virtual bool confirmEnabled() const { return true; }
+    // Whether "完成" runs the holder's own write (confirm()) instead of closing the page; the holder moves on
+    // from the page itself.
+    [[nodiscard]] virtual bool confirmActs() const { return false; }
+    virtual void confirm() { }
+    // A write runs: a spinner stands in for "完成" and the candidates take no taps.
+    [[nodiscard]] virtual bool busy() const { return false; }
+    // Whether the candidates take taps at all (none where nobody more may be picked).
+    [[nodiscard]] virtual bool picksEnabled() const { return true; }
+    // Where the back button goes when there is no page to go back to; none stays.
+    [[nodiscard]] virtual QString fallbackLocation() const { return {}; }
     // One pick closes the page at once, with chosen(member) as the push's result, and there is no "完成".
     [[nodiscard]] virtual bool singleChoice() const { return false; }
     [[nodiscard]] virtual QVariant chosen(const ChatGroupMember &) const { return {}; }
     // Whether a choice may still be handed back (the session is the one the page was opened in).
     [[nodiscard]] virtual bool isCurrent() const = 0;
 
-    virtual void setToastSink(std::function<void(QString)> toast) = 0;
+    virtual void setToastSink(ToastSink toast) = 0;
     // Calls changed, while context lives, on every change of the state (readiness, selection, texts).
     virtual void onChanged(QObject *context, std::function<void()> changed) = 0;
     // Calls changed, while context lives, when the candidate store is replaced.

@@ -3,15 +3,13 @@
 // history searched, the clear-history dialog confirmed, and the friend blocked.
 #include "components/mine/mine_setting_row.h"
 #include "components/mine/mine_setting_switch_row.h"
-#include "components/messages/group_invitee_list.h"
-#include "components/messages/group_invitee_list_model.h"
 #include "pages/messages/c2c_chat_settings_page.h"
-#include "pages/messages/create_chat_group_page.h"
 #include "pages/messages/recent_message_search_page.h"
 #include "stores/messages/conversation_pins.h"
 #include "viewmodels/messages/c2c_chat_settings_view_model.h"
 
 #include "e2e/platform/chat_platform_journey.h"
+#include "e2e/platform/member_picker_rows.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -115,9 +113,11 @@ TEST_F(C2cChatSettingsPlatformJourneyTest, RemarkMuteAndPinAreSavedSearchAndClea
     {
         QCoro::Task<QVariant> opened = router()->push(QStringLiteral("/chat-groups/create"));
         ASSERT_TRUE(reached([&] {
-            auto *create = qobject_cast<CreateChatGroupPage *>(router()->currentPage());
-            const int row = create ? create->friendList()->rowOf(kManmanUserId) : -1;
-            return row >= 0 && create->friendList()->listModel()->rows().at(row).name == QStringLiteral("漫漫老师");
+            MemberPickerPage *create = memberPickerNamed(router()->currentPage(), QStringLiteral("create_chat_group_page"));
+            const int row = create ? create->rowOf(kManmanUserId) : -1;
+            return row >= 0
+                && create->list()->listView()->model()->index(row, 0).data(Qt::DisplayRole).toString()
+                == QStringLiteral("漫漫老师");
         }));
         ASSERT_TRUE(router()->pop());
         ASSERT_TRUE(reached([&] { return router()->currentPage() == page; }));

@@ -8,8 +8,6 @@
 #include "components/messages/c2c_read_receipt_label.h"
 #include "components/messages/conversation_composer.h"
 #include "components/messages/conversation_composer_input.h"
-#include "components/messages/group_invitee_list.h"
-#include "components/messages/group_invitee_list_model.h"
 #include "components/messages/message_timeline_delegate.h"
 #include "components/messages/message_timeline_model.h"
 #include "components/messages/message_timeline_view.h"
@@ -21,7 +19,7 @@
 #include "pages/messages/chats_list_view.h"
 #include "pages/messages/chats_tab.h"
 #include "pages/messages/conversation_page.h"
-#include "pages/messages/create_chat_group_page.h"
+#include "pages/messages/member_picker_page.h"
 #include "pages/messages/messages_page.h"
 #include "pages/messages/notification_center_page.h"
 #include "platform/im/remote_im_sdk.h"
@@ -35,7 +33,9 @@
 #include "viewmodels/messages/c2c_read_state.h"
 #include "viewmodels/messages/conversation_page_state.h"
 #include "viewmodels/messages/conversation_receipts_holder.h"
+#include "viewmodels/messages/member_picker_holder.h"
 
+#include "e2e/platform/member_picker_rows.h"
 #include "e2e/platform/platform_journey.h"
 #include "support/input_method_typing.h"
 #include "support/reached.h"
@@ -271,8 +271,8 @@ protected:
         QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->rect().center());
     }
 
-    // Through the "+" of the messages tab and its "发起群聊" entry.
-    CreateChatGroupPage *openCreateGroupPage()
+    // Through the "+" of the messages tab and its "发起群聊" entry: the member picker over the user's friends.
+    MemberPickerPage *openCreateGroupPage()
     {
         openMessagesTab();
         MessageCreateMenu *menu = nullptr;
@@ -283,10 +283,10 @@ protected:
         }));
         if (!menu)
             return nullptr;
-        CreateChatGroupPage *page = nullptr;
+        MemberPickerPage *page = nullptr;
         // A tap inside the double-tap guard of the tab's own push is absorbed: open the menu again until it shows.
         EXPECT_TRUE(reached([&] {
-            if ((page = qobject_cast<CreateChatGroupPage *>(router()->currentPage())))
+            if ((page = memberPickerNamed(router()->currentPage(), QStringLiteral("create_chat_group_page"))))
                 return true;
             if (QAbstractButton *entry = shownButtonNamed(window.get(), QStringLiteral("message_create_action_createGroup")))
                 QTest::mouseClick(entry, Qt::LeftButton, Qt::NoModifier, entry->rect().center());
@@ -298,16 +298,15 @@ protected:
         return page;
     }
 
-    // Ticks the friend's row of a picker list, once it is listed.
-    void pickFriend(GroupInviteeList *list, qint64 userId)
+    // Ticks the friend's row of a picker, once it is listed and takes taps.
+    void pickFriend(MemberPickerPage *picker, qint64 userId)
     {
-        ASSERT_TRUE(reached([&] { return list->rowOf(userId) >= 0; })) << userId;
-        const QRect rect = list->visualRect(list->model()->index(list->rowOf(userId), 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
         ASSERT_TRUE(reached([&] {
-            const int row = list->rowOf(userId);
-            return row >= 0 && list->listModel()->rows().at(row).checked;
+            return picker->rowOf(userId) >= 0 && picker->list()->listView()->isEnabled()
+                && picker->holder()->picksEnabled();
         })) << userId;
+        ASSERT_TRUE(clickMemberPickerRow(picker, userId)) << userId;
+        ASSERT_TRUE(reached([&] { return picker->rowOf(userId) >= 0 && picker->holder()->isSelected(userId); })) << userId;
     }
 
     // The newest loaded message with this text; null when there is none.

@@ -16,18 +16,14 @@
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
 #include "components/friends/message_create_menu.h"
-#include "components/messages/group_invitee_list.h"
-#include "components/messages/group_invitee_list_model.h"
 #include "components/messages/group_pinned_message_banner.h"
 #include "constants/routes/app_routes.h"
 #include "constants/routes/route_state.h"
 #include "pages/messages/chat_group_invitations_page.h"
 #include "pages/messages/chat_group_settings_page.h"
-#include "pages/messages/create_chat_group_page.h"
-#include "pages/messages/invite_chat_group_friends_page.h"
 #include "pages/messages/member_picker_page.h"
 #include "viewmodels/messages/chat_group_invitations_view_model.h"
-#include "viewmodels/messages/invite_chat_group_friends_view_model.h"
+#include "viewmodels/messages/member_picker_holder.h"
 #include "viewmodels/messages/managed_group_member_picker_view_model.h"
 
 #include "e2e/platform/chat_platform_journey.h"
@@ -50,13 +46,16 @@ constexpr qint64 kChefId = 10005;
 
 class GroupCreationPlatformJourneyTest : public ChatPlatformJourneyTest {
 protected:
-    // Clicks the friend's row of a picker list.
-    static void clickFriend(GroupInviteeList *list, qint64 userId)
+    // Clicks the friend's row of a picker.
+    static void clickFriend(MemberPickerPage *picker, qint64 userId)
     {
-        const int row = list->rowOf(userId);
-        ASSERT_GE(row, 0) << userId;
-        const QRect rect = list->visualRect(list->model()->index(row, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        ASSERT_TRUE(clickMemberPickerRow(picker, userId)) << userId;
+    }
+
+    // "邀请成员" shown now, or null.
+    [[nodiscard]] MemberPickerPage *invitePage()
+    {
+        return memberPickerNamed(router()->currentPage(), QStringLiteral("invite_chat_group_friends_page"));
     }
 
     [[nodiscard]] static QString creationToastText()
@@ -65,10 +64,9 @@ protected:
         return toast ? toast->message() : QString();
     }
 
-    [[nodiscard]] static bool checked(GroupInviteeList *list, qint64 userId)
+    [[nodiscard]] static bool checked(MemberPickerPage *picker, qint64 userId)
     {
-        const int row = list->rowOf(userId);
-        return row >= 0 && list->listModel()->rows().at(row).checked;
+        return picker->rowOf(userId) >= 0 && picker->holder()->isSelected(userId);
     }
 
     // The member picker opened from the managed group's tile of the page shown now.
@@ -76,7 +74,8 @@ protected:
     {
         MemberPickerPage *picker = nullptr;
         EXPECT_TRUE(tapShownUntil(tile, [&] {
-            return (picker = qobject_cast<MemberPickerPage *>(router()->currentPage())) != nullptr;
+            picker = memberPickerNamed(router()->currentPage(), QStringLiteral("managed_group_member_picker_page"));
+            return picker != nullptr;
         }));
         return picker;
     }
@@ -102,9 +101,9 @@ protected:
 TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAcceptAnInvitationAndLeaveTheGroup)
 {
     signInAs(kFirstPhone);
-    CreateChatGroupPage *create = openCreateGroupPage();
+    MemberPickerPage *create = openCreateGroupPage();
     ASSERT_TRUE(create);
-    GroupInviteeList *friends = create->friendList();
+    MemberPickerPage *friends = create;
     ASSERT_TRUE(reached([&] { return friends->rowOf(kYizhouId) >= 0 && friends->rowOf(kManmanId) >= 0; }));
     clickFriend(friends, kYizhouId);
     ASSERT_TRUE(reached([&] { return checked(friends, kYizhouId); }));
@@ -124,12 +123,12 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAccept
     screenshot(QStringLiteral("managed-member-picker-create"));
     click(picker->doneButton());
     ASSERT_TRUE(reached([&] { return router()->currentPage() == create && checked(friends, kManmanId); }));
-    ASSERT_TRUE(reached([&] { return create->completeButton()->isEnabled(); }));
-    EXPECT_EQ(create->completeButton()->text(), QStringLiteral("完成(2)"));
+    ASSERT_TRUE(reached([&] { return create->doneButton()->isEnabled(); }));
+    EXPECT_EQ(create->doneButton()->text(), QStringLiteral("完成(2)"));
     shotBoth(QStringLiteral("create-group"));
 
     // One tap creates the group on the platform and in the chat service and opens its conversation.
-    click(create->completeButton());
+    click(create->doneButton());
     ConversationPage *conversation = nullptr;
     ASSERT_TRUE(reached([&] { return (conversation = qobject_cast<ConversationPage *>(router()->currentPage())) != nullptr; }))
         << router()->currentLocation().toStdString();
@@ -168,13 +167,13 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAccept
 
     // She invites a friend from "邀请成员".
     (void)router()->push(AppRoutes::inviteChatGroupFriendsPath(groupId));
-    InviteChatGroupFriendsPage *invite = nullptr;
-    ASSERT_TRUE(reached([&] { return (invite = qobject_cast<InviteChatGroupFriendsPage *>(router()->currentPage())) != nullptr; }));
-    ASSERT_TRUE(reached([&] { return invite->friendList()->rowOf(kXiaoyuFriendId) >= 0; }));
+    MemberPickerPage *invite = nullptr;
+    ASSERT_TRUE(reached([&] { return (invite = invitePage()) != nullptr; }));
+    ASSERT_TRUE(reached([&] { return invite->rowOf(kXiaoyuFriendId) >= 0; }));
     // The group's members are not offered.
-    EXPECT_TRUE(reached([&] { return invite->friendList()->rowOf(kYizhouId) < 0; }));
-    clickFriend(invite->friendList(), kXiaoyuFriendId);
-    ASSERT_TRUE(reached([&] { return invite->viewModel()->state().selection.size() == 1; }));
+    EXPECT_TRUE(reached([&] { return invite->rowOf(kYizhouId) < 0; }));
+    clickFriend(invite, kXiaoyuFriendId);
+    ASSERT_TRUE(reached([&] { return invite->holder()->selectionCount() == 1; }));
     // 王大厨 through 周末约饭: the new group's members are not offered there either, and the friend stays picked.
     // Left by its back button, the picker changes nothing.
     MemberPickerPage *invitePicker = openPicker(QStringLiteral("invite_source_group_%1").arg(kCreationDinnerGroupId));
@@ -184,7 +183,7 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAccept
     ASSERT_TRUE(reached([&] { return invitePicker->doneButton()->text() == QStringLiteral("完成(2)"); }));
     click(shownButtonNamed(invitePicker, QStringLiteral("nuvo-app-bar-leading")));
     ASSERT_TRUE(reached([&] { return router()->currentPage() == invite; }));
-    EXPECT_EQ(invite->viewModel()->state().selection.size(), 1);
+    EXPECT_EQ(invite->holder()->selectionCount(), 1);
     invitePicker = openPicker(QStringLiteral("invite_source_group_%1").arg(kCreationDinnerGroupId));
     ASSERT_TRUE(invitePicker);
     ASSERT_TRUE(reached([&] { return invitePicker->rowOf(kChefId) >= 0; }));
@@ -195,10 +194,10 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAccept
     screenshot(QStringLiteral("managed-member-picker-invite"));
     click(invitePicker->doneButton());
     ASSERT_TRUE(reached([&] {
-        return router()->currentPage() == invite && invite->viewModel()->state().selection.size() == 2;
+        return router()->currentPage() == invite && invite->holder()->selectionCount() == 2;
     }));
     screenshot(QStringLiteral("invite-friends"));
-    QAbstractButton *submit = shownButtonNamed(invite, QStringLiteral("chat_group_invite_submit"));
+    QAbstractButton *submit = shownButtonNamed(invite, QStringLiteral("chat_group_invite_done"));
     ASSERT_TRUE(submit);
     click(submit);
     // The new group reviews nobody: both join at once, she is told so, and nothing waits for a review.
@@ -285,12 +284,12 @@ TEST_F(GroupCreationPlatformJourneyTest, AnInvitationIntoAReviewedGroupWaitsForI
     constexpr qint64 kReadingGroupId = 303;
     signInAs(kFirstPhone);
     (void)router()->push(AppRoutes::inviteChatGroupFriendsPath(kReadingGroupId));
-    InviteChatGroupFriendsPage *invite = nullptr;
-    ASSERT_TRUE(reached([&] { return (invite = qobject_cast<InviteChatGroupFriendsPage *>(router()->currentPage())) != nullptr; }));
-    ASSERT_TRUE(reached([&] { return invite->friendList()->rowOf(kXiaoyuFriendId) >= 0; }));
-    clickFriend(invite->friendList(), kXiaoyuFriendId);
-    ASSERT_TRUE(reached([&] { return invite->viewModel()->state().selection.size() == 1; }));
-    QAbstractButton *submit = shownButtonNamed(invite, QStringLiteral("chat_group_invite_submit"));
+    MemberPickerPage *invite = nullptr;
+    ASSERT_TRUE(reached([&] { return (invite = invitePage()) != nullptr; }));
+    ASSERT_TRUE(reached([&] { return invite->rowOf(kXiaoyuFriendId) >= 0; }));
+    clickFriend(invite, kXiaoyuFriendId);
+    ASSERT_TRUE(reached([&] { return invite->holder()->selectionCount() == 1; }));
+    QAbstractButton *submit = shownButtonNamed(invite, QStringLiteral("chat_group_invite_done"));
     ASSERT_TRUE(submit);
     click(submit);
     ASSERT_TRUE(reached([&] { return creationToastText() == QStringLiteral("已为 1 位用户提交群审核"); }))

@@ -11,14 +11,11 @@
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
 #include "components/friends/message_create_menu.h"
-#include "components/messages/group_invitee_list.h"
-#include "components/messages/group_invitee_list_model.h"
 #include "components/mine/mine_setting_row.h"
 #include "components/mine/mine_value_label.h"
 #include "constants/routes/app_routes.h"
 #include "constants/routes/route_state.h"
 #include "pages/messages/chat_group_settings_page.h"
-#include "pages/messages/create_chat_group_page.h"
 #include "e2e/platform/member_picker_rows.h"
 #include "viewmodels/messages/conversation_sending_holder.h"
 #include "viewmodels/messages/chat_group_settings_view_model.h"
@@ -133,31 +130,31 @@ TEST_F(GroupRecoveryPlatformJourneyTest, ACreationRecoversItsAuthorizationAfterA
 {
     startLoggingPlatform();
     signInAs(kFirstPhone);
-    CreateChatGroupPage *create = openCreateGroupPage();
+    MemberPickerPage *create = openCreateGroupPage();
     ASSERT_TRUE(create);
-    pickFriend(create->friendList(), kRecoveryYizhouId);
-    pickFriend(create->friendList(), kRecoveryManmanId);
-    ASSERT_TRUE(reached([&] { return create->completeButton()->isEnabled(); }));
+    pickFriend(create, kRecoveryYizhouId);
+    pickFriend(create, kRecoveryManmanId);
+    ASSERT_TRUE(reached([&] { return create->doneButton()->isEnabled(); }));
 
     // The creation answer holds no grant: the app recovers the authorization at once; the chat service then refuses
     // the group, and the page stays with the draft's group for a safe second attempt.
     armFaults({ QStringLiteral("chat-groups.creation.not-recoverable"), QStringLiteral("chat-groups.client-creation.refuse") });
-    click(create->completeButton());
+    click(create->doneButton());
     const QRegularExpression refused(QStringLiteral("^创建群聊失败（错误码：\\d+），请再次点击完成重试$"));
     ASSERT_TRUE(reached([&] { return refused.match(recoveryToast()).hasMatch(); })) << recoveryToast().toStdString();
     EXPECT_TRUE(firedFault(QStringLiteral("chat-groups.creation.not-recoverable")));
     EXPECT_TRUE(firedFault(QStringLiteral("chat-groups.client-creation.refuse")));
     ASSERT_TRUE(reached([&] {
-        return router()->currentPage() == create && create->completeButton()->isEnabled()
-            && create->completeButton()->text() == QStringLiteral("继续进入");
-    })) << create->completeButton()->text().toStdString();
+        return router()->currentPage() == create && create->doneButton()->isEnabled()
+            && create->doneButton()->text() == QStringLiteral("继续进入");
+    })) << create->doneButton()->text().toStdString();
     EXPECT_EQ(loggedRequests(QStringLiteral("POST"), QStringLiteral("/api/v1/chat-groups")), 1);
     EXPECT_EQ(loggedRequests(QStringLiteral("POST"), QStringLiteral("/api/v1/chat-groups/\\d+/client-creation-authorization")), 1);
     screenshot(QStringLiteral("group-recovery-create-refused"));
 
     // "继续进入": the group is still pending on the platform and the chat service certainly made nothing, so a fresh
     // authorization is recovered and the group created once; its conversation opens.
-    click(create->completeButton());
+    click(create->doneButton());
     ConversationPage *conversation = nullptr;
     ASSERT_TRUE(reached([&] { return (conversation = qobject_cast<ConversationPage *>(router()->currentPage())) != nullptr; }))
         << router()->currentLocation().toStdString() << ' ' << recoveryToast().toStdString();

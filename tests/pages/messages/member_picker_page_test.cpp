@@ -9,6 +9,7 @@
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/messages/group_invitee_picker_style.h"
 #include "components/messages/managed_group_member_delegate.h"
+#include "constants/theme/nuvo_css.h"
 #include "models/chat/chat_group_member.h"
 #include "routes/app_router.h"
 #include "stores/paging/paged_items.h"
@@ -35,6 +36,14 @@ public:
     bool sectioned = false;
     QString confirmLabel;
     QString hint = QStringLiteral("一行提示");
+    MemberPickerTexts::Tone hintTone = MemberPickerTexts::Tone::note;
+    QString note;
+    // A holder whose "完成" runs a write of its own.
+    bool acts = false;
+    bool mayConfirm = true;
+    bool writing = false;
+    bool picks = true;
+    int confirms = 0;
     int retries = 0;
     QList<qint64> toggled;
 
@@ -46,6 +55,9 @@ public:
         texts.pageName = QStringLiteral("scripted_member_page");
         texts.title = QStringLiteral("挑选成员");
         texts.hint = single ? QString() : hint;
+        texts.hintTone = hintTone;
+        texts.note = note;
+        texts.noteTone = MemberPickerTexts::Tone::warning;
         if (!confirmLabel.isEmpty())
             texts.confirmLabel = confirmLabel;
         return texts;
@@ -71,10 +83,15 @@ public:
     }
     qsizetype selectionCount() const override { return toggled.size(); }
     QVariant confirmResult() const override { return QVariant::fromValue(toggled); }
+    bool confirmEnabled() const override { return mayConfirm; }
+    bool confirmActs() const override { return acts; }
+    void confirm() override { ++confirms; }
+    bool busy() const override { return writing; }
+    bool picksEnabled() const override { return picks; }
     bool singleChoice() const override { return single; }
     QVariant chosen(const ChatGroupMember &member) const override { return QVariant::fromValue(member); }
     bool isCurrent() const override { return true; }
-    void setToastSink(std::function<void(QString)>) override { }
+    void setToastSink(ToastSink) override { }
     void onChanged(QObject *context, std::function<void()> fn) override
     {
         changeListeners.append({ QPointer<QObject>(context), std::move(fn) });
@@ -111,6 +128,7 @@ public:
         message = std::move(text);
         changed();
     }
+    void changed() const { notify(changeListeners); }
 
 private:
     using Listeners = QList<std::pair<QPointer<QObject>, std::function<void()>>>;
@@ -120,7 +138,6 @@ private:
             if (context)
                 fn();
     }
-    void changed() const { notify(changeListeners); }
 
     std::shared_ptr<PagedStore> store;
     Listeners changeListeners;
@@ -137,6 +154,21 @@ void clickPickerRow(MemberPickerPage &page, qint64 userId)
     NuvoListView *rows = page.list()->listView();
     const QRect rect = rows->visualRect(rows->model()->index(page.rowOf(userId), 0));
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+// Clicks the letter heading above the member's row.
+void clickPickerHeading(MemberPickerPage &page, qint64 userId)
+{
+    NuvoListView *rows = page.list()->listView();
+    const QRect rect = rows->visualRect(rows->model()->index(page.rowOf(userId), 0));
+    const QPoint heading(rect.center().x(), rect.top() + GroupInviteePickerStyle::standard().headerHeight / 2);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, heading);
+}
+
+QString pickerLineColour(MemberPickerPage &page, const char *part)
+{
+    auto *line = page.findChild<QLabel *>(QStringLiteral("scripted_member_") + QLatin1String(part));
+    return line ? line->styleSheet() : QString();
 }
 
 // The page draws the holder's readiness in the frame's body: loading, the error with its retry (which asks the
@@ -245,6 +277,61 @@ TEST(MemberPickerPageTest, ShowsTheFlowsHeaderItsConfirmTextAndALetterAboveEachS
     EXPECT_EQ(holder->toggled, QList<qint64> { 1 });
     EXPECT_EQ(page.doneButton()->text(), QStringLiteral("邀请(1)"));
     EXPECT_EQ(page.findChild<QLabel *>(QStringLiteral("scripted_member_hint"))->text(), QStringLiteral("最多再邀请 4 人"));
+    // A letter heading is no part of the candidate below it: a click on it ticks nothing.
+    holder->toggled.clear();
+    clickPickerHeading(page, 1);
+    EXPECT_TRUE(holder->toggled.isEmpty());
+    clickPickerRow(page, 1);
+    EXPECT_EQ(holder->toggled, QList<qint64> { 1 });
+}
+
+// A holder whose "完成" writes: the press runs the holder's write (only while it takes presses), a spinner stands
+// in for it while the write runs and the candidates take no taps then, nor where the holder takes no picks; the
+// hint and the second line read in the tones the holder gives.
+TEST(MemberPickerPageTest, AHolderThatWritesRunsItsConfirmAndShowsItsProgressAndTones)
+{
+    auto *holder = new ScriptedMemberPickerHolder;
+    holder->acts = true;
+    holder->mayConfirm = false;
+    holder->note = QStringLiteral("正在后台同步");
+    MemberPickerPage page(holder, nullptr);
+    page.resize(440, 844);
+    page.show();
+    holder->becomeReady();
+    testsupport::runUntil([&page] { return page.rowOf(2) >= 0; });
+    const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
+    EXPECT_FALSE(page.doneButton()->isEnabled());
+    page.doneButton()->click();
+    EXPECT_EQ(holder->confirms, 0);
+    holder->mayConfirm = true;
+    holder->hintTone = MemberPickerTexts::Tone::error;
+    holder->changed();
+    EXPECT_TRUE(page.doneButton()->isEnabled());
+    page.doneButton()->click();
+    EXPECT_EQ(holder->confirms, 1);
+    EXPECT_TRUE(pickerLineColour(page, "hint").contains(nuvoCssColor(style.errorText)));
+    EXPECT_TRUE(pickerLineColour(page, "note").contains(nuvoCssColor(style.warningText)));
+    EXPECT_TRUE(page.findChild<QLabel *>(QStringLiteral("scripted_member_note"))->isVisible());
+
+    holder->writing = true;
+    holder->changed();
+    EXPECT_FALSE(page.doneButton()->isVisible());
+    ASSERT_TRUE(page.findChild<QWidget *>(QStringLiteral("scripted_member_busy")));
+    EXPECT_TRUE(page.findChild<QWidget *>(QStringLiteral("scripted_member_busy"))->isVisible());
+    clickPickerRow(page, 2);
+    EXPECT_TRUE(holder->toggled.isEmpty());
+
+    holder->writing = false;
+    holder->picks = false;
+    holder->changed();
+    EXPECT_TRUE(page.doneButton()->isVisible());
+    EXPECT_FALSE(page.list()->listView()->isEnabled());
+    clickPickerRow(page, 2);
+    EXPECT_TRUE(holder->toggled.isEmpty());
+    holder->picks = true;
+    holder->changed();
+    clickPickerRow(page, 2);
+    EXPECT_EQ(holder->toggled, QList<qint64> { 2 });
 }
 
 } // namespace

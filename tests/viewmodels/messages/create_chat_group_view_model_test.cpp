@@ -1,8 +1,5 @@
 #include "viewmodels/messages/create_chat_group_view_model.h"
 
-#include "api/im/friend_repository.h"
-#include "viewmodels/messages/chat_group_friend_candidates_controller.h"
-
 #include "api/chat/chat_group_repository_providers.h"
 #include "api/chat/network_chat_group_repository.h"
 #include "api/client/network_client_providers.h"
@@ -18,7 +15,6 @@
 #include "platform/storage/in_memory_preferences_store.h"
 #include "stores/groups/chat_group_creation_draft_controller.h"
 #include "stores/groups/shared_preferences_chat_group_creation_draft_persistence.h"
-#include "viewmodels/messages/create_chat_group_rows.h"
 #include "support/fake_im_chat_client.h"
 #include "support/run_task.h"
 
@@ -323,38 +319,6 @@ TEST(CreateChatGroupViewModelTest, TheGroupPictureIsCheckedUploadedAndSentWithTh
     EXPECT_EQ(body["avatar_asset_id"], "asset-7") << body.dump();
 }
 
-// The friend list: letter sections with "#" last, ordered by sort key inside one; the owner is left out; a friend
-// is shown by the remark and found by it as well as by the nickname.
-TEST(CreateChatGroupViewModelTest, FriendsAreListedInLetterSectionsUnderTheirRemarks)
-{
-    const auto person = [](qint64 id, const char *nickname, const char *sortKey) {
-        FriendSummary friendSummary;
-        friendSummary.userId = id;
-        friendSummary.nickname = QString::fromUtf8(nickname);
-        friendSummary.nicknameSortKey = QString::fromUtf8(sortKey);
-        return friendSummary;
-    };
-    const QList<FriendSummary> friends { person(10005, "团子", "tuanzi"), person(10002, "漫漫", "manman"),
-        person(10009, "7号", "7hao"), person(10003, "麦田", "maitian"), person(kCreatorId, "林小雨", "linxiaoyu") };
-    ChatGroupCreationDraft draft;
-    draft.ownerUserId = kCreatorId;
-    draft.selectedInvitees = { ChatGroupInvitee::friendOf(10003) };
-    const auto remark = [](const FriendSummary &friendSummary) {
-        return friendSummary.userId == 10005 ? QStringLiteral("猫猫") : friendSummary.nickname;
-    };
-    const auto shown = [](const QList<ChatGroupFriendRow> &rows) {
-        QStringList texts;
-        for (const ChatGroupFriendRow &row : rows)
-            texts.append(row.kind == ChatGroupFriendRow::Kind::header ? row.letter
-                                                                      : row.name + (row.checked ? QStringLiteral("*") : QString()));
-        return texts.join(QLatin1Char(' '));
-    };
-    EXPECT_EQ(shown(createChatGroupFriendRows(friends, draft, QString(), remark)),
-        QStringLiteral("M 麦田* 漫漫 T 猫猫 # 7号"));
-    EXPECT_EQ(shown(createChatGroupFriendRows(friends, draft, QStringLiteral(" 猫 "), remark)), QStringLiteral("T 猫猫"));
-    EXPECT_EQ(shown(createChatGroupFriendRows(friends, draft, QStringLiteral("团子"), remark)), QStringLiteral("T 猫猫"));
-}
-
 TEST(CreateChatGroupViewModelTest, ASignOutDuringTheChatCallDropsTheResultSilently)
 {
     CreateGroupFixture f;
@@ -367,85 +331,6 @@ TEST(CreateChatGroupViewModelTest, ASignOutDuringTheChatCallDropsTheResultSilent
     EXPECT_TRUE(f.entered.isEmpty());
     EXPECT_TRUE(f.toasts.isEmpty());
     EXPECT_FALSE(f.viewModel->hasKeptAuthorization());
-}
-
-// Friend pages by cursor ("" for the first), each answered as the test says; a page named nowhere fails.
-class CandidateFriendPages final : public FriendRepository {
-public:
-    QHash<QString, CursorPage<FriendSummary>> pages;
-    QList<std::pair<std::optional<QString>, std::optional<QString>>> reads;
-
-    QCoro::Task<CursorPage<FriendSummary>> fetchFriends(std::optional<QString> cursor, std::optional<QString> keyword) override
-    {
-        reads.append({ cursor, keyword });
-        const auto found = pages.constFind(cursor.value_or(QString()));
-        if (found == pages.constEnd())
-            throw std::runtime_error("no such page");
-        co_return *found;
-    }
-    QCoro::Task<CursorPage<FriendSummary>> fetchDisplayFriends(std::optional<QString> cursor) override
-    {
-        return fetchFriends(std::move(cursor), std::nullopt);
-    }
-};
-
-CursorPage<FriendSummary> candidatePage(QList<std::pair<qint64, QString>> people, std::optional<QString> next)
-{
-    CursorPage<FriendSummary> page;
-    for (const auto &[id, name] : people) {
-        FriendSummary person;
-        person.userId = id;
-        person.nickname = name;
-        page.items.append(person);
-    }
-    page.hasMore = next.has_value();
-    page.nextCursor = std::move(next);
-    return page;
-}
-
-QStringList candidateNames(const ChatGroupFriendCandidatesController &candidates)
-{
-    QStringList names;
-    for (const FriendSummary &person : candidates.state().items)
-        names.append(person.nickname);
-    return names;
-}
-
-// The candidates page on from the last cursor: a friend met again keeps his place with the later record, users
-// without an id are left out, a failed next page keeps the rows and is asked for again, and a cursor asked for
-// before ends the list; a failed first page shows its own text; a search asks with its keyword from the start.
-TEST(CreateChatGroupViewModelTest, TheFriendCandidatesPageMergeRepeatsRetryAFailedPageAndEndOnARepeatedCursor)
-{
-    auto repository = std::make_shared<CandidateFriendPages>();
-    repository->pages.insert(QString(), candidatePage({ { 1, "阿青" }, { 2, "小雨" }, { 0, "无名" } }, QStringLiteral(" c2 ")));
-    ChatGroupFriendCandidatesController candidates(repository);
-    runUntil([&] { return !candidates.state().isLoading; });
-    EXPECT_EQ(candidateNames(candidates), QStringList({ "阿青", "小雨" }));
-    EXPECT_TRUE(candidates.state().hasMore);
-
-    runTask(candidates.loadMore());
-    EXPECT_EQ(candidates.state().errorMessage, ChatGroupFriendCandidatesController::kMoreFailedText);
-    EXPECT_EQ(candidateNames(candidates), QStringList({ "阿青", "小雨" }));
-    EXPECT_TRUE(candidates.state().hasMore);
-
-    repository->pages.insert(QStringLiteral("c2"), candidatePage({ { 3, "一舟" }, { 2, "林小雨" } }, QStringLiteral("c2")));
-    runTask(candidates.loadMore());
-    EXPECT_EQ(repository->reads.last().first, QStringLiteral("c2"));
-    EXPECT_FALSE(candidates.state().errorMessage);
-    EXPECT_EQ(candidateNames(candidates), QStringList({ "阿青", "林小雨", "一舟" }));
-    // The page named its own cursor again: the list ends there.
-    EXPECT_FALSE(candidates.state().hasMore);
-    const qsizetype asked = repository->reads.size();
-    runTask(candidates.loadMore());
-    EXPECT_EQ(repository->reads.size(), asked);
-
-    repository->pages.clear();
-    runTask(candidates.search(QStringLiteral(" 雨 ")));
-    EXPECT_EQ(repository->reads.last(), std::make_pair(std::optional<QString>(), std::optional<QString>(QStringLiteral("雨"))));
-    EXPECT_EQ(candidates.state().keyword, QStringLiteral("雨"));
-    EXPECT_TRUE(candidates.state().items.isEmpty());
-    EXPECT_FALSE(candidates.state().isLoading);
-    EXPECT_EQ(candidates.state().errorMessage, ChatGroupFriendCandidatesController::kLoadFailedText);
 }
 
 // A created group is named in the conversation lists from the group profiles, which the screen's wiring reads

@@ -79,7 +79,7 @@ TEST(ManagedGroupMemberPickerTest, TicksKeepTheCallersPicksAndHandTheWholeSelect
     args.initialSelection = { ChatGroupInvitee::friendOf(20), fromOtherGroup, ChatGroupInvitee::friendOf(20) };
     args.maxSelectionCount = 3;
     ManagedGroupMemberPickerViewModel model(f.container, args);
-    model.setToastSink([&](QString message) { f.toasts.append(message); });
+    model.setToastSink([&](const QString &message, ToastKind) { f.toasts.append(message); });
 
     EXPECT_EQ(model.sourceLabel(pickerMember(20)), QStringLiteral("已通过 active 好友选择"));
     EXPECT_EQ(model.sourceLabel(pickerMember(30)), QStringLiteral("已从其他管理群选择"));
@@ -108,7 +108,7 @@ TEST(ManagedGroupMemberPickerTest, WithNoPlaceLeftEveryTickSaysSo)
     ManagedGroupMemberPickerArgs args = pickerArgsOfDinnerGroup();
     args.maxSelectionCount = 0;
     ManagedGroupMemberPickerViewModel model(f.container, args);
-    model.setToastSink([&](QString message) { f.toasts.append(message); });
+    model.setToastSink([&](const QString &message, ToastKind) { f.toasts.append(message); });
     model.toggle(pickerMember(10));
     EXPECT_TRUE(model.result().isEmpty());
     EXPECT_EQ(f.toasts, QStringList { QStringLiteral("最多可选择 0 位邀请对象") });
