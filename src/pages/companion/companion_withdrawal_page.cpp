@@ -257,8 +257,8 @@ void CompanionRecipientsPage::render()
                 };
             }
             auto *panel = new CompanionPanel;
-            panel->column()->setContentsMargins(0, 6, 0, 6);
-            panel->addView(new MineSettingRow(row));
+            panel->setObjectName(QStringLiteral("companion-recipient-panel:") + item.id);
+            panel->addEdgeRow(new MineSettingRow(row));
             column->addWidget(panel);
         }
         auto *pager = new QHBoxLayout;
