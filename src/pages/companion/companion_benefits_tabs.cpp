@@ -239,6 +239,8 @@ void CompanionBenefitsPage::selectCampaign()
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The campaigns lie on the sheet's own white, not on the page's background.
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         scroll->setWidget(column);
         outer->addWidget(scroll, 1);
         sheet->setContent(content);
