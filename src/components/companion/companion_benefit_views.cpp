@@ -30,6 +30,22 @@ qreal benefitTextScale(const QWidget *widget)
     return qMax<qreal>(1.0, widget->font().pixelSize() > 0 ? widget->font().pixelSize() / 14.0 : 1.0);
 }
 
+// A gold coin: the disc, a lighter ring 2 px wide and a darker bar across its middle.
+void benefitPaintCoin(QPainter &painter, QPointF centre, qreal radius, qreal ringRadius, QSizeF bar)
+{
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xF0, 0xC7, 0x71));
+    painter.drawEllipse(centre, radius, radius);
+    painter.setPen(QPen(QColor(0xFA, 0xDE, 0x9A), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(centre, ringRadius, ringRadius);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xD5, 0x9C, 0x42));
+    painter.drawRect(QRectF(centre.x() - bar.width() / 2, centre.y() - bar.height() / 2, bar.width(), bar.height()));
+    painter.restore();
+}
+
 } // namespace
 
 QWidget *companionBenefitText(const QString &text, int pixelSize, int weight, const QColor &color, const QString &key)
@@ -233,16 +249,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QPointF centre = QRectF(rect()).center();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xF0, 0xC7, 0x71));
-        painter.drawEllipse(centre, 22, 22);
-        painter.setPen(QPen(QColor(0xFA, 0xDE, 0x9A), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(centre, 15, 15);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xD5, 0x9C, 0x42));
-        painter.drawRect(QRectF(centre.x() - 2, centre.y() - 8, 4, 16));
+        benefitPaintCoin(painter, QRectF(rect()).center(), 22, 15, QSizeF(4, 16));
     }
 };
 
@@ -483,15 +490,8 @@ void CompanionGiftIllustration::paintEvent(QPaintEvent *)
     right.lineTo(QPointF(139, 58));
     painter.fillPath(right, QColor(0xE4, 0xAE, 0x54));
     circle({ 140, 54 }, 7, QColor(0xFF, 0xDE, 0x96));
-    for (const QPointF centre : { QPointF(50, 124), QPointF(218, 118) }) {
-        circle(centre, 16, QColor(0xF0, 0xC7, 0x71));
-        painter.setPen(QPen(QColor(0xFA, 0xDE, 0x9A), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(centre, 11, 11);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xD5, 0x9C, 0x42));
-        painter.drawRect(QRectF(centre.x() - 1.5, centre.y() - 6, 3, 12));
-    }
+    for (const QPointF centre : { QPointF(50, 124), QPointF(218, 118) })
+        benefitPaintCoin(painter, centre, 16, 11, QSizeF(3, 12));
 }
 
 CompanionBreakpointBox::CompanionBreakpointBox(int threshold, QWidget *parent)

@@ -257,7 +257,6 @@ void CompanionRecipientsPage::render()
                 };
             }
             auto *panel = new CompanionPanel;
-            panel->setObjectName(QStringLiteral("companion-recipient-panel:") + item.id);
             panel->addEdgeRow(new MineSettingRow(row));
             column->addWidget(panel);
         }

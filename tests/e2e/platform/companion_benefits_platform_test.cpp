@@ -152,6 +152,24 @@ protected:
     }
 };
 
+// The hairline of a payout account's card shows beside its row, in either mode.
+void expectRecipientCardBorder(QWidget *page, const QString &id)
+{
+    auto *row = page->findChild<MineSettingRow *>(QStringLiteral("companion-recipient:") + id);
+    ASSERT_TRUE(row);
+    QWidget *panel = row->parentWidget();
+    const QImage image = panel->grab().toImage();
+    const QColor border = CompanionStyle::standard().surfaceBorder;
+    const QColor left = image.pixelColor(0, image.height() / 2);
+    const QColor right = image.pixelColor(image.width() - 1, image.height() / 2);
+    for (const QColor &edge : { left, right }) {
+        EXPECT_LT(std::abs(edge.red() - border.red()) + std::abs(edge.green() - border.green())
+                + std::abs(edge.blue() - border.blue()),
+            40)
+            << edge.name().toStdString() << " for " << border.name().toStdString();
+    }
+}
+
 TEST_F(CompanionBenefitsJourneyTest, EveryTabRedemptionWithdrawalAndPayoutAccounts)
 {
     start();
@@ -295,25 +313,9 @@ TEST_F(CompanionBenefitsJourneyTest, EveryTabRedemptionWithdrawalAndPayoutAccoun
 
     auto *recipients = openPage<CompanionRecipientsPage>(QStringLiteral("/companion/benefits/recipients"));
     ASSERT_TRUE(recipients);
-    waitFor([&] { return recipients->state()->state().page.hasValue(); });
+    waitFor([&] { return recipients->findChild<MineSettingRow *>(QStringLiteral("companion-recipient:rc-101")); });
+    expectRecipientCardBorder(recipients, QStringLiteral("rc-101"));
     screenshot(QStringLiteral("companion-recipients"));
-}
-
-// The hairline of a payout account's card shows beside its row, in either mode.
-void expectRecipientCardBorder(QWidget *page, const QString &id)
-{
-    auto *panel = page->findChild<QWidget *>(QStringLiteral("companion-recipient-panel:") + id);
-    ASSERT_TRUE(panel);
-    const QImage image = panel->grab().toImage();
-    const QColor border = CompanionStyle::standard().surfaceBorder;
-    const QColor left = image.pixelColor(0, image.height() / 2);
-    const QColor right = image.pixelColor(image.width() - 1, image.height() / 2);
-    for (const QColor &edge : { left, right }) {
-        EXPECT_LT(std::abs(edge.red() - border.red()) + std::abs(edge.green() - border.green())
-                + std::abs(edge.blue() - border.blue()),
-            40)
-            << edge.name().toStdString() << " for " << border.name().toStdString();
-    }
 }
 
 TEST_F(CompanionBenefitsJourneyTest, CancelCampaignBindingAndWithdrawalToAChosenAccount)
