@@ -30,6 +30,22 @@ qreal benefitTextScale(const QWidget *widget)
     return qMax<qreal>(1.0, widget->font().pixelSize() > 0 ? widget->font().pixelSize() / 14.0 : 1.0);
 }
 
+// A gold coin: the disc, a lighter ring 2 px wide and a darker bar across its middle.
+void benefitPaintCoin(QPainter &painter, QPointF centre, qreal radius, qreal ringRadius, QSizeF bar)
+{
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xF0, 0xC7, 0x71));
+    painter.drawEllipse(centre, radius, radius);
+    painter.setPen(QPen(QColor(0xFA, 0xDE, 0x9A), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(centre, ringRadius, ringRadius);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xD5, 0x9C, 0x42));
+    painter.drawRect(QRectF(centre.x() - bar.width() / 2, centre.y() - bar.height() / 2, bar.width(), bar.height()));
+    painter.restore();
+}
+
 } // namespace
 
 QWidget *companionBenefitText(const QString &text, int pixelSize, int weight, const QColor &color, const QString &key)
@@ -121,8 +137,7 @@ QWidget *companionBenefitLink(const QString &title, std::function<void()> onTap,
     row.onTap = std::move(onTap);
     row.key = key;
     auto *panel = new CompanionPanel;
-    panel->column()->setContentsMargins(0, 6, 0, 6);
-    panel->addView(new MineSettingRow(row));
+    panel->addEdgeRow(new MineSettingRow(row));
     return panel;
 }
 
@@ -214,33 +229,55 @@ void CompanionCouponTicket::paintEvent(QPaintEvent *)
     // The punched half-circles at the stub's edges.
     painter.setPen(Qt::NoPen);
     painter.setBrush(CompanionStyle::standard().pageBackground);
-    if (m_beside) {
-        painter.drawEllipse(QPointF(stub.right(), stub.top()), 6, 6);
-        painter.drawEllipse(QPointF(stub.right(), stub.bottom()), 6, 6);
-    } else {
-        painter.drawEllipse(QPointF(stub.left(), stub.bottom()), 6, 6);
-        painter.drawEllipse(QPointF(stub.right(), stub.bottom()), 6, 6);
-    }
+    painter.drawEllipse(QPointF(stub.left(), stub.center().y()), 6, 6);
+    painter.drawEllipse(QPointF(stub.right(), stub.center().y()), 6, 6);
 }
+
+namespace {
+
+// The large coin of a wide points card.
+class CompanionPointsCoin final : public QWidget {
+public:
+    CompanionPointsCoin()
+    {
+        setObjectName(QStringLiteral("companion-points-coin"));
+        setFixedSize(48, 48);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        benefitPaintCoin(painter, QRectF(rect()).center(), 22, 15, QSizeF(4, 16));
+    }
+};
+
+} // namespace
 
 CompanionPointsHero::CompanionPointsHero(
     qint64 available, qint64 frozen, qint64 debt, std::function<void()> onDetails, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("companion-points-hero"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(18, 16, 18, 16);
+    m_box = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_box->setContentsMargins(18, 16, 18, 16);
+    m_box->setSpacing(8);
     auto *numbers = new QVBoxLayout;
     numbers->setSpacing(4);
     numbers->addWidget(companionBenefitText(QStringLiteral("可用积分"), 13, 400, kBenefitGrey));
-    numbers->addWidget(new CompanionBenefitAmount(QString::number(available), 34, kBenefitDark));
+    auto *amount = new CompanionBenefitAmount(QString::number(available), 34, kBenefitDark);
+    amount->setObjectName(QStringLiteral("companion-points-available"));
+    numbers->addWidget(amount);
     if (frozen > 0)
         numbers->addWidget(companionBenefitText(QStringLiteral("冻结积分 ") + QString::number(frozen), 12, 400,
             kBenefitGrey, QStringLiteral("companion-points-frozen")));
     if (debt > 0)
         numbers->addWidget(companionBenefitText(QStringLiteral("待抵扣积分 ") + QString::number(debt), 12, 400,
             kBenefitGrey, QStringLiteral("companion-points-debt")));
-    row->addLayout(numbers, 1);
+    m_box->addLayout(numbers, 1);
+    m_side = new QVBoxLayout;
+    m_side->setSpacing(8);
     if (onDetails) {
         auto *details = new QPushButton(QStringLiteral("积分明细 ›"));
         details->setObjectName(QStringLiteral("companion-points-details"));
@@ -248,8 +285,28 @@ CompanionPointsHero::CompanionPointsHero(
         details->setCursor(Qt::PointingHandCursor);
         details->setStyleSheet(QStringLiteral("border: none; color: #248A52; font-size: 13px;"));
         connect(details, &QPushButton::clicked, this, [onDetails = std::move(onDetails)] { onDetails(); });
-        row->addWidget(details, 0, Qt::AlignRight | Qt::AlignBottom);
+        m_side->addWidget(details, 0, Qt::AlignRight);
     }
+    m_coin = new CompanionPointsCoin;
+    m_side->addWidget(m_coin, 0, Qt::AlignRight);
+    m_side->addStretch(1);
+    m_box->addLayout(m_side);
+    arrange(true);
+}
+
+void CompanionPointsHero::arrange(bool wide)
+{
+    m_wide = wide;
+    m_box->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_coin->setVisible(wide);
+}
+
+void CompanionPointsHero::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide = width() >= 260 * benefitTextScale(this);
+    if (wide != m_wide)
+        arrange(wide);
 }
 
 void CompanionPointsHero::paintEvent(QPaintEvent *)
@@ -259,15 +316,79 @@ void CompanionPointsHero::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0xE4, 0xF1, 0xE6));
     painter.drawRoundedRect(QRectF(rect()), 16, 16);
-    if (width() >= 260 * benefitTextScale(this)) {
-        // A coin at the right.
-        const QPointF centre(width() - 48, 40);
-        painter.setBrush(QColor(0xF0, 0xC7, 0x71));
-        painter.drawEllipse(centre, 20, 20);
-        painter.setPen(QPen(QColor(0xFA, 0xDE, 0x9A), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(centre, 14, 14);
+}
+
+CompanionInvitationSteps::CompanionInvitationSteps(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("companion-invitation-steps"));
+    const struct {
+        const char16_t *number;
+        const char16_t *title;
+        const char16_t *text;
+    } rows[] = {
+        { u"1", u"分享邀请", u"分享你的专属邀请链接" },
+        { u"2", u"首次打开", u"新用户下载并首次打开" },
+        { u"3", u"审核发放", u"平台核验资格，复核后发放" },
+    };
+    const int diameter = qRound(34 * benefitTextScale(this));
+    for (const auto &row : rows) {
+        Step step;
+        auto *circle = new NuvoLabel(QString::fromUtf16(row.number), this);
+        circle->setObjectName(QStringLiteral("companion-invitation-step-circle"));
+        circle->setAlignment(Qt::AlignCenter);
+        circle->setFixedSize(diameter, diameter);
+        circle->setStyleSheet(QStringLiteral("background: #248A52; color: white; border-radius: %1px; font-weight: 600;")
+                                  .arg(diameter / 2));
+        step.circle = circle;
+        step.title = companionBenefitText(QString::fromUtf16(row.title), 14, 600);
+        step.title->setParent(this);
+        step.text = companionBenefitText(QString::fromUtf16(row.text), 12, 400, kBenefitGrey);
+        step.text->setParent(this);
+        m_steps.append(step);
     }
+    arrange(true);
+}
+
+void CompanionInvitationSteps::arrange(bool sideBySide)
+{
+    if (m_arranged && sideBySide == m_sideBySide)
+        return;
+    m_arranged = true;
+    m_sideBySide = sideBySide;
+    delete layout();
+    QBoxLayout *outer = sideBySide ? static_cast<QBoxLayout *>(new QHBoxLayout(this)) : new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(sideBySide ? 8 : 12);
+    const Qt::Alignment textAlignment = sideBySide ? Qt::AlignHCenter : Qt::AlignLeft;
+    for (const Step &step : std::as_const(m_steps)) {
+        for (QWidget *text : { step.title, step.text })
+            static_cast<QLabel *>(text)->setAlignment(textAlignment | Qt::AlignVCenter);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        texts->addWidget(step.title);
+        texts->addWidget(step.text);
+        if (sideBySide) {
+            auto *column = new QVBoxLayout;
+            column->setSpacing(4);
+            column->addWidget(step.circle, 0, Qt::AlignHCenter);
+            column->addLayout(texts);
+            column->addStretch(1);
+            outer->addLayout(column, 1);
+        } else {
+            auto *row = new QHBoxLayout;
+            row->setSpacing(12);
+            row->addWidget(step.circle, 0, Qt::AlignTop);
+            row->addLayout(texts, 1);
+            outer->addLayout(row);
+        }
+    }
+}
+
+void CompanionInvitationSteps::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange(width() >= 270 * benefitTextScale(this));
 }
 
 QString companionLedgerAmount(const CompanionBenefitItem &item)
@@ -369,15 +490,8 @@ void CompanionGiftIllustration::paintEvent(QPaintEvent *)
     right.lineTo(QPointF(139, 58));
     painter.fillPath(right, QColor(0xE4, 0xAE, 0x54));
     circle({ 140, 54 }, 7, QColor(0xFF, 0xDE, 0x96));
-    for (const QPointF centre : { QPointF(50, 124), QPointF(218, 118) }) {
-        circle(centre, 16, QColor(0xF0, 0xC7, 0x71));
-        painter.setPen(QPen(QColor(0xFA, 0xDE, 0x9A), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(centre, 11, 11);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xD5, 0x9C, 0x42));
-        painter.drawRect(QRectF(centre.x() - 1.5, centre.y() - 6, 3, 12));
-    }
+    for (const QPointF centre : { QPointF(50, 124), QPointF(218, 118) })
+        benefitPaintCoin(painter, centre, 16, 11, QSizeF(3, 12));
 }
 
 CompanionBreakpointBox::CompanionBreakpointBox(int threshold, QWidget *parent)
@@ -397,6 +511,9 @@ void CompanionBreakpointBox::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const bool wide = width() >= m_threshold * benefitTextScale(this);
-    if (wide != sideBySide())
-        m_box->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (wide == sideBySide())
+        return;
+    m_box->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (m_onArrange)
+        m_onArrange(wide);
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <QList>
+
 #include <functional>
 
 class QBoxLayout;
@@ -83,6 +85,8 @@ private:
 };
 
 // The points card: the available points large, the frozen points and the debt when above 0, and "积分明细".
+// At least 260 px wide (times the text scale) the details button stands above a coin at the right; narrower,
+// one column with the button at the right under the numbers and no coin.
 class CompanionPointsHero final : public QWidget {
     Q_OBJECT
 
@@ -90,8 +94,45 @@ public:
     CompanionPointsHero(qint64 available, qint64 frozen, qint64 debt, std::function<void()> onDetails,
         QWidget *parent = nullptr);
 
+    [[nodiscard]] bool wide() const { return m_wide; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void arrange(bool wide);
+
+    QBoxLayout *m_box = nullptr;
+    QBoxLayout *m_side = nullptr;
+    QWidget *m_coin = nullptr;
+    bool m_wide = true;
+};
+
+// The three invitation steps: side by side, each a centred column, when at least 270 px wide (times the text
+// scale); narrower, one under the other, each a row of its circle and its texts from the start.
+class CompanionInvitationSteps final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CompanionInvitationSteps(QWidget *parent = nullptr);
+
+    [[nodiscard]] bool sideBySide() const { return m_sideBySide; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void arrange(bool sideBySide);
+
+    struct Step {
+        QWidget *circle = nullptr;
+        QWidget *title = nullptr;
+        QWidget *text = nullptr;
+    };
+    QList<Step> m_steps;
+    bool m_sideBySide = true;
+    bool m_arranged = false;
 };
 
 // The amount text of a ledger entry: "+" for a gain, money for cash, else the points and "积分".
@@ -131,6 +172,8 @@ public:
 
     [[nodiscard]] QBoxLayout *box() const { return m_box; }
     [[nodiscard]] bool sideBySide() const;
+    // Called with the new arrangement whenever it changes (a divider between the children turns with it).
+    void setOnArrange(std::function<void(bool sideBySide)> onArrange) { m_onArrange = std::move(onArrange); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -138,4 +181,5 @@ protected:
 private:
     int m_threshold;
     QBoxLayout *m_box = nullptr;
+    std::function<void(bool)> m_onArrange;
 };

@@ -26,6 +26,14 @@ void CompanionPanel::addView(QWidget *view)
     m_column->addWidget(view);
 }
 
+void CompanionPanel::addEdgeRow(QWidget *row)
+{
+    const CompanionStyle &style = CompanionStyle::standard();
+    const int inset = style.surfaceContentInset;
+    m_column->setContentsMargins(inset, style.panelOuterSpacing + inset, inset, style.panelOuterSpacing + inset);
+    m_column->addWidget(row);
+}
+
 void CompanionPanel::paintEvent(QPaintEvent *)
 {
     const CompanionStyle &style = CompanionStyle::standard();

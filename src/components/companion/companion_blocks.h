@@ -19,6 +19,9 @@ public:
 
     // Appended below the others; the panel takes ownership.
     void addView(QWidget *view);
+    // The panel's one row, which paints its own background (a settings row): it fills the card just inside
+    // the hairline and the rounded corners, which stay visible around it.
+    void addEdgeRow(QWidget *row);
     [[nodiscard]] QVBoxLayout *column() const { return m_column; }
 
 protected:

@@ -65,6 +65,8 @@ struct CompanionStyle final {
     NuvoTextStyle bannerText;
     int progressHeight = 3;
     int asyncSpinnerInset = 24;
+    // The invitation campaign sheet takes at most this share of the window's height.
+    qreal campaignSheetHeightFraction = 0.7;
     NuvoTextStyle failureText;
     // The booking card of a bookings list.
     NuvoTextStyle cardTitle; // bold, the product

@@ -52,6 +52,13 @@ QPushButton[nuvoButton="text"] {
 QPushButton[nuvoButton="text"]:hover { background-color: @accentHoverOverlay; }
 QPushButton[nuvoButton="text"]:pressed { background-color: @accentPressedOverlay; }
 QPushButton[nuvoButton="text"]:disabled { color: @mutedDisabled; }
+QPushButton[nuvoButton="compact"] {
+    background-color: @accent; color: @onAccent; border: none; border-radius: @compactRadius;
+    min-height: @compactHeight; max-height: @compactHeight; padding: 0px @compactPadding; @compactFont
+}
+QPushButton[nuvoButton="compact"]:hover { background-color: @accentHover; }
+QPushButton[nuvoButton="compact"]:pressed { background-color: @accentPressed; }
+QPushButton[nuvoButton="compact"]:disabled { background-color: @accentDisabled; color: @onAccent; }
 
 QLineEdit, QPlainTextEdit, QTextEdit {
     background-color: transparent; color: @text; border: none;
@@ -120,6 +127,10 @@ QString buildNuvoStyleSheet(const NuvoTheme &theme)
         { QStringLiteral("buttonPadding"), px(m.buttonHorizontalPadding) },
         { QStringLiteral("textButtonHPadding"), px(m.textButtonHorizontalPadding) },
         { QStringLiteral("textButtonVPadding"), px(m.textButtonVerticalPadding) },
+        { QStringLiteral("compactHeight"), px(m.compactButtonHeight) },
+        // Half the height: Qt draws square corners for a radius past half the box.
+        { QStringLiteral("compactRadius"), px(m.compactButtonHeight / 2) },
+        { QStringLiteral("compactPadding"), px(m.compactButtonHorizontalPadding) },
         { QStringLiteral("underline"), px(underline) },
         { QStringLiteral("focusedUnderline"), px(focusedUnderline) },
         { QStringLiteral("fieldRadius"), px(m.fieldUnderlineRadius) },
@@ -132,6 +143,7 @@ QString buildNuvoStyleSheet(const NuvoTheme &theme)
         { QStringLiteral("filledFont"), font(t.filledButton) },
         { QStringLiteral("outlinedFont"), font(t.outlinedButton) },
         { QStringLiteral("textButtonFont"), t.textButton.styleSheet() },
+        { QStringLiteral("compactFont"), font(t.textButton) },
         { QStringLiteral("fieldFont"), font(t.fieldHint) },
         { QStringLiteral("appBarTitleFont"), t.appBarTitle.styleSheet() },
         { QStringLiteral("navigationFont"), font(t.navigationLabel) },

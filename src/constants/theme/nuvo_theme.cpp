@@ -26,6 +26,8 @@ const char *buttonKindName(NuvoButtonKind kind)
         return "outlined";
     case NuvoButtonKind::Text:
         return "text";
+    case NuvoButtonKind::CompactFilled:
+        return "compact";
     }
     return "text";
 }

@@ -18,6 +18,7 @@ enum class NuvoButtonKind {
     Filled, // full width, 52 high, accent, radius 24
     Outlined, // full width, 52 high, outline border, radius 24
     Text, // accent text, no box
+    CompactFilled, // a small accent pill beside other content (a coupon's redeem), fully rounded
 };
 
 // Containers the style sheet styles by role; their QToolButton children are the items.
@@ -35,6 +36,8 @@ struct NuvoThemeMetrics final {
     int buttonHorizontalPadding = 24;
     int textButtonHorizontalPadding = 12;
     int textButtonVerticalPadding = 8;
+    int compactButtonHeight = 32; // its radius is half of it: a pill
+    int compactButtonHorizontalPadding = 16;
     int fieldHorizontalPadding = 2;
     int fieldVerticalPadding = 16;
     qreal fieldUnderline = 1.0;

@@ -3,6 +3,8 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_nested_scroll_area.h"
+#include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_secondary_tab_view.h"
@@ -49,13 +51,7 @@ QPushButton *benefitsFilledButton(const QString &text, const QString &key, bool 
 {
     auto *button = new QPushButton(text);
     button->setObjectName(key);
-    if (compact) {
-        button->setStyleSheet(QStringLiteral("QPushButton { background: #248A52; color: white; border: none; "
-                                             "border-radius: 14px; padding: 4px 14px; font-size: 13px; }"
-                                             "QPushButton:disabled { background: #B9C9BF; }"));
-    } else {
-        NuvoTheme::setButtonKind(button, NuvoButtonKind::Filled);
-    }
+    NuvoTheme::setButtonKind(button, compact ? NuvoButtonKind::CompactFilled : NuvoButtonKind::Filled);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -174,6 +170,11 @@ void CompanionBenefitsPage::refreshMall()
     const QString path = m_mallTab == 0 ? QStringLiteral("/mall/items") : QStringLiteral("/coupons");
     if (m_lists.value(QStringLiteral("mall:") + path))
         fireAndForget(m_state->refreshList(path));
+}
+
+NuvoNestedScrollArea *CompanionBenefitsPage::mall() const
+{
+    return m_mall.data();
 }
 
 NuvoPagedListBase *CompanionBenefitsPage::listOf(const QString &path) const
@@ -430,14 +431,17 @@ void CompanionBenefitsPage::cancelRedemption(const CompanionBenefitItem &item)
 
 QWidget *CompanionBenefitsPage::buildMall()
 {
-    auto *mall = new QWidget;
-    mall->setObjectName(QStringLiteral("companion-benefits-mall"));
-    auto *column = new QVBoxLayout(mall);
     // Inside the common scroll of a tab that names no tab, the scroll's own margins hold.
     const bool nested = m_state->state().tab == CompanionBenefitsTab::other;
-    column->setContentsMargins(nested ? 0 : 16, nested ? 0 : 12, nested ? 0 : 16, 0);
-    column->setSpacing(8);
-    column->addWidget(pointsBalance(true));
+    const int side = nested ? 0 : 16;
+    auto *header = new QWidget;
+    header->setObjectName(QStringLiteral("companion-mall-header"));
+    auto *headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(side, nested ? 0 : 12, side, 8);
+    headerColumn->addWidget(pointsBalance(true));
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(side, 0, side, 0);
     QPointer<CompanionBenefitsPage> self(this);
     auto pageOf = [self](int index) -> QWidget * {
         if (!self)
@@ -463,13 +467,29 @@ QWidget *CompanionBenefitsPage::buildMall()
         auto *list = new NuvoPagedList<CompanionBenefitItem>(std::move(options));
         list->setObjectName(QStringLiteral("companion-benefits-list:mall:") + path);
         self->m_lists.insert(QStringLiteral("mall:") + path, list);
+        self->followMallList(list);
         return list;
     };
     auto *tabs = new NuvoSecondaryTabView({ QStringLiteral("服务券"), QStringLiteral("兑换记录") }, pageOf, 0);
     tabs->setObjectName(QStringLiteral("companion-mall-tabs"));
     connect(tabs, &NuvoSecondaryTabView::currentChanged, this, [this](int index) { m_mallTab = index; });
     column->addWidget(tabs, 1);
-    return mall;
+    // The points header scrolls away before the sub-tab's own list does.
+    m_mall = new NuvoNestedScrollArea(header, body);
+    m_mall->setObjectName(QStringLiteral("companion-benefits-mall"));
+    for (const QString &path : { QStringLiteral("/mall/items"), QStringLiteral("/coupons") })
+        followMallList(m_lists.value(QStringLiteral("mall:") + path));
+    return m_mall;
+}
+
+void CompanionBenefitsPage::followMallList(NuvoPagedListBase *list)
+{
+    if (!m_mall || !list)
+        return;
+    if (list->scrollArea())
+        m_mall->followInner(list->scrollArea());
+    else if (list->listView())
+        m_mall->followInner(list->listView());
 }
 
 QWidget *CompanionBenefitsPage::mallItem(const CompanionBenefitItem &item)

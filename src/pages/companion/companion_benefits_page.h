@@ -21,6 +21,7 @@ class Clock;
 class CompanionAsyncView;
 class CompanionBenefitsState;
 class CompanionScaffold;
+class NuvoNestedScrollArea;
 class NuvoPagedListBase;
 class ProviderContainer;
 class QScrollArea;
@@ -43,6 +44,8 @@ public:
 
     [[nodiscard]] CompanionBenefitsState *state() const { return m_state.get(); }
     [[nodiscard]] CompanionScaffold *scaffold() const { return m_scaffold; }
+    // The mall's points header over its sub-tabs; null on the other tabs.
+    [[nodiscard]] NuvoNestedScrollArea *mall() const;
     // The list of a path, once the tab built it.
     [[nodiscard]] NuvoPagedListBase *listOf(const QString &path) const;
 
@@ -77,6 +80,7 @@ private:
     void buildPoints(QVBoxLayout *column);
     void buildCoupons(QVBoxLayout *column);
     [[nodiscard]] QWidget *buildMall();
+    void followMallList(NuvoPagedListBase *list);
     void buildInvite(QVBoxLayout *column);
     void buildRecords(QVBoxLayout *column);
     void buildIncome(QVBoxLayout *column);
@@ -94,6 +98,7 @@ private:
     std::unique_ptr<CompanionBenefitsState> m_state;
     CompanionScaffold *m_scaffold = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QPointer<NuvoNestedScrollArea> m_mall;
     QHash<QString, QPointer<NuvoPagedListBase>> m_lists;
     struct AccountView {
         QPointer<CompanionAsyncView> view;

@@ -4,6 +4,10 @@
 #include "api/companion/companion_labels.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
+#include "components/common/nuvo_bottom_sheet.h"
+#include "components/common/nuvo_content_height_scroll_area.h"
+#include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_menu_style.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/common/nuvo_toast.h"
@@ -12,6 +16,7 @@
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_dialogs.h"
 #include "components/companion/companion_formats.h"
+#include "components/companion/companion_style.h"
 #include "components/mine/mine_setting_row.h"
 #include "config/app_config.h"
 #include "constants/theme/nuvo_theme.h"
@@ -30,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -47,40 +53,6 @@ QPushButton *tabsButton(const QString &text, const QString &key, NuvoButtonKind 
     return button;
 }
 
-QWidget *invitationSteps()
-{
-    auto *steps = new CompanionBreakpointBox(270);
-    steps->setObjectName(QStringLiteral("companion-invitation-steps"));
-    QBoxLayout *row = steps->box();
-    row->setSpacing(8);
-    const struct {
-        const char16_t *number;
-        const char16_t *title;
-        const char16_t *text;
-    } rows[] = {
-        { u"1", u"分享邀请", u"分享你的专属邀请链接" },
-        { u"2", u"首次打开", u"新用户下载并首次打开" },
-        { u"3", u"审核发放", u"平台核验资格，复核后发放" },
-    };
-    for (const auto &step : rows) {
-        auto *column = new QVBoxLayout;
-        column->setSpacing(4);
-        auto *circle = new NuvoLabel(QString::fromUtf16(step.number));
-        circle->setAlignment(Qt::AlignCenter);
-        circle->setFixedSize(34, 34);
-        circle->setStyleSheet(QStringLiteral("background: #248A52; color: white; border-radius: 17px; font-weight: 600;"));
-        column->addWidget(circle, 0, Qt::AlignHCenter);
-        auto *title = static_cast<QLabel *>(companionBenefitText(QString::fromUtf16(step.title), 14, 600));
-        title->setAlignment(Qt::AlignCenter);
-        column->addWidget(title);
-        auto *text = static_cast<QLabel *>(companionBenefitText(QString::fromUtf16(step.text), 12, 400, kTabsGrey));
-        text->setAlignment(Qt::AlignCenter);
-        column->addWidget(text);
-        row->addLayout(column, 1);
-    }
-    return steps;
-}
-
 } // namespace
 
 void CompanionBenefitsPage::buildInvite(QVBoxLayout *column)
@@ -94,7 +66,7 @@ void CompanionBenefitsPage::buildInvite(QVBoxLayout *column)
     m_campaignView->setObjectName(QStringLiteral("companion-invite-campaign"));
     connect(m_campaignView, &CompanionAsyncView::retryRequested, this, [this] { m_state->retryCampaigns(); });
     column->addWidget(m_campaignView);
-    column->addWidget(invitationSteps());
+    column->addWidget(new CompanionInvitationSteps);
     addAccountView(column, [self](const CompanionAccount &account) -> QWidget * {
         auto *card = new CompanionPanel;
         card->setObjectName(QStringLiteral("companion-invitation-balance"));
@@ -109,7 +81,16 @@ void CompanionBenefitsPage::buildInvite(QVBoxLayout *column)
         auto *available = new QVBoxLayout;
         available->addWidget(companionBenefitText(QStringLiteral("可提现"), 12, 400, kTabsGrey));
         available->addWidget(new CompanionBenefitAmount(companionMoney(account.availableCashMinor), 22, kTabsGreen));
+        // A thin line between the two amounts, turning with them.
+        auto *divider = new QFrame;
+        divider->setObjectName(QStringLiteral("companion-invitation-balance-divider"));
+        divider->setFrameShape(QFrame::VLine);
+        divider->setStyleSheet(QStringLiteral("color: #E5E8E6;"));
+        amountsBox->setOnArrange([divider](bool sideBySide) {
+            divider->setFrameShape(sideBySide ? QFrame::VLine : QFrame::HLine);
+        });
         amounts->addLayout(pending, 1);
+        amounts->addWidget(divider);
         amounts->addLayout(available, 1);
         card->addView(amountsBox);
         auto *links = new QHBoxLayout;
@@ -208,31 +189,69 @@ void CompanionBenefitsPage::selectCampaign()
     fireAndForget(GuardedNavigation::runGuardedModal(m_router->navigatorOf(this), [self]() -> QCoro::Task<void> {
         if (!self)
             co_return;
-        auto *dialog = new NuvoAlertDialog(self);
-        dialog->setObjectName(QStringLiteral("companion-campaign-picker"));
-        dialog->setTitle(QStringLiteral("选择邀请活动"));
+        const NuvoMenuStyle &menu = NuvoMenuStyle::standard();
+        auto *sheet = new NuvoBottomSheet(self, menu.surface, menu.sheetBarrier, menu.sheetCornerRadius,
+            CompanionStyle::standard().campaignSheetHeightFraction);
+        sheet->setObjectName(QStringLiteral("companion-campaign-picker"));
         auto *content = new QWidget;
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 0, 0, 0);
+        auto *outer = new QVBoxLayout(content);
+        outer->setContentsMargins(16, 12, 8, 0);
+        outer->setSpacing(8);
+        auto *header = new QHBoxLayout;
+        header->addWidget(companionBenefitText(QStringLiteral("选择邀请活动"), 20, 600), 1);
+        auto *close = new QToolButton;
+        close->setObjectName(QStringLiteral("companion-campaign-close"));
+        close->setIcon(NuvoIcons::icon(NuvoIconShape::Close, QColor(0x22, 0x2B, 0x26), 22));
+        close->setIconSize(QSize(22, 22));
+        close->setToolTip(nuvoPlainToolTip(QStringLiteral("关闭活动选择")));
+        close->setAccessibleName(QStringLiteral("关闭活动选择"));
+        close->setAutoRaise(true);
+        QPointer<NuvoBottomSheet> sheetPointer(sheet);
+        QObject::connect(close, &QToolButton::clicked, sheet, [sheetPointer] {
+            if (sheetPointer)
+                sheetPointer->finish(std::nullopt);
+        });
+        header->addWidget(close, 0, Qt::AlignTop);
+        outer->addLayout(header);
+        auto *column = new QWidget;
+        auto *rows = new QVBoxLayout(column);
+        rows->setContentsMargins(0, 0, 8, 16);
         auto chosen = std::make_shared<std::optional<CompanionBenefitItem>>();
-        QPointer<NuvoAlertDialog> dialogPointer(dialog);
-        column->addWidget(self->benefitList(QStringLiteral("/invitation-campaigns"), QStringLiteral("暂无记录"),
-            [chosen, dialogPointer](const CompanionBenefitItem &item) -> QWidget * {
+        QWidget *list = self->benefitList(QStringLiteral("/invitation-campaigns"), QStringLiteral("暂无记录"),
+            [chosen, sheetPointer](const CompanionBenefitItem &item) -> QWidget * {
                 auto *panel = new CompanionPanel;
                 panel->addView(companionBenefitText(item.title, 14, 600));
                 panel->addView(companionBenefitText(QStringLiteral("有效邀请奖励 ") + companionMoney(item.rewardMinor), 13));
                 auto *pick = tabsButton(QStringLiteral("选择此活动"), QStringLiteral("companion-campaign-pick"), NuvoButtonKind::Filled);
-                QObject::connect(pick, &QPushButton::clicked, pick, [chosen, dialogPointer, item] {
+                QObject::connect(pick, &QPushButton::clicked, pick, [chosen, sheetPointer, item] {
+                    if (!sheetPointer || sheetPointer->isFinished())
+                        return;
                     *chosen = item;
-                    if (dialogPointer)
-                        dialogPointer->finishWith(NuvoAlertDialog::kConfirmed);
+                    sheetPointer->finish(NuvoAlertDialog::kConfirmed);
                 });
                 panel->addView(pick);
                 return panel;
-            }));
-        dialog->setContentWidget(content);
-        dialog->addAction(QStringLiteral("关闭"), NuvoAlertDialog::kCancelled);
-        auto choosing = dialog->choose();
+            });
+        rows->addWidget(list);
+        rows->addStretch(1);
+        auto *scroll = new NuvoContentHeightScrollArea;
+        scroll->setObjectName(QStringLiteral("companion-campaign-scroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The campaigns lie on the sheet's own white, not on the page's background.
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        scroll->setWidget(column);
+        outer->addWidget(scroll, 1);
+        sheet->setContent(content);
+        // The sheet grows with the campaigns as their pages arrive, up to its limit.
+        if (auto *paged = qobject_cast<NuvoPagedListBase *>(list)) {
+            QObject::connect(paged, &NuvoPagedListBase::rendered, sheet, [sheetPointer] {
+                if (sheetPointer)
+                    sheetPointer->refitContent();
+            });
+        }
+        auto choosing = sheet->result();
         (void)co_await std::move(choosing);
         if (self && *chosen)
             self->m_state->selectCampaign(**chosen);

@@ -257,8 +257,7 @@ void CompanionRecipientsPage::render()
                 };
             }
             auto *panel = new CompanionPanel;
-            panel->column()->setContentsMargins(0, 6, 0, 6);
-            panel->addView(new MineSettingRow(row));
+            panel->addEdgeRow(new MineSettingRow(row));
             column->addWidget(panel);
         }
         auto *pager = new QHBoxLayout;

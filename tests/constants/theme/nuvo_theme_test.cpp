@@ -4,6 +4,7 @@
 #include "support/run_task.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -200,3 +201,33 @@ TEST(NuvoThemeTest, TextStyleRichTextEscapesAndSpacesLines)
 }
 
 } // namespace
+
+// A compact filled button is a pill: as high as the metrics say, its corners left to what lies behind it.
+TEST(NuvoThemeTest, CompactFilledButtonIsAFullyRoundedPill)
+{
+    WarningCatcher catcher;
+    const NuvoTheme theme = NuvoTheme::light();
+    QWidget root;
+    theme.apply(&root);
+    auto *layout = new QHBoxLayout(&root);
+    auto *pill = new QPushButton(QStringLiteral("兑换"));
+    NuvoTheme::setButtonKind(pill, NuvoButtonKind::CompactFilled);
+    layout->addWidget(pill);
+    layout->addStretch(1);
+    root.resize(300, 80);
+    root.show();
+    QApplication::processEvents();
+
+    EXPECT_TRUE(catcher.s_warnings.isEmpty()) << catcher.s_warnings.join(QLatin1Char('\n')).toStdString();
+    const int height = theme.metrics().compactButtonHeight;
+    EXPECT_EQ(pill->height(), height);
+    EXPECT_LT(pill->width(), 150);
+    // Grabbed through its parent: a button's own grab fills its box with its background first.
+    const QImage image = root.grab(pill->geometry()).toImage();
+    const QColor accent = theme.colors().accent;
+    EXPECT_EQ(image.pixelColor(image.width() / 2, 2).rgb(), accent.rgb());
+    for (const QPoint corner : { QPoint(1, 1), QPoint(image.width() - 2, image.height() - 2) }) {
+        SCOPED_TRACE(corner.x());
+        EXPECT_NE(image.pixelColor(corner).rgb(), accent.rgb());
+    }
+}
