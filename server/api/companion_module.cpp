@@ -10,6 +10,8 @@
 #include "api/companion_invitation_store.h"
 #include "api/companion_rows.h"
 #include "api/companion_service_states.h"
+#include "api/companion_staff_resource.h"
+#include "api/companion_staff_store.h"
 #include "api/companion_store.h"
 #include "api/companion_wallet.h"
 #include "api/companion_wallet_resource.h"
@@ -38,6 +40,8 @@ void CompanionModule::createSchema(ServerContext &context)
     m_benefits = std::make_unique<CompanionBenefitStore>(*m_rows, *m_wallet);
     m_invitations = std::make_unique<CompanionInvitationStore>(*m_rows, context.accounts);
     m_withdrawals = std::make_unique<CompanionWithdrawalStore>(*m_rows, *m_wallet);
+    m_staff = std::make_unique<CompanionStaffStore>(context.db, context.accounts, *m_store);
+    m_staff->createSchema();
 }
 
 void CompanionModule::seed(ServerContext &context, const Json &world)
@@ -50,6 +54,7 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     m_invitations->seed(world, now);
     m_withdrawals->seed(world, now);
     CompanionCalendarResource::seed(*m_rows, now);
+    m_staff->seed(sampleWorld::document(QStringLiteral("companion_staff")), now);
 }
 
 void CompanionModule::registerRoutes(ServerContext &context)
@@ -60,6 +65,7 @@ void CompanionModule::registerRoutes(ServerContext &context)
     CompanionInvitationResource::registerRoutes(context, *m_states, *m_invitations);
     CompanionWalletResource::registerRoutes(context, *m_states, *m_withdrawals);
     CompanionCalendarResource::registerRoutes(context, *m_states, *m_rows);
+    CompanionStaffResource::registerRoutes(context, *m_states, *m_staff);
     // Last: its refusals take every companion path the others leave.
     CompanionBookingResource::registerRoutes(context, *m_states, *m_store);
 }
