@@ -26,6 +26,8 @@ const QColor kRangeBorder(0xDD, 0xDF, 0xDA);
 constexpr qreal kRangeHeightFraction = 0.88;
 constexpr int kRangeRowHeight = 48;
 constexpr int kRangeCircle = 40;
+// The top and bottom margins of the sheet and the action row under the scrolled part.
+constexpr int kRangeChromeHeight = 8 + 12 + 8 + 52 + 4;
 
 NuvoLabel *rangeText(const QString &text, int pixelSize, int weight, const QColor &color)
 {
@@ -54,13 +56,15 @@ QToolButton *rangeIconButton(NuvoIconShape shape, const QString &tip, const QStr
     return button;
 }
 
-// One day of the grid: a 40 by 40 circle on the range's band; the number dark when enabled, grey at 45 % when not.
+// One day of the grid: a 40 by 40 circle on the range's band, which runs from the start's centre to the end's; the
+// number dark when enabled, grey at 45 % when not.
 class RangeSheetDayCell final : public QAbstractButton {
 public:
-    RangeSheetDayCell(QDate day, bool endPoint, bool band, QWidget *parent = nullptr)
+    RangeSheetDayCell(QDate day, bool endPoint, bool band, bool bandLeft, bool bandRight, QWidget *parent = nullptr)
         : QAbstractButton(parent)
         , m_endPoint(endPoint)
-        , m_band(band)
+        , m_bandLeft(band && bandLeft)
+        , m_bandRight(band && bandRight)
     {
         setObjectName(QStringLiteral("range-day-") + day.toString(QStringLiteral("yyyy-MM-dd")));
         setText(QString::number(day.day()));
@@ -82,8 +86,11 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF circle(
             (width() - kRangeCircle) / 2.0, (height() - kRangeCircle) / 2.0, kRangeCircle, kRangeCircle);
-        if (m_band)
-            painter.fillRect(QRectF(0, circle.top(), width(), circle.height()), kRangeBand);
+        const qreal middle = width() / 2.0;
+        if (m_bandLeft)
+            painter.fillRect(QRectF(0, circle.top(), middle, circle.height()), kRangeBand);
+        if (m_bandRight)
+            painter.fillRect(QRectF(middle, circle.top(), width() - middle, circle.height()), kRangeBand);
         if (m_endPoint) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(kRangeGreen);
@@ -102,7 +109,8 @@ protected:
 
 private:
     bool m_endPoint;
-    bool m_band;
+    bool m_bandLeft;
+    bool m_bandRight;
 };
 
 // Empties a layout at once: its widgets leave the sheet now (a tapped cell may still be in its click) and are
@@ -258,6 +266,10 @@ QWidget *CompanionDateRangeSheet::buildBody()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
+    // The sheet's white shows through the scrolled part.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    m_scrolled = content;
     outer->addWidget(scroll, 1);
 
     auto *actions = new QHBoxLayout;
@@ -343,7 +355,9 @@ void CompanionDateRangeSheet::renderGrid()
             continue;
         }
         const QDate day(m_gridMonth.year(), m_gridMonth.month(), dayNumber);
-        auto *cellButton = new RangeSheetDayCell(day, m_choice.isEndPoint(day), m_choice.inRange(day));
+        const bool band = m_choice.inRange(day);
+        auto *cellButton = new RangeSheetDayCell(
+            day, m_choice.isEndPoint(day), band, day != m_choice.start(), day != m_choice.end());
         cellButton->setEnabled(m_choice.dayEnabled(day));
         connect(cellButton, &QAbstractButton::clicked, this, [this, day] { tapDay(day); });
         m_gridLayout->addWidget(cellButton, row, column);
@@ -386,7 +400,7 @@ bool CompanionDateRangeSheet::fieldsSideBySide() const
 void CompanionDateRangeSheet::layoutContent()
 {
     QWidget *surface = sheet();
-    if (!surface)
+    if (!surface || !m_scrolled)
         return;
     const int sheetWidth = std::min(width(), kMaxWidth);
     // The fields' arrangement first: it changes the height the content asks for.
@@ -394,17 +408,11 @@ void CompanionDateRangeSheet::layoutContent()
     m_fields->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_dash->setVisible(sideBySide);
     const int limit = int(height() * kRangeHeightFraction);
-    QWidget *scrolled = nullptr;
-    if (auto *scroll = surface->findChild<QScrollArea *>())
-        scrolled = scroll->widget();
-    int wanted = surface->sizeHint().height();
-    if (scrolled) {
-        scrolled->adjustSize();
-        const int inner = scrolled->hasHeightForWidth() ? scrolled->heightForWidth(sheetWidth)
-                                                        : scrolled->sizeHint().height();
-        // The action row and the margins sit outside the scrolled part.
-        wanted = inner + 8 + 12 + 8 + 52 + 4;
-    }
+    // The scrolled part as tall as its content at this width, then the action row and the margins outside it.
+    QLayout *layout = m_scrolled->layout();
+    const int inner = layout->hasHeightForWidth() ? layout->totalHeightForWidth(sheetWidth)
+                                                  : layout->totalSizeHint().height();
+    const int wanted = inner + kRangeChromeHeight;
     const int sheetHeight = std::clamp(wanted, 0, limit);
     surface->setGeometry((width() - sheetWidth) / 2, height() - sheetHeight, sheetWidth, sheetHeight);
 }

@@ -67,6 +67,7 @@ private:
     NuvoLabel *m_summary = nullptr;
     QPushButton *m_confirm = nullptr;
     QDate m_gridMonth;
+    QWidget *m_scrolled = nullptr;
 };
 
 // Opens the sheet over anchor's window with the first selectable date, the initial date (whose month shows first)

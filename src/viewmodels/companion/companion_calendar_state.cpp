@@ -34,10 +34,11 @@ QString calendarRemovalText(const CompanionCalendarEntry &entry, const std::opti
 
 } // namespace
 
-CompanionCalendarState::CompanionCalendarState(ProviderContainer &container, Clock &clock,
-    CompanionCalendarPrompts prompts, std::chrono::milliseconds interval)
-    : ScreenStateHolder(
-        CompanionCalendarView {}, [&container] { return container.read(sessionIdentityProvider); }, interval)
+// One flow at a time, and the next may start as soon as the last ended: the flows' own busy flag is the guard.
+CompanionCalendarState::CompanionCalendarState(
+    ProviderContainer &container, Clock &clock, CompanionCalendarPrompts prompts)
+    : ScreenStateHolder(CompanionCalendarView {}, [&container] { return container.read(sessionIdentityProvider); },
+        std::chrono::milliseconds(0))
     , m_container(container)
     , m_clock(clock)
     , m_prompts(std::move(prompts))

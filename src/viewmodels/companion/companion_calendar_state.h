@@ -10,8 +10,6 @@
 #include <QDate>
 #include <QString>
 
-#include <chrono>
-
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -56,10 +54,8 @@ public:
     // The last selectable day of a declaration, in days after today.
     static constexpr int kDaysAhead = 365;
 
-    // The container and the clock must outlive the holder. Selects today's Beijing date and its month. interval
-    // is the least time between the starts of two flows.
-    CompanionCalendarState(ProviderContainer &container, Clock &clock, CompanionCalendarPrompts prompts,
-        std::chrono::milliseconds interval = ActionGuard::kDefaultInterval);
+    // The container and the clock must outlive the holder. Selects today's Beijing date and its month.
+    CompanionCalendarState(ProviderContainer &container, Clock &clock, CompanionCalendarPrompts prompts);
     ~CompanionCalendarState() override;
 
     [[nodiscard]] QDate today() const;

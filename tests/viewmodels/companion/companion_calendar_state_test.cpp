@@ -63,7 +63,7 @@ protected:
             errors.append(message);
             co_return;
         };
-        auto state = std::make_unique<CompanionCalendarState>(container, clock, std::move(prompts), std::chrono::milliseconds(0));
+        auto state = std::make_unique<CompanionCalendarState>(container, clock, std::move(prompts));
         settle(*state);
         return state;
     }
@@ -242,6 +242,7 @@ TEST_F(CompanionCalendarStateTest, RemovalAsksFirstAndSendsTheVersionInTheBody)
                        "全部可接时段移除后，恢复全天可接。"));
     confirmAnswer = true;
     EXPECT_TRUE(testsupport::runTask(state->remove(items[1])));
+    ASSERT_EQ(confirmations.size(), 2);
     EXPECT_EQ(confirmations[1],
         QStringLiteral("移除此时段声明？|只会移除你设置的可接时段，已有预约不受影响。全部可接时段移除后，恢复全天可接。"));
     ASSERT_EQ(writes.size(), 1);
@@ -254,6 +255,17 @@ TEST_F(CompanionCalendarStateTest, RemovalAsksFirstAndSendsTheVersionInTheBody)
     // A reservation is never removed from here.
     EXPECT_FALSE(testsupport::runTask(state->remove(items[2])));
     EXPECT_EQ(writes.size(), 1);
+}
+
+TEST_F(CompanionCalendarStateTest, ARemovalRightAfterADeclarationGoesThrough)
+{
+    const auto state = makeState();
+    const CompanionCalendarEntry declared = state->state().entries.value().items[0];
+    range = CompanionDateRange { QDate(2027, 1, 20), QDate(2027, 1, 20) };
+    EXPECT_TRUE(testsupport::runTask(state->add()));
+    EXPECT_TRUE(testsupport::runTask(state->remove(declared)));
+    ASSERT_EQ(writes.size(), 2);
+    EXPECT_EQ(writes[1].method, QStringLiteral("DELETE"));
 }
 
 TEST_F(CompanionCalendarStateTest, AStaleRemovalShowsTheServersText)
