@@ -82,20 +82,6 @@ private:
     QList<CompanionCalendarMark> m_marks;
 };
 
-NuvoLabel *calendarText(const QString &text, int pixelSize, int weight, const QColor &color)
-{
-    auto *label = new NuvoLabel(text);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 QWidget *calendarDot(const QColor &color)
 {
     auto *dot = new QWidget;
@@ -133,6 +119,33 @@ private:
 
 } // namespace
 
+NuvoLabel *companionCalendarText(const QString &text, int pixelSize, int weight, const QColor &color)
+{
+    auto *label = new NuvoLabel(text);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QToolButton *companionCalendarIconButton(NuvoIconShape shape, const QString &tip, const QString &key)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(key);
+    button->setIcon(NuvoIcons::icon(shape, CompanionCalendarColors::day, 22));
+    button->setIconSize(QSize(22, 22));
+    button->setToolTip(nuvoPlainToolTip(tip));
+    button->setAccessibleName(tip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
 int CompanionCalendarGrid::rowHeight()
 {
     QFont font;
@@ -169,10 +182,10 @@ QWidget *companionCalendarLegend()
     row->setSpacing(6);
     row->addStretch(1);
     row->addWidget(calendarDot(CompanionCalendarColors::available));
-    row->addWidget(calendarText(QStringLiteral("可接单"), 12, 400, QColor(0x5F, 0x66, 0x61)));
+    row->addWidget(companionCalendarText(QStringLiteral("可接单"), 12, 400, QColor(0x5F, 0x66, 0x61)));
     row->addSpacing(16);
     row->addWidget(calendarDot(CompanionCalendarColors::reservation));
-    row->addWidget(calendarText(QStringLiteral("已有预约"), 12, 400, QColor(0x5F, 0x66, 0x61)));
+    row->addWidget(companionCalendarText(QStringLiteral("已有预约"), 12, 400, QColor(0x5F, 0x66, 0x61)));
     row->addStretch(1);
     return legend;
 }
@@ -190,7 +203,7 @@ CompanionCalendarSlot::CompanionCalendarSlot(const CompanionCalendarEntry &entry
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
     top->addWidget(new CalendarClockMark(m_color), 0, Qt::AlignTop);
-    NuvoLabel *time = calendarText(companionCalendarTimeLabel(entry), 14, 600, CompanionCalendarColors::day);
+    NuvoLabel *time = companionCalendarText(companionCalendarTimeLabel(entry), 14, 600, CompanionCalendarColors::day);
     time->setObjectName(QStringLiteral("calendar-slot-time"));
     top->addWidget(time, 1);
     top->addWidget(new CompanionBadge(available ? QStringLiteral("可接单") : QStringLiteral("已有预约"), m_color), 0,
@@ -201,7 +214,7 @@ CompanionCalendarSlot::CompanionCalendarSlot(const CompanionCalendarEntry &entry
     bottom->setSpacing(8);
     const QString description = available ? QStringLiteral("可接新预约")
         : (entry.productTitle.isEmpty() ? QStringLiteral("系统预约占用，不能从排期中移除") : entry.productTitle);
-    NuvoLabel *text = calendarText(description, 13, 400, QColor(0x5F, 0x66, 0x61));
+    NuvoLabel *text = companionCalendarText(description, 13, 400, QColor(0x5F, 0x66, 0x61));
     text->setObjectName(QStringLiteral("calendar-slot-description"));
     bottom->addWidget(text, 1);
     if (available) {

@@ -10,7 +10,9 @@
 
 #include <functional>
 
-class QGridLayout;
+class NuvoLabel;
+class QToolButton;
+enum class NuvoIconShape;
 
 // The colours that carry meaning on the staff calendar.
 namespace CompanionCalendarColors {
@@ -20,6 +22,12 @@ inline const QColor neighbour { 0xBD, 0xBD, 0xBD }; // days of a neighbouring mo
 inline const QColor day { 0x1C, 0x1F, 0x1B }; // days of the shown month
 [[nodiscard]] inline QColor of(CompanionCalendarMark mark) { return mark == CompanionCalendarMark::available ? available : reservation; }
 } // namespace CompanionCalendarColors
+
+// A wrapping plain-text label of the calendar screens: the size in px, the weight and the colour.
+[[nodiscard]] NuvoLabel *companionCalendarText(
+    const QString &text, int pixelSize, int weight = 400, const QColor &color = QColor(0x22, 0x2B, 0x26));
+// A flat icon button of the calendar screens with its tooltip (also its accessible name) and view key.
+[[nodiscard]] QToolButton *companionCalendarIconButton(NuvoIconShape shape, const QString &tip, const QString &key);
 
 // The month grid "provider-month-grid", weeks from Sunday: every row full, the neighbouring months' days in light
 // grey (not tappable), the selected day on a green circle, and under each number the marks of its entries. Each

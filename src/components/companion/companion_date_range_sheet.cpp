@@ -3,6 +3,7 @@
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_sheet_surface.h"
+#include "components/companion/companion_calendar_views.h"
 #include "constants/theme/nuvo_theme.h"
 
 #include <QAbstractButton>
@@ -28,33 +29,6 @@ constexpr int kRangeRowHeight = 48;
 constexpr int kRangeCircle = 40;
 // The top and bottom margins of the sheet and the action row under the scrolled part.
 constexpr int kRangeChromeHeight = 8 + 12 + 8 + 52 + 4;
-
-NuvoLabel *rangeText(const QString &text, int pixelSize, int weight, const QColor &color)
-{
-    auto *label = new NuvoLabel(text);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-QToolButton *rangeIconButton(NuvoIconShape shape, const QString &tip, const QString &key)
-{
-    auto *button = new QToolButton;
-    button->setObjectName(key);
-    button->setIcon(NuvoIcons::icon(shape, kRangeDark, 22));
-    button->setIconSize(QSize(22, 22));
-    button->setToolTip(nuvoPlainToolTip(tip));
-    button->setAccessibleName(tip);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
 
 // One day of the grid: a 40 by 40 circle on the range's band, which runs from the start's centre to the end's; the
 // number dark when enabled, grey at 45 % when not.
@@ -167,18 +141,18 @@ QWidget *CompanionDateRangeSheet::buildBody()
     column->setSpacing(12);
 
     auto *header = new QHBoxLayout;
-    header->addWidget(rangeText(QStringLiteral("选择可接日期"), 18, 600, kRangeDark), 1);
-    QToolButton *close = rangeIconButton(NuvoIconShape::Close, QStringLiteral("关闭"), QStringLiteral("range-close"));
+    header->addWidget(companionCalendarText(QStringLiteral("选择可接日期"), 18, 600, kRangeDark), 1);
+    QToolButton *close = companionCalendarIconButton(NuvoIconShape::Close, QStringLiteral("关闭"), QStringLiteral("range-close"));
     connect(close, &QToolButton::clicked, this, [this] { finish(std::nullopt); });
     header->addWidget(close);
     column->addLayout(header);
-    column->addWidget(rangeText(QStringLiteral("请选择开始日期和结束日期"), 13, 400, kRangeGrey));
+    column->addWidget(companionCalendarText(QStringLiteral("请选择开始日期和结束日期"), 13, 400, kRangeGrey));
 
     m_fields = new QBoxLayout(QBoxLayout::LeftToRight);
     m_fields->setSpacing(8);
     m_startField = rangeField(QStringLiteral("range-start"));
     m_endField = rangeField(QStringLiteral("range-end"));
-    m_dash = rangeText(QStringLiteral("–"), 16, 400, kRangeGrey);
+    m_dash = companionCalendarText(QStringLiteral("–"), 16, 400, kRangeGrey);
     m_dash->setWordWrap(false);
     m_fields->addWidget(m_startField, 1);
     m_fields->addWidget(m_dash, 0, Qt::AlignCenter);
@@ -194,8 +168,8 @@ QWidget *CompanionDateRangeSheet::buildBody()
     column->addLayout(m_fields);
 
     auto *monthRow = new QHBoxLayout;
-    m_previous = rangeIconButton(NuvoIconShape::ChevronLeft, QStringLiteral("日期范围上一月"), QStringLiteral("range-previous"));
-    m_next = rangeIconButton(NuvoIconShape::ChevronRight, QStringLiteral("日期范围下一月"), QStringLiteral("range-next"));
+    m_previous = companionCalendarIconButton(NuvoIconShape::ChevronLeft, QStringLiteral("日期范围上一月"), QStringLiteral("range-previous"));
+    m_next = companionCalendarIconButton(NuvoIconShape::ChevronRight, QStringLiteral("日期范围下一月"), QStringLiteral("range-next"));
     m_monthButton = new QPushButton;
     m_monthButton->setObjectName(QStringLiteral("range-month"));
     m_monthButton->setFlat(true);
@@ -233,7 +207,7 @@ QWidget *CompanionDateRangeSheet::buildBody()
     const QStringList names = { QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四"),
         QStringLiteral("五"), QStringLiteral("六"), QStringLiteral("日") };
     for (int i = 0; i < 7; ++i) {
-        NuvoLabel *name = rangeText(names[i], 12, 400, kRangeGrey);
+        NuvoLabel *name = companionCalendarText(names[i], 12, 400, kRangeGrey);
         name->setAlignment(Qt::AlignCenter);
         weekdays->addWidget(name, 0, i);
         weekdays->setColumnStretch(i, 1);
@@ -254,11 +228,11 @@ QWidget *CompanionDateRangeSheet::buildBody()
     m_stack->addWidget(m_monthList);
     column->addWidget(m_stack);
 
-    m_summary = rangeText(QString(), 14, 700, kRangeGreen);
+    m_summary = companionCalendarText(QString(), 14, 700, kRangeGreen);
     m_summary->setObjectName(QStringLiteral("range-summary"));
     m_summary->setAccessibleDescription(QStringLiteral("已选日期"));
     column->addWidget(m_summary);
-    column->addWidget(rangeText(QStringLiteral("已有预约时段不能重复接单"), 12, 400, kRangeGrey));
+    column->addWidget(companionCalendarText(QStringLiteral("已有预约时段不能重复接单"), 12, 400, kRangeGrey));
     column->addStretch(1);
 
     auto *scroll = new QScrollArea;

@@ -26,34 +26,6 @@
 namespace {
 
 const QColor kCalendarPageGrey(0x7A, 0x82, 0x7D);
-const QColor kCalendarPageInk(0x22, 0x2B, 0x26);
-
-NuvoLabel *calendarPageText(const QString &text, int pixelSize, int weight = 400, const QColor &color = kCalendarPageInk)
-{
-    auto *label = new NuvoLabel(text);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-QToolButton *calendarPageIcon(NuvoIconShape shape, const QString &tip, const QString &key)
-{
-    auto *button = new QToolButton;
-    button->setObjectName(key);
-    button->setIcon(NuvoIcons::icon(shape, kCalendarPageInk, 22));
-    button->setIconSize(QSize(22, 22));
-    button->setToolTip(nuvoPlainToolTip(tip));
-    button->setAccessibleName(tip);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
 
 QCoro::Task<bool> calendarConfirmRemoval(QPointer<QWidget> anchor, QString title, QString text)
 {
@@ -126,7 +98,7 @@ CompanionCalendarPage::CompanionCalendarPage(
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
 
-    m_refresh = calendarPageIcon(NuvoIconShape::Refresh, QStringLiteral("刷新排期"), QStringLiteral("calendar-refresh"));
+    m_refresh = companionCalendarIconButton(NuvoIconShape::Refresh, QStringLiteral("刷新排期"), QStringLiteral("calendar-refresh"));
     connect(m_refresh, &QToolButton::clicked, this, [this] { m_state->refresh(); });
 
     auto *bottom = new QWidget;
@@ -139,7 +111,7 @@ CompanionCalendarPage::CompanionCalendarPage(
     NuvoTheme::setButtonKind(m_add, NuvoButtonKind::Filled);
     connect(m_add, &QPushButton::clicked, this, [this] { fireAndForget(m_state->add()); });
     bottomColumn->addWidget(m_add);
-    bottomColumn->addWidget(calendarPageText(QStringLiteral("未设置可接时段时，默认全天可接；全部移除后也恢复全天。有设置时按所选日期接单，"
+    bottomColumn->addWidget(companionCalendarText(QStringLiteral("未设置可接时段时，默认全天可接；全部移除后也恢复全天。有设置时按所选日期接单，"
                                                             "包含首尾日期全天，已有预约不能重复接单。"),
         12, 400, kCalendarPageGrey));
 
@@ -184,19 +156,19 @@ QWidget *CompanionCalendarPage::buildContent()
     if (incomplete) {
         auto *warning = new CompanionPanel;
         warning->setObjectName(QStringLiteral("calendar-incomplete"));
-        warning->addView(calendarPageText(QStringLiteral("本月排期尚未完整显示"), 15, 700, CompanionCalendarColors::reservation));
-        warning->addView(calendarPageText(
+        warning->addView(companionCalendarText(QStringLiteral("本月排期尚未完整显示"), 15, 700, CompanionCalendarColors::reservation));
+        warning->addView(companionCalendarText(
             QStringLiteral("记录较多，未显示的时段也可能已有预约。请在服务订单中核对安排，联系平台处理剩余排期。"), 13));
         column->addWidget(warning);
     }
 
     auto *monthPanel = new CompanionPanel;
     auto *header = new QHBoxLayout;
-    QToolButton *previous = calendarPageIcon(NuvoIconShape::ChevronLeft, QStringLiteral("上一月"), QStringLiteral("calendar-previous"));
-    QToolButton *next = calendarPageIcon(NuvoIconShape::ChevronRight, QStringLiteral("下一月"), QStringLiteral("calendar-next"));
+    QToolButton *previous = companionCalendarIconButton(NuvoIconShape::ChevronLeft, QStringLiteral("上一月"), QStringLiteral("calendar-previous"));
+    QToolButton *next = companionCalendarIconButton(NuvoIconShape::ChevronRight, QStringLiteral("下一月"), QStringLiteral("calendar-next"));
     connect(previous, &QToolButton::clicked, this, [this] { m_state->moveMonth(-1); });
     connect(next, &QToolButton::clicked, this, [this] { m_state->moveMonth(1); });
-    NuvoLabel *title = calendarPageText(companionMonthTitle(view.month), 17, 600);
+    NuvoLabel *title = companionCalendarText(companionMonthTitle(view.month), 17, 600);
     title->setObjectName(QStringLiteral("calendar-month-title"));
     title->setAlignment(Qt::AlignCenter);
     header->addWidget(previous);
@@ -206,7 +178,7 @@ QWidget *CompanionCalendarPage::buildContent()
     auto *weekdays = new QHBoxLayout;
     weekdays->setSpacing(0);
     for (const char16_t *name : { u"日", u"一", u"二", u"三", u"四", u"五", u"六" }) {
-        NuvoLabel *label = calendarPageText(QString::fromUtf16(name), 12, 400, kCalendarPageGrey);
+        NuvoLabel *label = companionCalendarText(QString::fromUtf16(name), 12, 400, kCalendarPageGrey);
         label->setAlignment(Qt::AlignCenter);
         weekdays->addWidget(label, 1);
     }
@@ -218,7 +190,7 @@ QWidget *CompanionCalendarPage::buildContent()
     monthPanel->addView(companionCalendarLegend());
     column->addWidget(monthPanel);
 
-    NuvoLabel *heading = calendarPageText(companionCalendarDayHeading(view.selected), 16, 600);
+    NuvoLabel *heading = companionCalendarText(companionCalendarDayHeading(view.selected), 16, 600);
     heading->setObjectName(QStringLiteral("calendar-day-heading"));
     column->addWidget(heading);
 
@@ -226,9 +198,9 @@ QWidget *CompanionCalendarPage::buildContent()
     if (day.isEmpty()) {
         auto *empty = new CompanionPanel;
         empty->setObjectName(QStringLiteral("calendar-day-empty"));
-        empty->addView(calendarPageText(
+        empty->addView(companionCalendarText(
             incomplete ? QStringLiteral("当前已加载记录中未找到当天时段") : QStringLiteral("当天暂无排期"), 14, 500));
-        empty->addView(calendarPageText(incomplete ? QStringLiteral("记录未完整显示，不能据此确认时段空闲。")
+        empty->addView(companionCalendarText(incomplete ? QStringLiteral("记录未完整显示，不能据此确认时段空闲。")
                                                    : QStringLiteral("未设置可接日期或已全部移除时，默认全天可接；有设置时按所选日期接单。"),
             13, 400, kCalendarPageGrey));
         column->addWidget(empty);
@@ -240,7 +212,7 @@ QWidget *CompanionCalendarPage::buildContent()
         connect(slot, &CompanionCalendarSlot::bookingRequested, this, &CompanionCalendarPage::openBooking);
         column->addWidget(slot);
     }
-    column->addWidget(calendarPageText(QStringLiteral("所有时段均按北京时间显示。空白日期为未设置。可用声明与已有预约可能重叠，"
+    column->addWidget(companionCalendarText(QStringLiteral("所有时段均按北京时间显示。空白日期为未设置。可用声明与已有预约可能重叠，"
                                                       "已有预约及锁定时段不能重复接单。"),
         12, 400, kCalendarPageGrey));
     return box;
