@@ -7,6 +7,7 @@
 #include "constants/theme/nuvo_theme.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QPainter>
@@ -289,6 +290,9 @@ void CompanionDateRangeSheet::render()
     if (m_summary->text() != summary) {
         m_summary->setText(summary);
         m_summary->setAccessibleName(summary);
+        // Assistive technology hears the new summary.
+        QAccessibleEvent announce(m_summary, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&announce);
     }
     m_confirm->setEnabled(m_choice.canConfirm());
     refitContent();
