@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QScopeGuard>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -62,10 +64,12 @@ protected:
         const QRectF circle(
             (width() - kRangeCircle) / 2.0, (height() - kRangeCircle) / 2.0, kRangeCircle, kRangeCircle);
         const qreal middle = width() / 2.0;
+        QColor band = kRangeBand;
+        band.setAlphaF(m_bandOpacity);
         if (m_bandLeft)
-            painter.fillRect(QRectF(0, circle.top(), middle, circle.height()), kRangeBand);
+            painter.fillRect(QRectF(0, circle.top(), middle, circle.height()), band);
         if (m_bandRight)
-            painter.fillRect(QRectF(middle, circle.top(), width() - middle, circle.height()), kRangeBand);
+            painter.fillRect(QRectF(middle, circle.top(), width() - middle, circle.height()), band);
         if (m_endPoint) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(kRangeGreen);
@@ -82,10 +86,27 @@ protected:
         painter.drawText(circle, Qt::AlignCenter, text());
     }
 
+public:
+    // The band fades in over 200 ms on a day that was not in the range before.
+    void fadeInBand()
+    {
+        auto *fade = new QVariantAnimation(this);
+        fade->setDuration(200);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_bandOpacity = value.toReal();
+            update();
+        });
+        m_bandOpacity = 0;
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+
 private:
     bool m_endPoint;
     bool m_bandLeft;
     bool m_bandRight;
+    qreal m_bandOpacity = 1;
 };
 
 // Empties a layout at once: its widgets leave the sheet now (a tapped cell may still be in its click) and are
@@ -317,6 +338,8 @@ void CompanionDateRangeSheet::renderFields()
 
 void CompanionDateRangeSheet::renderGrid()
 {
+    const std::optional<CompanionDateRange> shown = m_choice.range();
+    const auto remember = qScopeGuard([this, shown] { m_shownRange = shown; });
     clearRangeLayout(m_gridLayout);
     m_gridMonth = m_choice.month();
     const int blanks = CompanionDateRangeChoice::mondayBlanks(m_gridMonth);
@@ -336,6 +359,8 @@ void CompanionDateRangeSheet::renderGrid()
         const bool band = m_choice.inRange(day);
         auto *cellButton = new RangeSheetDayCell(
             day, m_choice.isEndPoint(day), band, day != m_choice.start(), day != m_choice.end());
+        if (band && !(m_shownRange && day >= m_shownRange->start && day <= m_shownRange->end))
+            cellButton->fadeInBand();
         cellButton->setEnabled(m_choice.dayEnabled(day));
         connect(cellButton, &QAbstractButton::clicked, this, [this, day] { tapDay(day); });
         m_gridLayout->addWidget(cellButton, row, column);

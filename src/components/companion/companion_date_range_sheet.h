@@ -68,6 +68,8 @@ private:
     QPushButton *m_confirm = nullptr;
     QDate m_gridMonth;
     QWidget *m_scrolled = nullptr;
+    // The range whose band the grid showed last.
+    std::optional<CompanionDateRange> m_shownRange;
 };
 
 // Opens the sheet over anchor's window with the first selectable date, the initial date (whose month shows first)
