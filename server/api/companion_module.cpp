@@ -4,11 +4,14 @@
 #include "api/companion_benefit_resource.h"
 #include "api/companion_benefit_store.h"
 #include "api/companion_booking_resource.h"
+#include "api/companion_calendar_resource.h"
 #include "api/companion_catalog_resource.h"
 #include "api/companion_invitation_resource.h"
 #include "api/companion_invitation_store.h"
 #include "api/companion_rows.h"
 #include "api/companion_service_states.h"
+#include "api/companion_staff_resource.h"
+#include "api/companion_staff_store.h"
 #include "api/companion_store.h"
 #include "api/companion_wallet.h"
 #include "api/companion_wallet_resource.h"
@@ -37,6 +40,8 @@ void CompanionModule::createSchema(ServerContext &context)
     m_benefits = std::make_unique<CompanionBenefitStore>(*m_rows, *m_wallet);
     m_invitations = std::make_unique<CompanionInvitationStore>(*m_rows, context.accounts);
     m_withdrawals = std::make_unique<CompanionWithdrawalStore>(*m_rows, *m_wallet);
+    m_staff = std::make_unique<CompanionStaffStore>(context.db, context.accounts, *m_store);
+    m_staff->createSchema();
 }
 
 void CompanionModule::seed(ServerContext &context, const Json &world)
@@ -48,6 +53,8 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     m_benefits->seed(world, now);
     m_invitations->seed(world, now);
     m_withdrawals->seed(world, now);
+    CompanionCalendarResource::seed(*m_rows, now);
+    m_staff->seed(sampleWorld::document(QStringLiteral("companion_staff")), now);
 }
 
 void CompanionModule::registerRoutes(ServerContext &context)
@@ -57,6 +64,8 @@ void CompanionModule::registerRoutes(ServerContext &context)
     CompanionBenefitResource::registerRoutes(context, *m_states, *m_wallet, *m_benefits);
     CompanionInvitationResource::registerRoutes(context, *m_states, *m_invitations);
     CompanionWalletResource::registerRoutes(context, *m_states, *m_withdrawals);
+    CompanionCalendarResource::registerRoutes(context, *m_states, *m_rows);
+    CompanionStaffResource::registerRoutes(context, *m_states, *m_staff);
     // Last: its refusals take every companion path the others leave.
     CompanionBookingResource::registerRoutes(context, *m_states, *m_store);
 }

@@ -8,6 +8,7 @@ class CompanionBenefitStore;
 class CompanionInvitationStore;
 class CompanionRows;
 class CompanionServiceStates;
+class CompanionStaffStore;
 class CompanionStore;
 class CompanionWallet;
 class CompanionWithdrawalStore;
@@ -41,4 +42,5 @@ private:
     std::unique_ptr<CompanionBenefitStore> m_benefits;
     std::unique_ptr<CompanionInvitationStore> m_invitations;
     std::unique_ptr<CompanionWithdrawalStore> m_withdrawals;
+    std::unique_ptr<CompanionStaffStore> m_staff;
 };

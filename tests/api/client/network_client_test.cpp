@@ -249,6 +249,32 @@ TEST_F(NetworkClientTest, PostEmptyAndFormUpload)
     EXPECT_GT(sent, 0);
 }
 
+// Every verb carries its JSON body: DELETE and PATCH go out through the custom-verb road, GET without a body.
+TEST_F(NetworkClientTest, EachVerbSendsItsJsonBody)
+{
+    auto client = f.client();
+    for (const char *verb : {"DELETE", "PATCH", "PUT", "POST"}) {
+        SCOPED_TRACE(verb);
+        const QString method = QString::fromLatin1(verb);
+        f.server.on(method, QStringLiteral("/api/v1/entries/e%201"), FakeResponse::envelope(Json{{"done", true}}));
+        NetworkRequestArgs args;
+        args.data = RequestBody(Json{{"expected_version", 4}});
+        args.options.headers.set(QStringLiteral("Idempotency-Key"), QStringLiteral("k-") + method);
+        EXPECT_EQ(runTask(client->request<Json>(QStringLiteral("/entries/e%201"), kIdentity, method, args)),
+            (Json{{"done", true}}));
+        const RecordedRequest &sent = f.server.requests().last();
+        EXPECT_EQ(sent.method, method);
+        EXPECT_EQ(sent.body, QByteArrayLiteral(R"({"expected_version":4})"));
+        EXPECT_TRUE(sent.header("Content-Type").startsWith("application/json"));
+        EXPECT_EQ(sent.header("Idempotency-Key"), (QStringLiteral("k-") + method).toUtf8());
+    }
+    // A DELETE without a body sends none.
+    f.server.on(QStringLiteral("DELETE"), QStringLiteral("/api/v1/entries/e2"), FakeResponse::envelope(Json::object()));
+    (void)runTask(client->deleteRequest<Json>(QStringLiteral("/entries/e2"), kIdentity));
+    EXPECT_TRUE(f.server.requests().last().body.isEmpty());
+    EXPECT_TRUE(f.server.requests().last().header("Content-Type").isEmpty());
+}
+
 class FakePageCache final : public PageCacheReader {
 public:
     bool active = true;

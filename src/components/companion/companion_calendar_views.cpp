@@ -1,0 +1,255 @@
+#include "components/companion/companion_calendar_views.h"
+
+#include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
+#include "components/companion/companion_blocks.h"
+#include "constants/theme/nuvo_theme.h"
+
+#include <QAbstractButton>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QFontInfo>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kCalendarDot = 6;
+constexpr int kCalendarCircle = 30;
+
+// One cell of the month grid: the day number (on a green circle when selected) and up to two dots.
+class CalendarGridCell final : public QAbstractButton {
+public:
+    CalendarGridCell(QDate date, bool inMonth, bool selected, QList<CompanionCalendarMark> marks, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_inMonth(inMonth)
+        , m_selected(selected)
+        , m_marks(std::move(marks))
+    {
+        setObjectName(QStringLiteral("calendar-day-") + date.toString(QStringLiteral("yyyy-MM-dd")));
+        setText(QString::number(date.day()));
+        setAccessibleName(companionLongDate(date));
+        setCheckable(true);
+        setChecked(selected);
+        setEnabled(inMonth);
+        setCursor(inMonth ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setFixedHeight(CompanionCalendarGrid::rowHeight());
+        setMinimumWidth(kCalendarCircle + 2);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    [[nodiscard]] QSize sizeHint() const override { return { kCalendarCircle + 8, CompanionCalendarGrid::rowHeight() }; }
+    [[nodiscard]] const QList<CompanionCalendarMark> &marks() const { return m_marks; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal top = (height() - kCalendarCircle - kCalendarDot - 4) / 2.0;
+        const QRectF circle((width() - kCalendarCircle) / 2.0, top, kCalendarCircle, kCalendarCircle);
+        if (m_selected) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(CompanionCalendarColors::available);
+            painter.drawEllipse(circle);
+        }
+        QFont font = this->font();
+        font.setPixelSize(14);
+        font.setWeight(m_selected ? QFont::DemiBold : QFont::Normal);
+        painter.setFont(font);
+        painter.setPen(m_selected ? QColor(Qt::white)
+                                  : (m_inMonth ? CompanionCalendarColors::day : CompanionCalendarColors::neighbour));
+        painter.drawText(circle, Qt::AlignCenter, text());
+        const qreal gap = 4;
+        const qreal total = m_marks.size() * kCalendarDot + (m_marks.size() - 1) * gap;
+        qreal x = (width() - total) / 2.0;
+        const qreal y = circle.bottom() + 4;
+        painter.setPen(Qt::NoPen);
+        for (const CompanionCalendarMark mark : m_marks) {
+            painter.setBrush(CompanionCalendarColors::of(mark));
+            painter.drawEllipse(QRectF(x, y, kCalendarDot, kCalendarDot));
+            x += kCalendarDot + gap;
+        }
+    }
+
+private:
+    bool m_inMonth;
+    bool m_selected;
+    QList<CompanionCalendarMark> m_marks;
+};
+
+QWidget *calendarDot(const QColor &color)
+{
+    auto *dot = new QWidget;
+    dot->setFixedSize(8, 8);
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name()));
+    return dot;
+}
+
+// A small clock face in the entry's colour.
+class CalendarClockMark final : public QWidget {
+public:
+    explicit CalendarClockMark(QColor color)
+        : m_color(std::move(color))
+    {
+        setFixedSize(18, 18);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(m_color, 1.6, Qt::SolidLine, Qt::RoundCap);
+        painter.setPen(pen);
+        const QRectF face(2, 2, 14, 14);
+        painter.drawEllipse(face);
+        const QPointF centre = face.center();
+        painter.drawLine(centre, centre + QPointF(0, -4.5));
+        painter.drawLine(centre, centre + QPointF(3.5, 0));
+    }
+
+private:
+    QColor m_color;
+};
+
+} // namespace
+
+NuvoLabel *companionCalendarText(const QString &text, int pixelSize, int weight, const QColor &color)
+{
+    auto *label = new NuvoLabel(text);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QToolButton *companionCalendarIconButton(NuvoIconShape shape, const QString &tip, const QString &key)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(key);
+    button->setIcon(NuvoIcons::icon(shape, CompanionCalendarColors::day, 22));
+    button->setIconSize(QSize(22, 22));
+    button->setToolTip(nuvoPlainToolTip(tip));
+    button->setAccessibleName(tip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+int CompanionCalendarGrid::rowHeight()
+{
+    QFont font;
+    font.setPixelSize(14);
+    return int(std::ceil(1.4 * QFontInfo(font).pixelSize())) + 24;
+}
+
+CompanionCalendarGrid::CompanionCalendarGrid(QDate month, QDate selected, const Marks &marks, QWidget *parent)
+    : QWidget(parent)
+    , m_rows(companionCalendarRows(month))
+{
+    setObjectName(QStringLiteral("provider-month-grid"));
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(0);
+    for (int column = 0; column < 7; ++column)
+        grid->setColumnStretch(column, 1);
+    for (int cell = 0; cell < m_rows * 7; ++cell) {
+        const QDate date = companionCalendarCellDate(month, cell);
+        const bool inMonth = date.month() == month.month() && date.year() == month.year();
+        auto *button = new CalendarGridCell(date, inMonth, date == selected, marks(date), this);
+        connect(button, &QAbstractButton::clicked, this, [this, date] { Q_EMIT dayTapped(date); });
+        grid->addWidget(button, cell / 7, cell % 7);
+    }
+}
+
+QWidget *companionCalendarLegend()
+{
+    auto *legend = new QWidget;
+    legend->setObjectName(QStringLiteral("calendar-legend"));
+    auto *row = new QHBoxLayout(legend);
+    row->setContentsMargins(0, 4, 0, 0);
+    row->setSpacing(6);
+    row->addStretch(1);
+    row->addWidget(calendarDot(CompanionCalendarColors::available));
+    row->addWidget(companionCalendarText(QStringLiteral("可接单"), 12, 400, QColor(0x5F, 0x66, 0x61)));
+    row->addSpacing(16);
+    row->addWidget(calendarDot(CompanionCalendarColors::reservation));
+    row->addWidget(companionCalendarText(QStringLiteral("已有预约"), 12, 400, QColor(0x5F, 0x66, 0x61)));
+    row->addStretch(1);
+    return legend;
+}
+
+CompanionCalendarSlot::CompanionCalendarSlot(const CompanionCalendarEntry &entry, bool removable, QWidget *parent)
+    : QWidget(parent)
+    , m_color(companionCalendarAvailable(entry) ? CompanionCalendarColors::available : CompanionCalendarColors::reservation)
+{
+    setObjectName(QStringLiteral("calendar-slot-") + entry.id);
+    const bool available = companionCalendarAvailable(entry);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(8);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(8);
+    top->addWidget(new CalendarClockMark(m_color), 0, Qt::AlignTop);
+    NuvoLabel *time = companionCalendarText(companionCalendarTimeLabel(entry), 14, 600, CompanionCalendarColors::day);
+    time->setObjectName(QStringLiteral("calendar-slot-time"));
+    top->addWidget(time, 1);
+    top->addWidget(new CompanionBadge(available ? QStringLiteral("可接单") : QStringLiteral("已有预约"), m_color), 0,
+        Qt::AlignTop);
+    column->addLayout(top);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(8);
+    const QString description = available ? QStringLiteral("可接新预约")
+        : (entry.productTitle.isEmpty() ? QStringLiteral("系统预约占用，不能从排期中移除") : entry.productTitle);
+    NuvoLabel *text = companionCalendarText(description, 13, 400, QColor(0x5F, 0x66, 0x61));
+    text->setObjectName(QStringLiteral("calendar-slot-description"));
+    bottom->addWidget(text, 1);
+    if (available) {
+        auto *remove = new QPushButton(QStringLiteral("移除"));
+        remove->setObjectName(QStringLiteral("calendar-remove-") + entry.id);
+        NuvoTheme::setButtonKind(remove, NuvoButtonKind::Text);
+        remove->setEnabled(removable);
+        remove->setCursor(Qt::PointingHandCursor);
+        connect(remove, &QPushButton::clicked, this, &CompanionCalendarSlot::removeRequested);
+        bottom->addWidget(remove, 0, Qt::AlignVCenter);
+    } else if (entry.bookingId && !entry.bookingId->isEmpty()) {
+        auto *open = new QToolButton;
+        open->setObjectName(QStringLiteral("calendar-booking-") + entry.id);
+        open->setIcon(NuvoIcons::icon(NuvoIconShape::ChevronRight, m_color, 20));
+        open->setIconSize(QSize(20, 20));
+        open->setToolTip(QStringLiteral("查看预约"));
+        open->setAccessibleName(QStringLiteral("查看预约"));
+        open->setAutoRaise(true);
+        open->setCursor(Qt::PointingHandCursor);
+        const QString bookingId = *entry.bookingId;
+        connect(open, &QToolButton::clicked, this, [this, bookingId] { Q_EMIT bookingRequested(bookingId); });
+        bottom->addWidget(open, 0, Qt::AlignVCenter);
+    }
+    column->addLayout(bottom);
+}
+
+void CompanionCalendarSlot::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor tint = m_color;
+    tint.setAlphaF(0.07);
+    QColor border = m_color;
+    border.setAlphaF(0.45);
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(tint);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
