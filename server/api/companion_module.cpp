@@ -5,6 +5,8 @@
 #include "api/companion_benefit_store.h"
 #include "api/companion_booking_resource.h"
 #include "api/companion_catalog_resource.h"
+#include "api/companion_claim_resource.h"
+#include "api/companion_claim_store.h"
 #include "api/companion_invitation_resource.h"
 #include "api/companion_invitation_store.h"
 #include "api/companion_rows.h"
@@ -37,6 +39,7 @@ void CompanionModule::createSchema(ServerContext &context)
     m_benefits = std::make_unique<CompanionBenefitStore>(*m_rows, *m_wallet);
     m_invitations = std::make_unique<CompanionInvitationStore>(*m_rows, context.accounts);
     m_withdrawals = std::make_unique<CompanionWithdrawalStore>(*m_rows, *m_wallet);
+    m_claims = std::make_unique<CompanionClaimStore>(context.db, context.accounts);
 }
 
 void CompanionModule::seed(ServerContext &context, const Json &world)
@@ -48,6 +51,7 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     m_benefits->seed(world, now);
     m_invitations->seed(world, now);
     m_withdrawals->seed(world, now);
+    m_claims->seed(world, now);
 }
 
 void CompanionModule::registerRoutes(ServerContext &context)
@@ -57,6 +61,7 @@ void CompanionModule::registerRoutes(ServerContext &context)
     CompanionBenefitResource::registerRoutes(context, *m_states, *m_wallet, *m_benefits);
     CompanionInvitationResource::registerRoutes(context, *m_states, *m_invitations);
     CompanionWalletResource::registerRoutes(context, *m_states, *m_withdrawals);
+    CompanionClaimResource::registerRoutes(context, *m_states, *m_claims);
     // Last: its refusals take every companion path the others leave.
     CompanionBookingResource::registerRoutes(context, *m_states, *m_store);
 }

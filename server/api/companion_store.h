@@ -8,6 +8,7 @@
 
 class AccountStore;
 class Database;
+struct Account;
 class MediaStore;
 
 // The companion service's catalogue and bookings, kept as the records the service answers.
@@ -32,6 +33,9 @@ public:
     [[nodiscard]] BookingPage bookings(qint64 userId, const QString &scope, const QString &statusGroup, qint64 offset, int limit) const;
     // A booking its buyer or its staff member may read, with "viewer_role" set for that user.
     [[nodiscard]] std::optional<Json> booking(const QString &id, qint64 userId) const;
+
+    // The staff member's card on a booking they hold.
+    [[nodiscard]] static Json providerProfile(const Account &provider);
 
     // The status group of a booking status, or empty for one that belongs to no group.
     [[nodiscard]] static QString statusGroupOf(const QString &status, bool openDispute);

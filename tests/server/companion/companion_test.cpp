@@ -75,7 +75,7 @@ TEST_F(CompanionTest, BookingsAreTheBuyersAndTheStaffMembers)
         {"scope=buyer&limit=20&status_group=all", 10001, {"cb-5001", "cb-4999"}},
         {"scope=buyer&limit=1", 10001, {"cb-5001"}},
         {"scope=buyer&limit=1&cursor=1", 10001, {"cb-4999"}},
-        {"scope=provider&limit=20", 10006, {"cb-5001", "cb-4999", "cb-4801"}},
+        {"scope=provider&limit=20", 10006, {"cb-5103", "cb-5102", "cb-5001", "cb-4999", "cb-4801"}},
         {"scope=buyer&limit=20", 10003, {}},
     };
     for (const Case &item : cases) {
