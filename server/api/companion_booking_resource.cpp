@@ -48,8 +48,11 @@ void CompanionBookingResource::registerRoutes(
             throw ApiError::badRequest(QStringLiteral("scope 参数无效"));
         if (scope == QLatin1String("available"))
             return ApiReply::ok(CompanionJson::page(Json::array(), {}));
-        const CompanionStore::BookingPage page = store.bookings(
-            request.userId(), scope, statusGroupOf(request), offsetOf(request), request.limit(kDefaultPageSize, 50));
+        const QString serviceDay = request.query(QStringLiteral("service_date")).value_or(QString()).trimmed();
+        if (!serviceDay.isEmpty() && !CompanionStore::beijingDay(serviceDay))
+            throw ApiError::badRequest(QStringLiteral("service_date 参数无效"));
+        const CompanionStore::BookingPage page = store.bookings(request.userId(), scope, statusGroupOf(request),
+            offsetOf(request), request.limit(kDefaultPageSize, 50), serviceDay);
         Json items = Json::array();
         for (const Json &booking : page.items)
             items.push_back(CompanionJson::booking(context, booking));

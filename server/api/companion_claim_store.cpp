@@ -1,5 +1,6 @@
 #include "api/companion_claim_store.h"
 
+#include "api/companion_staff_store.h"
 #include "api/companion_store.h"
 #include "core/times.h"
 #include "http/api_error.h"
@@ -10,26 +11,6 @@ namespace {
 
 const QString kOpen = QStringLiteral("MATCHING");
 const QString kHeld = QStringLiteral("CANDIDATE_HELD");
-
-struct ClaimRow final {
-    qint64 buyerId = 0;
-    std::optional<qint64> providerId;
-    Json record;
-};
-
-std::optional<ClaimRow> claimRow(Database &db, const QString &bookingId)
-{
-    const std::optional<SqlRow> row
-        = db.row("SELECT buyer_id, provider_id, record FROM companion_bookings WHERE id = ?", bookingId);
-    if (!row)
-        return std::nullopt;
-    ClaimRow found;
-    found.buyerId = row->integer("buyer_id");
-    if (!row->isNull("provider_id"))
-        found.providerId = row->integer("provider_id");
-    found.record = row->json("record");
-    return found;
-}
 
 void appendEvent(Json &booking, const char *action, qint64 nowMs)
 {
@@ -44,50 +25,70 @@ void requireVersion(const Json &booking, qint64 expectedVersion)
         throw ApiError::conflict(40904, QStringLiteral("预约信息已更新，请刷新后重试"));
 }
 
+ApiError requestGone()
+{
+    return ApiError::notFound(QStringLiteral("预约需求不存在或已被其他服务人员接取"));
+}
+
 } // namespace
 
-CompanionClaimStore::CompanionClaimStore(Database &db, const AccountStore &accounts)
+CompanionClaimStore::CompanionClaimStore(
+    Database &db, const AccountStore &accounts, CompanionStore &bookings, const CompanionStaffStore &staff)
     : m_db(db)
     , m_accounts(accounts)
+    , m_bookings(bookings)
+    , m_staff(staff)
 {
 }
 
-void CompanionClaimStore::seed(const Json &world, qint64 nowMs)
+void CompanionClaimStore::createSchema()
 {
-    if (!world.is_object())
-        return;
-    for (const Json &source : world.value("bookings", Json::array())) {
-        if (!source.is_object() || !source.contains("hold_minutes"))
+    m_db.exec("CREATE TABLE IF NOT EXISTS companion_claim_requests (id TEXT PRIMARY KEY, buyer_id INTEGER NOT NULL,"
+              " offered_to INTEGER NOT NULL)");
+}
+
+void CompanionClaimStore::seed(const Json &staffDocument, qint64 nowMs)
+{
+    if (staffDocument.is_object()) {
+        for (const Json &source : staffDocument.value("requests", Json::array())) {
+            if (source.is_object())
+                m_db.run("INSERT OR REPLACE INTO companion_claim_requests (id, buyer_id, offered_to) VALUES (?, ?, ?)",
+                    json::string(source, "id").value_or(QString()), json::integer(source, "buyer_id").value_or(0),
+                    json::integer(source, "offered_to").value_or(0));
+        }
+    }
+    for (const SqlRow &row : m_db.rows("SELECT id, record FROM companion_bookings")) {
+        Json booking = row.json("record");
+        if (json::text(booking.value("status", std::string())) != kHeld || booking.value("hold_expires_at", Json()).is_string())
             continue;
-        const QString id = json::string(source, "id").value_or(QString());
-        std::optional<ClaimRow> row = claimRow(m_db, id);
-        if (!row)
-            continue;
-        row->record["hold_expires_at"] = json::utf8(times::iso(nowMs + source.value("hold_minutes", 0) * 60LL * 1000));
-        m_db.run("UPDATE companion_bookings SET record = ? WHERE id = ?", row->record, id);
+        booking["hold_expires_at"] = json::utf8(times::iso(nowMs + kSampleHoldMs));
+        m_db.run("UPDATE companion_bookings SET record = ? WHERE id = ?", booking, row.text("id"));
     }
 }
 
-Json CompanionClaimStore::claim(qint64 userId, const QString &bookingId, qint64 expectedVersion, qint64 nowMs)
+Json CompanionClaimStore::claim(qint64 userId, const QString &requestId, qint64 expectedVersion, qint64 nowMs)
 {
-    std::optional<ClaimRow> row = claimRow(m_db, bookingId);
-    const bool open = row && !row->providerId && json::text(row->record.value("status", std::string())) == kOpen;
-    const bool ownHold = row && row->providerId == userId;
-    if (!row || (!open && !ownHold && row->buyerId != userId))
-        throw ApiError::notFound(QStringLiteral("预约需求不存在或已被其他服务人员接取"));
-    if (row->buyerId == userId)
+    const std::optional<Json> request = m_staff.openRequest(requestId, userId);
+    if (!request) {
+        const std::optional<Json> held = m_bookings.booking(requestId, userId);
+        if (held && held->value("viewer_role", std::string()) == "provider")
+            throw ApiError::conflict(40992, QStringLiteral("你已接取该预约，请在预约进度中查看"));
+        throw requestGone();
+    }
+    const std::optional<SqlRow> published
+        = m_db.row("SELECT buyer_id FROM companion_claim_requests WHERE id = ?", requestId);
+    const qint64 buyerId = published ? published->integer("buyer_id") : 0;
+    if (buyerId == userId)
         throw ApiError::conflict(40991, QStringLiteral("不能接取自己发布的预约需求"));
-    if (!open)
-        throw ApiError::conflict(40992, QStringLiteral("你已接取该预约，请在预约进度中查看"));
-    requireVersion(row->record, expectedVersion);
-    const std::optional<qint64> start = times::parseIso(json::text(row->record.value("start_at", std::string())));
+    requireVersion(*request, expectedVersion);
+    const std::optional<qint64> start = times::parseIso(json::text(request->value("start_at", std::string())));
     if (start && *start <= nowMs)
         throw ApiError::conflict(40993, QStringLiteral("该预约的服务时间已过，不能接取"));
     const std::optional<Account> staff = m_accounts.byId(userId);
     if (!staff)
-        throw ApiError::notFound(QStringLiteral("预约需求不存在或已被其他服务人员接取"));
+        throw requestGone();
 
-    Json booking = std::move(row->record);
+    Json booking = *request;
     booking["status"] = json::utf8(kHeld);
     booking["version"] = booking.value("version", 0) + 1;
     booking["provider_user_id"] = json::utf8(QString::number(userId));
@@ -95,9 +96,11 @@ Json CompanionClaimStore::claim(qint64 userId, const QString &bookingId, qint64 
     booking["provider_profile"] = CompanionStore::providerProfile(*staff);
     booking["hold_expires_at"] = json::utf8(times::iso(nowMs + kHoldMs));
     booking["hold_expired"] = false;
+    booking["allowed_actions"] = Json::array();
+    booking["viewer_role"] = "buyer";
     appendEvent(booking, "candidate_held", nowMs);
-    m_db.run("UPDATE companion_bookings SET provider_id = ?, status_group = ?, record = ? WHERE id = ?", userId,
-        CompanionStore::statusGroupOf(kHeld, false), booking, bookingId);
+    m_db.run("DELETE FROM companion_staff_requests WHERE id = ?", requestId);
+    m_bookings.insertBooking(booking, buyerId);
     booking["viewer_role"] = "provider";
     booking["allowed_actions"] = allowedActions(booking, QStringLiteral("provider"));
     return booking;
@@ -105,34 +108,39 @@ Json CompanionClaimStore::claim(qint64 userId, const QString &bookingId, qint64 
 
 Json CompanionClaimStore::withdraw(qint64 userId, const QString &bookingId, qint64 expectedVersion, qint64 nowMs)
 {
-    std::optional<ClaimRow> row = claimRow(m_db, bookingId);
-    if (!row || row->providerId != userId)
+    const std::optional<SqlRow> row
+        = m_db.row("SELECT buyer_id, provider_id, record FROM companion_bookings WHERE id = ?", bookingId);
+    if (!row || row->isNull("provider_id") || row->integer("provider_id") != userId)
         throw ApiError::notFound(QStringLiteral("订单不存在"));
-    if (json::text(row->record.value("status", std::string())) != kHeld)
+    Json booking = row->json("record");
+    if (json::text(booking.value("status", std::string())) != kHeld)
         throw ApiError::conflict(40994, QStringLiteral("用户已确认此次抢占，不能再放弃"));
-    requireVersion(row->record, expectedVersion);
+    requireVersion(booking, expectedVersion);
 
-    Json booking = std::move(row->record);
     booking["status"] = json::utf8(kOpen);
     booking["version"] = booking.value("version", 0) + 1;
     booking["provider_user_id"] = nullptr;
     booking["provider_name"] = "";
     booking["provider_profile"] = nullptr;
     booking["hold_expires_at"] = nullptr;
+    // Seen as the open requests show it to staff.
+    booking["viewer_role"] = "provider";
+    booking["allowed_actions"] = Json::array({ "claim" });
     appendEvent(booking, "claim_withdrawn", nowMs);
-    m_db.run("UPDATE companion_bookings SET provider_id = NULL, status_group = ?, record = ? WHERE id = ?",
-        CompanionStore::statusGroupOf(kOpen, false), booking, bookingId);
-    booking["viewer_role"] = "open";
-    booking["allowed_actions"] = allowedActions(booking, QStringLiteral("open"));
+    const std::optional<SqlRow> published
+        = m_db.row("SELECT offered_to FROM companion_claim_requests WHERE id = ?", bookingId);
+    const qint64 offeredTo = published ? published->integer("offered_to") : 0;
+    m_db.run("INSERT OR REPLACE INTO companion_claim_requests (id, buyer_id, offered_to) VALUES (?, ?, ?)", bookingId,
+        row->integer("buyer_id"), offeredTo);
+    m_db.run("DELETE FROM companion_bookings WHERE id = ?", bookingId);
+    m_db.run("INSERT INTO companion_staff_requests (id, offered_to, start_at, record) VALUES (?, ?, ?, ?)", bookingId,
+        offeredTo, times::parseIso(json::text(booking.value("start_at", std::string()))).value_or(0), booking);
     return booking;
 }
 
 Json CompanionClaimStore::allowedActions(const Json &booking, const QString &viewerRole)
 {
-    const QString status = json::text(booking.value("status", std::string()));
-    if (viewerRole == QLatin1String("provider") && status == kHeld)
+    if (viewerRole == QLatin1String("provider") && json::text(booking.value("status", std::string())) == kHeld)
         return Json::array({ "withdraw_claim" });
-    if (viewerRole == QLatin1String("open") && status == kOpen)
-        return Json::array({ "claim" });
     return booking.value("allowed_actions", Json::array());
 }

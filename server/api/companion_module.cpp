@@ -11,6 +11,8 @@
 #include "api/companion_invitation_store.h"
 #include "api/companion_rows.h"
 #include "api/companion_service_states.h"
+#include "api/companion_staff_resource.h"
+#include "api/companion_staff_store.h"
 #include "api/companion_store.h"
 #include "api/companion_wallet.h"
 #include "api/companion_wallet_resource.h"
@@ -39,7 +41,10 @@ void CompanionModule::createSchema(ServerContext &context)
     m_benefits = std::make_unique<CompanionBenefitStore>(*m_rows, *m_wallet);
     m_invitations = std::make_unique<CompanionInvitationStore>(*m_rows, context.accounts);
     m_withdrawals = std::make_unique<CompanionWithdrawalStore>(*m_rows, *m_wallet);
-    m_claims = std::make_unique<CompanionClaimStore>(context.db, context.accounts);
+    m_staff = std::make_unique<CompanionStaffStore>(context.db, context.accounts, *m_store);
+    m_staff->createSchema();
+    m_claims = std::make_unique<CompanionClaimStore>(context.db, context.accounts, *m_store, *m_staff);
+    m_claims->createSchema();
 }
 
 void CompanionModule::seed(ServerContext &context, const Json &world)
@@ -51,7 +56,9 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     m_benefits->seed(world, now);
     m_invitations->seed(world, now);
     m_withdrawals->seed(world, now);
-    m_claims->seed(world, now);
+    const Json staffWorld = sampleWorld::document(QStringLiteral("companion_staff"));
+    m_staff->seed(staffWorld, now);
+    m_claims->seed(staffWorld, now);
 }
 
 void CompanionModule::registerRoutes(ServerContext &context)
@@ -61,6 +68,7 @@ void CompanionModule::registerRoutes(ServerContext &context)
     CompanionBenefitResource::registerRoutes(context, *m_states, *m_wallet, *m_benefits);
     CompanionInvitationResource::registerRoutes(context, *m_states, *m_invitations);
     CompanionWalletResource::registerRoutes(context, *m_states, *m_withdrawals);
+    CompanionStaffResource::registerRoutes(context, *m_states, *m_staff);
     CompanionClaimResource::registerRoutes(context, *m_states, *m_claims);
     // Last: its refusals take every companion path the others leave.
     CompanionBookingResource::registerRoutes(context, *m_states, *m_store);

@@ -9,6 +9,7 @@ class CompanionClaimStore;
 class CompanionInvitationStore;
 class CompanionRows;
 class CompanionServiceStates;
+class CompanionStaffStore;
 class CompanionStore;
 class CompanionWallet;
 class CompanionWithdrawalStore;
@@ -42,5 +43,6 @@ private:
     std::unique_ptr<CompanionBenefitStore> m_benefits;
     std::unique_ptr<CompanionInvitationStore> m_invitations;
     std::unique_ptr<CompanionWithdrawalStore> m_withdrawals;
+    std::unique_ptr<CompanionStaffStore> m_staff;
     std::unique_ptr<CompanionClaimStore> m_claims;
 };

@@ -59,9 +59,12 @@ Json CompanionServiceStates::status(qint64 userId) const
     status["enabled"] = enabled;
     status["history_enabled"] = enabled || state == QLatin1String(kHistoryOnly);
     status["sales_enabled"] = enabled && m_defaults.value("sales_enabled", false);
-    status["provider_status"] = "none";
+    // The staff profile, when the account has one (companion_staff_store.cpp keeps it).
+    const std::optional<SqlRow> staff = m_db.row("SELECT record FROM companion_staff_profiles WHERE user_id = ?", userId);
+    const Json profile = staff ? staff->json("record") : Json::object();
+    status["provider_status"] = profile.value("status", std::string("none"));
     status["payments_enabled"] = enabled && m_defaults.value("payments_enabled", false);
-    status["accepting_orders"] = false;
+    status["accepting_orders"] = enabled && profile.value("accepting_orders", false);
     status["allowed_actions"] = Json::array();
     return status;
 }

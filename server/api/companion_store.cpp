@@ -7,6 +7,9 @@
 #include "store/database.h"
 #include "world/sample_pictures.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
 namespace {
 
 constexpr qint64 kDayMs = 24LL * 3600 * 1000;
@@ -164,25 +167,52 @@ void CompanionStore::seed(const Json &world, const AccountStore &accounts, Media
 {
     if (!world.is_object())
         return;
-    QHash<QString, Json> products;
     qint64 position = 0;
     for (const Json &source : world.value("products", Json::array())) {
         const Json product = productRecord(source, media);
-        products.insert(json::text(product["id"]), product);
         m_db.run("INSERT INTO companion_products (id, position, record) VALUES (?, ?, ?)", json::text(product["id"]), position++,
             product);
     }
     for (const Json &source : world.value("bookings", Json::array())) {
-        const Json product = products.value(json::string(source, "product_id").value_or(QString()));
-        if (product.is_null())
-            continue;
-        const Json booking = bookingRecord(source, product, accounts, nowMs);
-        m_db.run("INSERT INTO companion_bookings (id, buyer_id, provider_id, start_at, status_group, record) VALUES (?, ?, ?, ?, ?, ?)",
-            json::text(booking["id"]), json::integer(source, "buyer_id").value_or(0),
-            booking["provider_user_id"].is_string() ? SqlValue(json::integer(source, "provider_id").value_or(0)) : SqlValue(nullptr),
-            times::parseIso(json::text(booking["start_at"])).value_or(0),
-            statusGroupOf(json::text(booking["status"]), false), booking);
+        const Json booking = sampleBooking(source, accounts, nowMs);
+        if (!booking.is_null())
+            insertBooking(booking, json::integer(source, "buyer_id").value_or(0));
     }
+}
+
+Json CompanionStore::sampleBooking(const Json &source, const AccountStore &accounts, qint64 nowMs) const
+{
+    const std::optional<Json> found = product(json::string(source, "product_id").value_or(QString()));
+    if (!found)
+        return nullptr;
+    return bookingRecord(source, *found, accounts, nowMs);
+}
+
+void CompanionStore::insertBooking(const Json &booking, qint64 buyerId)
+{
+    const Json &provider = booking.value("provider_user_id", Json());
+    m_db.run("INSERT INTO companion_bookings (id, buyer_id, provider_id, start_at, status_group, record) VALUES (?, ?, ?, ?, ?, ?)",
+        json::text(booking["id"]), buyerId,
+        provider.is_string() ? SqlValue(json::text(provider.get<std::string>()).toLongLong()) : SqlValue(nullptr),
+        times::parseIso(json::text(booking["start_at"])).value_or(0),
+        statusGroupOf(json::text(booking["status"]), false), booking);
+}
+
+QHash<QString, qint64> CompanionStore::providerStatusCounts(qint64 userId) const
+{
+    QHash<QString, qint64> counts;
+    for (const SqlRow &row : m_db.rows("SELECT record FROM companion_bookings WHERE provider_id = ?", userId))
+        counts[json::string(row.json("record"), "status").value_or(QString())] += 1;
+    return counts;
+}
+
+std::optional<std::pair<qint64, qint64>> CompanionStore::beijingDay(const QString &day)
+{
+    const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid() || day.size() != 10)
+        return std::nullopt;
+    const qint64 start = QDateTime(date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch() - 8LL * 3600 * 1000;
+    return std::make_pair(start, start + kDayMs);
 }
 
 Json CompanionStore::products() const
@@ -201,16 +231,17 @@ std::optional<Json> CompanionStore::product(const QString &id) const
     return row->json("record");
 }
 
-CompanionStore::BookingPage CompanionStore::bookings(
-    qint64 userId, const QString &scope, const QString &statusGroup, qint64 offset, int limit) const
+CompanionStore::BookingPage CompanionStore::bookings(qint64 userId, const QString &scope, const QString &statusGroup,
+    qint64 offset, int limit, const QString &serviceDay) const
 {
     const bool provider = scope == QLatin1String("provider");
+    const std::pair<qint64, qint64> day = beijingDay(serviceDay).value_or(std::make_pair(qint64(0), qint64(0)));
     const char *sql = provider
         ? "SELECT record FROM companion_bookings WHERE provider_id = ?1 AND (?2 = '' OR status_group = ?2)"
-          " ORDER BY start_at DESC, id LIMIT ?3 OFFSET ?4"
+          " AND (?5 = ?6 OR (start_at >= ?5 AND start_at < ?6)) ORDER BY start_at DESC, id LIMIT ?3 OFFSET ?4"
         : "SELECT record FROM companion_bookings WHERE buyer_id = ?1 AND (?2 = '' OR status_group = ?2)"
-          " ORDER BY start_at DESC, id LIMIT ?3 OFFSET ?4";
-    const std::vector<SqlRow> rows = m_db.rows(sql, userId, statusGroup, limit + 1, offset);
+          " AND (?5 = ?6 OR (start_at >= ?5 AND start_at < ?6)) ORDER BY start_at DESC, id LIMIT ?3 OFFSET ?4";
+    const std::vector<SqlRow> rows = m_db.rows(sql, userId, statusGroup, limit + 1, offset, day.first, day.second);
     BookingPage page;
     for (size_t i = 0; i < rows.size() && i < size_t(limit); ++i) {
         Json booking = rows[i].json("record");

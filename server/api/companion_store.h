@@ -2,9 +2,11 @@
 
 #include "core/json.h"
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class AccountStore;
 class Database;
@@ -29,11 +31,21 @@ public:
     [[nodiscard]] Json products() const;
     [[nodiscard]] std::optional<Json> product(const QString &id) const;
     // The user's bookings as buyer ("buyer") or as staff ("provider"), newest service first, optionally of one
-    // status group ("matching", "payment", "upcoming", "after_sales").
-    [[nodiscard]] BookingPage bookings(qint64 userId, const QString &scope, const QString &statusGroup, qint64 offset, int limit) const;
+    // status group ("matching", "payment", "upcoming", "after_sales") and of one Beijing service day ("yyyy-MM-dd").
+    [[nodiscard]] BookingPage bookings(qint64 userId, const QString &scope, const QString &statusGroup, qint64 offset,
+        int limit, const QString &serviceDay = {}) const;
     // A booking its buyer or its staff member may read, with "viewer_role" set for that user.
     [[nodiscard]] std::optional<Json> booking(const QString &id, qint64 userId) const;
 
+    // A booking of the sample world's shape ("product_id", "status", "start_in_days", "buyer_id", "provider_id",
+    // ...) as the service keeps it, or null for a product the catalogue does not have.
+    [[nodiscard]] Json sampleBooking(const Json &source, const AccountStore &accounts, qint64 nowMs) const;
+    // Stores a booking of the buyer; its staff member is its "provider_user_id".
+    void insertBooking(const Json &booking, qint64 buyerId);
+    // How many of the staff member's bookings are in each status.
+    [[nodiscard]] QHash<QString, qint64> providerStatusCounts(qint64 userId) const;
+    // The first and the last millisecond after a Beijing day ("yyyy-MM-dd"), or nothing for another text.
+    [[nodiscard]] static std::optional<std::pair<qint64, qint64>> beijingDay(const QString &day);
     // The staff member's card on a booking they hold.
     [[nodiscard]] static Json providerProfile(const Account &provider);
 

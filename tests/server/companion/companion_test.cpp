@@ -75,7 +75,7 @@ TEST_F(CompanionTest, BookingsAreTheBuyersAndTheStaffMembers)
         {"scope=buyer&limit=20&status_group=all", 10001, {"cb-5001", "cb-4999"}},
         {"scope=buyer&limit=1", 10001, {"cb-5001"}},
         {"scope=buyer&limit=1&cursor=1", 10001, {"cb-4999"}},
-        {"scope=provider&limit=20", 10006, {"cb-5103", "cb-5102", "cb-5001", "cb-4999", "cb-4801"}},
+        {"scope=provider&limit=20", 10006, {"cb-5102", "cb-5001", "cb-5101", "cb-5104", "cb-5103", "cb-4999", "cb-4801"}},
         {"scope=buyer&limit=20", 10003, {}},
     };
     for (const Case &item : cases) {
@@ -107,7 +107,7 @@ TEST_F(CompanionTest, WritesPointToThePhoneApp)
         EXPECT_EQ(refused.status, 403);
         EXPECT_EQ(refused.code(), 40310);
     }
-    EXPECT_EQ(get(QStringLiteral("/api/v1/companion/open-requests")).status, 404);
+    EXPECT_EQ(get(QStringLiteral("/api/v1/companion/no-such-reads")).status, 404);
     EXPECT_EQ(harness.call("GET", QStringLiteral("/api/v1/companion/status")).code(), 40101);
 }
 
