@@ -1,10 +1,8 @@
 #include "components/companion/companion_claim_views.h"
 
-#include "api/companion/companion_booking.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
 #include "components/companion/companion_benefit_views.h"
-#include "components/companion/companion_formats.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -91,17 +89,4 @@ void CompanionClaimNote::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_tone == Tone::green ? looks.paleGreen : looks.paleGrey);
     painter.drawRoundedRect(QRectF(rect()), looks.noteRadius, looks.noteRadius);
-}
-
-QWidget *companionClaimTripSummary(const CompanionBooking &booking)
-{
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(companionBenefitText(booking.productTitle, 16, 600));
-    column->addWidget(companionBenefitText(companionTime(booking.startAt), 13, 400, claimLooks().grey));
-    if (!booking.locationName.isEmpty())
-        column->addWidget(companionBenefitText(booking.locationName, 13, 400, claimLooks().grey));
-    return box;
 }

@@ -4,8 +4,6 @@
 #include <QStringList>
 #include <QWidget>
 
-struct CompanionBooking;
-
 // The round mark at the top of a claim's progress: a check on pale green while the claim stands (waiting or in
 // effect), an information sign on pale grey otherwise.
 class CompanionClaimMark final : public QWidget {
@@ -43,6 +41,3 @@ private:
     QStringList m_lines;
     Tone m_tone;
 };
-
-// The booking's service, date, time, party and place as every staff screen sums it up.
-[[nodiscard]] QWidget *companionClaimTripSummary(const CompanionBooking &booking);

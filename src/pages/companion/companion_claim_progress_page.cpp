@@ -10,6 +10,7 @@
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_claim_views.h"
 #include "components/companion/companion_formats.h"
+#include "components/companion/companion_provider_trip_summary.h"
 #include "components/companion/companion_scaffold.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
@@ -100,7 +101,7 @@ QWidget *CompanionClaimProgressPage::progress(const CompanionBooking &booking, b
     }
 
     auto *panel = new CompanionPanel;
-    panel->addView(companionClaimTripSummary(booking));
+    panel->addView(new CompanionProviderTripSummary(booking));
     auto *steps = new CompanionStepStrip(CompanionClaimProgress::kSteps, facts.step);
     steps->setObjectName(QStringLiteral("companion-claim-steps"));
     panel->addView(steps);

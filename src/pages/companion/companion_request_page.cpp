@@ -10,6 +10,7 @@
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_claim_views.h"
 #include "components/companion/companion_formats.h"
+#include "components/companion/companion_provider_trip_summary.h"
 #include "components/companion/companion_scaffold.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
@@ -110,7 +111,7 @@ QWidget *CompanionRequestPage::details(const CompanionBooking &request) const
     column->setSpacing(6);
 
     auto *trip = requestPanel({});
-    trip->addView(companionClaimTripSummary(request));
+    trip->addView(new CompanionProviderTripSummary(request));
     column->addWidget(trip);
 
     auto *needs = requestPanel(QStringLiteral("用户需求"));

@@ -6,7 +6,7 @@
 #include "providers/provider_container.h"
 #include "stores/companion/companion_commands.h"
 #include "stores/companion/companion_failure_text.h"
-#include "stores/companion/companion_request_read.h"
+#include "stores/companion/companion_staff_providers.h"
 #include "viewmodels/companion/companion_staff_refresh.h"
 
 #include <QPointer>

@@ -3,9 +3,13 @@
 #include "providers/provider_container.h"
 #include "stores/companion/companion_providers.h"
 #include "stores/companion/companion_read_providers.h"
+#include "stores/companion/companion_staff_providers.h"
 
 void companionInvalidateStaffOrders(ProviderContainer &container)
 {
+    container.invalidate(companionProviderOrdersProvider);
+    container.invalidate(companionProviderDashboardProvider);
+    // The buyer-side lists hold the same bookings.
     container.invalidate(companionBookingsProvider);
     container.invalidate(companionFilteredBookingsProvider);
 }
@@ -13,5 +17,5 @@ void companionInvalidateStaffOrders(ProviderContainer &container)
 void companionInvalidateStaffSchedule(ProviderContainer &container)
 {
     companionInvalidateStaffOrders(container);
-    container.invalidate(companionCalendarProvider);
+    container.invalidate(companionProviderMonthProvider);
 }

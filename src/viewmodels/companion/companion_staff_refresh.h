@@ -2,8 +2,8 @@
 
 class ProviderContainer;
 
-// What the staff side reads again after a claim or its withdrawal changed a booking: every list of bookings (the
-// staff member's orders and open requests among them) and the dashboard's counts.
+// What the staff side reads again after a claim or its withdrawal changed a booking: every page of the open requests
+// and of the staff member's orders, the dashboard's counts and the other booking lists.
 void companionInvalidateStaffOrders(ProviderContainer &container);
-// The same, and every month of the availability calendar (a held slot shows there).
+// The same, and every month of the staff calendar (a held slot shows there).
 void companionInvalidateStaffSchedule(ProviderContainer &container);

@@ -1,6 +1,6 @@
-// A staff member's claim in the real app against the local platform: 旅行者苏苏 opens an open request, claims it and
-// follows its progress, gives the claim up (after once keeping it), and is told why when another staff member was
-// faster.
+// A staff member's claim in the real app against the local platform: 旅行者苏苏 opens an open request, is told when
+// the platform fails the claim, claims it and follows its progress, gives the claim up (after once keeping it),
+// and sees a claim its buyer accepted waiting for payment.
 #include "e2e/platform/platform_journey.h"
 
 #include "components/common/nuvo_alert_dialog.h"
@@ -15,6 +15,8 @@
 #include "viewmodels/companion/companion_claim_progress_state.h"
 #include "viewmodels/companion/companion_request_state.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -23,7 +25,7 @@ namespace e2e {
 namespace {
 
 const QString kStaffPhone = QStringLiteral("13800000006");
-const QString kOpenRequest = QStringLiteral("cb-5002");
+const QString kOpenRequest = QStringLiteral("cr-7001");
 
 class CompanionClaimJourneyTest : public PlatformJourneyTest {
 protected:
@@ -105,7 +107,7 @@ private:
     QString m_buyerToken;
 };
 
-TEST_F(CompanionClaimJourneyTest, AStaffMemberClaimsFollowsAndWithdrawsAndIsToldWhenTooLate)
+TEST_F(CompanionClaimJourneyTest, AStaffMemberClaimsFollowsAndWithdrawsAndIsToldWhenItFails)
 {
     start();
     signInToHome(kStaffPhone, kSamplePassword);
@@ -117,15 +119,32 @@ TEST_F(CompanionClaimJourneyTest, AStaffMemberClaimsFollowsAndWithdrawsAndIsTold
     EXPECT_TRUE(showsText(request, QStringLiteral("补充需求在预约生效后查看")));
     screenshot(QStringLiteral("companion-request"));
 
-    // The claim: the page makes way for the claim's progress, held for 苏苏.
+    // The platform fails the first claim: "无法接单" says so and the request is read again.
+    {
+        QFile faults(QDir(platform.dataDir()).filePath(QStringLiteral("faults")));
+        ASSERT_TRUE(faults.open(QIODevice::WriteOnly));
+        faults.write("http:POST /api/v1/companion/bookings/:booking_id/claim=503\n");
+    }
+    tap(request->claimButton());
+    NuvoAlertDialog *refusal = dialogNamed(QStringLiteral("companion-claim-refusal"));
+    EXPECT_TRUE(showsText(refusal, QStringLiteral("无法接单")));
+    screenshot(QStringLiteral("companion-claim-refused"), { .sizes = { QSize(440, 844) } });
+    tap(labelled(refusal, QStringLiteral("知道了")));
+    waitForDialogGone(QStringLiteral("companion-claim-refusal"));
+    EXPECT_EQ(router()->currentPage(), request);
+    EXPECT_FALSE(request->scaffold()->bannerShown());
+
+    // Claimed at the second tap: the page makes way for the claim's progress, held for 苏苏.
+    waitFor([&] { return request->claimButton()->isEnabled(); });
     QPointer<QWidget> before = router()->currentPage();
     tap(request->claimButton());
     auto *progress = waitForPage<CompanionClaimProgressPage>(before);
     ASSERT_TRUE(progress);
-    EXPECT_EQ(router()->currentLocation(), QStringLiteral("/companion/bookings/cb-5002/claim-progress"));
+    EXPECT_EQ(router()->currentLocation(), QStringLiteral("/companion/bookings/") + kOpenRequest + QStringLiteral("/claim-progress"));
     waitFor([&] { return named(progress, QStringLiteral("companion-claim-withdraw")) != nullptr; });
     EXPECT_TRUE(showsText(progress, QStringLiteral("已抢占，等待用户确认")));
     EXPECT_TRUE(progress->findChild<QLabel *>(QStringLiteral("companion-claim-deadline")));
+    EXPECT_FALSE(named(progress, QStringLiteral("companion-claim-order")));
     EXPECT_EQ(bookingOnPlatform()["status"], "CANDIDATE_HELD");
     screenshot(QStringLiteral("companion-claim-progress"));
 
@@ -135,33 +154,25 @@ TEST_F(CompanionClaimJourneyTest, AStaffMemberClaimsFollowsAndWithdrawsAndIsTold
     waitForDialogGone(QStringLiteral("companion-withdraw-claim-dialog"));
     EXPECT_EQ(bookingOnPlatform()["status"], "CANDIDATE_HELD");
 
-    // Given up: back on the workbench, the request open again.
+    // Given up: back on the workbench, and the request is open to 苏苏 again.
     tap(named(progress, QStringLiteral("companion-claim-withdraw")));
     NuvoAlertDialog *confirm = dialogNamed(QStringLiteral("companion-withdraw-claim-dialog"));
     screenshot(QStringLiteral("companion-withdraw-claim-dialog"), { .sizes = { QSize(440, 844) } });
     tap(labelled(confirm, QStringLiteral("确认放弃")));
     waitFor([&] { return router()->currentLocation() == QStringLiteral("/companion/provider"); });
-    EXPECT_EQ(bookingOnPlatform()["status"], "MATCHING");
-
-    // Too late: another staff member takes the request while 苏苏 still looks at it.
+    (void)bookingOnPlatform();
+    EXPECT_EQ(lastStatus, 404);
     request = openPage<CompanionRequestPage>(QStringLiteral("/companion/requests/") + kOpenRequest);
     ASSERT_TRUE(request);
     waitFor([&] { return request->claimButton()->isEnabled(); });
-    const Json open = bookingOnPlatform();
-    const Json taken = platformRequest("POST", QStringLiteral("/api/v1/companion/bookings/") + kOpenRequest + QStringLiteral("/claim"),
-        Json { { "expected_version", open["version"] } }, signedInToken(QStringLiteral("13800000008")));
-    ASSERT_EQ(taken.value("code", -1), 0) << taken.dump();
-    tap(request->claimButton());
-    NuvoAlertDialog *refusal = dialogNamed(QStringLiteral("companion-claim-refusal"));
-    EXPECT_TRUE(showsText(refusal, QStringLiteral("无法接单")));
-    EXPECT_TRUE(showsText(refusal, QStringLiteral("预约需求不存在或已被其他服务人员接取")));
-    screenshot(QStringLiteral("companion-claim-refused"), { .sizes = { QSize(440, 844) } });
-    tap(labelled(refusal, QStringLiteral("知道了")));
-    waitForDialogGone(QStringLiteral("companion-claim-refusal"));
-    EXPECT_EQ(router()->currentPage(), request);
-    // The page read the request again: it is no longer open to 苏苏.
-    waitFor([&] { return !request->state()->state().request.isLoading(); });
-    EXPECT_FALSE(request->claimButton()->isEnabled());
+
+    // A claim the buyer accepted waits for payment: no order yet, nothing to give up.
+    auto *paying = openPage<CompanionClaimProgressPage>(QStringLiteral("/companion/bookings/cb-5102/claim-progress"));
+    ASSERT_TRUE(paying);
+    waitFor([&] { return showsText(paying, QStringLiteral("用户已确认，等待支付")); });
+    EXPECT_FALSE(named(paying, QStringLiteral("companion-claim-withdraw")));
+    EXPECT_FALSE(named(paying, QStringLiteral("companion-claim-order")));
+    screenshot(QStringLiteral("companion-claim-progress-payment"), { .sizes = { QSize(440, 844) } });
 }
 
 } // namespace

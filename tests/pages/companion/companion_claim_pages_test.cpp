@@ -8,6 +8,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/companion/companion_failure_text.h"
+#include "stores/companion/companion_read_providers.h"
 #include "support/run_task.h"
 #include "viewmodels/companion/companion_claim_progress_state.h"
 #include "viewmodels/companion/companion_request_state.h"
@@ -90,8 +91,12 @@ TEST_F(CompanionClaimPagesTest, TheProgressPageDrawsEachStep)
         record["status"] = row.status;
         record["allowed_actions"] = row.actions;
         record["hold_expires_at"] = "2027-03-04T04:30:00Z";
+        container.invalidate(companionBookingProvider(QStringLiteral("q1")));
         CompanionClaimProgressPage page(container, nullptr, QStringLiteral("q1"));
-        testsupport::runUntil([&] { return page.state()->state().booking.hasValue(); });
+        testsupport::runUntil([&] {
+            const AsyncValue<CompanionBooking> &read = page.state()->state().booking;
+            return !read.isLoading() && read.hasValue() && read.value().status == QLatin1String(row.status);
+        });
         const QStringList shown = texts(&page);
         EXPECT_TRUE(shown.contains(QString::fromUtf16(row.title))) << shown.join(u'|').toStdString();
         EXPECT_TRUE(shown.contains(QString::fromUtf16(row.line))) << shown.join(u'|').toStdString();
@@ -99,7 +104,6 @@ TEST_F(CompanionClaimPagesTest, TheProgressPageDrawsEachStep)
         EXPECT_EQ(button(&page, QStringLiteral("companion-claim-order")) != nullptr, row.order);
         EXPECT_EQ(button(&page, QStringLiteral("companion-claim-withdraw")) != nullptr, row.withdrawal);
         EXPECT_TRUE(button(&page, QStringLiteral("companion-claim-workbench")));
-        container.invalidate(companionBookingProvider(QStringLiteral("q1")));
     }
 }
 
@@ -122,14 +126,17 @@ TEST_F(CompanionClaimPagesTest, ARefusedClaimOpensItsDialog)
     });
     const QStringList shown = texts(dialog);
     EXPECT_TRUE(shown.contains(CompanionRequestState::kRefusalTitle));
-    EXPECT_TRUE(shown.contains(QString::fromUtf16(kCompanionChannelUnavailable)));
+    // The dialog writes its message as markup of its own, the text escaped in it.
+    QLabel *message = dialog->findChild<QLabel *>(QStringLiteral("nuvo-alert-message"));
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->text().contains(QString::fromUtf16(kCompanionChannelUnavailable))) << message->text().toStdString();
     EXPECT_EQ(writes, 1);
 
     record["allowed_actions"] = Json::array();
     net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/companion/open-requests/q2"),
         FakeResponse::envelope(record));
     CompanionRequestPage closed(container, nullptr, QStringLiteral("q2"));
-    testsupport::runUntil([&] { return closed.state()->state().request.hasValue(); });
+    testsupport::runUntil([&] { return !closed.state()->state().request.isLoading(); });
     EXPECT_EQ(closed.claimButton()->text(), CompanionRequestView::kUnavailable);
     EXPECT_FALSE(closed.claimButton()->isEnabled());
 }
