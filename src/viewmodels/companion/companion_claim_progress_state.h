@@ -2,6 +2,7 @@
 
 #include "api/companion/companion_booking.h"
 #include "providers/async_value.h"
+#include "providers/provider_subscription.h"
 #include "utils/instant.h"
 #include "viewmodels/common/screen_state_holder.h"
 

@@ -73,21 +73,22 @@ protected:
         ASSERT_TRUE(widget);
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
     }
+    // The open dialog of that name (one closed before may linger until it is deleted).
+    NuvoAlertDialog *openDialog(const QString &name) const
+    {
+        for (NuvoAlertDialog *dialog : window->findChildren<NuvoAlertDialog *>(name))
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
     NuvoAlertDialog *dialogNamed(const QString &name)
     {
-        NuvoAlertDialog *dialog = nullptr;
-        waitFor([&] {
-            dialog = window->findChild<NuvoAlertDialog *>(name);
-            return dialog && dialog->isVisible();
-        });
-        return dialog;
+        waitFor([&] { return openDialog(name) != nullptr; });
+        return openDialog(name);
     }
     void waitForDialogGone(const QString &name)
     {
-        waitFor([&] {
-            NuvoAlertDialog *dialog = window->findChild<NuvoAlertDialog *>(name);
-            return !dialog || !dialog->isVisible();
-        });
+        waitFor([&] { return openDialog(name) == nullptr; });
     }
     // The booking as the platform now has it, read by its buyer 陈一舟.
     Json bookingOnPlatform()
