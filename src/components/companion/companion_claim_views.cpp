@@ -2,10 +2,13 @@
 
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/companion/companion_benefit_views.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -19,6 +22,7 @@ struct ClaimLooks final {
     QColor green { 0x24, 0x8A, 0x52 };
     QColor grey { 0x7A, 0x82, 0x7D };
     QColor text { 0x22, 0x2B, 0x26 };
+    int refreshIcon = 22;
     int noteRadius = 12;
     int noteIcon = 18;
 };
@@ -89,4 +93,28 @@ void CompanionClaimNote::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_tone == Tone::green ? looks.paleGreen : looks.paleGrey);
     painter.drawRoundedRect(QRectF(rect()), looks.noteRadius, looks.noteRadius);
+}
+
+QToolButton *companionRefreshButton(const QString &tooltip, const QString &key)
+{
+    const ClaimLooks &looks = claimLooks();
+    auto *button = new QToolButton;
+    button->setObjectName(key);
+    button->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, looks.text, looks.refreshIcon));
+    button->setIconSize(QSize(looks.refreshIcon, looks.refreshIcon));
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setAutoRaise(true);
+    return button;
+}
+
+QScrollArea *companionClaimScroll(QWidget *content)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    NuvoScreenFrame::showBackgroundThrough(scroll);
+    return scroll;
 }

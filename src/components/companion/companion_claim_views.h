@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <QWidget>
 
+class QScrollArea;
+class QToolButton;
+
 // The round mark at the top of a claim's progress: a check on pale green while the claim stands (waiting or in
 // effect), an information sign on pale grey otherwise.
 class CompanionClaimMark final : public QWidget {
@@ -41,3 +44,8 @@ private:
     QStringList m_lines;
     Tone m_tone;
 };
+
+// The app bar's refresh button of a companion page: the refresh icon, the tooltip also as its accessible name.
+[[nodiscard]] QToolButton *companionRefreshButton(const QString &tooltip, const QString &key);
+// The body of a claim page: content that scrolls down only, over the page's background.
+[[nodiscard]] QScrollArea *companionClaimScroll(QWidget *content);

@@ -3,8 +3,6 @@
 #include "api/companion/companion_booking.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
-#include "components/common/nuvo_icons.h"
-#include "components/common/nuvo_screen_frame.h"
 #include "components/companion/companion_async_view.h"
 #include "components/companion/companion_benefit_views.h"
 #include "components/companion/companion_blocks.h"
@@ -20,7 +18,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,13 +39,7 @@ CompanionClaimProgressPage::CompanionClaimProgressPage(
     m_body->setObjectName(QStringLiteral("companion-claim-progress-body"));
     connect(m_body, &CompanionAsyncView::retryRequested, this, [this] { m_state->refresh(); });
 
-    m_refresh = new QToolButton;
-    m_refresh->setObjectName(QStringLiteral("companion-claim-progress-refresh"));
-    m_refresh->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, QColor(0x22, 0x2B, 0x26), 22));
-    m_refresh->setIconSize(QSize(22, 22));
-    m_refresh->setToolTip(QStringLiteral("刷新进度"));
-    m_refresh->setAccessibleName(QStringLiteral("刷新进度"));
-    m_refresh->setAutoRaise(true);
+    m_refresh = companionRefreshButton(QStringLiteral("刷新进度"), QStringLiteral("companion-claim-progress-refresh"));
     connect(m_refresh, &QToolButton::clicked, this, [this] { m_state->refresh(); });
 
     CompanionScaffoldOptions frame;
@@ -144,13 +135,7 @@ QWidget *CompanionClaimProgressPage::progress(const CompanionBooking &booking, b
     }
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    NuvoScreenFrame::showBackgroundThrough(scroll);
-    return scroll;
+    return companionClaimScroll(content);
 }
 
 void CompanionClaimProgressPage::withdraw()

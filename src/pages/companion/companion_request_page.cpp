@@ -3,8 +3,6 @@
 #include "api/companion/companion_booking.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
-#include "components/common/nuvo_icons.h"
-#include "components/common/nuvo_screen_frame.h"
 #include "components/companion/companion_async_view.h"
 #include "components/companion/companion_benefit_views.h"
 #include "components/companion/companion_blocks.h"
@@ -20,7 +18,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -50,13 +47,7 @@ CompanionRequestPage::CompanionRequestPage(
     m_body->setObjectName(QStringLiteral("companion-request-body"));
     connect(m_body, &CompanionAsyncView::retryRequested, this, [this] { m_state->refresh(); });
 
-    m_refresh = new QToolButton;
-    m_refresh->setObjectName(QStringLiteral("companion-request-refresh"));
-    m_refresh->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, QColor(0x22, 0x2B, 0x26), 22));
-    m_refresh->setIconSize(QSize(22, 22));
-    m_refresh->setToolTip(QStringLiteral("刷新需求"));
-    m_refresh->setAccessibleName(QStringLiteral("刷新需求"));
-    m_refresh->setAutoRaise(true);
+    m_refresh = companionRefreshButton(QStringLiteral("刷新需求"), QStringLiteral("companion-request-refresh"));
     connect(m_refresh, &QToolButton::clicked, this, [this] { m_state->refresh(); });
 
     auto *bottom = new QWidget;
@@ -139,13 +130,7 @@ QWidget *CompanionRequestPage::details(const CompanionBooking &request) const
         CompanionClaimNote::Tone::green));
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    NuvoScreenFrame::showBackgroundThrough(scroll);
-    return scroll;
+    return companionClaimScroll(content);
 }
 
 void CompanionRequestPage::claim()
