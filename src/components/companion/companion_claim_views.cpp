@@ -102,7 +102,7 @@ QToolButton *companionRefreshButton(const QString &tooltip, const QString &key)
     button->setObjectName(key);
     button->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, looks.text, looks.refreshIcon));
     button->setIconSize(QSize(looks.refreshIcon, looks.refreshIcon));
-    button->setToolTip(tooltip);
+    button->setToolTip(nuvoPlainToolTip(tooltip));
     button->setAccessibleName(tooltip);
     button->setAutoRaise(true);
     return button;
