@@ -6,6 +6,8 @@
 #include "api/companion_booking_resource.h"
 #include "api/companion_calendar_resource.h"
 #include "api/companion_catalog_resource.h"
+#include "api/companion_claim_resource.h"
+#include "api/companion_claim_store.h"
 #include "api/companion_invitation_resource.h"
 #include "api/companion_invitation_store.h"
 #include "api/companion_rows.h"
@@ -42,6 +44,8 @@ void CompanionModule::createSchema(ServerContext &context)
     m_withdrawals = std::make_unique<CompanionWithdrawalStore>(*m_rows, *m_wallet);
     m_staff = std::make_unique<CompanionStaffStore>(context.db, context.accounts, *m_store);
     m_staff->createSchema();
+    m_claims = std::make_unique<CompanionClaimStore>(context.db, context.accounts, *m_store, *m_staff);
+    m_claims->createSchema();
 }
 
 void CompanionModule::seed(ServerContext &context, const Json &world)
@@ -54,7 +58,9 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     m_invitations->seed(world, now);
     m_withdrawals->seed(world, now);
     CompanionCalendarResource::seed(*m_rows, now);
-    m_staff->seed(sampleWorld::document(QStringLiteral("companion_staff")), now);
+    const Json staffWorld = sampleWorld::document(QStringLiteral("companion_staff"));
+    m_staff->seed(staffWorld, now);
+    m_claims->seed(staffWorld, now);
 }
 
 void CompanionModule::registerRoutes(ServerContext &context)
@@ -66,6 +72,7 @@ void CompanionModule::registerRoutes(ServerContext &context)
     CompanionWalletResource::registerRoutes(context, *m_states, *m_withdrawals);
     CompanionCalendarResource::registerRoutes(context, *m_states, *m_rows);
     CompanionStaffResource::registerRoutes(context, *m_states, *m_staff);
+    CompanionClaimResource::registerRoutes(context, *m_states, *m_claims);
     // Last: its refusals take every companion path the others leave.
     CompanionBookingResource::registerRoutes(context, *m_states, *m_store);
 }

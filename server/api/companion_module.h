@@ -5,6 +5,7 @@
 #include <memory>
 
 class CompanionBenefitStore;
+class CompanionClaimStore;
 class CompanionInvitationStore;
 class CompanionRows;
 class CompanionServiceStates;
@@ -43,4 +44,5 @@ private:
     std::unique_ptr<CompanionInvitationStore> m_invitations;
     std::unique_ptr<CompanionWithdrawalStore> m_withdrawals;
     std::unique_ptr<CompanionStaffStore> m_staff;
+    std::unique_ptr<CompanionClaimStore> m_claims;
 };

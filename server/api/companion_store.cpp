@@ -1,6 +1,7 @@
 #include "api/companion_store.h"
 
 #include "api/auth_rules.h"
+#include "api/companion_claim_store.h"
 #include "core/times.h"
 #include "store/account_store.h"
 #include "store/database.h"
@@ -96,21 +97,7 @@ Json bookingRecord(const Json &source, const Json &product, const AccountStore &
     booking["contact_name"] = source.value("contact_name", std::string());
     booking["contact_phone"] = buyer ? json::utf8(authRules::maskedPhone(buyer->phone)) : std::string();
     booking["allowed_actions"] = Json::array();
-    if (matched && provider) {
-        Json profile = Json::object();
-        profile["avatar_url"] = json::utf8(provider->avatarPath);
-        profile["display_name"] = json::utf8(provider->nickname);
-        profile["introduction"] = json::utf8(provider->bio);
-        profile["languages"] = Json::array({"普通话", "英语"});
-        profile["qualification_mode"] = "permanent";
-        profile["valid_until"] = nullptr;
-        profile["review_count"] = 1;
-        profile["rating_average"] = 5.0;
-        profile["recent_reviews"] = Json::array();
-        booking["provider_profile"] = std::move(profile);
-    } else {
-        booking["provider_profile"] = nullptr;
-    }
+    booking["provider_profile"] = matched && provider ? CompanionStore::providerProfile(*provider) : Json(nullptr);
     if (source.contains("review")) {
         Json review = source["review"];
         review["created_at"] = json::utf8(times::iso(end + kDayMs / 2));
@@ -133,6 +120,21 @@ Json bookingRecord(const Json &source, const Json &product, const AccountStore &
 }
 
 } // namespace
+
+Json CompanionStore::providerProfile(const Account &provider)
+{
+    Json profile = Json::object();
+    profile["avatar_url"] = json::utf8(provider.avatarPath);
+    profile["display_name"] = json::utf8(provider.nickname);
+    profile["introduction"] = json::utf8(provider.bio);
+    profile["languages"] = Json::array({"普通话", "英语"});
+    profile["qualification_mode"] = "permanent";
+    profile["valid_until"] = nullptr;
+    profile["review_count"] = 1;
+    profile["rating_average"] = 5.0;
+    profile["recent_reviews"] = Json::array();
+    return profile;
+}
 
 CompanionStore::CompanionStore(Database &db)
     : m_db(db)
@@ -244,6 +246,7 @@ CompanionStore::BookingPage CompanionStore::bookings(qint64 userId, const QStrin
     for (size_t i = 0; i < rows.size() && i < size_t(limit); ++i) {
         Json booking = rows[i].json("record");
         booking["viewer_role"] = provider ? "provider" : "buyer";
+        booking["allowed_actions"] = CompanionClaimStore::allowedActions(booking, json::text(booking["viewer_role"]));
         page.items.push_back(std::move(booking));
     }
     if (rows.size() > size_t(limit))
@@ -264,5 +267,6 @@ std::optional<Json> CompanionStore::booking(const QString &id, qint64 userId) co
         booking["viewer_role"] = "provider";
     else
         return std::nullopt;
+    booking["allowed_actions"] = CompanionClaimStore::allowedActions(booking, json::text(booking["viewer_role"]));
     return booking;
 }

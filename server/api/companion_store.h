@@ -10,6 +10,7 @@
 
 class AccountStore;
 class Database;
+struct Account;
 class MediaStore;
 
 // The companion service's catalogue and bookings, kept as the records the service answers.
@@ -45,6 +46,8 @@ public:
     [[nodiscard]] QHash<QString, qint64> providerStatusCounts(qint64 userId) const;
     // The first and the last millisecond after a Beijing day ("yyyy-MM-dd"), or nothing for another text.
     [[nodiscard]] static std::optional<std::pair<qint64, qint64>> beijingDay(const QString &day);
+    // The staff member's card on a booking they hold.
+    [[nodiscard]] static Json providerProfile(const Account &provider);
 
     // The status group of a booking status, or empty for one that belongs to no group.
     [[nodiscard]] static QString statusGroupOf(const QString &status, bool openDispute);

@@ -9,6 +9,7 @@
 #include "main/startup_loaders.h"
 #include "pages/companion/companion_benefits_page.h"
 #include "pages/companion/companion_calendar_page.h"
+#include "pages/companion/companion_request_page.h"
 #include "pages/auth/auth_page_routes.h"
 #include "pages/auth/onboarding_page_routes.h"
 #include "pages/community/community_report_tasks_page.h"
@@ -122,6 +123,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("hall-of-fame"), &HallOfFamePage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-benefits"), &CompanionBenefitsPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-calendar"), &CompanionCalendarPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("companion-claims"), &CompanionRequestPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("auth"), [](AppRouter &router, ProviderContainer &container) {
         AuthPageRoutes::registerPages(router, container, Clock::system());
     });

@@ -1,0 +1,21 @@
+#include "viewmodels/companion/companion_staff_refresh.h"
+
+#include "providers/provider_container.h"
+#include "stores/companion/companion_providers.h"
+#include "stores/companion/companion_read_providers.h"
+#include "stores/companion/companion_staff_providers.h"
+
+void companionInvalidateStaffOrders(ProviderContainer &container)
+{
+    container.invalidate(companionProviderOrdersProvider);
+    container.invalidate(companionProviderDashboardProvider);
+    // The buyer-side lists hold the same bookings.
+    container.invalidate(companionBookingsProvider);
+    container.invalidate(companionFilteredBookingsProvider);
+}
+
+void companionInvalidateStaffSchedule(ProviderContainer &container)
+{
+    companionInvalidateStaffOrders(container);
+    container.invalidate(companionProviderMonthProvider);
+}
