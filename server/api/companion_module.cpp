@@ -5,6 +5,7 @@
 #include "api/companion_benefit_store.h"
 #include "api/companion_booking_resource.h"
 #include "api/companion_catalog_resource.h"
+#include "api/companion_history_resource.h"
 #include "api/companion_invitation_resource.h"
 #include "api/companion_invitation_store.h"
 #include "api/companion_rows.h"
@@ -48,6 +49,7 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     m_benefits->seed(world, now);
     m_invitations->seed(world, now);
     m_withdrawals->seed(world, now);
+    CompanionHistoryResource::seed(*m_rows, now);
 }
 
 void CompanionModule::registerRoutes(ServerContext &context)
@@ -57,6 +59,7 @@ void CompanionModule::registerRoutes(ServerContext &context)
     CompanionBenefitResource::registerRoutes(context, *m_states, *m_wallet, *m_benefits);
     CompanionInvitationResource::registerRoutes(context, *m_states, *m_invitations);
     CompanionWalletResource::registerRoutes(context, *m_states, *m_withdrawals);
+    CompanionHistoryResource::registerRoutes(context, *m_states, *m_rows);
     // Last: its refusals take every companion path the others leave.
     CompanionBookingResource::registerRoutes(context, *m_states, *m_store);
 }

@@ -58,6 +58,8 @@ enum class NuvoIconShape {
     ArrowUp, // an arrow pointing up: move one place earlier
     ArrowDown, // an arrow pointing down: move one place later
     DragHandle, // three short bars: drag to reorder
+    Lock, // a closed padlock: a record the account may not see
+    History, // a clock face with an arrow turning back: past records
 };
 
 // The UI kit's few line icons, drawn as rounded strokes so they scale to any size and colour.
