@@ -1,6 +1,7 @@
 #include "components/companion/companion_history_row_delegate.h"
 
 #include "api/companion/companion_history.h"
+#include "components/companion/companion_blocks.h"
 #include "components/companion/companion_formats.h"
 #include "components/companion/companion_style.h"
 #include "stores/paging/paged_items.h"
@@ -63,8 +64,7 @@ CompanionHistoryRowDelegate::Layout CompanionHistoryRowDelegate::layoutFor(
     Layout layout;
     layout.card = row.adjusted(0, style.panelOuterSpacing, 0, -style.panelOuterSpacing);
     const QRect inner = layout.card.adjusted(style.panelPadding, style.panelPadding, -style.panelPadding, -style.panelPadding);
-    const QFontMetrics badgeMetrics(style.badgeText.font);
-    const QSize badge(badgeMetrics.horizontalAdvance(content.status) + 16, badgeMetrics.height() + 6);
+    const QSize badge = CompanionBadge::sizeFor(content.status);
     const int titleHeight = std::max(QFontMetrics(style.cardTitle.font).height(), badge.height());
     layout.badge = QRect(QPoint(inner.right() + 1 - badge.width(), inner.y() + (titleHeight - badge.height()) / 2), badge);
     layout.title = QRect(inner.x(), inner.y(), std::max(0, layout.badge.x() - 8 - inner.x()), titleHeight);
@@ -107,20 +107,10 @@ void CompanionHistoryRowDelegate::paint(QPainter *painter, const QStyleOptionVie
     const CompanionHistoryRowContent content = CompanionHistoryRowContent::of(*segment);
     const Layout layout = layoutFor(option.rect, content);
     painter->save();
+    CompanionPanel::paintCard(*painter, QRectF(layout.card));
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(style.surfaceBorder, 1));
-    painter->setBrush(style.surface);
-    painter->drawRoundedRect(QRectF(layout.card).adjusted(0.5, 0.5, -0.5, -0.5), style.panelRadius, style.panelRadius);
-
     historyLine(*painter, layout.title, content.title, style.cardTitle.font, style.cardTitle.color);
-    QColor badgeFill = style.accent;
-    badgeFill.setAlphaF(float(style.badgeFillOpacity));
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(badgeFill);
-    painter->drawRoundedRect(QRectF(layout.badge), layout.badge.height() / 2.0, layout.badge.height() / 2.0);
-    painter->setFont(style.badgeText.font);
-    painter->setPen(style.accent);
-    painter->drawText(layout.badge, Qt::AlignCenter, content.status);
+    CompanionBadge::paint(*painter, layout.badge, content.status, style.accent);
 
     historyLine(*painter, layout.start, content.start, style.cardLine.font, style.cardLine.color);
     historyLine(*painter, layout.end, content.end, style.cardLine.font, style.cardLine.color);

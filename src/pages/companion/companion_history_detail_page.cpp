@@ -23,8 +23,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -95,18 +93,12 @@ CompanionHistoryDetailPage::CompanionHistoryDetailPage(
     , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-history-detail-page"));
-    const CompanionStyle &style = CompanionStyle::standard();
     m_record = new CompanionRecordAsync;
     connect(m_record, &CompanionRecordAsync::retryRequested, this, [this] { m_state->refresh(); });
 
-    auto *refresh = new QToolButton;
-    refresh->setObjectName(QStringLiteral("companion-history-detail-refresh"));
-    refresh->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, style.cardTitle.color, 22));
-    refresh->setIconSize(QSize(22, 22));
-    refresh->setToolTip(QStringLiteral("刷新服务记录详情"));
-    refresh->setAccessibleName(QStringLiteral("刷新服务记录详情"));
-    refresh->setAutoRaise(true);
-    connect(refresh, &QToolButton::clicked, this, [this] { m_state->refresh(); });
+    // The button and F5 (the desktop's pull-to-refresh) read the record again; its failure is the view's to show.
+    QWidget *refresh = companionRefreshAction(this, QStringLiteral("companion-history-detail-refresh"),
+        QStringLiteral("刷新服务记录详情"), [this] { fireAndForget(m_state->pullRefresh()); });
 
     CompanionScaffoldOptions frame;
     frame.title = QStringLiteral("服务记录详情");
@@ -119,11 +111,6 @@ CompanionHistoryDetailPage::CompanionHistoryDetailPage(
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_scaffold);
-
-    // F5 is the desktop's pull-to-refresh: the record reads again and the page waits for it.
-    auto *pull = new QShortcut(QKeySequence::Refresh, this);
-    pull->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(pull, &QShortcut::activated, this, [this] { fireAndForget(m_state->pullRefresh()); });
 
     m_state->subscribe(this, [this](const CompanionHistoryDetailView &) { render(); });
     render();

@@ -2,7 +2,6 @@
 
 #include "api/companion/companion_staff.h"
 #include "async/fire_and_forget.h"
-#include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/companion/companion_benefit_views.h"
 #include "components/companion/companion_blocks.h"
@@ -17,8 +16,6 @@
 #include "viewmodels/companion/companion_history_detail_state.h"
 #include "viewmodels/companion/companion_history_state.h"
 
-#include <QShortcut>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,7 +35,6 @@ CompanionHistoryPage::CompanionHistoryPage(
     , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-history-page"));
-    const CompanionStyle &style = CompanionStyle::standard();
     m_delegate = new CompanionHistoryRowDelegate(this);
     connect(m_delegate, &CompanionHistoryRowDelegate::openRequested, this, [this](const QString &id) { open(id); });
 
@@ -65,14 +61,8 @@ CompanionHistoryPage::CompanionHistoryPage(
     list->setObjectName(QStringLiteral("companion-history-list"));
     m_list = list;
 
-    auto *refresh = new QToolButton;
-    refresh->setObjectName(QStringLiteral("companion-history-refresh"));
-    refresh->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, style.cardTitle.color, 22));
-    refresh->setIconSize(QSize(22, 22));
-    refresh->setToolTip(QStringLiteral("刷新服务记录"));
-    refresh->setAccessibleName(QStringLiteral("刷新服务记录"));
-    refresh->setAutoRaise(true);
-    connect(refresh, &QToolButton::clicked, this, [this] { fireAndForget(m_state->refresh()); });
+    QWidget *refresh = companionRefreshAction(this, QStringLiteral("companion-history-refresh"), QStringLiteral("刷新服务记录"),
+        [this] { fireAndForget(m_state->refresh()); });
 
     CompanionScaffoldOptions frame;
     frame.title = QStringLiteral("我的服务记录");
@@ -85,11 +75,6 @@ CompanionHistoryPage::CompanionHistoryPage(
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_scaffold);
-
-    // F5 is the desktop's pull-to-refresh.
-    auto *pull = new QShortcut(QKeySequence::Refresh, this);
-    pull->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(pull, &QShortcut::activated, this, [this] { fireAndForget(m_state->refresh()); });
 
     m_state->subscribe(this, [this](const CompanionHistoryView &) { render(); });
     render();

@@ -6,6 +6,7 @@
 #include "components/companion/companion_record_field.h"
 #include "providers/async_value.h"
 #include "stores/paging/paged_list_model.h"
+#include "support/machine_zone.h"
 
 #include <QMouseEvent>
 #include <QPushButton>
@@ -14,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <stdexcept>
 
 namespace {
@@ -98,29 +98,7 @@ TEST(CompanionRecordViewsTest, AFieldShowsItsValueAsSelectablePlainText)
     EXPECT_TRUE(value->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
-// The machine's zone for one test, put back after it.
-class CompanionHistoryRowZoneTest : public testing::TestWithParam<const char *> {
-protected:
-    void SetUp() override
-    {
-        m_savedZone = qgetenv("TZ");
-        m_hadZone = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", GetParam());
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (m_hadZone)
-            qputenv("TZ", m_savedZone);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_savedZone;
-    bool m_hadZone = false;
-};
+using CompanionHistoryRowZoneTest = testsupport::MachineZoneTest;
 
 // A history row in Beijing time whatever the machine's zone (the segment's own status, across Beijing's new year),
 // with the latest appeal when there is one; only its button opens the segment.

@@ -1,7 +1,7 @@
 // The staff member's service history in the real app against the local platform: 13800000006 opens the history by
 // its location, opens a record whose appeal reason holds markup (shown as text), then the record whose segment was
 // replaced, sees the override and its labels, files an appeal through the dialog and sees it listed.
-#include "e2e/platform/platform_journey.h"
+#include "e2e/platform/companion_journey.h"
 
 #include "api/companion/companion_history.h"
 #include "components/common/nuvo_alert_dialog.h"
@@ -13,12 +13,8 @@
 #include "components/companion/companion_record_async.h"
 #include "components/companion/companion_scaffold.h"
 #include "constants/routes/app_routes.h"
-#include "main/app_provider_scope.h"
 #include "pages/companion/companion_history_detail_page.h"
 #include "pages/companion/companion_history_page.h"
-#include "providers/provider_container.h"
-#include "routes/app_router.h"
-#include "routes/router_providers.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
 #include "viewmodels/companion/companion_history_detail_state.h"
@@ -27,21 +23,16 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTest>
 
 namespace e2e {
 namespace {
 
 const QString kHistoryStaffPhone = QStringLiteral("13800000006");
 
-class CompanionHistoryJourneyTest : public PlatformJourneyTest {
+class CompanionHistoryJourneyTest : public CompanionJourneyTest {
 protected:
-    [[nodiscard]] ProviderContainer &container() const { return shown<AppProviderScope>(window.get())->container(); }
-    [[nodiscard]] std::shared_ptr<AppRouter> router() const { return container().read(routerRefProvider); }
-
     // Whether a visible label of the widget reads the text exactly, as plain text.
     static QLabel *plainLabel(QWidget *root, const QString &text)
     {
@@ -60,21 +51,6 @@ protected:
                 texts.append(badge->text());
         }
         return texts;
-    }
-
-    static QPushButton *button(QWidget *root, const QString &text)
-    {
-        for (QPushButton *candidate : root->findChildren<QPushButton *>()) {
-            if (candidate->isVisible() && candidate->text() == text)
-                return candidate;
-        }
-        return nullptr;
-    }
-
-    static void tap(QWidget *widget)
-    {
-        ASSERT_TRUE(widget);
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
     }
 
     // A tap on the row's painted "查看服务记录", and the record it opens.
@@ -117,9 +93,8 @@ TEST_F(CompanionHistoryJourneyTest, AStaffMemberReadsARecordAndFilesAnAppeal)
     start();
     signInToHome(kHistoryStaffPhone, kSamplePassword);
 
-    router()->go(QStringLiteral("/companion/provider/history"));
-    waitFor([&] { return dynamic_cast<CompanionHistoryPage *>(router()->currentPage()) != nullptr; });
-    auto *list = dynamic_cast<CompanionHistoryPage *>(router()->currentPage());
+    auto *list = openPage<CompanionHistoryPage>(QStringLiteral("/companion/provider/history"));
+    ASSERT_TRUE(list);
     waitFor([&] { return list->list()->store().count() == 6; });
     EXPECT_EQ(list->findChild<QWidget *>(QStringLiteral("companion-history-refresh"))->toolTip(), QStringLiteral("刷新服务记录"));
     const auto *replacedRow = pagedItem<CompanionServiceHistory>(list->list()->store(), 1);
