@@ -16,6 +16,7 @@
 #include "viewmodels/companion/companion_history_detail_state.h"
 #include "viewmodels/companion/companion_history_state.h"
 
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {

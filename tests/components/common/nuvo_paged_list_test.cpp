@@ -1,6 +1,7 @@
 #include "components/common/nuvo_paged_list.h"
 
 #include "async/completer.h"
+#include "components/common/nuvo_list_view.h"
 #include "support/run_task.h"
 
 #include <QLabel>

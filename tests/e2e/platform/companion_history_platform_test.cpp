@@ -184,6 +184,16 @@ TEST_F(CompanionHistoryJourneyTest, AStaffMemberReadsARecordAndFilesAnAppeal)
         const auto *row = pagedItem<CompanionServiceHistory>(list->list()->store(), list->list()->store().indexOfKey(QStringLiteral("ha-s2990")));
         return row && !row->appeals.isEmpty() && row->appeals.first().status == QStringLiteral("open");
     });
+
+    // A record that is not the account's: the lock, the wording and the hint.
+    auto *missing = openPage<CompanionHistoryDetailPage>(QStringLiteral("/companion/provider/history/ha-none"));
+    ASSERT_TRUE(missing);
+    waitFor([&] { return missing->record()->shown() == CompanionRecordAsync::Shown::failure; });
+    EXPECT_TRUE(missing->record()->failure().denied);
+    EXPECT_TRUE(plainLabel(missing, QStringLiteral("记录不存在或无权查看")));
+    EXPECT_TRUE(plainLabel(missing, QStringLiteral("请返回记录列表，确认当前账号是否拥有这条记录。")));
+    EXPECT_TRUE(button(missing, QStringLiteral("重新加载")));
+    screenshot(QStringLiteral("companion-history-record-missing"), { .sizes = { QSize(440, 844) } });
 }
 
 } // namespace
