@@ -8,6 +8,7 @@
 #include "api/companion_catalog_resource.h"
 #include "api/companion_claim_resource.h"
 #include "api/companion_claim_store.h"
+#include "api/companion_history_resource.h"
 #include "api/companion_invitation_resource.h"
 #include "api/companion_invitation_store.h"
 #include "api/companion_rows.h"
@@ -58,6 +59,7 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     m_invitations->seed(world, now);
     m_withdrawals->seed(world, now);
     CompanionCalendarResource::seed(*m_rows, now);
+    CompanionHistoryResource::seed(*m_rows, now);
     const Json staffWorld = sampleWorld::document(QStringLiteral("companion_staff"));
     m_staff->seed(staffWorld, now);
     m_claims->seed(staffWorld, now);
@@ -73,6 +75,7 @@ void CompanionModule::registerRoutes(ServerContext &context)
     CompanionCalendarResource::registerRoutes(context, *m_states, *m_rows);
     CompanionStaffResource::registerRoutes(context, *m_states, *m_staff);
     CompanionClaimResource::registerRoutes(context, *m_states, *m_claims);
+    CompanionHistoryResource::registerRoutes(context, *m_states, *m_rows);
     // Last: its refusals take every companion path the others leave.
     CompanionBookingResource::registerRoutes(context, *m_states, *m_store);
 }

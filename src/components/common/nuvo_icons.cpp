@@ -350,6 +350,29 @@ void paintContentShapes(QPainter &painter, NuvoIconShape shape, const QColor &co
         drawPolyline(painter, color, line, { { 16, 3 }, { 16, 7 } });
         break;
     }
+    case NuvoIconShape::Lock: {
+        QPainterPath body;
+        body.addRoundedRect(QRectF(5, 10.5, 14, 10), 2.5, 2.5);
+        strokePath(painter, color, line, body);
+        QPainterPath shackle;
+        shackle.moveTo(8, 10.5);
+        shackle.lineTo(8, 7.5);
+        shackle.arcTo(QRectF(8, 3.5, 8, 8), 180, -180);
+        shackle.lineTo(16, 10.5);
+        strokePath(painter, color, line, shackle);
+        drawPolyline(painter, color, line, { { 12, 14.5 }, { 12, 16.5 } });
+        break;
+    }
+    case NuvoIconShape::History: {
+        // Three quarters of a dial from the left round to the bottom, the arrow head at its start.
+        QPainterPath dial;
+        dial.arcMoveTo(QRectF(3.5, 3.5, 17, 17), 160);
+        dial.arcTo(QRectF(3.5, 3.5, 17, 17), 160, -290);
+        strokePath(painter, color, line, dial);
+        drawPolyline(painter, color, line, { { 2.5, 7 }, { 4.2, 10.6 }, { 7.8, 9.2 } });
+        drawPolyline(painter, color, line, { { 12, 7.5 }, { 12, 12 }, { 15, 14 } });
+        break;
+    }
     default:
         paintServiceShapes(painter, shape, color);
         break;

@@ -69,6 +69,8 @@ enum class NuvoIconShape {
     GiftCard, // a card with a ribbon and bow: invitations, records
     PersonAdd, // a person with a plus: join as a provider
     Note, // a sheet with lines of text: an order, or none
+    Lock, // a closed padlock: a record the account may not see
+    History, // a clock face with an arrow turning back: past records
 };
 
 // The UI kit's few line icons, drawn as rounded strokes so they scale to any size and colour.

@@ -66,6 +66,14 @@ bool NuvoPagedListDelegate::isActionRow(const QModelIndex &index)
     }
 }
 
+bool NuvoPagedListDelegate::editorEvent(
+    QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (m_items && pagedRowKind(index) == PagedListModel::RowKind::Item)
+        return m_items->editorEvent(event, model, option, index);
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
 void NuvoPagedListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (pagedRowKind(index) == PagedListModel::RowKind::Item) {

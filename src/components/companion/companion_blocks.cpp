@@ -38,11 +38,18 @@ void CompanionPanel::paintEvent(QPaintEvent *)
 {
     const CompanionStyle &style = CompanionStyle::standard();
     QPainter painter(this);
+    paintCard(painter, QRectF(rect()).adjusted(0, style.panelOuterSpacing, 0, -style.panelOuterSpacing));
+}
+
+void CompanionPanel::paintCard(QPainter &painter, const QRectF &box)
+{
+    const CompanionStyle &style = CompanionStyle::standard();
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0.5, style.panelOuterSpacing + 0.5, -0.5, -style.panelOuterSpacing - 0.5);
     painter.setPen(QPen(style.surfaceBorder, 1));
     painter.setBrush(style.surface);
-    painter.drawRoundedRect(card, style.panelRadius, style.panelRadius);
+    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), style.panelRadius, style.panelRadius);
+    painter.restore();
 }
 
 CompanionBadge::CompanionBadge(QString text, std::optional<QColor> color, QWidget *parent)
@@ -57,25 +64,37 @@ CompanionBadge::CompanionBadge(QString text, std::optional<QColor> color, QWidge
 
 QSize CompanionBadge::sizeHint() const
 {
+    return sizeFor(m_text);
+}
+
+QSize CompanionBadge::sizeFor(const QString &text)
+{
     const QFontMetrics metrics(CompanionStyle::standard().badgeText.font);
-    return { metrics.horizontalAdvance(m_text) + 16, metrics.height() + 6 };
+    return { metrics.horizontalAdvance(text) + 16, metrics.height() + 6 };
 }
 
 void CompanionBadge::paintEvent(QPaintEvent *)
 {
-    const CompanionStyle &style = CompanionStyle::standard();
     QPainter painter(this);
+    paint(painter, rect(), m_text, m_color);
+}
+
+void CompanionBadge::paint(QPainter &painter, const QRect &box, const QString &text, const QColor &color)
+{
+    const CompanionStyle &style = CompanionStyle::standard();
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = m_color;
+    QColor fill = color;
     fill.setAlphaF(float(style.badgeFillOpacity));
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    const QRectF pill = QRectF(rect());
+    const QRectF pill = QRectF(box);
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     painter.setFont(style.badgeText.font);
-    painter.setPen(m_color);
+    painter.setPen(color);
     const QFontMetrics metrics(style.badgeText.font);
-    painter.drawText(rect(), Qt::AlignCenter, metrics.elidedText(m_text, Qt::ElideRight, std::max(0, width() - 12)));
+    painter.drawText(box, Qt::AlignCenter, metrics.elidedText(text, Qt::ElideRight, std::max(0, box.width() - 12)));
+    painter.restore();
 }
 
 QWidget *companionSectionTitle(const QString &title)

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QPainter;
 class QVBoxLayout;
 
 // The card that holds each block of a companion screen: white, no shadow, a hairline light grey border, 16 px
@@ -23,6 +24,8 @@ public:
     // the hairline and the rounded corners, which stay visible around it.
     void addEdgeRow(QWidget *row);
     [[nodiscard]] QVBoxLayout *column() const { return m_column; }
+    // The card alone, for rows that paint it themselves: box is the card's outline (no outer spacing).
+    static void paintCard(QPainter &painter, const QRectF &box);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -42,6 +45,9 @@ public:
     [[nodiscard]] QColor color() const { return m_color; }
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+    // The pill alone, for rows that paint it themselves: its size for a text, and the pill in box.
+    [[nodiscard]] static QSize sizeFor(const QString &text);
+    static void paint(QPainter &painter, const QRect &box, const QString &text, const QColor &color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

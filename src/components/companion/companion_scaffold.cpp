@@ -1,5 +1,6 @@
 #include "components/companion/companion_scaffold.h"
 
+#include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -137,4 +140,20 @@ bool CompanionScaffold::bannerShown() const
 QString CompanionScaffold::bannerText() const
 {
     return m_bannerText->text();
+}
+
+QToolButton *companionRefreshAction(QWidget *page, const QString &key, const QString &tooltip, std::function<void()> refresh)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(key);
+    button->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, CompanionStyle::standard().cardTitle.color, 22));
+    button->setIconSize(QSize(22, 22));
+    button->setToolTip(nuvoPlainToolTip(tooltip));
+    button->setAccessibleName(tooltip);
+    button->setAutoRaise(true);
+    QObject::connect(button, &QToolButton::clicked, page, refresh);
+    auto *pull = new QShortcut(QKeySequence::Refresh, page);
+    pull->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(pull, &QShortcut::activated, page, std::move(refresh));
+    return button;
 }

@@ -5,11 +5,13 @@
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 
 class NuvoLabel;
 class NuvoScreenFrame;
 class NuvoSecondaryAppBar;
 class QProgressBar;
+class QToolButton;
 
 struct CompanionScaffoldOptions final {
     QString title;
@@ -52,3 +54,8 @@ private:
     NuvoLabel *m_bannerText = nullptr;
     QWidget *m_body = nullptr;
 };
+
+// A page's refresh action for the scaffold's bar: the refresh icon with the tooltip (also its accessible name), and
+// F5 on the page (the desktop's pull-to-refresh) doing the same.
+[[nodiscard]] QToolButton *companionRefreshAction(
+    QWidget *page, const QString &key, const QString &tooltip, std::function<void()> refresh);

@@ -1,6 +1,7 @@
 #include "components/common/nuvo_paged_list.h"
 
 #include "async/completer.h"
+#include "components/common/nuvo_list_view.h"
 #include "support/run_task.h"
 
 #include <QLabel>
@@ -8,6 +9,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -293,6 +296,46 @@ TEST_F(NuvoPagedListTest, EmbeddedListLoadsMoreOnlyWhenScrollingTowardItsEnd)
 }
 
 // A list that goes by deleteLater reads nothing of itself once it is deleted (the sanitizer builds catch a read).
+// A screen's painting delegate that records the mouse releases it is given.
+class RecordingRowDelegate final : public QStyledItemDelegate {
+public:
+    QList<QPoint> releases;
+
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return { option.rect.width(), 60 };
+    }
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option, const QModelIndex &) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease)
+            return false;
+        releases.append(static_cast<QMouseEvent *>(event)->position().toPoint() - option.rect.topLeft());
+        return true;
+    }
+};
+
+// A painted row's click reaches the screen's delegate with the row's own rectangle, so a button it paints works.
+TEST_F(NuvoPagedListTest, APaintedRowsClickReachesTheScreensDelegate)
+{
+    RecordingRowDelegate rows;
+    NuvoPagedListOptions<Item> options;
+    options.loader = m_pages.loader();
+    options.keyOf = [](const Item &item) { return item.id; };
+    options.itemDelegate = &rows;
+    NuvoPagedList<Item> list(std::move(options));
+    list.resize(320, 400);
+    list.show();
+    m_pages.answer(0, page({ QStringLiteral("a"), QStringLiteral("b") }, std::nullopt));
+    testsupport::runUntil([&] { return list.store().count() == 2; });
+    testsupport::drainEvents();
+    const QRect second = list.listView()->visualRect(list.listView()->model()->index(1, 0));
+    ASSERT_TRUE(second.isValid());
+    QTest::mouseClick(list.listView()->viewport(), Qt::LeftButton, Qt::NoModifier, second.topLeft() + QPoint(30, 20));
+    EXPECT_EQ(rows.releases, QList<QPoint> { QPoint(30, 20) });
+}
+
 TEST_F(NuvoPagedListTest, ListDeletedLaterGoesWithoutTouchingItself)
 {
     for (const bool embedded : { false, true }) {

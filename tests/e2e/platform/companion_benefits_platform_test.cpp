@@ -2,7 +2,7 @@
 // router, the mall item whose name holds markup shown as text, a redemption with its notice, the mall's points
 // header scrolling away, the withdrawal page and the payout accounts; then the writes of the tabs: cancelling a
 // redemption, choosing a campaign on its sheet, binding an inviter's code, and a withdrawal to a chosen account.
-#include "e2e/platform/platform_journey.h"
+#include "e2e/platform/companion_journey.h"
 
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_bottom_sheet.h"
@@ -44,7 +44,7 @@ using namespace std::chrono_literals;
 
 const QString kBenefitsPhone = QStringLiteral("13800000001");
 
-class CompanionBenefitsJourneyTest : public PlatformJourneyTest {
+class CompanionBenefitsJourneyTest : public CompanionJourneyTest {
 protected:
     CompanionBenefitsJourneyTest()
     {
@@ -60,49 +60,6 @@ protected:
             ADD_FAILURE() << "condition of line " << line << " not reached";
             throw;
         }
-    }
-
-    [[nodiscard]] ProviderContainer &container() const { return shown<AppProviderScope>(window.get())->container(); }
-    [[nodiscard]] std::shared_ptr<AppRouter> router() const { return container().read(routerRefProvider); }
-
-    template<typename P> P *openPage(const QString &location)
-    {
-        const QPointer<QWidget> before = router()->currentPage();
-        router()->go(location);
-        waitFor([&] {
-            QWidget *page = router()->currentPage();
-            return page != before && dynamic_cast<P *>(page) != nullptr && router()->currentLocation() == location;
-        });
-        return dynamic_cast<P *>(router()->currentPage());
-    }
-
-    // Whether some visible label of the page reads the text exactly, as plain text.
-    static bool showsText(QWidget *page, const QString &text)
-    {
-        for (QLabel *label : page->findChildren<QLabel *>()) {
-            if (label->isVisible() && label->text() == text)
-                return true;
-        }
-        for (QPushButton *button : page->findChildren<QPushButton *>()) {
-            if (button->isVisible() && button->text() == text)
-                return true;
-        }
-        return false;
-    }
-
-    static QPushButton *button(QWidget *root, const QString &text)
-    {
-        for (QPushButton *candidate : root->findChildren<QPushButton *>()) {
-            if (candidate->isVisible() && candidate->text() == text)
-                return candidate;
-        }
-        return nullptr;
-    }
-
-    static void tap(QWidget *widget)
-    {
-        ASSERT_TRUE(widget);
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
     }
 
     // The first visible button of that name whose text reads so and that can be pressed.

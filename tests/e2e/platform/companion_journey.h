@@ -1,0 +1,63 @@
+#pragma once
+
+#include "e2e/platform/platform_journey.h"
+#include "main/app_provider_scope.h"
+#include "providers/provider_container.h"
+#include "routes/app_router.h"
+#include "routes/router_providers.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace e2e {
+
+// A journey through the companion screens: their router, opening a location, and finding and tapping what a page
+// shows.
+class CompanionJourneyTest : public PlatformJourneyTest {
+protected:
+    [[nodiscard]] ProviderContainer &container() const { return shown<AppProviderScope>(window.get())->container(); }
+    [[nodiscard]] std::shared_ptr<AppRouter> router() const { return container().read(routerRefProvider); }
+
+    // Goes to the location and gives the page of type P it shows.
+    template<typename P> P *openPage(const QString &location)
+    {
+        const QPointer<QWidget> before = router()->currentPage();
+        router()->go(location);
+        waitFor([&] {
+            QWidget *page = router()->currentPage();
+            return page != before && dynamic_cast<P *>(page) != nullptr && router()->currentLocation() == location;
+        });
+        return dynamic_cast<P *>(router()->currentPage());
+    }
+
+    // Whether some visible label or button of the page reads the text exactly.
+    static bool showsText(QWidget *page, const QString &text)
+    {
+        for (QLabel *label : page->findChildren<QLabel *>()) {
+            if (label->isVisible() && label->text() == text)
+                return true;
+        }
+        return button(page, text) != nullptr;
+    }
+
+    static QPushButton *button(QWidget *root, const QString &text)
+    {
+        for (QPushButton *candidate : root->findChildren<QPushButton *>()) {
+            if (candidate->isVisible() && candidate->text() == text)
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    static void tap(QWidget *widget)
+    {
+        ASSERT_TRUE(widget);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    }
+};
+
+} // namespace e2e
