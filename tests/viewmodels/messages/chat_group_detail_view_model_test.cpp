@@ -12,7 +12,6 @@ namespace {
 
 using namespace groupscreens;
 using ChatGroupDetailRules::ActionButton;
-using Kind = ActionButton::Kind;
 
 ChatGroupDetail detailOf(Json json)
 {
