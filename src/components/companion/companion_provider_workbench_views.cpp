@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -52,6 +53,70 @@ QWidget *companionProviderIcon(NuvoIconShape shape, int size)
     icon->setFixedSize(size, size);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     return icon;
+}
+
+CompanionProviderClampedText::CompanionProviderClampedText(
+    QString text, const NuvoTextStyle &style, int maxLines, QWidget *parent)
+    : QWidget(parent)
+    , m_text(std::move(text))
+    , m_font(style.font)
+    , m_color(style.color)
+    , m_maxLines(qMax(1, maxLines))
+{
+    setAccessibleName(m_text);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QStringList CompanionProviderClampedText::linesAt(int width) const
+{
+    QStringList lines;
+    if (width <= 0)
+        return lines;
+    const QFontMetrics metrics(m_font);
+    QTextLayout layout(m_text, m_font);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == m_maxLines - 1) {
+            // The last line takes the rest, cut to the width.
+            lines.append(metrics.elidedText(m_text.mid(line.textStart()).simplified(), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+int CompanionProviderClampedText::heightForWidth(int width) const
+{
+    return int(linesAt(width).size()) * QFontMetrics(m_font).lineSpacing();
+}
+
+QSize CompanionProviderClampedText::sizeHint() const
+{
+    const int width = qMax(120, QFontMetrics(m_font).horizontalAdvance(m_text));
+    return { width, heightForWidth(width) };
+}
+
+QSize CompanionProviderClampedText::minimumSizeHint() const
+{
+    return { 60, QFontMetrics(m_font).lineSpacing() };
+}
+
+void CompanionProviderClampedText::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setFont(m_font);
+    painter.setPen(m_color);
+    const int spacing = QFontMetrics(m_font).lineSpacing();
+    int y = 0;
+    for (const QString &line : linesAt(width())) {
+        painter.drawText(QRect(0, y, width(), spacing), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += spacing;
+    }
 }
 
 CompanionProviderShield::CompanionProviderShield(int size, QWidget *parent)

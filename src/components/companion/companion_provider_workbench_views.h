@@ -19,6 +19,31 @@ struct NuvoTextStyle;
 // A line icon of the accent colour as a fixed-size view.
 [[nodiscard]] QWidget *companionProviderIcon(NuvoIconShape shape, int size);
 
+// Text of at most maxLines lines that wrap, the last one cut with "…"; plain text, painted.
+class CompanionProviderClampedText final : public QWidget {
+    Q_OBJECT
+
+public:
+    CompanionProviderClampedText(QString text, const NuvoTextStyle &style, int maxLines, QWidget *parent = nullptr);
+
+    [[nodiscard]] QString text() const { return m_text; }
+    // The lines as shown at the width.
+    [[nodiscard]] QStringList linesAt(int width) const;
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    QFont m_font;
+    QColor m_color;
+    int m_maxLines = 2;
+};
+
 // A shield with a check, the mark of the application's status panel.
 class CompanionProviderShield final : public QWidget {
     Q_OBJECT

@@ -12,6 +12,8 @@
 #include "components/companion/companion_style.h"
 #include "constants/theme/nuvo_theme.h"
 #include "routes/app_router.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_list_model.h"
 #include "stores/paging/paged_store.h"
 #include "utils/guarded_navigation.h"
 #include "viewmodels/companion/companion_provider_order_tab_state.h"
@@ -31,13 +33,6 @@ CompanionProviderOrderTab::CompanionProviderOrderTab(CompanionProviderOrderTabSt
                                     : QStringLiteral("provider-order-tab-provider"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    const CompanionProviderRequestCard::BookingAt bookingAt = [this](const QModelIndex &index) -> const CompanionBooking * {
-        auto *list = static_cast<NuvoPagedList<CompanionBooking> *>(m_list.data());
-        return list ? list->itemAt(index.row()) : nullptr;
-    };
-    m_cards = new CompanionProviderRequestCard(bookingAt, state.available(), {}, this);
-    connect(m_cards, &CompanionProviderRequestCard::openRequested, this,
-        [this](const QString &, const QString &path) { openCard(path); });
     connect(&m_state, &CompanionProviderOrderTabState::listReplaced, this, [this] { rebuild(); });
     rebuild();
 }
@@ -48,6 +43,16 @@ void CompanionProviderOrderTab::rebuild()
 {
     if (m_list)
         m_list->deleteLater();
+    // A delegate per list, reading the booking of the index's own model: model rows count the status rows above
+    // the cards, and the old list paints its own rows until it is gone.
+    const CompanionProviderRequestCard::BookingAt bookingAt = [](const QModelIndex &index) -> const CompanionBooking * {
+        const auto *model = qobject_cast<const PagedListModel *>(index.model());
+        const QVariant *item = model ? model->itemAt(index.row()) : nullptr;
+        return item ? pagedValue<CompanionBooking>(*item) : nullptr;
+    };
+    m_cards = new CompanionProviderRequestCard(bookingAt, m_state.available(), {});
+    connect(m_cards, &CompanionProviderRequestCard::openRequested, this,
+        [this](const QString &, const QString &path) { openCard(path); });
     NuvoPagedListOptions<CompanionBooking> options;
     options.store = m_state.store();
     options.keyOf = [](const CompanionBooking &booking) { return booking.id; };
@@ -66,10 +71,11 @@ void CompanionProviderOrderTab::rebuild()
         return self ? self->dateFilter() : nullptr;
     };
     options.footer = m_footer ? m_footer() : nullptr;
-    auto *list = new NuvoPagedList<CompanionBooking>(std::move(options));
-    list->setObjectName(QStringLiteral("provider-order-list"));
-    m_list = list;
-    m_column->addWidget(list);
+    auto *built = new NuvoPagedList<CompanionBooking>(std::move(options));
+    built->setObjectName(QStringLiteral("provider-order-list"));
+    m_cards->setParent(built);
+    m_list = built;
+    m_column->addWidget(built);
 }
 
 QWidget *CompanionProviderOrderTab::dateFilter()
@@ -136,4 +142,9 @@ void CompanionProviderOrderTab::openCard(const QString &path)
         (void)co_await std::move(pushing);
     };
     fireAndForget(m_state.open(path, std::move(push)));
+}
+
+CompanionProviderRequestCard *CompanionProviderOrderTab::cards() const
+{
+    return m_cards.data();
 }

@@ -31,7 +31,7 @@ public:
     ~CompanionProviderOrderTab() override;
 
     [[nodiscard]] NuvoPagedListBase *list() const { return m_list; }
-    [[nodiscard]] CompanionProviderRequestCard *cards() const { return m_cards; }
+    [[nodiscard]] CompanionProviderRequestCard *cards() const;
     // Opens the card's target through the tab's guard (what the card's button does).
     void openCard(const QString &path);
     // Opens the date picker (what the filter button does).
@@ -48,5 +48,5 @@ private:
     FooterBuilder m_footer;
     QVBoxLayout *m_column = nullptr;
     QPointer<NuvoPagedListBase> m_list;
-    CompanionProviderRequestCard *m_cards = nullptr;
+    QPointer<CompanionProviderRequestCard> m_cards;
 };

@@ -166,9 +166,8 @@ QWidget *CompanionProviderWorkbenchPage::profilePanel(const CompanionProvider &p
     row->addLayout(switchColumn);
     panel->addView(top);
     if (!provider.introduction.isEmpty()) {
-        auto *intro = companionProviderText(provider.introduction, style.cardLine, QStringLiteral("companion-provider-intro"));
-        intro->setMaximumHeight(2 * QFontMetrics(style.cardLine.font).lineSpacing() + 2);
-        intro->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        auto *intro = new CompanionProviderClampedText(provider.introduction, style.cardLine, 2);
+        intro->setObjectName(QStringLiteral("companion-provider-intro"));
         panel->addView(intro);
     }
     panel->addView(workbenchDivider());
@@ -206,6 +205,15 @@ void CompanionProviderWorkbenchPage::renderDashboard()
     m_dashboardShown = true;
     m_shownDashboard = value;
     m_dashboard->show(value, [this](const Json &dashboard) { return counts(dashboard); });
+    // The view is as tall as what it shows: its error panel would otherwise keep the counts' row tall.
+    if (QWidget *shownCounts = m_dashboard->shown() == CompanionAsyncView::Shown::content ? m_dashboard->content() : nullptr)
+        m_dashboard->setFixedHeight(shownCounts->sizeHint().height());
+    else if (m_dashboard->shown() == CompanionAsyncView::Shown::loading)
+        m_dashboard->setFixedHeight(CompanionStyle::standard().asyncSpinnerInset * 2 + 24);
+    else {
+        m_dashboard->setMinimumHeight(0);
+        m_dashboard->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
 }
 
 QWidget *CompanionProviderWorkbenchPage::footer()
