@@ -55,6 +55,40 @@ QWidget *companionProviderIcon(NuvoIconShape shape, int size)
     return icon;
 }
 
+QWidget *companionProviderDivider()
+{
+    auto *divider = new QWidget;
+    divider->setObjectName(QStringLiteral("companion-provider-divider"));
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette palette = divider->palette();
+    palette.setColor(QPalette::Window, CompanionStyle::standard().surfaceBorder);
+    divider->setPalette(palette);
+    return divider;
+}
+
+CompanionProviderTappable::CompanionProviderTappable(QWidget *parent)
+    : QWidget(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void CompanionProviderTappable::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT tapped();
+}
+
+void CompanionProviderTappable::keyPressEvent(QKeyEvent *event)
+{
+    if (workbenchActivates(event)) {
+        Q_EMIT tapped();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 CompanionProviderClampedText::CompanionProviderClampedText(
     QString text, const NuvoTextStyle &style, int maxLines, QWidget *parent)
     : QWidget(parent)
@@ -154,12 +188,10 @@ void CompanionProviderShield::paintEvent(QPaintEvent *)
 }
 
 CompanionProviderCountCell::CompanionProviderCountCell(QString number, QString label, QWidget *parent)
-    : QWidget(parent)
+    : CompanionProviderTappable(parent)
     , m_number(std::move(number))
     , m_label(std::move(label))
 {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(m_label + QLatin1Char(' ') + m_number);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -191,29 +223,12 @@ void CompanionProviderCountCell::paintEvent(QPaintEvent *)
         label.elidedText(m_label, Qt::ElideRight, width()));
 }
 
-void CompanionProviderCountCell::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT tapped();
-}
-
-void CompanionProviderCountCell::keyPressEvent(QKeyEvent *event)
-{
-    if (workbenchActivates(event)) {
-        Q_EMIT tapped();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 CompanionProviderTile::CompanionProviderTile(NuvoIconShape icon, QString title, QString caption, QWidget *parent)
-    : QWidget(parent)
+    : CompanionProviderTappable(parent)
     , m_icon(icon)
     , m_title(std::move(title))
     , m_caption(std::move(caption))
 {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(m_title);
     setAccessibleDescription(m_caption);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -260,21 +275,6 @@ void CompanionProviderTile::paintEvent(QPaintEvent *)
         caption.elidedText(m_caption, Qt::ElideRight, textWidth));
 }
 
-void CompanionProviderTile::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT tapped();
-}
-
-void CompanionProviderTile::keyPressEvent(QKeyEvent *event)
-{
-    if (workbenchActivates(event)) {
-        Q_EMIT tapped();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 CompanionProviderSection::CompanionProviderSection(QWidget *parent)
     : QWidget(parent)
 {
@@ -287,16 +287,8 @@ CompanionProviderSection::CompanionProviderSection(QWidget *parent)
 QWidget *CompanionProviderSection::addLink(CompanionProviderLink link)
 {
     auto *column = static_cast<QVBoxLayout *>(layout());
-    if (column->count() > 0) {
-        auto *divider = new QWidget;
-        divider->setObjectName(QStringLiteral("companion-provider-divider"));
-        divider->setFixedHeight(1);
-        divider->setAutoFillBackground(true);
-        QPalette palette = divider->palette();
-        palette.setColor(QPalette::Window, CompanionStyle::standard().surfaceBorder);
-        divider->setPalette(palette);
-        column->addWidget(divider);
-    }
+    if (column->count() > 0)
+        column->addWidget(companionProviderDivider());
     MineSettingRowOptions options;
     options.title = link.title;
     options.leading = companionProviderIcon(link.icon, kWorkbenchLinkIcon);

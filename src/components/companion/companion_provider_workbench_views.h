@@ -18,6 +18,23 @@ struct NuvoTextStyle;
 [[nodiscard]] NuvoLabel *companionProviderText(const QString &text, const NuvoTextStyle &style, const QString &key = {});
 // A line icon of the accent colour as a fixed-size view.
 [[nodiscard]] QWidget *companionProviderIcon(NuvoIconShape shape, int size);
+// The hairline between the rows of a card.
+[[nodiscard]] QWidget *companionProviderDivider();
+
+// A view tapped as a whole: a click, or Space or Return while it has the focus, emits tapped().
+class CompanionProviderTappable : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CompanionProviderTappable(QWidget *parent = nullptr);
+
+Q_SIGNALS:
+    void tapped();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+};
 
 // Text of at most maxLines lines that wrap, the last one cut with "…"; plain text, painted.
 class CompanionProviderClampedText final : public QWidget {
@@ -56,7 +73,7 @@ protected:
 };
 
 // One count of the dashboard: the number over its label; a tap (or Space) asks to open its orders.
-class CompanionProviderCountCell final : public QWidget {
+class CompanionProviderCountCell final : public CompanionProviderTappable {
     Q_OBJECT
 
 public:
@@ -66,13 +83,8 @@ public:
     [[nodiscard]] QString label() const { return m_label; }
     [[nodiscard]] QSize sizeHint() const override;
 
-Q_SIGNALS:
-    void tapped();
-
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString m_number;
@@ -80,7 +92,7 @@ private:
 };
 
 // A link tile: a panel with an icon, the title and the caption, tappable as a whole.
-class CompanionProviderTile final : public QWidget {
+class CompanionProviderTile final : public CompanionProviderTappable {
     Q_OBJECT
 
 public:
@@ -90,13 +102,8 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
-Q_SIGNALS:
-    void tapped();
-
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     NuvoIconShape m_icon;

@@ -148,3 +148,8 @@ CompanionProviderRequestCard *CompanionProviderOrderTab::cards() const
 {
     return m_cards.data();
 }
+
+NuvoPagedListBase *CompanionProviderOrderTab::list() const
+{
+    return m_list.data();
+}

@@ -30,7 +30,7 @@ public:
         FooterBuilder footer, QWidget *parent = nullptr);
     ~CompanionProviderOrderTab() override;
 
-    [[nodiscard]] NuvoPagedListBase *list() const { return m_list; }
+    [[nodiscard]] NuvoPagedListBase *list() const;
     [[nodiscard]] CompanionProviderRequestCard *cards() const;
     // Opens the card's target through the tab's guard (what the card's button does).
     void openCard(const QString &path);

@@ -80,17 +80,6 @@ constexpr std::array<WorkbenchCount, 3> kWorkbenchCounts { {
     { "in_service", u"服务中", "serving" },
 } };
 
-QWidget *workbenchDivider()
-{
-    auto *divider = new QWidget;
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, CompanionStyle::standard().surfaceBorder);
-    divider->setPalette(palette);
-    return divider;
-}
-
 } // namespace
 
 QWidget *CompanionProviderWorkbenchPage::workingView(const CompanionProvider &provider)
@@ -170,7 +159,7 @@ QWidget *CompanionProviderWorkbenchPage::profilePanel(const CompanionProvider &p
         intro->setObjectName(QStringLiteral("companion-provider-intro"));
         panel->addView(intro);
     }
-    panel->addView(workbenchDivider());
+    panel->addView(companionProviderDivider());
     auto *dashboard = new CompanionAsyncView;
     dashboard->setObjectName(QStringLiteral("companion-provider-dashboard"));
     connect(dashboard, &CompanionAsyncView::retryRequested, this, [this] { m_state->retryDashboard(); });

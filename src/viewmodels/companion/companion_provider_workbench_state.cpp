@@ -8,6 +8,7 @@
 #include "stores/companion/companion_commands.h"
 #include "stores/companion/companion_read_providers.h"
 #include "stores/companion/companion_staff_providers.h"
+#include "stores/paging/paged_store.h"
 #include "utils/clock.h"
 #include "utils/json_read.h"
 #include "viewmodels/companion/companion_provider_order_tab_state.h"

@@ -2,9 +2,9 @@
 #include "api/companion/companion_input_rules.h"
 #include "api/companion/companion_product.h"
 
-#include <gtest/gtest.h>
+#include "support/machine_zone.h"
 
-#include <ctime>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -40,27 +40,7 @@ CompanionDirectDemandOptions demandOptions()
 }
 
 // Every rule is Beijing arithmetic: each test runs once in Beijing and once where the machine is elsewhere.
-class CompanionInputRulesTest : public testing::TestWithParam<const char *> {
-protected:
-    void SetUp() override
-    {
-        m_savedZone = qgetenv("TZ");
-        m_hadZone = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", GetParam());
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (m_hadZone)
-            qputenv("TZ", m_savedZone);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_savedZone;
-    bool m_hadZone = false;
+class CompanionInputRulesTest : public testsupport::MachineZoneTest {
 };
 
 TEST_P(CompanionInputRulesTest, WindowStartsAMinuteAfterTheAdvanceAndEndsBeforeTheAdmissionLimit)

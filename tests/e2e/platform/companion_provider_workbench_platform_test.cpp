@@ -6,6 +6,7 @@
 #include "api/companion/companion_service_formats.h"
 #include "components/common/nuvo_date_picker.h"
 #include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_page_controller.h"
 #include "components/common/nuvo_paged_list_base.h"
 #include "components/common/nuvo_secondary_tab_view.h"
 #include "components/companion/companion_provider_workbench_views.h"
@@ -140,7 +141,9 @@ TEST_F(CompanionProviderWorkbenchJourneyTest, AnApplicantSendsTheFormOnceEveryFi
     for (const char *key : { "real_name", "identity_reference", "languages" })
         EXPECT_FALSE(visibleLabel(page, QStringLiteral("provider-form-error:") + QLatin1String(key))) << key;
     EXPECT_EQ(profileOf(kFirstPhone)["status"], "none");
-    screenshot(QStringLiteral("companion-provider-applicant-missing"), { .sizes = { QSize(440, 844) } });
+    JourneyShot narrow;
+    narrow.sizes = { QSize(440, 844) };
+    screenshot(QStringLiteral("companion-provider-applicant-missing"), narrow);
 
     type(page, QStringLiteral("introduction"), QStringLiteral("熟悉上海的展览与美食，可带亲子家庭。"));
     tap(page->findChild<QPushButton *>(QStringLiteral("provider-form-submit")));
