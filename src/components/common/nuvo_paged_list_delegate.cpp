@@ -105,6 +105,14 @@ void NuvoPagedListDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     painter->restore();
 }
 
+bool NuvoPagedListDelegate::editorEvent(
+    QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (m_items && pagedRowKind(index) == PagedListModel::RowKind::Item && m_items->editorEvent(event, model, option, index))
+        return true;
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
 QSize NuvoPagedListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (pagedRowKind(index) == PagedListModel::RowKind::Item)

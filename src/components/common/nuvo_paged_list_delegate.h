@@ -18,6 +18,9 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Mouse and key events on an item row go to the screen's delegate first (a button painted in the row).
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+        const QModelIndex &index) override;
 
     // Rows that show a spinner are repainted while visible, so it turns.
     [[nodiscard]] static bool isSpinnerRow(const QModelIndex &index);

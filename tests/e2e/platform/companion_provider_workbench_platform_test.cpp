@@ -3,9 +3,13 @@
 // view with its counts, both order tabs, the date filter, the order-taking switch and the income tile.
 #include "e2e/platform/platform_journey.h"
 
+#include "api/companion/companion_booking.h"
 #include "api/companion/companion_service_formats.h"
 #include "components/common/nuvo_date_picker.h"
 #include "components/common/nuvo_list_view.h"
+#include "components/companion/companion_provider_request_card.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_list_model.h"
 #include "components/common/nuvo_page_controller.h"
 #include "components/common/nuvo_paged_list_base.h"
 #include "components/common/nuvo_secondary_tab_view.h"
@@ -205,6 +209,24 @@ TEST_F(CompanionProviderWorkbenchJourneyTest, StaffSeesCountsBothTabsFiltersADat
     ASSERT_TRUE(open);
     waitFor([&] { return open->list() && open->list()->store().count() == 5; });
     screenshot(QStringLiteral("companion-provider-staff"));
+
+    // The first card's "查看需求" opens its request; once that page closes the lists and counts are read again.
+    {
+        NuvoListView *view = open->list()->listView();
+        ASSERT_TRUE(view && view->model());
+        const QModelIndex first = view->model()->index(0, 0);
+        auto *model = qobject_cast<PagedListModel *>(view->model());
+        ASSERT_TRUE(model && model->itemAt(0));
+        const auto content = CompanionProviderRequestCardContent::of(*pagedValue<CompanionBooking>(*model->itemAt(0)), true);
+        const QRect action = CompanionProviderRequestCard::layoutFor(view->visualRect(first), content).action;
+        const int before = open->list()->store().count();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, action.center());
+        waitFor([&] { return router()->currentLocation() == QStringLiteral("/companion/requests/cr-7001"); });
+        EXPECT_EQ(before, 5);
+        router()->back();
+        waitFor([&] { return router()->currentPage() == page; });
+        waitFor([&] { return open->list() && open->list()->store().firstPageLoaded() && open->list()->store().count() == 5; });
+    }
 
     // The own orders: held and unpaid ones among them.
     showTab(page, 1);
