@@ -129,10 +129,11 @@ QWidget *CompanionProviderWorkbenchPage::profilePanel(const CompanionProvider &p
     row->addWidget(workbenchAvatar(provider.avatarUrl), 0, Qt::AlignVCenter);
     auto *names = new QVBoxLayout;
     names->setSpacing(6);
-    auto *name = companionProviderText(
-        companionProviderDisplayName(provider), style.cardTitle, QStringLiteral("companion-provider-name"));
-    name->setWordWrap(false);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // One line, cut with "…".
+    auto *name = new CompanionProviderClampedText(companionProviderDisplayName(provider), style.cardTitle, 1);
+    name->setObjectName(QStringLiteral("companion-provider-name"));
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    name->setFixedHeight(QFontMetrics(style.cardTitle.font).lineSpacing());
     names->addWidget(name);
     names->addWidget(new CompanionBadge(QStringLiteral("服务人员 · 已审核")), 0, Qt::AlignLeft);
     row->addLayout(names, 1);

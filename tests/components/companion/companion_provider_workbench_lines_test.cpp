@@ -1,6 +1,10 @@
 #include "components/companion/companion_provider_workbench_lines.h"
 
 #include "api/companion/companion_staff.h"
+#include "components/companion/companion_provider_workbench_views.h"
+#include "components/companion/companion_style.h"
+
+#include <QFontMetrics>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +80,25 @@ TEST(CompanionProviderWorkbenchLinesTest, CountsReadIntegersAndTextAndShowADashF
         SCOPED_TRACE(item.key);
         EXPECT_EQ(companionProviderCountText(item.dashboard, item.key), QString::fromUtf8(item.text));
     }
+}
+
+TEST(CompanionProviderWorkbenchLinesTest, ClampedTextKeepsToItsLinesAndCutsTheLast)
+{
+    const NuvoTextStyle style = CompanionStyle::standard().cardLine;
+    const QString longText = QStringLiteral("五年上海本地向导，熟悉迪士尼排队规划与外滩、武康路的城市讲解，带过许多亲子家庭。").repeated(3);
+    const CompanionProviderClampedText intro(longText, style, 2);
+    const QStringList lines = intro.linesAt(200);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
+    for (const QString &line : lines)
+        EXPECT_LE(QFontMetrics(style.font).horizontalAdvance(line), 200);
+    EXPECT_EQ(intro.heightForWidth(200), 2 * QFontMetrics(style.font).lineSpacing());
+
+    const CompanionProviderClampedText name(QStringLiteral("<b>旅行者苏苏</b>"), style, 1);
+    EXPECT_EQ(name.linesAt(2000), QStringList { QStringLiteral("<b>旅行者苏苏</b>") });
+    const QStringList cut = name.linesAt(40);
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_TRUE(cut.first().endsWith(QChar(0x2026)));
 }
 
 } // namespace
