@@ -7,7 +7,6 @@
 #include "http/api_error.h"
 #include "http/api_router.h"
 
-#include <QRegularExpression>
 
 namespace {
 
@@ -24,17 +23,6 @@ QString statusGroupOf(const ApiRequest &request)
     return group;
 }
 
-qint64 offsetOf(const ApiRequest &request)
-{
-    static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}")));
-    const QString cursor = request.cursor();
-    if (cursor.isEmpty())
-        return 0;
-    if (!digits.match(cursor).hasMatch())
-        throw ApiError::badRequest(QStringLiteral("cursor 参数无效"));
-    return cursor.toLongLong();
-}
-
 } // namespace
 
 void CompanionBookingResource::registerRoutes(
@@ -48,11 +36,8 @@ void CompanionBookingResource::registerRoutes(
             throw ApiError::badRequest(QStringLiteral("scope 参数无效"));
         if (scope == QLatin1String("available"))
             return ApiReply::ok(CompanionJson::page(Json::array(), {}));
-        const QString serviceDay = request.query(QStringLiteral("service_date")).value_or(QString()).trimmed();
-        if (!serviceDay.isEmpty() && !CompanionStore::beijingDay(serviceDay))
-            throw ApiError::badRequest(QStringLiteral("service_date 参数无效"));
         const CompanionStore::BookingPage page = store.bookings(request.userId(), scope, statusGroupOf(request),
-            offsetOf(request), request.limit(kDefaultPageSize, 50), serviceDay);
+            CompanionJson::offsetCursor(request), request.limit(kDefaultPageSize, 50), CompanionJson::serviceDay(request));
         Json items = Json::array();
         for (const Json &booking : page.items)
             items.push_back(CompanionJson::booking(context, booking));

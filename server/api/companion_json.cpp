@@ -1,8 +1,12 @@
 #include "api/companion_json.h"
 
+#include "api/companion_store.h"
 #include "core/server_context.h"
+#include "http/api_error.h"
 #include "http/api_request.h"
 #include "store/database.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -39,6 +43,25 @@ Json CompanionJson::page(Json items, const QString &nextCursor)
 int CompanionJson::pageLimit(const ApiRequest &request)
 {
     return request.limit(20, 50);
+}
+
+qint64 CompanionJson::offsetCursor(const ApiRequest &request)
+{
+    static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}")));
+    const QString cursor = request.cursor();
+    if (cursor.isEmpty())
+        return 0;
+    if (!digits.match(cursor).hasMatch())
+        throw ApiError::badRequest(QStringLiteral("cursor 参数无效"));
+    return cursor.toLongLong();
+}
+
+QString CompanionJson::serviceDay(const ApiRequest &request)
+{
+    const QString day = request.query(QStringLiteral("service_date")).value_or(QString()).trimmed();
+    if (!day.isEmpty() && !CompanionStore::beijingDay(day))
+        throw ApiError::badRequest(QStringLiteral("service_date 参数无效"));
+    return day;
 }
 
 ApiReply CompanionJson::written(Database &db, const std::function<Json()> &write)

@@ -9,7 +9,6 @@
 #include "http/api_error.h"
 #include "http/api_router.h"
 
-#include <QRegularExpression>
 
 namespace {
 
@@ -19,25 +18,6 @@ Json staffProfileAnswer(const ServerContext &context, Json profile)
     if (!avatar.isEmpty())
         profile["avatar_url"] = json::utf8(context.absoluteUrl(avatar));
     return profile;
-}
-
-qint64 staffOffsetOf(const ApiRequest &request)
-{
-    static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}")));
-    const QString cursor = request.cursor();
-    if (cursor.isEmpty())
-        return 0;
-    if (!digits.match(cursor).hasMatch())
-        throw ApiError::badRequest(QStringLiteral("cursor 参数无效"));
-    return cursor.toLongLong();
-}
-
-QString staffServiceDayOf(const ApiRequest &request)
-{
-    const QString day = request.query(QStringLiteral("service_date")).value_or(QString()).trimmed();
-    if (!day.isEmpty() && !CompanionStore::beijingDay(day))
-        throw ApiError::badRequest(QStringLiteral("service_date 参数无效"));
-    return day;
 }
 
 } // namespace
@@ -58,7 +38,7 @@ void CompanionStaffResource::registerRoutes(
     router.addBoth("GET", QStringLiteral("/companion/open-requests"), [&context, &states, &staff](ApiRequest &request) {
         states.require(request, CompanionNeed::On);
         const CompanionStaffStore::RequestPage page = staff.openRequests(
-            request.userId(), staffServiceDayOf(request), staffOffsetOf(request), CompanionJson::pageLimit(request));
+            request.userId(), CompanionJson::serviceDay(request), CompanionJson::offsetCursor(request), CompanionJson::pageLimit(request));
         Json items = Json::array();
         for (const Json &booking : page.items)
             items.push_back(CompanionJson::booking(context, booking));

@@ -66,14 +66,6 @@ bool NuvoPagedListDelegate::isActionRow(const QModelIndex &index)
     }
 }
 
-bool NuvoPagedListDelegate::editorEvent(
-    QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index)
-{
-    if (m_items && pagedRowKind(index) == PagedListModel::RowKind::Item)
-        return m_items->editorEvent(event, model, option, index);
-    return QStyledItemDelegate::editorEvent(event, model, option, index);
-}
-
 void NuvoPagedListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (pagedRowKind(index) == PagedListModel::RowKind::Item) {
@@ -111,6 +103,14 @@ void NuvoPagedListDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     const QRect box = option.rect.adjusted(style.statusRowPadding, 0, -style.statusRowPadding, 0);
     painter->drawText(box, int(Qt::AlignCenter | Qt::TextWordWrap), index.data(Qt::DisplayRole).toString());
     painter->restore();
+}
+
+bool NuvoPagedListDelegate::editorEvent(
+    QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (m_items && pagedRowKind(index) == PagedListModel::RowKind::Item && m_items->editorEvent(event, model, option, index))
+        return true;
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
 QSize NuvoPagedListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -4,27 +4,11 @@
 #include "api/companion/companion_service_formats.h"
 #include "components/common/nuvo_label.h"
 #include "components/companion/companion_cover.h"
+#include "components/companion/companion_provider_workbench_views.h"
 #include "components/companion/companion_style.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-
-namespace {
-
-NuvoLabel *tripSummaryLine(const QString &text, const NuvoTextStyle &style, const QString &name)
-{
-    auto *label = new NuvoLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    label->setObjectName(name);
-    return label;
-}
-
-} // namespace
 
 CompanionProviderTripLines CompanionProviderTripLines::of(const CompanionBooking &booking)
 {
@@ -53,12 +37,12 @@ CompanionProviderTripSummary::CompanionProviderTripSummary(const CompanionBookin
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(tripSummaryLine(m_lines.title, style.cardTitle, QStringLiteral("trip-title")));
-    column->addWidget(tripSummaryLine(m_lines.date, style.cardLine, QStringLiteral("trip-date")));
-    column->addWidget(tripSummaryLine(m_lines.clock, style.cardLine, QStringLiteral("trip-clock")));
-    column->addWidget(tripSummaryLine(m_lines.people, style.cardLine, QStringLiteral("trip-people")));
+    column->addWidget(companionProviderText(m_lines.title, style.cardTitle, QStringLiteral("trip-title")));
+    column->addWidget(companionProviderText(m_lines.date, style.cardLine, QStringLiteral("trip-date")));
+    column->addWidget(companionProviderText(m_lines.clock, style.cardLine, QStringLiteral("trip-clock")));
+    column->addWidget(companionProviderText(m_lines.people, style.cardLine, QStringLiteral("trip-people")));
     if (!m_lines.location.isEmpty())
-        column->addWidget(tripSummaryLine(m_lines.location, style.cardLine, QStringLiteral("trip-location")));
+        column->addWidget(companionProviderText(m_lines.location, style.cardLine, QStringLiteral("trip-location")));
     column->addStretch(1);
     row->addLayout(column, 1);
 }

@@ -3,7 +3,7 @@
 #include "api/companion/companion_product.h"
 #include "support/machine_zone.h"
 
-#include <gtest/gtest.h>
+#include "support/machine_zone.h"
 
 namespace {
 

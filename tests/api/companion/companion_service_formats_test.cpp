@@ -2,31 +2,15 @@
 
 #include "api/companion/companion_booking.h"
 
-#include <gtest/gtest.h>
+#include "support/machine_zone.h"
 
-#include <ctime>
+#include <gtest/gtest.h>
 
 namespace {
 
 // Runs each case under the machine zone of the parameter: Beijing texts must not move with it.
-class CompanionServiceFormatsTest : public testing::TestWithParam<const char *> {
+class CompanionServiceFormatsTest : public testsupport::MachineZoneTest {
 protected:
-    void SetUp() override
-    {
-        m_savedZone = qgetenv("TZ");
-        m_hadZone = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", GetParam());
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (m_hadZone)
-            qputenv("TZ", m_savedZone);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
     static CompanionBooking formatsBooking(const char *start, const char *end, qint64 durationMinutes = 0)
     {
         CompanionBooking booking;
@@ -38,10 +22,6 @@ protected:
         booking.durationMinutes = durationMinutes;
         return booking;
     }
-
-private:
-    QByteArray m_savedZone;
-    bool m_hadZone = false;
 };
 
 TEST_P(CompanionServiceFormatsTest, DatesAndClocksAreBeijingWallTime)

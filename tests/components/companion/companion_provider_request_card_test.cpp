@@ -2,7 +2,14 @@
 
 #include "api/companion/companion_booking.h"
 
+#include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_paged_list.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_list_model.h"
+#include "support/run_task.h"
+
 #include <QImage>
+#include <QTest>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -92,6 +99,40 @@ TEST(CompanionProviderRequestCardTest, ANarrowCardPutsAFullWidthButtonUnderTheIn
         QPainter painter(&image);
         CompanionProviderRequestCard::paintCard(painter, layout, content, QPixmap());
     }
+}
+
+// In a paged list the card's button takes its own click: the list's delegate hands it the row's events.
+TEST(CompanionProviderRequestCardTest, TheButtonOfACardInAPagedListAsksToOpenIt)
+{
+    const CompanionProviderRequestCard::BookingAt bookingAt = [](const QModelIndex &index) -> const CompanionBooking * {
+        const auto *model = qobject_cast<const PagedListModel *>(index.model());
+        const QVariant *item = model ? model->itemAt(index.row()) : nullptr;
+        return item ? pagedValue<CompanionBooking>(*item) : nullptr;
+    };
+    CompanionProviderRequestCard cards(bookingAt, false);
+    NuvoPagedListOptions<CompanionBooking> options;
+    options.loader = [](std::optional<QString>) -> QCoro::Task<CursorPage<CompanionBooking>> {
+        co_return CursorPage<CompanionBooking> { { requestCardBooking("AWAITING_PAYMENT") }, std::nullopt, false, std::nullopt };
+    };
+    options.keyOf = [](const CompanionBooking &booking) { return booking.id; };
+    options.itemDelegate = &cards;
+    NuvoPagedList<CompanionBooking> list(std::move(options));
+    list.resize(440, 700);
+    list.show();
+    testsupport::runUntil([&list] { return list.store().count() == 1; });
+    QStringList opened;
+    QObject::connect(&cards, &CompanionProviderRequestCard::openRequested,
+        [&opened](const QString &id, const QString &path) { opened.append(id + u' ' + path); });
+
+    NuvoListView *view = list.listView();
+    const QModelIndex first = list.model()->index(0);
+    const auto layout = CompanionProviderRequestCard::layoutFor(
+        view->visualRect(first), CompanionProviderRequestCardContent::of(requestCardBooking("AWAITING_PAYMENT"), false));
+    // Beside the button nothing opens.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, layout.cover.center());
+    EXPECT_TRUE(opened.isEmpty());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, layout.action.center());
+    EXPECT_EQ(opened, QStringList { QStringLiteral("b 1 /companion/bookings/b%201/claim-progress") });
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "support/failure_of.h"
+#include "support/machine_zone.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -130,5 +131,31 @@ TEST_F(CompanionStaffProvidersTest, InvalidatingTheOrdersFamilyReloadsEveryWatch
     ids.sort();
     EXPECT_EQ(ids, (QStringList { QStringLiteral("b3"), QStringLiteral("b4") }));
 }
+
+// The window is Beijing arithmetic on the month's own fields, whatever the machine's zone.
+class CompanionStaffMonthWindowTest : public testsupport::MachineZoneTest {
+};
+
+TEST_P(CompanionStaffMonthWindowTest, TheWindowRunsFromBeijingMidnightToTheNextMonthsOne)
+{
+    struct Case {
+        QDate month;
+        const char *from;
+        const char *to;
+    };
+    for (const Case &item : std::vector<Case> {
+             { QDate(2026, 12, 31), "2026-11-30T16:00:00.000Z", "2026-12-31T16:00:00.000Z" },
+             { QDate(2027, 3, 14), "2027-02-28T16:00:00.000Z", "2027-03-31T16:00:00.000Z" },
+             { QDate(2026, 11, 1), "2026-10-31T16:00:00.000Z", "2026-11-30T16:00:00.000Z" },
+         }) {
+        SCOPED_TRACE(item.from);
+        const auto [from, to] = companionProviderMonthWindow(item.month);
+        EXPECT_EQ(from.toIsoUtc(), QString::fromLatin1(item.from));
+        EXPECT_EQ(to.toIsoUtc(), QString::fromLatin1(item.to));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MachineZones, CompanionStaffMonthWindowTest,
+    testing::Values("Asia/Shanghai", "America/Los_Angeles", "Pacific/Kiritimati"));
 
 } // namespace

@@ -1,0 +1,126 @@
+#include "pages/companion/companion_provider_workbench_page.h"
+
+#include "async/fire_and_forget.h"
+#include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
+#include "components/common/nuvo_secondary_tab_view.h"
+#include "components/companion/companion_async_view.h"
+#include "components/companion/companion_scaffold.h"
+#include "components/companion/companion_style.h"
+#include "components/mine/mine_compact_switch.h"
+#include "constants/routes/route_state.h"
+#include "pages/companion/companion_provider_order_tab.h"
+#include "providers/provider_container.h"
+#include "routes/app_router.h"
+#include "utils/clock.h"
+#include "utils/guarded_navigation.h"
+#include "viewmodels/companion/companion_provider_workbench_state.h"
+
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+CompanionProviderWorkbenchPage::CompanionProviderWorkbenchPage(
+    std::unique_ptr<CompanionProviderWorkbenchState> state, QPointer<AppRouter> router, QWidget *parent)
+    : QWidget(parent)
+    , m_state(std::move(state))
+    , m_router(std::move(router))
+{
+    setObjectName(QStringLiteral("companion-provider-page"));
+    auto *refresh = new QToolButton;
+    refresh->setObjectName(QStringLiteral("companion-provider-refresh"));
+    refresh->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, CompanionStyle::standard().cardTitle.color, 22));
+    refresh->setIconSize(QSize(22, 22));
+    refresh->setToolTip(QStringLiteral("刷新工作台"));
+    refresh->setAccessibleName(QStringLiteral("刷新工作台"));
+    refresh->setAutoRaise(true);
+    connect(refresh, &QToolButton::clicked, this, [this] { this->refresh(); });
+
+    m_body = new CompanionAsyncView;
+    m_body->setObjectName(QStringLiteral("companion-provider-body"));
+    connect(m_body, &CompanionAsyncView::retryRequested, this, [this] { m_state->retryProfile(); });
+
+    CompanionScaffoldOptions frame;
+    frame.title = QStringLiteral("接单工作台");
+    frame.body = m_body;
+    frame.actions = { refresh };
+    frame.showsCommandError = true;
+    frame.key = QStringLiteral("companion-provider-scaffold");
+    m_scaffold = new CompanionScaffold(std::move(frame));
+    connect(m_scaffold, &CompanionScaffold::dismissRequested, this, [this] { m_state->dismissError(); });
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(m_scaffold);
+
+    // F5 is the desktop's pull-to-refresh.
+    auto *pull = new QShortcut(QKeySequence::Refresh, this);
+    pull->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(pull, &QShortcut::activated, this, [this] { this->refresh(); });
+
+    m_state->subscribe(this, [this](const CompanionProviderWorkbenchView &) { render(); });
+    render();
+}
+
+CompanionProviderWorkbenchPage::~CompanionProviderWorkbenchPage() = default;
+
+void CompanionProviderWorkbenchPage::registerPages(AppRouter &router, ProviderContainer &container)
+{
+    QPointer<AppRouter> owner(&router);
+    ProviderContainer *providers = &container;
+    router.registerPage(QStringLiteral("/companion/provider"), [owner, providers](const RouteState &) -> QWidget * {
+        return new CompanionProviderWorkbenchPage(
+            std::make_unique<CompanionProviderWorkbenchState>(*providers, Clock::system()), owner);
+    });
+}
+
+CompanionProviderOrderTab *CompanionProviderWorkbenchPage::orderTab(int index) const
+{
+    return index == 0 || index == 1 ? m_orderTabs[index].data() : nullptr;
+}
+
+NuvoSecondaryTabView *CompanionProviderWorkbenchPage::tabs() const
+{
+    return m_tabs.data();
+}
+
+void CompanionProviderWorkbenchPage::refresh()
+{
+    fireAndForget(m_state->refresh());
+}
+
+void CompanionProviderWorkbenchPage::push(const QString &location)
+{
+    if (!m_router)
+        return;
+    fireAndForget(GuardedNavigation::pushGuarded(m_router->navigatorOf(this), location));
+}
+
+void CompanionProviderWorkbenchPage::render()
+{
+    const CompanionProviderWorkbenchView &view = m_state->state();
+    m_scaffold->setCommandState(view.commandRunning, view.commandFailure);
+    if (view.profile.isLoading()) {
+        if (!m_shownLoading) {
+            m_shownLoading = true;
+            m_body->showLoading();
+        }
+    } else if (m_shownLoading || view.bodySerial != m_shownSerial) {
+        m_shownLoading = false;
+        m_shownSerial = view.bodySerial;
+        m_fieldErrors.clear();
+        m_qualifications.clear();
+        m_dashboardShown = false;
+        m_body->show(view.profile, [this](const CompanionProvider &provider) -> QWidget * {
+            m_provider = provider;
+            return CompanionProviderWorkbenchState::isWorking(provider) ? workingView(provider) : applicationView(provider);
+        });
+    }
+    if (m_submit)
+        m_submit->setEnabled(!view.commandRunning);
+    if (m_switch)
+        m_switch->setEnabled(!view.commandRunning);
+    renderFormErrors();
+    renderDashboard();
+    renderQualification();
+}
