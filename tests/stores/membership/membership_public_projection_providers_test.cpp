@@ -90,6 +90,22 @@ TEST_F(MembershipProjectionFixture, TheOwnDecorationDisappearsWhenItExpires)
     EXPECT_EQ(requests(42), 1) << "an expired own decoration waits for the store's next read";
 }
 
+// The refetch waits for what is left of the window once the answer is in: 20 s less the 3 s the request took.
+TEST_F(MembershipProjectionFixture, AnotherUsersRefetchCountsTheTimeTheRequestTook)
+{
+    net.server.on(QStringLiteral("GET"), projectionPath(8), [this](const RecordedRequest &) {
+        clock.advance(3s);
+        return FakeResponse::envelope(projectionReply("2024-05-01T08:00:20Z"));
+    });
+    auto eight = container->listen(membershipPublicProjectionProvider(8), [](const auto &, const auto &) {});
+    runUntil([this] { return current(8).badgeVisible; });
+    clock.advance(16'900ms);
+    testsupport::runUntilSettled();
+    EXPECT_EQ(requests(8), 1);
+    clock.advance(100ms);
+    runUntil([this] { return requests(8) == 2; });
+}
+
 // Another user's decoration never fails: a failed or useless read shows none, and sets no timer to read again.
 TEST_F(MembershipProjectionFixture, AnotherUsersFailedOrExpiredReadShowsNoDecorationAndIsNotRepeated)
 {
