@@ -7,6 +7,7 @@
 #include "components/membership/membership_frame_image.h"
 #include "components/membership/membership_profile_badge.h"
 #include "components/membership/membership_profile_surface.h"
+#include "constants/membership/membership_frame_assets.h"
 #include "providers/provider_container.h"
 #include "stores/membership/membership_public_projection_providers.h"
 #include "support/run_task.h"
@@ -14,6 +15,9 @@
 #include "platform/session/session_providers.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
 
 using namespace testsupport;
 
@@ -68,6 +72,33 @@ TEST(MembershipFrameGeometryTest, EveryBuiltInFrameHoldsTheAvatarInItsOpening)
     for (const char *unknown : { "member_frame_00", "member_frame_1", "Member_frame_01", "" }) {
         SCOPED_TRACE(unknown);
         EXPECT_FALSE(MembershipFrameGeometry::of(QString::fromLatin1(unknown), 96));
+    }
+}
+
+// The drawn frames match the table: the opening is clear where the avatar shows, and the ring closes it just outside.
+TEST(MembershipFrameGeometryTest, EveryFrameImageIsOpenWhereTheTableSaysTheAvatarSits)
+{
+    for (const char *id : { "member_frame_01", "member_frame_02", "member_frame_03", "member_frame_04",
+             "member_frame_05", "member_frame_06" }) {
+        SCOPED_TRACE(id);
+        const QString frameId = QString::fromLatin1(id);
+        const QImage image = MembershipFrameImage::bundledImage(*MembershipFrameAssets::path(frameId));
+        ASSERT_EQ(image.size(), QSize(512, 512));
+        const MembershipFrameAssets::Geometry hole = *MembershipFrameAssets::geometry(frameId);
+        const double radius = hole.holeDiameter / 2;
+        int ringed = 0;
+        for (int step = 0; step < 16; ++step) {
+            const double angle = step * std::numbers::pi / 8;
+            const auto at = [&](double r) {
+                return image.pixelColor(int(std::lround(hole.holeCentreX + r * std::cos(angle))),
+                    int(std::lround(hole.holeCentreY + r * std::sin(angle))));
+            };
+            EXPECT_EQ(at(0).alpha(), 0);
+            EXPECT_LT(at(radius * 0.9).alpha(), 32) << "inside the opening at step " << step;
+            if (at(radius * 1.08).alpha() > 128)
+                ++ringed;
+        }
+        EXPECT_GE(ringed, 12) << "the ring surrounds the opening";
     }
 }
 
