@@ -60,9 +60,10 @@ void MembershipNavigationRow::buildPlainStyle()
     title->setWordWrap(true);
     column->addWidget(title);
     if (m_options.subtitle) {
+        const NuvoTextStyle &shown = m_options.subtitleStyle ? *m_options.subtitleStyle : style.rowSubtitle;
         auto *subtitle = new NuvoLabel(*m_options.subtitle, this);
-        subtitle->setFont(style.rowSubtitle.font);
-        subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(style.rowSubtitle.color.name(QColor::HexArgb)));
+        subtitle->setFont(shown.font);
+        subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(shown.color.name(QColor::HexArgb)));
         subtitle->setWordWrap(true);
         column->addWidget(subtitle);
     }

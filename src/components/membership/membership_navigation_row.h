@@ -1,5 +1,7 @@
 #pragma once
 
+#include "constants/theme/nuvo_text_style.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -15,6 +17,8 @@ struct MembershipNavigationRowOptions final {
     std::function<void()> onTap; // none: no chevron, taps do nothing
     bool settingsStyle = false;
     QWidget *icon = nullptr; // the row takes ownership
+    // The subtitle's text style in the plain style (none: the small body style); the settings style ignores it.
+    std::optional<NuvoTextStyle> subtitleStyle;
 };
 
 // One navigation entry of a membership screen on a white surface with radius-16 corners. In the settings style it

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 Json decoration()
@@ -61,6 +63,84 @@ TEST(MembershipPublicProjectionTest, DropsWhatItCannotTrust)
     Json numberedFrame = decoration();
     numberedFrame["frame_id"] = 5;
     EXPECT_THROW((void)MembershipPublicProjection::fromJson(numberedFrame), JsonFormatError);
+}
+
+TEST(MembershipPublicProjectionTest, ReadsTheWindowInAnyOffsetAndRefusesTimesOfTheWrongKind)
+{
+    struct Case {
+        const char *name;
+        Json evaluatedAt;
+        Json validUntil;
+        std::optional<std::chrono::microseconds> lifetime; // none: the empty decoration
+    };
+    using std::chrono::minutes;
+    const std::vector<Case> cases = {
+        { "the same instants in two offsets", "2024-05-01T16:00:00+08:00", "2024-05-01T08:05:00Z", minutes(5) },
+        { "an end before the start", "2024-05-01T08:10:00Z", "2024-05-01T08:00:00Z", std::nullopt },
+        { "an end equal to the start in another offset", "2024-05-01T08:00:00Z", "2024-05-01T16:00:00+08:00",
+            std::nullopt },
+        { "a null start", nullptr, "2024-05-01T08:00:00Z", std::nullopt },
+        { "an end that is no time", "2024-05-01T08:00:00Z", "2024-05-01T25:00:00Z", std::nullopt },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Json data = decoration();
+        data["evaluated_at"] = c.evaluatedAt;
+        data["valid_until"] = c.validUntil;
+        const MembershipPublicProjection projection = MembershipPublicProjection::fromJson(data);
+        if (c.lifetime) {
+            EXPECT_EQ(projection.lifetime, *c.lifetime);
+            EXPECT_EQ(projection.frameId, QStringLiteral("member_frame_01"));
+        } else {
+            EXPECT_EQ(projection, MembershipPublicProjection::empty());
+        }
+    }
+    for (const char *key : { "evaluated_at", "valid_until", "theme_id" }) {
+        SCOPED_TRACE(key);
+        Json data = decoration();
+        data[key] = 20240501;
+        EXPECT_THROW((void)MembershipPublicProjection::fromJson(data), JsonFormatError);
+    }
+}
+
+TEST(MembershipPublicProjectionTest, KeepsAnImageOnlyAsAPlainHttpsAddressOfAKnownId)
+{
+    struct Case {
+        const char *name;
+        Json frameUri;
+        Json themeUri;
+        std::optional<QString> frameKept;
+        std::optional<QString> themeKept;
+    };
+    const std::vector<Case> cases = {
+        { "plain https", "https://cdn.example/f.webp", "https://cdn.example/t.webp",
+            QStringLiteral("https://cdn.example/f.webp"), QStringLiteral("https://cdn.example/t.webp") },
+        { "no host", "https:///f.webp", "https://cdn.example/t.webp", std::nullopt,
+            QStringLiteral("https://cdn.example/t.webp") },
+        { "not text", 7, Json::object(), std::nullopt, std::nullopt },
+        { "another scheme", "ftp://cdn.example/f.webp", "file:///t.webp", std::nullopt, std::nullopt },
+        { "user name only", "https://me@cdn.example/f.webp", "HTTPS://cdn.example/t.webp", std::nullopt,
+            QStringLiteral("https://cdn.example/t.webp") },
+        { "null", nullptr, nullptr, std::nullopt, std::nullopt },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Json data = decoration();
+        data["frame_uri"] = c.frameUri;
+        data["theme_uri"] = c.themeUri;
+        const MembershipPublicProjection projection = MembershipPublicProjection::fromJson(data);
+        EXPECT_EQ(projection.frameUri, c.frameKept);
+        EXPECT_EQ(projection.themeUri, c.themeKept);
+        EXPECT_EQ(projection.frameId, QStringLiteral("member_frame_01"));
+    }
+    // Without a known id the address is not kept, however sound it is; the other half is unaffected.
+    Json noFrame = decoration();
+    noFrame["frame_id"] = nullptr;
+    const MembershipPublicProjection withoutFrame = MembershipPublicProjection::fromJson(noFrame);
+    EXPECT_FALSE(withoutFrame.frameId);
+    EXPECT_FALSE(withoutFrame.frameUri);
+    EXPECT_EQ(withoutFrame.themeUri, QStringLiteral("https://cdn.example/t2.webp"));
+    EXPECT_TRUE(withoutFrame.badgeVisible);
 }
 
 TEST(MembershipFrameAssetsTest, KnowsTheSixFramesAndThreeThemes)

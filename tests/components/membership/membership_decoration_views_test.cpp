@@ -7,6 +7,7 @@
 #include "components/membership/membership_frame_image.h"
 #include "components/membership/membership_profile_badge.h"
 #include "components/membership/membership_profile_surface.h"
+#include "constants/membership/membership_frame_assets.h"
 #include "providers/provider_container.h"
 #include "stores/membership/membership_public_projection_providers.h"
 #include "support/run_task.h"
@@ -14,6 +15,9 @@
 #include "platform/session/session_providers.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
 
 using namespace testsupport;
 
@@ -29,6 +33,73 @@ TEST(MembershipFrameGeometryTest, CentresTheOpeningOnTheAvatar)
     EXPECT_NEAR(geometry->frame.top(), -33.0, 0.1);
     EXPECT_FALSE(MembershipFrameGeometry::of(QStringLiteral("member_frame_07"), 96));
     EXPECT_FALSE(MembershipFrameGeometry::of(std::nullopt, 96));
+}
+
+// Every built-in frame around a 96-point avatar, from the opening's diameter and centre on the 512 design square.
+TEST(MembershipFrameGeometryTest, EveryBuiltInFrameHoldsTheAvatarInItsOpening)
+{
+    struct Case {
+        const char *frameId;
+        double scale;
+        double side;
+        double left;
+        double top;
+    };
+    const Case cases[] = {
+        { "member_frame_01", 0.2837, 145.3, -24.4, -33.0 },
+        { "member_frame_02", 0.3036, 155.5, -29.5, -37.1 },
+        { "member_frame_03", 0.2947, 150.9, -27.2, -34.8 },
+        { "member_frame_04", 0.2970, 152.1, -27.9, -32.9 },
+        { "member_frame_05", 0.3131, 160.3, -32.1, -41.9 },
+        { "member_frame_06", 0.3081, 157.7, -30.2, -37.0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.frameId);
+        const auto geometry = MembershipFrameGeometry::of(QString::fromLatin1(c.frameId), 96);
+        ASSERT_TRUE(geometry);
+        EXPECT_NEAR(geometry->scale, c.scale, 0.0001);
+        EXPECT_NEAR(geometry->frame.width(), c.side, 0.05);
+        EXPECT_NEAR(geometry->frame.height(), c.side, 0.05);
+        EXPECT_NEAR(geometry->frame.left(), c.left, 0.05);
+        EXPECT_NEAR(geometry->frame.top(), c.top, 0.05);
+    }
+    // The geometry scales with the avatar: half the side, half of every figure.
+    const auto large = MembershipFrameGeometry::of(QStringLiteral("member_frame_05"), 96);
+    const auto small = MembershipFrameGeometry::of(QStringLiteral("member_frame_05"), 48);
+    ASSERT_TRUE(large && small);
+    EXPECT_NEAR(small->frame.left() * 2, large->frame.left(), 1e-9);
+    EXPECT_NEAR(small->frame.width() * 2, large->frame.width(), 1e-9);
+    for (const char *unknown : { "member_frame_00", "member_frame_1", "Member_frame_01", "" }) {
+        SCOPED_TRACE(unknown);
+        EXPECT_FALSE(MembershipFrameGeometry::of(QString::fromLatin1(unknown), 96));
+    }
+}
+
+// The drawn frames match the table: the opening is clear where the avatar shows, and the ring closes it just outside.
+TEST(MembershipFrameGeometryTest, EveryFrameImageIsOpenWhereTheTableSaysTheAvatarSits)
+{
+    for (const char *id : { "member_frame_01", "member_frame_02", "member_frame_03", "member_frame_04",
+             "member_frame_05", "member_frame_06" }) {
+        SCOPED_TRACE(id);
+        const QString frameId = QString::fromLatin1(id);
+        const QImage image = MembershipFrameImage::bundledImage(*MembershipFrameAssets::path(frameId));
+        ASSERT_EQ(image.size(), QSize(512, 512));
+        const MembershipFrameAssets::Geometry hole = *MembershipFrameAssets::geometry(frameId);
+        const double radius = hole.holeDiameter / 2;
+        int ringed = 0;
+        for (int step = 0; step < 16; ++step) {
+            const double angle = step * std::numbers::pi / 8;
+            const auto at = [&](double r) {
+                return image.pixelColor(int(std::lround(hole.holeCentreX + r * std::cos(angle))),
+                    int(std::lround(hole.holeCentreY + r * std::sin(angle))));
+            };
+            EXPECT_EQ(at(0).alpha(), 0);
+            EXPECT_LT(at(radius * 0.9).alpha(), 32) << "inside the opening at step " << step;
+            if (at(radius * 1.08).alpha() > 128)
+                ++ringed;
+        }
+        EXPECT_GE(ringed, 12) << "the ring surrounds the opening";
+    }
 }
 
 TEST(MembershipProfileBadgeTest, ShowsWhileTheDecorationAsksForIt)

@@ -12,7 +12,10 @@
 #include "components/membership/profile_theme_surface.h"
 #include "components/mine/mine_setting_row.h"
 #include "main/app_provider_scope.h"
+#include "pages/membership/membership_module_gate.h"
 #include "providers/provider_container.h"
+#include "routes/app_router.h"
+#include "routes/router_providers.h"
 #include "stores/membership/current_user_membership_store.h"
 #include "stores/membership/membership_store_providers.h"
 #include "viewmodels/membership/membership_account_label_provider.h"
@@ -186,6 +189,20 @@ TEST_F(MembershipPlatformJourneyTest, APlainAccountSeesNoMembershipAndNoDecorati
     EXPECT_FALSE(host.avatar->frameId());
     EXPECT_EQ(container().read(membershipAccountLabelProvider), QStringLiteral("CoBo 号 yizhou"));
     screenshot(QStringLiteral("membership-plain"), { .widget = &host, .heightInName = true });
+}
+
+// The checkout opens behind the module gate; the sample world's module is open, so the gate lets it through.
+TEST_F(MembershipPlatformJourneyTest, TheCheckoutOpensThroughTheOpenModulesGate)
+{
+    start();
+    signInToHome(kFirstPhone, kSamplePassword);
+    const std::shared_ptr<AppRouter> router = container().read(routerRefProvider);
+    router->go(QStringLiteral("/membership/purchase?cycle=monthly"));
+    waitFor([&] { return qobject_cast<MembershipModuleGate *>(router->currentPage()) != nullptr; });
+    auto *gate = qobject_cast<MembershipModuleGate *>(router->currentPage());
+    waitFor([&] { return gate->child() != nullptr; });
+    EXPECT_EQ(gate->servicePage(), nullptr);
+    EXPECT_EQ(router->currentLocation(), QStringLiteral("/membership/purchase?cycle=monthly"));
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/membership/membership_navigation_row.h"
 #include "components/membership/membership_purchase_scaffold.h"
+#include "main/app_entry.h"
 #include "pages/membership/membership_module_gate.h"
+#include "routes/app_router.h"
+#include "routes/router_providers.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "support/run_task.h"
@@ -13,6 +16,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -167,6 +171,41 @@ TEST_F(MembershipModuleGatePageTest, TheClosedModuleKeepsTheServiceEntriesReacha
     gate.setBackNavigation([] { return true; }, [&popped] { ++popped; }, [] {});
     gate.servicePage()->goBack();
     EXPECT_EQ(popped, 1) << "both back flags are off: back pops";
+}
+
+// The checkout route is behind the gate: a closed module shows the service page in its place, and back pops it.
+TEST_F(MembershipModuleGatePageTest, TheCheckoutRouteStandsBehindTheGate)
+{
+    serveModule(false, 0);
+    net.server.on(QStringLiteral("GET"), kGateBenefitsPath,
+        FakeResponse::envelope(Json { { "enabled", false }, { "sales_enabled", false },
+            { "appearance", Json { { "member_active", true } } } }));
+    AppEntry::registerBuiltInFeatures();
+    const std::shared_ptr<AppRouter> router = container->read(routerRefProvider);
+    router->start();
+    testsupport::runUntil([&] { return router->currentPage() != nullptr; });
+    const QPointer<QWidget> below = router->currentPage();
+
+    auto pushed = router->push(QStringLiteral("/membership/purchase?cycle=monthly"));
+    testsupport::runUntil([&] { return qobject_cast<MembershipModuleGate *>(router->currentPage()) != nullptr; });
+    auto *gate = qobject_cast<MembershipModuleGate *>(router->currentPage());
+    testsupport::runUntil([&] { return gate->servicePage() && gate->viewModel()->state().rows.size() == 6; });
+    EXPECT_EQ(gate->child(), nullptr) << "an active member does not open the checkout while the module is closed";
+    const QStringList activeTitles = kServiceTitles + QStringList { QStringLiteral("头像装扮"), QStringLiteral("主页主题") };
+    EXPECT_EQ(shownRowTitles(gate->servicePage()), activeTitles);
+
+    QWidget *view = router->view();
+    for (const QSize size : { QSize(440, 844), QSize(1440, 900) }) {
+        view->resize(size);
+        view->show();
+        testsupport::runUntilSettled();
+        EXPECT_LE(gate->servicePage()->column()->width(), 720);
+        saveShot(*view, QStringLiteral("membership-checkout-gate-%1.png").arg(size.width()));
+    }
+
+    gate->servicePage()->goBack();
+    testsupport::runTask(std::move(pushed));
+    EXPECT_EQ(router->currentPage(), below.data());
 }
 
 } // namespace

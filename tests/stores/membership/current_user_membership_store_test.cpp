@@ -108,6 +108,32 @@ TEST_F(MembershipStoreFixture, ReadsAgainAtTheAnnouncedTransitionLessTheTimeSinc
     EXPECT_FALSE(store->membership().valid());
 }
 
+// Weeks ahead, past what one QTimer interval holds: the timer still waits the whole delay and fires once.
+TEST_F(MembershipStoreFixture, ATransitionWeeksAheadFiresOnceAtItsTime)
+{
+    const MembershipStatus status = statusAt(kStoreServerTime, std::chrono::hours(24 * 40));
+    // The device's own clock is far from the server's: only the server's difference counts.
+    clock.setNow(kStoreServerTime + std::chrono::hours(24 * 365));
+    refreshWith(status, 3s);
+    clock.advance(std::chrono::hours(24 * 40) - 3s - 1ms);
+    EXPECT_EQ(statusRequests, 1);
+    clock.advance(1ms);
+    ASSERT_EQ(statusRequests, 2);
+    EXPECT_FALSE(store->membership().valid());
+    answer(status);
+    clock.advance(std::chrono::hours(24 * 80));
+    EXPECT_EQ(statusRequests, 2) << "the same status announces a boundary that already fired";
+}
+
+TEST_F(MembershipStoreFixture, AnEndedSessionsTimerReadsNothing)
+{
+    refreshWith(statusAt(kStoreServerTime, 90s));
+    sessionCurrent = false;
+    clock.advance(10min);
+    EXPECT_EQ(statusRequests, 1);
+    EXPECT_TRUE(store->membership().valid()) << "the ended session's status is not marked stale";
+}
+
 TEST_F(MembershipStoreFixture, ArmsNoTimerWithoutAFutureTransition)
 {
     refreshWith(statusAt(kStoreServerTime, 0s));
@@ -213,6 +239,37 @@ TEST_F(MembershipStoreFixture, DenyDropsARunningReadAndAnswersFromTheGivenError)
         EXPECT_STREQ(error.what(), "Membership read invalidated");
     }
     EXPECT_EQ(store->membership().value(), nullptr);
+}
+
+TEST_F(MembershipStoreFixture, ReadDeniedKnowsTheDenialsAndNothingElse)
+{
+    struct Case {
+        const char *name;
+        std::exception_ptr error;
+        bool denied;
+    };
+    const auto api = [](ApiExceptionType type, std::optional<qint64> code, std::optional<int> status) {
+        return std::make_exception_ptr(ApiException(type, QStringLiteral("失败"), code, std::nullopt, status));
+    };
+    const std::vector<Case> cases = {
+        { "unauthorised type", api(ApiExceptionType::unauthorized, std::nullopt, std::nullopt), true },
+        { "401", api(ApiExceptionType::server, std::nullopt, 401), true },
+        { "403", api(ApiExceptionType::server, std::nullopt, 403), true },
+        { "404", api(ApiExceptionType::server, std::nullopt, 404), true },
+        { "40101 in a 200", api(ApiExceptionType::business, 40101, 200), true },
+        { "40102", api(ApiExceptionType::business, 40102, std::nullopt), true },
+        { "40301", api(ApiExceptionType::business, 40301, std::nullopt), true },
+        { "40401", api(ApiExceptionType::business, 40401, std::nullopt), true },
+        { "500", api(ApiExceptionType::server, std::nullopt, 500), false },
+        { "400 with 40001", api(ApiExceptionType::business, 40001, 400), false },
+        { "40302", api(ApiExceptionType::business, 40302, std::nullopt), false },
+        { "not an api failure", std::make_exception_ptr(std::runtime_error("boom")), false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        store->deny(c.error);
+        EXPECT_EQ(store->readDenied(), c.denied);
+    }
 }
 
 TEST_F(MembershipStoreFixture, TheFirstRegistrationOfAResourceWins)

@@ -10,6 +10,8 @@
 #include "support/client_error_expect.h"
 #include "support/run_task.h"
 
+#include "utils/client_error.h"
+
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -193,6 +195,38 @@ TEST_F(MembershipProvidersFixture, TheStoreBelongsToOneSessionIdentity)
     testsupport::runUntilSettled();
     EXPECT_EQ(net.server.requestCount(QStringLiteral("GET"), kMembershipStatusPath), before)
         << "the old store's boundary timer must not fire";
+}
+
+// The store belongs to the network client of its start as well: a new client replaces it, and the answer the old
+// client was waiting for is dropped.
+TEST_F(MembershipProvidersFixture, AnAnswerForTheClientOfBeforeIsDropped)
+{
+    const std::vector<std::shared_ptr<NetworkClient>> clients { net.client(), net.client() };
+    size_t shownClient = 0;
+    container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
+        networkClientProvider.overrideWith([&clients, &shownClient](Ref &) { return clients[shownClient]; }),
+        membershipClockProvider.overrideWithValue(&clock),
+    });
+    signIn(QStringLiteral("42"));
+    net.server.on(QStringLiteral("GET"), kMembershipStatusPath,
+        FakeResponse::envelope(statusReply("rev-1")).withDelay(200));
+    const auto first = store();
+    auto reading = first->refresh();
+
+    shownClient = 1;
+    container->invalidate(networkClientProvider);
+    const auto second = store();
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_TRUE(first->isDisposed());
+    try {
+        runTask(std::move(reading));
+        ADD_FAILURE() << "the old client's answer was taken";
+    } catch (const ClientError &error) {
+        EXPECT_STREQ(error.what(), "Membership read invalidated");
+    }
+    EXPECT_EQ(first->membership().value(), nullptr);
+    runTask(second->refresh());
+    EXPECT_NE(second->membership().value(), nullptr);
 }
 
 } // namespace
