@@ -8,6 +8,7 @@
 #include "main/nuvo_app_wrappers.h"
 #include "main/startup_loaders.h"
 #include "pages/companion/companion_benefits_page.h"
+#include "pages/membership/membership_appearance_routes.h"
 #include "pages/auth/auth_page_routes.h"
 #include "pages/auth/onboarding_page_routes.h"
 #include "pages/community/community_report_tasks_page.h"
@@ -122,6 +123,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("home-filter-sort"), &HomeFilterSortPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("hall-of-fame"), &HallOfFamePage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-benefits"), &CompanionBenefitsPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("membership-appearance"), &MembershipAppearanceRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("auth"), [](AppRouter &router, ProviderContainer &container) {
         AuthPageRoutes::registerPages(router, container, Clock::system());
     });

@@ -348,6 +348,12 @@ void AppearanceThemeTile::paintEvent(QPaintEvent *)
     painter.drawPath(shape);
 }
 
+void AppearanceThemeTile::mousePressEvent(QMouseEvent *event)
+{
+    // Taken, so the release comes here.
+    event->setAccepted(event->button() == Qt::LeftButton);
+}
+
 void AppearanceThemeTile::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && isEnabled() && m_onTap)
