@@ -19,6 +19,9 @@ void MembershipStore::createSchema()
               " user_id INTEGER PRIMARY KEY, order_id TEXT NOT NULL, channel TEXT NOT NULL, start_at INTEGER NOT NULL,"
               " end_at INTEGER NOT NULL, frame_id TEXT NOT NULL DEFAULT '', theme_id TEXT NOT NULL DEFAULT 'default',"
               " badge_visible INTEGER NOT NULL DEFAULT 0, revision INTEGER NOT NULL DEFAULT 1)");
+    m_db.exec("CREATE TABLE IF NOT EXISTS membership_operations ("
+              " operation_id TEXT NOT NULL, user_id INTEGER NOT NULL, body TEXT NOT NULL, reply TEXT NOT NULL,"
+              " PRIMARY KEY (user_id, operation_id))");
 }
 
 void MembershipStore::seed(const Json &world, qint64 nowMs)
@@ -57,4 +60,26 @@ std::optional<MembershipStore::Member> MembershipStore::member(qint64 userId) co
     member.badgeVisible = row->integer("badge_visible") != 0;
     member.revision = row->integer("revision");
     return member;
+}
+
+void MembershipStore::saveAppearance(qint64 userId, const QString &frameId, bool badgeVisible, const QString &themeId)
+{
+    m_db.run("UPDATE membership_members SET frame_id = ?, badge_visible = ?, theme_id = ?, revision = revision + 1"
+             " WHERE user_id = ?",
+        frameId, badgeVisible, themeId, userId);
+}
+
+std::optional<MembershipStore::Operation> MembershipStore::operation(qint64 userId, const QString &operationId) const
+{
+    const std::optional<SqlRow> row
+        = m_db.row("SELECT body, reply FROM membership_operations WHERE user_id = ? AND operation_id = ?", userId, operationId);
+    if (!row)
+        return std::nullopt;
+    return Operation { row->text("body"), Json::parse(row->text("reply").toStdString()) };
+}
+
+void MembershipStore::recordOperation(qint64 userId, const QString &operationId, const QString &body, const Json &reply)
+{
+    m_db.run("INSERT OR REPLACE INTO membership_operations (operation_id, user_id, body, reply) VALUES (?, ?, ?, ?)",
+        operationId, userId, body, QString::fromStdString(reply.dump()));
 }

@@ -33,6 +33,16 @@ public:
     // Fills the members from the sample world's "membership" document, their intervals placed around now.
     void seed(const Json &world, qint64 nowMs);
     [[nodiscard]] std::optional<Member> member(qint64 userId) const;
+    // Writes the member's appearance and raises the revision.
+    void saveAppearance(qint64 userId, const QString &frameId, bool badgeVisible, const QString &themeId);
+
+    // The recorded answer of an appearance command by its operation id, for its account only.
+    struct Operation {
+        QString body;
+        Json reply;
+    };
+    [[nodiscard]] std::optional<Operation> operation(qint64 userId, const QString &operationId) const;
+    void recordOperation(qint64 userId, const QString &operationId, const QString &body, const Json &reply);
 
 private:
     Database &m_db;

@@ -27,10 +27,7 @@ MembershipBenefits MembershipBenefits::decode(const Json &data)
     benefits.enabled = benefitsBool(data, "enabled");
     (void)benefitsBool(data, "sales_enabled");
     const auto appearance = data.find("appearance");
-    if (appearance != data.end() && !appearance->is_null()) {
-        if (!appearance->is_object())
-            throwMembershipDataError();
-        benefits.appearanceMemberActive = benefitsBool(*appearance, "member_active");
-    }
+    if (appearance != data.end() && !appearance->is_null())
+        benefits.appearance = AppearanceSnapshot::decode(*appearance);
     return benefits;
 }

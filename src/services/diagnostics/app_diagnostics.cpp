@@ -2,18 +2,13 @@
 
 #include "async/with_timeout.h"
 #include "config/app_config.h"
+#include "services/diagnostics/appearance_read_diagnostics.h"
 #include "services/diagnostics/diagnostic_errors.h"
 #include "services/diagnostics/message_alert_diagnostics.h"
 
 #include <chrono>
 
 namespace {
-
-std::function<QString()> &appearanceSummarySource()
-{
-    static std::function<QString()> source;
-    return source;
-}
 
 QCoro::Task<QString> readApplicationVersion()
 {
@@ -37,10 +32,7 @@ AppDiagnosticsSources AppDiagnosticsSources::defaults()
 {
     AppDiagnosticsSources sources;
     sources.readVersion = readApplicationVersion;
-    sources.appearanceSummary = []() {
-        const auto &source = appearanceSummarySource();
-        return source ? source() : QStringLiteral("无近期装扮读取错误");
-    };
+    sources.appearanceSummary = []() { return AppearanceReadDiagnostics::summary(); };
     return sources;
 }
 
@@ -49,11 +41,6 @@ AppDiagnosticsSources AppDiagnosticsSources::over(std::shared_ptr<const Diagnost
     AppDiagnosticsSources sources = defaults();
     sources.errors = std::move(errors);
     return sources;
-}
-
-void AppDiagnosticsSources::setAppearanceSummary(std::function<QString()> summary)
-{
-    appearanceSummarySource() = std::move(summary);
 }
 
 QCoro::Task<QString> collectAppDiagnostics(QString page, AppDiagnosticsSources sources)

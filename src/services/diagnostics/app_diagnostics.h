@@ -13,17 +13,15 @@ class DiagnosticErrors;
 struct AppDiagnosticsSources final {
     // "1.0.0 (42)": the package's version and build number; may fail or hang (it is bounded to 3 s).
     std::function<QCoro::Task<QString>()> readVersion;
-    // The appearance read diagnostics; "无近期装扮读取错误" until the appearance diagnostics register their own.
+    // The appearance read diagnostics' summary (AppearanceReadDiagnostics::summary by default).
     std::function<QString()> appearanceSummary;
     // The recent API errors and alert outcomes; none reports neither.
     std::shared_ptr<const DiagnosticErrors> errors;
 
-    // The application's own version and the registered appearance summary.
+    // The application's own version and the appearance read diagnostics.
     [[nodiscard]] static AppDiagnosticsSources defaults();
     // defaults() over the container's diagnostics log.
     [[nodiscard]] static AppDiagnosticsSources over(std::shared_ptr<const DiagnosticErrors> errors);
-    // Lets the appearance diagnostics supply their summary to every later report.
-    static void setAppearanceSummary(std::function<QString()> summary);
 };
 
 // The diagnostics text support staff ask for: build facts, the page, the recent API errors, the alert outcomes and

@@ -1,5 +1,6 @@
 #include "services/diagnostics/diagnostic_errors.h"
 
+#include "services/diagnostics/appearance_read_diagnostics.h"
 #include "services/diagnostics/diagnostic_sanitizer.h"
 #include "services/diagnostics/message_alert_diagnostics.h"
 #include "providers/ref.h"
@@ -60,6 +61,7 @@ void DiagnosticErrors::clear()
 {
     m_entries.clear();
     m_alerts->clear();
+    AppearanceReadDiagnostics::clear();
     for (const auto &listener : m_clearListeners)
         listener();
     ++m_epoch;

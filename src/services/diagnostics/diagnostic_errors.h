@@ -30,7 +30,7 @@ public:
     // Records every failure but a cancelled one, whatever its body holds.
     QCoro::Task<ErrorDecision> onError(HttpError error) override;
 
-    // Forgets the errors, the alert outcomes and what else registered with addClearListener, then raises the epoch.
+    // Forgets the errors, the alert outcomes, the appearance read diagnostics and what else registered with addClearListener, then raises the epoch.
     // Called on every account change.
     void clear();
     // Further per-account diagnostics (the appearance reads) that must be forgotten together with these.

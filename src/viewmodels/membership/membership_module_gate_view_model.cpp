@@ -30,7 +30,7 @@ MembershipModuleGateState MembershipModuleGateViewModel::evaluate(
     // Known benefits: the last value, also while it reloads; none during the first load or after an error.
     const std::optional<MembershipBenefits> known
         = benefits.hasError() ? std::nullopt : benefits.maybeValue();
-    const bool memberActive = known && known->appearanceMemberActive.value_or(false);
+    const bool memberActive = known && known->appearance && known->appearance->memberActive;
     MembershipModuleGateState state;
     state.showChild = moduleEnabled || (allowActiveMember && memberActive);
     if (state.showChild)

@@ -43,7 +43,12 @@ const QStringList kServiceTitles { QStringLiteral("核对原购买进度"), QStr
 TEST(MembershipModuleGateStateTest, ShowsThePageOrTheServiceEntriesTheAccountMayReach)
 {
     const auto benefits = [](bool enabled, std::optional<bool> active) {
-        return AsyncValue<MembershipBenefits>::data(MembershipBenefits { enabled, active });
+        MembershipBenefits read { enabled, std::nullopt };
+        if (active) {
+            read.appearance = AppearanceSnapshot {};
+            read.appearance->memberActive = *active;
+        }
+        return AsyncValue<MembershipBenefits>::data(read);
     };
     const QStringList active = kServiceTitles + QStringList { QStringLiteral("头像装扮"), QStringLiteral("主页主题") };
     struct Case {
@@ -153,7 +158,11 @@ TEST_F(MembershipModuleGatePageTest, TheClosedModuleKeepsTheServiceEntriesReacha
     serveModule(false, 0);
     net.server.on(QStringLiteral("GET"), kGateBenefitsPath,
         FakeResponse::envelope(Json { { "enabled", true }, { "sales_enabled", false },
-            { "appearance", Json { { "member_active", true } } } }));
+            { "appearance",
+                Json { { "revision", 1 }, { "member_active", true },
+                    { "preferences", Json { { "frame_id", nullptr }, { "badge_visible", true }, { "theme_id", "default" } } },
+                    { "effective", Json { { "frame_id", nullptr }, { "badge_visible", true }, { "theme_id", "default" } } },
+                    { "resources", Json::array() } } } }));
     MembershipModuleGate gate(*container, [] { return new QLabel(QStringLiteral("结算")); }, false);
     gate.resize(390, 844);
     gate.show();

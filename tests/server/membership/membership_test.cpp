@@ -101,3 +101,64 @@ TEST_F(MembershipTest, TheDecorationEverybodySeesIsTheMembersOnly)
 }
 
 } // namespace
+
+namespace {
+
+Json appearanceCommand(const char *operationId, qint64 revision, Json mask, Json frame, Json badge, Json theme)
+{
+    return Json { { "operation_id", operationId }, { "expected_revision", revision }, { "kind", "save_appearance" },
+        { "update_mask", std::move(mask) }, { "frame_id", std::move(frame) }, { "badge_visible", std::move(badge) },
+        { "theme_id", std::move(theme) } };
+}
+
+TEST_F(MembershipTest, AppearanceCommandsAreGuardedByRevisionAndReadBackById)
+{
+    const QString token = harness.tokenFor(10001);
+    const Json before = get(QStringLiteral("/api/v1/membership/appearance/v2"), 10001).data();
+    const qint64 revision = before["revision"].get<qint64>();
+    const Json command = appearanceCommand("op-a", revision, Json::array({ "frame_id" }), "member_frame_04", nullptr, nullptr);
+    const Json saved = harness.call("POST", QStringLiteral("/api/v1/membership/appearance/v2/commands"), command, token).data();
+    EXPECT_EQ(saved["state"], "succeeded");
+    EXPECT_EQ(saved["result"]["revision"], revision + 1);
+    EXPECT_EQ(saved["result"]["preferences"]["frame_id"], "member_frame_04");
+    EXPECT_EQ(saved["result"]["preferences"]["badge_visible"], before["preferences"]["badge_visible"]);
+
+    // The same operation answers the same; under another body it is refused; read back it is the same.
+    EXPECT_EQ(harness.call("POST", QStringLiteral("/api/v1/membership/appearance/v2/commands"), command, token).data(), saved);
+    Json changed = command;
+    changed["frame_id"] = "member_frame_05";
+    EXPECT_EQ(harness.call("POST", QStringLiteral("/api/v1/membership/appearance/v2/commands"), changed, token).code(), 42209);
+    EXPECT_EQ(get(QStringLiteral("/api/v1/membership/operations/v2/op-a"), 10001).data(), saved);
+    const Json unseen = get(QStringLiteral("/api/v1/membership/operations/v2/op-z"), 10001).data();
+    EXPECT_EQ(unseen["state"], "not_found");
+    EXPECT_TRUE(unseen["kind"].is_null());
+    // Another account never reads this account's operation.
+    EXPECT_EQ(get(QStringLiteral("/api/v1/membership/operations/v2/op-a"), 10002).data()["state"], "not_found");
+
+    struct Case {
+        const char *name;
+        qint64 user;
+        Json body;
+        const char *symbol;
+    };
+    const Case cases[] = {
+        { "stale revision", 10001, appearanceCommand("op-b", revision, Json::array({ "badge_visible" }), nullptr, false, nullptr),
+            "revision_conflict" },
+        { "unknown frame", 10001,
+            appearanceCommand("op-c", revision + 1, Json::array({ "frame_id" }), "member_frame_09", nullptr, nullptr),
+            "resource_unavailable" },
+        { "not a member", 10002,
+            appearanceCommand("op-d", 0, Json::array({ "frame_id" }), "member_frame_01", nullptr, nullptr),
+            "membership_required" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json refused = harness.call("POST", QStringLiteral("/api/v1/membership/appearance/v2/commands"), c.body,
+            harness.tokenFor(c.user)).data();
+        EXPECT_EQ(refused["state"], "rejected");
+        EXPECT_EQ(refused["error_symbol"], c.symbol);
+    }
+    EXPECT_EQ(get(QStringLiteral("/api/v1/membership/appearance/v2"), 10001).data()["revision"], revision + 1);
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+#include "pages/membership/membership_appearance_routes.h"
+
+#include "managers/qn_current_user_controller.h"
+#include "managers/qn_user_providers.h"
+#include "pages/membership/membership_editor_page.h"
+#include "pages/membership/membership_module_gate.h"
+#include "platform/session/session_providers.h"
+#include "providers/provider_container.h"
+#include "routes/app_router.h"
+#include "viewmodels/membership/appearance_editor_providers.h"
+#include "viewmodels/membership/membership_editor_page_state.h"
+
+#include <QPointer>
+
+namespace {
+
+QWidget *appearanceEditorPage(QPointer<AppRouter> router, ProviderContainer *providers, AppearanceEditorKind kind)
+{
+    const std::shared_ptr<AppearanceEditor> editor = providers->read(appearanceEditorProvider(kind).notifier());
+    auto identity = [providers] { return providers->read(sessionIdentityProvider); };
+    auto avatarUrl = [providers]() -> std::optional<QString> {
+        const std::optional<QNUser> user = providers->read(qnCurrentUserProvider);
+        const SessionIdentity session = providers->read(sessionIdentityProvider);
+        if (!user || !session.userId || user->id != *session.userId)
+            return std::nullopt;
+        return user->avatarUrl;
+    };
+    auto state = std::make_unique<MembershipEditorPageState>(editor, identity, avatarUrl);
+    MembershipEditorPage::Navigation navigation;
+    navigation.pop = [router] { return router && router->pop(); };
+    navigation.openCenter = [router] {
+        if (router)
+            router->go(QStringLiteral("/membership"));
+    };
+    navigation.isCurrent = [router](const QWidget *page) {
+        QWidget *shown = router ? router->currentPage() : nullptr;
+        return shown && (shown == page || shown->isAncestorOf(page));
+    };
+    const AppearanceEditorKind restoreKind
+        = kind == AppearanceEditorKind::theme ? AppearanceEditorKind::restore : AppearanceEditorKind::avatarRestore;
+    navigation.restoreEditor = [providers, restoreKind] { return providers->read(appearanceEditorProvider(restoreKind).notifier()); };
+    return new MembershipEditorPage(std::move(state), std::move(navigation));
+}
+
+void registerAppearanceRoute(AppRouter &router, ProviderContainer &container, const QString &path, AppearanceEditorKind kind)
+{
+    QPointer<AppRouter> owner(&router);
+    ProviderContainer *providers = &container;
+    router.registerPage(path, [owner, providers, kind](const RouteState &) -> QWidget * {
+        auto *gate = new MembershipModuleGate(
+            *providers, [owner, providers, kind] { return appearanceEditorPage(owner, providers, kind); }, true);
+        gate->setBackNavigation([owner] { return owner && owner->currentPage(); },
+            [owner] {
+                if (owner && !owner->pop())
+                    owner->go(QStringLiteral("/membership"));
+            },
+            [owner] {
+                if (owner)
+                    owner->go(QStringLiteral("/membership"));
+            });
+        return gate;
+    });
+}
+
+} // namespace
+
+void MembershipAppearanceRoutes::registerPages(AppRouter &router, ProviderContainer &container)
+{
+    registerAppearanceRoute(router, container, QStringLiteral("/membership/appearance"), AppearanceEditorKind::appearance);
+    registerAppearanceRoute(router, container, QStringLiteral("/membership/themes"), AppearanceEditorKind::theme);
+}

@@ -1,0 +1,226 @@
+// The own appearance in the real app against the local platform: a member applies a theme and hides the badge, is
+// asked before leaving a changed page, and a plain account is told a membership is needed.
+#include "e2e/platform/platform_journey.h"
+
+#include "components/common/nuvo_alert_dialog.h"
+#include "components/membership/appearance_tiles.h"
+#include "components/mine/mine_compact_switch.h"
+#include "components/mine/mine_setting_switch_row.h"
+#include "main/app_provider_scope.h"
+#include "pages/membership/membership_editor_page.h"
+#include "pages/membership/membership_module_gate.h"
+#include "providers/provider_container.h"
+#include "routes/app_router.h"
+#include "routes/router_providers.h"
+#include "viewmodels/membership/appearance_editor.h"
+#include "viewmodels/membership/membership_editor_page_state.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+class MembershipAppearanceJourneyTest : public PlatformJourneyTest {
+protected:
+    MembershipAppearanceJourneyTest() { shotSizes = { QSize(440, 844), QSize(1440, 900) }; }
+
+    [[nodiscard]] ProviderContainer &container() const { return shown<AppProviderScope>(window.get())->container(); }
+    [[nodiscard]] std::shared_ptr<AppRouter> router() const { return container().read(routerRefProvider); }
+
+    MembershipEditorPage *openEditor(const QString &location)
+    {
+        router()->go(location);
+        MembershipEditorPage *page = nullptr;
+        waitFor([&] {
+            auto *gate = dynamic_cast<MembershipModuleGate *>(router()->currentPage());
+            page = gate ? qobject_cast<MembershipEditorPage *>(gate->child()) : nullptr;
+            return page && page->isVisible();
+        });
+        waitFor([&] {
+            const AppearancePhase phase = page->state()->editor().phase();
+            return phase != AppearancePhase::idle && phase != AppearancePhase::loading;
+        });
+        EXPECT_EQ(page->state()->editor().phase(), AppearancePhase::ready)
+            << page->state()->editor().message().value_or(QString()).toStdString();
+        return page;
+    }
+
+    NuvoAlertDialog *dialogNamed(const QString &name)
+    {
+        NuvoAlertDialog *dialog = nullptr;
+        waitFor([&] {
+            for (NuvoAlertDialog *candidate : window->findChildren<NuvoAlertDialog *>(name)) {
+                if (candidate->isVisible())
+                    dialog = candidate;
+            }
+            return dialog != nullptr;
+        });
+        return dialog;
+    }
+
+    static QPushButton *button(QWidget *root, const QString &text)
+    {
+        for (QPushButton *candidate : root->findChildren<QPushButton *>()) {
+            if (candidate->isVisible() && candidate->text() == text)
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    static void tap(QWidget *widget)
+    {
+        ASSERT_TRUE(widget);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    }
+
+    template<typename T> T *named(QWidget *root, const QString &name)
+    {
+        T *found = nullptr;
+        waitFor([&] {
+            for (T *candidate : root->findChildren<T *>(name)) {
+                if (candidate->isVisible())
+                    found = candidate;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    // Taps what find gives until the condition holds: a page that redraws may replace the view under a tap.
+    void tapUntil(const std::function<QWidget *()> &find, const std::function<bool()> &condition, int line = __builtin_LINE())
+    {
+        waitFor([&] {
+            if (condition())
+                return true;
+            if (QWidget *target = find(); target && target->isVisible() && target->isEnabled())
+                QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+            testsupport::runUntilSettled();
+            return condition();
+        }, line);
+    }
+
+    // Waits until the dialog is gone or hidden.
+    void waitClosed(const QPointer<NuvoAlertDialog> &dialog, int line = __builtin_LINE())
+    {
+        waitFor([&] { return !dialog || !dialog->isVisible(); }, line);
+    }
+
+    void waitFor(const std::function<bool()> &condition, int line = __builtin_LINE()) const
+    {
+        try {
+            testsupport::runUntil(condition, 45s);
+        } catch (...) {
+            auto *gate = dynamic_cast<MembershipModuleGate *>(router()->currentPage());
+            ADD_FAILURE() << "waited in vain at line " << line << ", at " << router()->currentLocation().toStdString()
+                          << (gate && gate->child() ? " with the page" : "")
+                          << (gate && gate->servicePage() ? " with the service page" : "");
+            if (auto *page = gate ? qobject_cast<MembershipEditorPage *>(gate->child()) : nullptr) {
+                const AppearanceEditor &editor = page->state()->editor();
+                ADD_FAILURE() << "phase " << int(editor.phase()) << " message " << editor.message().value_or(QString()).toStdString()
+                              << " pending " << editor.pending().has_value() << " busy " << editor.busy()
+                              << " applying " << page->state()->applying();
+            }
+            throw;
+        }
+    }
+};
+
+TEST_F(MembershipAppearanceJourneyTest, AMemberAppliesAThemeHidesTheBadgeAndIsAskedBeforeLeaving)
+{
+    start();
+    signInToHome(kFirstPhone, kSamplePassword);
+
+    MembershipEditorPage *themes = openEditor(QStringLiteral("/membership/themes"));
+    ASSERT_TRUE(themes);
+    AppearanceEditor &theme = themes->state()->editor();
+    EXPECT_EQ(theme.snapshot()->effective.themeId, QStringLiteral("member_theme_01"));
+    screenshot(QStringLiteral("membership-themes"));
+    tapUntil([&] { return named<AppearanceThemeTile>(themes, QStringLiteral("theme-choice-member_theme_02")); },
+        [&] { return theme.draft()->themeId == QLatin1String("member_theme_02") && theme.dirty(); });
+    tapUntil([&] { return themes->applyButton(); }, [&] { return theme.busy() || theme.phase() != AppearancePhase::ready; });
+    QPointer<NuvoAlertDialog> applied = dialogNamed(QStringLiteral("membership-editor-notice"));
+    ASSERT_TRUE(applied);
+    EXPECT_TRUE(button(applied, QStringLiteral("我知道了")));
+    EXPECT_EQ(theme.phase(), AppearancePhase::success);
+    EXPECT_EQ(theme.snapshot()->effective.themeId, QStringLiteral("member_theme_02"));
+    screenshot(QStringLiteral("membership-theme-applied"));
+    tap(button(applied, QStringLiteral("我知道了")));
+    waitClosed(applied);
+
+    // The avatar page: hiding the badge alone says so.
+    MembershipEditorPage *avatar = openEditor(QStringLiteral("/membership/appearance"));
+    ASSERT_TRUE(avatar);
+    AppearanceEditor &appearance = avatar->state()->editor();
+    EXPECT_TRUE(appearance.draft()->badgeVisible);
+    EXPECT_EQ(appearance.draft()->frameId, QStringLiteral("member_frame_02"));
+    screenshot(QStringLiteral("membership-appearance"));
+    const auto badgeSwitch = [avatar]() -> QWidget * {
+        for (MineSettingSwitchRow *row : avatar->findChildren<MineSettingSwitchRow *>()) {
+            if (row->isVisible() && row->isToggleEnabled())
+                return row->toggleSwitch();
+        }
+        return nullptr;
+    };
+    tapUntil(badgeSwitch, [&] { return !appearance.draft()->badgeVisible; });
+    tapUntil([&] { return avatar->applyButton(); }, [&] { return appearance.busy() || appearance.phase() != AppearancePhase::ready; });
+    QPointer<NuvoAlertDialog> hidden = dialogNamed(QStringLiteral("membership-editor-notice"));
+    ASSERT_TRUE(hidden);
+    waitFor([&] { return appearance.phase() == AppearancePhase::success; });
+    EXPECT_TRUE(hidden->findChildren<QLabel *>().size() > 0);
+    tap(button(hidden, QStringLiteral("我知道了")));
+    waitClosed(hidden);
+    EXPECT_FALSE(appearance.snapshot()->effective.badgeVisible);
+
+    // A changed frame is not dropped without asking; "继续编辑" keeps page and draft.
+    tapUntil([&] { return named<AppearanceFrameTile>(avatar, QStringLiteral("frame-choice-member_frame_05"))->button(); },
+        [&] { return appearance.dirty(); });
+    screenshot(QStringLiteral("membership-appearance-draft"));
+    avatar->leave();
+    QPointer<NuvoAlertDialog> ask = dialogNamed(QStringLiteral("membership-editor-leave-dialog"));
+    ASSERT_TRUE(ask);
+    tap(button(ask, QStringLiteral("继续编辑")));
+    waitClosed(ask);
+    waitFor([&] { return !avatar->state()->leaveDialogOpen(); });
+    EXPECT_EQ(appearance.draft()->frameId, QStringLiteral("member_frame_05"));
+    avatar->leave();
+    ask = dialogNamed(QStringLiteral("membership-editor-leave-dialog"));
+    ASSERT_TRUE(ask);
+    tap(button(ask, QStringLiteral("放弃更改")));
+    waitFor([&] { return router()->currentLocation() != QLatin1String("/membership/appearance"); });
+    EXPECT_FALSE(appearance.dirty());
+    EXPECT_EQ(appearance.draft()->frameId, QStringLiteral("member_frame_02"));
+}
+
+TEST_F(MembershipAppearanceJourneyTest, APlainAccountPreviewsAFrameAndIsToldAMembershipIsNeeded)
+{
+    start();
+    signInToHome(QStringLiteral("13800000002"), kSamplePassword);
+    MembershipEditorPage *avatar = openEditor(QStringLiteral("/membership/appearance"));
+    ASSERT_TRUE(avatar);
+    AppearanceEditor &appearance = avatar->state()->editor();
+    EXPECT_FALSE(appearance.snapshot()->memberActive);
+    auto *tile = named<AppearanceFrameTile>(avatar, QStringLiteral("frame-choice-member_frame_03"));
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->button()->text(), QStringLiteral("预览"));
+    tapUntil([&] { return named<AppearanceFrameTile>(avatar, QStringLiteral("frame-choice-member_frame_03"))->button(); },
+        [&] { return appearance.draft()->frameId == QStringLiteral("member_frame_03"); });
+    tapUntil([&] { return avatar->applyButton(); }, [&] {
+        for (NuvoAlertDialog *candidate : window->findChildren<NuvoAlertDialog *>(QStringLiteral("membership-editor-notice"))) {
+            if (candidate->isVisible())
+                return true;
+        }
+        return false;
+    });
+    NuvoAlertDialog *notice = dialogNamed(QStringLiteral("membership-editor-notice"));
+    ASSERT_TRUE(notice);
+    screenshot(QStringLiteral("membership-appearance-needs-membership"));
+    tap(button(notice, QStringLiteral("我知道了")));
+}
+
+} // namespace
+} // namespace e2e
