@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char *kSegmentKind = "history_segment";
 constexpr const char *kAppealKind = "history_appeal";
-constexpr qint64 kHourMs = 3600LL * 1000;
+constexpr qint64 kHistoryHourMs = 3600LL * 1000;
 
 // An instant of the sample world: the Beijing day `days` from today at the hour, or null without days.
 Json historyInstant(const Json &source, const char *daysKey, qint64 hourMs, qint64 nowMs)
@@ -57,7 +57,7 @@ void CompanionHistoryResource::seed(CompanionRows &rows, qint64 nowMs)
         return;
     for (const Json &source : world.value("segments", Json::array())) {
         const qint64 userId = json::integer(source, "user_id").value_or(0);
-        const qint64 startHour = source.value("start_hour", 10) * kHourMs;
+        const qint64 startHour = source.value("start_hour", 10) * kHistoryHourMs;
         const qint64 duration = source.value("duration_minutes", 60) * 60LL * 1000;
         Json segment = Json::object();
         segment["version"] = 1;
@@ -78,7 +78,7 @@ void CompanionHistoryResource::seed(CompanionRows &rows, qint64 nowMs)
             json::string(source, "id").value_or(QString()));
         // The sample appeals are listed newest first.
         const Json appeals = source.value("appeals", Json::array());
-        qint64 created = sortAt + static_cast<qint64>(appeals.size()) * kHourMs;
+        qint64 created = sortAt + static_cast<qint64>(appeals.size()) * kHistoryHourMs;
         for (const Json &given : appeals) {
             Json appeal = Json::object();
             appeal["version"] = 1;
@@ -87,7 +87,7 @@ void CompanionHistoryResource::seed(CompanionRows &rows, qint64 nowMs)
             appeal["created_at"] = json::utf8(times::iso(created));
             rows.insert({kAppealKind, userId, id, {}}, QStringLiteral("hp-"), created, std::move(appeal),
                 json::string(given, "id").value_or(QString()));
-            created -= kHourMs;
+            created -= kHistoryHourMs;
         }
     }
 }
