@@ -3,6 +3,7 @@
 #include "api/membership/membership_purchase_enums.h"
 #include "api/membership/membership_purchase_operation.h"
 #include "api/membership/membership_purchase_order.h"
+#include "api/membership/membership_purchase_outcome.h"
 #include "api/membership/membership_status.h"
 #include "utils/client_error.h"
 
@@ -12,28 +13,8 @@
 
 namespace {
 
-// "" when accepted, "reply" for the reply error, else the message of the argument error.
-QString readingOutcome(const std::function<void()> &decode)
-{
-    try {
-        decode();
-        return {};
-    } catch (const ApiException &error) {
-        return error.type() == ApiExceptionType::invalidResponse && error.message() == u"会员支付数据暂时无法读取，请重试"
-            ? QStringLiteral("reply")
-            : QStringLiteral("other api error: ") + error.message();
-    } catch (const ClientError &error) {
-        return error.domain() == ClientError::Domain::Membership ? error.message() : QStringLiteral("other domain");
-    }
-}
-
-void expectReadingOutcome(const QString &outcome, const char *expected)
-{
-    if (QByteArray(expected).isEmpty() || QByteArray(expected) == "reply")
-        EXPECT_EQ(outcome, QString::fromUtf8(expected));
-    else
-        EXPECT_TRUE(outcome.contains(QString::fromUtf8(expected))) << outcome.toStdString();
-}
+using membershippurchasetest::expectPurchaseOutcome;
+using membershippurchasetest::purchaseDecodeOutcome;
 
 Json readingQuote()
 {
@@ -70,7 +51,7 @@ TEST(MembershipPurchaseReadingTest, DatesNeedAZoneAndAreHeldInUtc)
         Json data = readingQuote();
         data["expires_at"] = c.text;
         if (!c.utc) {
-            EXPECT_EQ(readingOutcome([&] { (void)PurchaseQuote::decode(data); }), QStringLiteral("reply"));
+            EXPECT_EQ(purchaseDecodeOutcome([&] { (void)PurchaseQuote::decode(data); }), QStringLiteral("reply"));
             continue;
         }
         EXPECT_EQ(PurchaseQuote::decode(data).expiresAt, *Instant::parseIso(QString::fromLatin1(c.utc)));
@@ -110,7 +91,7 @@ TEST(MembershipPurchaseReadingTest, MoneyTakesSafeIntegersAndCapitalCodes)
         SCOPED_TRACE(c.name);
         Json data = readingQuote();
         data["price"] = c.money;
-        expectReadingOutcome(readingOutcome([&] { (void)PurchaseQuote::decode(data); }), c.outcome);
+        expectPurchaseOutcome(purchaseDecodeOutcome([&] { (void)PurchaseQuote::decode(data); }), c.outcome);
     }
     Json free = readingQuote();
     free["price"] = Json { { "minor_units", 0 }, { "currency", "CNY" } };
@@ -125,7 +106,7 @@ TEST(MembershipPurchaseReadingTest, CountsAreJsonIntegersNotFloats)
             { "query_enabled", false }, { "restore_enabled", false }, { "manage_enabled", false },
             { "support_enabled", false }, { "trial_enabled", false }, { "legal_versions", Json::object() },
             { "plans", Json::array({ Json { { "code", "membership_quarter" }, { "months", months }, { "sellable", false } } }) } };
-        EXPECT_EQ(readingOutcome([&] { (void)PurchaseCatalog::decode(catalog); }), QStringLiteral("reply"));
+        EXPECT_EQ(purchaseDecodeOutcome([&] { (void)PurchaseCatalog::decode(catalog); }), QStringLiteral("reply"));
     }
 }
 
@@ -197,7 +178,7 @@ TEST(MembershipPurchaseReadingTest, StatusIntervalsMustAgreeWithTheServerTime)
         SCOPED_TRACE(c.name);
         Json data = readingStatus();
         c.edit(data);
-        expectReadingOutcome(readingOutcome([&] { (void)MembershipStatus::decode(data, std::nullopt); }), c.outcome);
+        expectPurchaseOutcome(purchaseDecodeOutcome([&] { (void)MembershipStatus::decode(data, std::nullopt); }), c.outcome);
     }
     const MembershipStatus status = MembershipStatus::decode(readingStatus(), QStringLiteral("sandbox"));
     EXPECT_EQ(status.displayEnvironment, QStringLiteral("sandbox")) << "kept as the caller gave it";
@@ -243,7 +224,7 @@ TEST(MembershipPurchaseReadingTest, OnlyAQuarantinedSourceMayLackItsInterval)
         c.edit(source);
         Json data = readingStatus();
         data["sources"] = Json::array({ source });
-        expectReadingOutcome(readingOutcome([&] { (void)MembershipStatus::decode(data, std::nullopt); }), c.outcome);
+        expectPurchaseOutcome(purchaseDecodeOutcome([&] { (void)MembershipStatus::decode(data, std::nullopt); }), c.outcome);
     }
 }
 
@@ -272,7 +253,7 @@ TEST(MembershipPurchaseReadingTest, WireValuesNameTheirMembers)
     for (const char *near : { "Pending", "pending ", "PENDING" }) {
         Json data = order;
         data["verification"] = near;
-        EXPECT_EQ(readingOutcome([&] { (void)MembershipPurchaseOrder::decode(data); }), QStringLiteral("reply")) << near;
+        EXPECT_EQ(purchaseDecodeOutcome([&] { (void)MembershipPurchaseOrder::decode(data); }), QStringLiteral("reply")) << near;
     }
 }
 
@@ -301,7 +282,7 @@ TEST(MembershipPurchaseReadingTest, RestoreRepliesMustAddUp)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        expectReadingOutcome(readingOutcome([&] { (void)MembershipRestoreResult::decode(restore(c.edit)); }), c.outcome);
+        expectPurchaseOutcome(purchaseDecodeOutcome([&] { (void)MembershipRestoreResult::decode(restore(c.edit)); }), c.outcome);
     }
     EXPECT_FALSE(MembershipRestoreResult::decode(restore(Json::object())).enumerationRecorded);
     EXPECT_EQ(MembershipRestoreResult::decode(restore(Json::object())).outcome(), RestoreOutcome::partial);
@@ -309,9 +290,9 @@ TEST(MembershipPurchaseReadingTest, RestoreRepliesMustAddUp)
 
 TEST(MembershipPurchaseReadingTest, ReadModelScopesAreCheckedAndCompared)
 {
-    EXPECT_TRUE(readingOutcome([] { (void)PaymentScope::make(PaymentEnvironment::sandbox, QStringLiteral(" "), QStringLiteral("a")); })
+    EXPECT_TRUE(purchaseDecodeOutcome([] { (void)PaymentScope::make(PaymentEnvironment::sandbox, QStringLiteral(" "), QStringLiteral("a")); })
                     .contains(QStringLiteral("applicationId")));
-    EXPECT_TRUE(readingOutcome([] { (void)PaymentScope::make(PaymentEnvironment::sandbox, QStringLiteral("app"), QString()); })
+    EXPECT_TRUE(purchaseDecodeOutcome([] { (void)PaymentScope::make(PaymentEnvironment::sandbox, QStringLiteral("app"), QString()); })
                     .contains(QStringLiteral("must not be blank")));
     const PaymentScope a = PaymentScope::make(PaymentEnvironment::sandbox, QStringLiteral("app"), QStringLiteral("u1"));
     const PaymentScope b = PaymentScope::make(PaymentEnvironment::sandbox, QStringLiteral("app"), QStringLiteral("u1"));
@@ -328,7 +309,7 @@ TEST(MembershipPurchaseReadingTest, ReadModelScopesAreCheckedAndCompared)
     EXPECT_EQ(model.scope.applicationId, QStringLiteral("decoded-read-model"));
     EXPECT_EQ(model.scope.accountId, QStringLiteral("authenticated-owner"));
     EXPECT_EQ(model.progress(), OrderProgress::trialPendingDelivery);
-    EXPECT_TRUE(readingOutcome([] {
+    EXPECT_TRUE(purchaseDecodeOutcome([] {
         (void)OrderReadModel::make(PaymentScope::make(PaymentEnvironment::sandbox, QStringLiteral("a"), QStringLiteral("b")),
             QStringLiteral("  "), OrderKind::paidPurchase, PaymentChannel::wechatApp, VerificationState::unverified,
             DeliveryState::notStarted, RefundState::none, std::nullopt);

@@ -7,6 +7,7 @@
 #include "support/fake_clock.h"
 #include "support/reached.h"
 #include "support/run_task.h"
+#include "utils/json_read.h"
 
 #include <gtest/gtest.h>
 
