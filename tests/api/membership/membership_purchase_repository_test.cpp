@@ -2,6 +2,7 @@
 
 #include "api/client/api_exception.h"
 #include "api/client/network_client_fixture.h"
+#include "support/failure_of.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -310,6 +311,29 @@ TEST(NetworkMembershipPurchaseRepositoryTest, MembershipReadHasNoDisplayEnvironm
     NetworkMembershipPurchaseRepository apple = f.repository({ .appleV3 = true });
     EXPECT_EQ(testsupport::runTask(apple.loadMembership()).displayEnvironment, QStringLiteral("sandbox"))
         << "the environment of the statement sent with this read";
+}
+
+TEST(NetworkMembershipPurchaseRepositoryTest, ServerAndRecordFailuresReachTheCallerUnchanged)
+{
+    PurchaseRepositoryFixture f;
+    NetworkMembershipPurchaseRepository repository = f.repository();
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/payment-orders/o-1"),
+        FakeResponse::json(200, Json { { "code", 40301 }, { "message", "无权查看该订单" }, { "data", nullptr }, { "trace_id", "t-9" } }));
+    const ApiException denied = testsupport::failureOf<ApiException>(repository.loadOrder(QStringLiteral("o-1")));
+    EXPECT_EQ(denied.type(), ApiExceptionType::business);
+    EXPECT_EQ(denied.code(), 40301);
+    EXPECT_EQ(denied.message(), QStringLiteral("无权查看该订单"));
+    EXPECT_EQ(denied.traceId(), QStringLiteral("t-9"));
+    EXPECT_EQ(f.server.requestCount(QStringLiteral("GET"), QStringLiteral("/api/v1/me/payment-orders/o-1")), 1) << "no retry";
+
+    f.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/membership/catalog"),
+        FakeResponse::envelope(Json { { "catalog_revision", "c" }, { "benefits_version", "b" }, { "sales_enabled", false },
+            { "query_enabled", true }, { "restore_enabled", false }, { "manage_enabled", false }, { "support_enabled", true },
+            { "trial_enabled", false }, { "legal_versions", Json::object() },
+            { "plans", Json::array({ Json { { "code", "membership_quarter" }, { "months", 4 }, { "sellable", false } } }) } }));
+    const ClientError argument = testsupport::failureOf<ClientError>(repository.loadCatalog(std::nullopt));
+    EXPECT_EQ(argument.message(), QStringLiteral("Product code and cycle must match the member catalog"))
+        << "a record's argument error passes the network client as it is";
 }
 
 } // namespace
