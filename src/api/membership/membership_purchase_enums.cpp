@@ -56,4 +56,21 @@ QString filterWire(OrderHistoryFilter filter)
     return {};
 }
 
+QString platformText(MembershipPlatform platform)
+{
+    switch (platform) {
+    case MembershipPlatform::ios:
+        return QStringLiteral("ios");
+    case MembershipPlatform::android:
+        return QStringLiteral("android");
+    case MembershipPlatform::web:
+        return QStringLiteral("web");
+    case MembershipPlatform::macos:
+        return QStringLiteral("macos");
+    case MembershipPlatform::windows:
+        return QStringLiteral("windows");
+    }
+    return {};
+}
+
 } // namespace MembershipPurchaseWire

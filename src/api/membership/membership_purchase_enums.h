@@ -35,6 +35,8 @@ enum class MembershipOrderState {
 enum class RestoreOutcome { processing, restored, expired, noPurchases, conflict, partial, failed };
 enum class OrderHistoryFilter { all, pending, paid, trial, refunded };
 enum class PaymentEnvironment { sandbox };
+// The platform the client runs on; this build is windows.
+enum class MembershipPlatform { ios, android, web, macos, windows };
 
 namespace MembershipPurchaseWire {
 
@@ -85,5 +87,7 @@ inline constexpr std::pair<TrialEligibility, const char *> kTrialEligibilities[]
 [[nodiscard]] QString progressText(OrderProgress progress);
 // Sent as the "filter" query of the order list.
 [[nodiscard]] QString filterWire(OrderHistoryFilter filter);
+// "ios", "android", "web", "macos" or "windows".
+[[nodiscard]] QString platformText(MembershipPlatform platform);
 
 } // namespace MembershipPurchaseWire

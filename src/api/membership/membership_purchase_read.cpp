@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 
+#include <limits>
+
 namespace {
 
 bool membershipTextHasZone(const QString &text)
@@ -76,7 +78,8 @@ qint64 count(const Json &object, std::string_view key)
 
 Instant zonedDate(const Json &object, std::string_view key)
 {
-    const QString text = Text::trim(nonBlankText(object, key));
+    // The text as given: white space around a date is no part of an ISO-8601 date-time.
+    const QString text = nonBlankText(object, key);
     const std::optional<Instant> parsed = Instant::parseIso(text);
     if (!parsed || !membershipTextHasZone(text))
         formatError(key, "must be a date with a zone");
@@ -102,6 +105,10 @@ std::optional<MembershipMoney> optionalMoney(const Json &object, std::string_vie
     if (!JsonRead::findPresent(object, key))
         return std::nullopt;
     const Json &money = JsonRead::requireObject(object, key);
+    // A JSON integer past 64 bits is still an integer: too large for an amount, not a malformed one.
+    if (const Json *units = JsonRead::findPresent(money, "minor_units"); units && units->is_number_unsigned()
+        && units->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+        argumentError("minorUnits", QString::number(units->get<quint64>()), "outside safe range");
     const qint64 minorUnits = count(money, "minor_units");
     return MembershipMoney::make(minorUnits, nonBlankText(money, "currency"));
 }

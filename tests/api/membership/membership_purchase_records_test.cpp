@@ -2,6 +2,7 @@
 #include "api/membership/membership_purchase_catalog.h"
 #include "api/membership/membership_purchase_operation.h"
 #include "api/membership/membership_purchase_order.h"
+#include "api/membership/membership_purchase_outcome.h"
 #include "utils/client_error.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +11,7 @@
 
 namespace {
 
-// "reply" for the reply error, the message of an argument error, "" when accepted.
-QString purchaseDecodeOutcome(const std::function<void()> &decode)
-{
-    try {
-        decode();
-        return {};
-    } catch (const ApiException &error) {
-        return error.type() == ApiExceptionType::invalidResponse && error.message() == u"会员支付数据暂时无法读取，请重试"
-            ? QStringLiteral("reply")
-            : QStringLiteral("other api error: ") + error.message();
-    } catch (const ClientError &error) {
-        return error.domain() == ClientError::Domain::Membership ? error.message() : QStringLiteral("other domain");
-    }
-}
+using membershippurchasetest::purchaseDecodeOutcome;
 
 struct RecordCase {
     const char *name;
@@ -37,11 +25,7 @@ void expectOutcomes(const Json &valid, const std::vector<RecordCase> &cases, con
         SCOPED_TRACE(c.name);
         Json data = valid;
         c.edit(data);
-        const QString outcome = purchaseDecodeOutcome([&] { decode(data); });
-        if (QByteArray(c.outcome).isEmpty() || QByteArray(c.outcome) == "reply")
-            EXPECT_EQ(outcome, QString::fromUtf8(c.outcome));
-        else
-            EXPECT_TRUE(outcome.contains(QString::fromUtf8(c.outcome))) << outcome.toStdString();
+        membershippurchasetest::expectPurchaseOutcome(purchaseDecodeOutcome([&] { decode(data); }), c.outcome);
     }
 }
 
