@@ -188,7 +188,11 @@ TEST_F(MembershipModuleGatePageTest, TheCheckoutRouteStandsBehindTheGate)
     serveModule(false, 0);
     net.server.on(QStringLiteral("GET"), kGateBenefitsPath,
         FakeResponse::envelope(Json { { "enabled", false }, { "sales_enabled", false },
-            { "appearance", Json { { "member_active", true } } } }));
+            { "appearance",
+                Json { { "revision", 1 }, { "member_active", true },
+                    { "preferences", Json { { "frame_id", nullptr }, { "badge_visible", true }, { "theme_id", "default" } } },
+                    { "effective", Json { { "frame_id", nullptr }, { "badge_visible", true }, { "theme_id", "default" } } },
+                    { "resources", Json::array() } } } }));
     AppEntry::registerBuiltInFeatures();
     const std::shared_ptr<AppRouter> router = container->read(routerRefProvider);
     router->start();
