@@ -1,9 +1,11 @@
 #include "pages/membership/membership_appearance_routes.h"
 
+#include "async/fire_and_forget.h"
 #include "managers/qn_current_user_controller.h"
 #include "managers/qn_user_providers.h"
 #include "pages/membership/membership_editor_page.h"
 #include "pages/membership/membership_module_gate.h"
+#include "pages/membership/theme_preview_page.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
@@ -38,6 +40,23 @@ QWidget *appearanceEditorPage(QPointer<AppRouter> router, ProviderContainer *pro
     };
     const AppearanceEditorKind restoreKind
         = kind == AppearanceEditorKind::theme ? AppearanceEditorKind::restore : AppearanceEditorKind::avatarRestore;
+    navigation.pushPreview = [providers, weak = std::weak_ptr<AppearanceEditor>(editor)](QWidget *from) {
+        const auto held = weak.lock();
+        if (!held || !held->draft())
+            return;
+        const QString themeId = held->draft()->themeId;
+        std::optional<AppearanceResource> resource;
+        if (held->snapshot()) {
+            for (const AppearanceResource &offered : held->snapshot()->resources) {
+                if (offered.id == themeId) {
+                    resource = offered;
+                    break;
+                }
+            }
+        }
+        auto *preview = new ThemePreviewPage(from, themeId, resource, *providers);
+        fireAndForget(preview->result());
+    };
     navigation.restoreEditor = [providers, restoreKind] { return providers->read(appearanceEditorProvider(restoreKind).notifier()); };
     return new MembershipEditorPage(std::move(state), std::move(navigation));
 }

@@ -248,7 +248,9 @@ QWidget *MembershipEditorPage::build()
                     m_navigation.pushPreview(this);
             };
         }
-        column->addWidget(new MembershipNavigationRow(std::move(preview)));
+        auto *previewRow = new MembershipNavigationRow(std::move(preview));
+        previewRow->setObjectName(QStringLiteral("membership-theme-preview-row"));
+        column->addWidget(previewRow);
         column->addWidget(editorText(QStringLiteral("两类主页共用主题选择；保留各自结构、原封面和内容权限。到期回默认，重新有效后主动恢复。"), small));
         if (draft && snapshot && !snapshot->usable(draft->themeId))
             column->addWidget(editorText(QStringLiteral("该主题暂未开放应用，可以预览或选择默认主题。"), small,

@@ -4,17 +4,20 @@
 
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/membership/appearance_tiles.h"
+#include "components/membership/membership_navigation_row.h"
 #include "components/mine/mine_compact_switch.h"
 #include "components/mine/mine_setting_switch_row.h"
 #include "main/app_provider_scope.h"
 #include "pages/membership/membership_editor_page.h"
 #include "pages/membership/membership_module_gate.h"
+#include "pages/membership/theme_preview_page.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "routes/router_providers.h"
 #include "viewmodels/membership/appearance_editor.h"
 #include "viewmodels/membership/membership_editor_page_state.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -142,6 +145,35 @@ TEST_F(MembershipAppearanceJourneyTest, AMemberAppliesAThemeHidesTheBadgeAndIsAs
     screenshot(QStringLiteral("membership-themes"));
     tapUntil([&] { return named<AppearanceThemeTile>(themes, QStringLiteral("theme-choice-member_theme_02")); },
         [&] { return theme.draft()->themeId == QLatin1String("member_theme_02") && theme.dirty(); });
+
+    // The preview of the draft's theme over the real headers, then back to the choice.
+    const auto previewRow = [themes]() -> MembershipNavigationRow * {
+        QWidget *content = themes->content();
+        return content ? content->findChild<MembershipNavigationRow *>(QStringLiteral("membership-theme-preview-row")) : nullptr;
+    };
+    ThemePreviewPage *preview = nullptr;
+    const auto shownPreviewPage = [&] {
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (auto *page = qobject_cast<ThemePreviewPage *>(widget); page && page->isVisible())
+                return page;
+        }
+        return static_cast<ThemePreviewPage *>(nullptr);
+    };
+    waitFor([&] {
+        if ((preview = shownPreviewPage()))
+            return true;
+        if (MembershipNavigationRow *row = previewRow())
+            row->activate();
+        testsupport::runUntilSettled();
+        return (preview = shownPreviewPage()) != nullptr;
+    });
+    EXPECT_EQ(preview->themeId(), QStringLiteral("member_theme_02"));
+    EXPECT_FALSE(preview->showsClosedNotice());
+    screenshot(QStringLiteral("membership-theme-preview"));
+    const QPointer<ThemePreviewPage> shownPreview = preview;
+    tap(named<QPushButton>(preview, QStringLiteral("theme-preview-back")));
+    waitFor([&] { return !shownPreview || !shownPreview->isVisible(); });
+
     tapUntil([&] { return themes->applyButton(); }, [&] { return theme.busy() || theme.phase() != AppearancePhase::ready; });
     QPointer<NuvoAlertDialog> applied = dialogNamed(QStringLiteral("membership-editor-notice"));
     ASSERT_TRUE(applied);
