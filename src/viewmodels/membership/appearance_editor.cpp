@@ -44,6 +44,24 @@ std::optional<QString> idOf(const Json &value)
     return std::nullopt;
 }
 
+// A read of the snapshot that never fails: the snapshot, or what the read failed with.
+struct AppearanceSnapshotRead {
+    std::optional<AppearanceSnapshot> snapshot;
+    std::exception_ptr failure;
+};
+
+QCoro::Task<AppearanceSnapshotRead> readAppearanceSnapshot(std::shared_ptr<AppearanceRepository> repository)
+{
+    AppearanceSnapshotRead outcome;
+    try {
+        auto reading = repository->load();
+        outcome.snapshot = co_await std::move(reading);
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    co_return outcome;
+}
+
 bool matchesWhole(const QString &text, const char *pattern)
 {
     return QRegularExpression(QString::fromLatin1(pattern)).match(text).hasMatch();
@@ -207,14 +225,9 @@ QCoro::Task<void> AppearanceEditor::load()
     m_message.reset();
     notifyChanged();
 
-    std::optional<AppearanceSnapshot> read;
-    std::exception_ptr failure;
-    try {
-        auto reading = m_repository->load();
-        read = co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    AppearanceSnapshotRead outcome = co_await readAppearanceSnapshot(m_repository);
+    const std::optional<AppearanceSnapshot> &read = outcome.snapshot;
+    const std::exception_ptr &failure = outcome.failure;
     if (!self || !current() || m_generation != generation)
         co_return;
     if (read) {
@@ -249,14 +262,9 @@ QCoro::Task<void> AppearanceEditor::refreshCurrent()
     const quint64 generation = ++m_generation;
     const bool wasConfirmed = m_confirmed;
 
-    std::optional<AppearanceSnapshot> read;
-    std::exception_ptr failure;
-    try {
-        auto reading = m_repository->load();
-        read = co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    AppearanceSnapshotRead outcome = co_await readAppearanceSnapshot(m_repository);
+    const std::optional<AppearanceSnapshot> &read = outcome.snapshot;
+    const std::exception_ptr &failure = outcome.failure;
     if (!self || !current() || m_generation != generation)
         co_return;
     if (!read) {
