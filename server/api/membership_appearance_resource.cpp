@@ -91,7 +91,8 @@ Json runAppearanceCommand(const Json &world, MembershipStore &members, qint64 us
         return reject("revision_conflict");
     if (unavailable)
         return reject("resource_unavailable");
-    members.saveAppearance(userId, frameId == QLatin1String("default") ? QString() : frameId, badge, themeId);
+    members.saveAppearance(userId, frameId == QLatin1String("default") ? QString() : frameId, badge, themeId,
+        kind.get<std::string>() == "restore_appearance");
     return appearanceOperation(operationId, "succeeded", kind,
         MembershipJson::appearance(world, members.member(userId), nowMs), nullptr);
 }

@@ -67,7 +67,9 @@ Json MembershipJson::appearance(const Json &world, const std::optional<Membershi
     snapshot["member_active"] = active;
     snapshot["preferences"] = member ? values(member->frameId, member->badgeVisible, member->themeId) : values({}, false, {});
     snapshot["effective"] = active ? snapshot["preferences"] : values({}, false, {});
-    snapshot["restore_preferences"] = nullptr;
+    snapshot["restore_preferences"] = member && member->hasRestore()
+        ? values(member->restoreFrameId.value_or(QString()), member->restoreBadgeVisible, *member->restoreThemeId)
+        : Json(nullptr);
     Json resources = Json::array();
     for (const char *list : {"frames", "themes"}) {
         for (const Json &id : world.value(list, Json::array())) {

@@ -23,7 +23,12 @@ public:
         QString themeId;
         bool badgeVisible = false;
         qint64 revision = 1;
+        // What was in force before the choices fell back, which the member may bring back; none without it.
+        std::optional<QString> restoreFrameId;
+        std::optional<QString> restoreThemeId;
+        bool restoreBadgeVisible = false;
 
+        [[nodiscard]] bool hasRestore() const { return restoreThemeId.has_value(); }
         [[nodiscard]] bool activeAt(qint64 nowMs) const { return startAt <= nowMs && nowMs < endAt; }
     };
 
@@ -33,8 +38,9 @@ public:
     // Fills the members from the sample world's "membership" document, their intervals placed around now.
     void seed(const Json &world, qint64 nowMs);
     [[nodiscard]] std::optional<Member> member(qint64 userId) const;
-    // Writes the member's appearance and raises the revision.
-    void saveAppearance(qint64 userId, const QString &frameId, bool badgeVisible, const QString &themeId);
+    // Writes the member's appearance and raises the revision; a restore also ends the restore choices.
+    void saveAppearance(qint64 userId, const QString &frameId, bool badgeVisible, const QString &themeId,
+        bool endsRestore = false);
 
     // The recorded answer of an appearance command by its operation id, for its account only.
     struct Operation {

@@ -45,6 +45,10 @@ RestoreAppearanceSheet::RestoreAppearanceSheet(QWidget *anchor, std::shared_ptr<
     m_scroll = new NuvoRebuiltScrollArea([this] { return build(); });
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    QPalette white = m_scroll->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_scroll->setPalette(white);
+    m_scroll->viewport()->setPalette(white);
     column->addWidget(m_scroll);
     setContent(body);
     connect(m_editor.get(), &StateHolderBase::stateChanged, this, [this] {
@@ -123,7 +127,14 @@ QWidget *RestoreAppearanceSheet::build()
     NuvoTheme::setButtonKind(close, NuvoButtonKind::Text);
     connect(close, &QPushButton::clicked, this, [this] { finish(0); });
     column->addWidget(close);
-    column->addStretch(1);
+    // The sheet grows with its rows (up to its own limit) instead of scrolling a short box.
+    rows->setPalette(m_scroll->palette());
+    m_scroll->setMinimumHeight(rows->sizeHint().height());
+    QPointer<RestoreAppearanceSheet> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->refitContent();
+    });
     return rows;
 }
 

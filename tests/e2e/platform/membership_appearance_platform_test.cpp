@@ -5,6 +5,7 @@
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/membership/appearance_tiles.h"
 #include "components/membership/membership_navigation_row.h"
+#include "components/membership/restore_appearance_sheet.h"
 #include "components/mine/mine_compact_switch.h"
 #include "components/mine/mine_setting_switch_row.h"
 #include "main/app_provider_scope.h"
@@ -18,6 +19,7 @@
 #include "viewmodels/membership/membership_editor_page_state.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -252,6 +254,44 @@ TEST_F(MembershipAppearanceJourneyTest, APlainAccountPreviewsAFrameAndIsToldAMem
     ASSERT_TRUE(notice);
     screenshot(QStringLiteral("membership-appearance-needs-membership"));
     tap(button(notice, QStringLiteral("我知道了")));
+}
+
+TEST_F(MembershipAppearanceJourneyTest, ARenewedMemberBringsBackTheThemeInForceBeforeTheLapse)
+{
+    start();
+    signInToHome(QStringLiteral("13800000101"), kSamplePassword);
+    MembershipEditorPage *themes = openEditor(QStringLiteral("/membership/themes"));
+    ASSERT_TRUE(themes);
+    AppearanceEditor &theme = themes->state()->editor();
+    ASSERT_TRUE(theme.snapshot()->restorePreferences.has_value());
+    EXPECT_EQ(theme.snapshot()->effective.themeId, QStringLiteral("default"));
+
+    RestoreAppearanceSheet *sheet = nullptr;
+    const auto shownSheet = [&] {
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (auto *found = qobject_cast<RestoreAppearanceSheet *>(widget); found && found->isVisible())
+                return found;
+        }
+        return static_cast<RestoreAppearanceSheet *>(nullptr);
+    };
+    waitFor([&] {
+        if ((sheet = shownSheet()))
+            return true;
+        QWidget *content = themes->content();
+        if (auto *row = content ? content->findChild<MembershipNavigationRow *>(QStringLiteral("membership-restore-row")) : nullptr)
+            row->activate();
+        testsupport::runUntilSettled();
+        return (sheet = shownSheet()) != nullptr;
+    });
+    const QPointer<RestoreAppearanceSheet> opened = sheet;
+    // The sheet reads afresh and offers the three fields of the theme page.
+    waitFor([&] { return opened && opened->fieldBox(QStringLiteral("theme_id")) && opened->fieldBox(QStringLiteral("theme_id"))->isEnabled(); });
+    screenshot(QStringLiteral("membership-restore-sheet"));
+    tapUntil([&]() -> QWidget * { return opened ? opened->fieldBox(QStringLiteral("theme_id")) : nullptr; },
+        [&] { return opened && opened->restoreButton() && opened->restoreButton()->isEnabled(); });
+    tapUntil([&]() -> QWidget * { return opened ? opened->restoreButton() : nullptr; }, [&] { return !opened || !opened->isVisible(); });
+    waitFor([&] { return theme.phase() == AppearancePhase::ready && theme.snapshot()->effective.themeId == QLatin1String("member_theme_03"); });
+    EXPECT_FALSE(theme.snapshot()->restorePreferences.has_value());
 }
 
 } // namespace
