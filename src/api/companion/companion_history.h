@@ -8,7 +8,7 @@
 
 #include <optional>
 
-// The staff member's service history as the history screens read it: each segment is the part of one booking the
+// The staff member's service history as the history screens read it: each segment is the share of one booking the
 // staff member held or served, and the status it shows is the segment's own when the server gives one.
 
 // The segment of a history answer: a copy of the object whose "status" is replaced by a non-empty

@@ -78,7 +78,7 @@ qint64 count(const Json &object, std::string_view key)
 
 Instant zonedDate(const Json &object, std::string_view key)
 {
-    // The text as given: white space around a date is no part of an ISO-8601 date-time.
+    // The text as given: an ISO-8601 date-time has no white space around it.
     const QString text = nonBlankText(object, key);
     const std::optional<Instant> parsed = Instant::parseIso(text);
     if (!parsed || !membershipTextHasZone(text))

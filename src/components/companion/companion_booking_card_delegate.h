@@ -25,7 +25,7 @@ public:
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
-    // Where each part of a card of this content sits in row.
+    // Where each element of a card of this content sits in row.
     struct Layout {
         QRect card;
         QRect cover;

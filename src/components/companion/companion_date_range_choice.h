@@ -10,7 +10,7 @@
 
 // The state of the date range sheet on calendar dates only (no time zone): the month shown, the start and the end
 // picked so far, which field the next day tap fills, and whether the month list replaces the day grid. Every
-// date is clamped to its date part by QDate itself, so the caller's time of day plays no part.
+// date is clamped to its calendar date by QDate itself, so the caller's time of day does not matter.
 class CompanionDateRangeChoice final {
 public:
     // The initial date only decides the month shown first (clamped to [first, last]); no day is picked.

@@ -30,7 +30,7 @@ const QColor kRangeBorder(0xDD, 0xDF, 0xDA);
 constexpr qreal kRangeHeightFraction = 0.88;
 constexpr int kRangeRowHeight = 48;
 constexpr int kRangeCircle = 40;
-// The top and bottom margins of the sheet and the action row under the scrolled part.
+// The top and bottom margins of the sheet and the action row under the scrolled area.
 constexpr int kRangeChromeHeight = 8 + 12 + 8 + 52 + 4;
 
 // One day of the grid: a 40 by 40 circle on the range's band, which runs from the start's centre to the end's; the
@@ -262,7 +262,7 @@ QWidget *CompanionDateRangeSheet::buildBody()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
-    // The sheet's white shows through the scrolled part.
+    // The sheet's white shows through the scrolled area.
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     m_scrolled = content;
@@ -411,7 +411,7 @@ void CompanionDateRangeSheet::layoutContent()
     m_fields->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_dash->setVisible(sideBySide);
     const int limit = int(height() * kRangeHeightFraction);
-    // The scrolled part as tall as its content at this width, then the action row and the margins outside it.
+    // The scrolled area as tall as its content at this width, then the action row and the margins outside it.
     QLayout *layout = m_scrolled->layout();
     const int inner = layout->hasHeightForWidth() ? layout->totalHeightForWidth(sheetWidth)
                                                   : layout->totalSizeHint().height();

@@ -33,7 +33,7 @@ public:
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
-    // Where each part of a row of this content sits.
+    // Where each element of a row of this content sits.
     struct Layout {
         QRect card;
         QRect title;

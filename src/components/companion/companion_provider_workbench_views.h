@@ -11,7 +11,7 @@
 class NuvoLabel;
 struct NuvoTextStyle;
 
-// The pieces of the staff workbench: a plain-text line, the shield of the status panel, the count cells of the
+// What the staff workbench is drawn from: a plain-text line, the shield of the status panel, the count cells of the
 // dashboard, the link tiles and the section cards of link rows.
 
 // A wrapping label of the style that shows its text as plain text.

@@ -21,7 +21,7 @@ class ChatGroupAvatarCard final : public QWidget {
     Q_OBJECT
 
 public:
-    // name names the card and its parts (name + "_pick", "_remove", "_title", "_note", "_box").
+    // name names the card and its children (name + "_pick", "_remove", "_title", "_note", "_box").
     explicit ChatGroupAvatarCard(const QString &name, QWidget *parent = nullptr);
 
     void setContent(const ChatGroupAvatarContent &content);

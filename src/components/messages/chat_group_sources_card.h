@@ -29,7 +29,7 @@ class ChatGroupSourcesCard final : public QWidget {
     Q_OBJECT
 
 public:
-    // name names the card and its parts (name + "_title", "_state", "_retry"); tileName names a group's tile
+    // name names the card and its children (name + "_title", "_state", "_retry"); tileName names a group's tile
     // ("%1" the group's id).
     ChatGroupSourcesCard(const QString &name, const QString &tileName, QWidget *parent = nullptr);
 

@@ -63,7 +63,7 @@ void showMemberPickerLine(QLabel *line, const QString &text, MemberPickerTexts::
     line->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(memberPickerToneColor(tone))));
 }
 
-// Takes the presses on a letter heading, which is no part of the candidate it stands above: only the row
+// Takes the presses on a letter heading, which does not belong to the candidate it stands above: only the row
 // below it ticks.
 class MemberPickerHeadingGuard final : public QObject {
 public:

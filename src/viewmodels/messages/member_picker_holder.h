@@ -13,10 +13,10 @@ class PagedStore;
 class QObject;
 struct ChatGroupMember;
 
-// What the one member picker page shows: its title, the texts around the list and the object names its parts
+// What the one member picker page shows: its title, the texts around the list and the object names its views
 // carry (pageName, key + "_done", "_busy", "_search_box", "_hint", "_note", "_list", "_rows", "_header").
 struct MemberPickerTexts final {
-    // How a line of help reads: plain, a warning (something still runs or failed in part), an error (a limit
+    // How a line of help reads: plain, a warning (something still runs or partly failed), an error (a limit
     // passed).
     enum class Tone { note, warning, error };
 

@@ -165,9 +165,9 @@ void clickPickerHeading(MemberPickerPage &page, qint64 userId)
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, heading);
 }
 
-QString pickerLineColour(MemberPickerPage &page, const char *part)
+QString pickerLineColour(MemberPickerPage &page, const char *suffix)
 {
-    auto *line = page.findChild<QLabel *>(QStringLiteral("scripted_member_") + QLatin1String(part));
+    auto *line = page.findChild<QLabel *>(QStringLiteral("scripted_member_") + QLatin1String(suffix));
     return line ? line->styleSheet() : QString();
 }
 
@@ -277,7 +277,7 @@ TEST(MemberPickerPageTest, ShowsTheFlowsHeaderItsConfirmTextAndALetterAboveEachS
     EXPECT_EQ(holder->toggled, QList<qint64> { 1 });
     EXPECT_EQ(page.doneButton()->text(), QStringLiteral("邀请(1)"));
     EXPECT_EQ(page.findChild<QLabel *>(QStringLiteral("scripted_member_hint"))->text(), QStringLiteral("最多再邀请 4 人"));
-    // A letter heading is no part of the candidate below it: a click on it ticks nothing.
+    // A letter heading does not belong to the candidate below it: a click on it ticks nothing.
     holder->toggled.clear();
     clickPickerHeading(page, 1);
     EXPECT_TRUE(holder->toggled.isEmpty());
