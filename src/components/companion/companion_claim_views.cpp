@@ -95,19 +95,6 @@ void CompanionClaimNote::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(rect()), looks.noteRadius, looks.noteRadius);
 }
 
-QToolButton *companionRefreshButton(const QString &tooltip, const QString &key)
-{
-    const ClaimLooks &looks = claimLooks();
-    auto *button = new QToolButton;
-    button->setObjectName(key);
-    button->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, looks.text, looks.refreshIcon));
-    button->setIconSize(QSize(looks.refreshIcon, looks.refreshIcon));
-    button->setToolTip(nuvoPlainToolTip(tooltip));
-    button->setAccessibleName(tooltip);
-    button->setAutoRaise(true);
-    return button;
-}
-
 QScrollArea *companionClaimScroll(QWidget *content)
 {
     auto *scroll = new QScrollArea;

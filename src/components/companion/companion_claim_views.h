@@ -45,7 +45,5 @@ private:
     Tone m_tone;
 };
 
-// The app bar's refresh button of a companion page: the refresh icon, the tooltip also as its accessible name.
-[[nodiscard]] QToolButton *companionRefreshButton(const QString &tooltip, const QString &key);
 // The body of a claim page: content that scrolls down only, over the page's background.
 [[nodiscard]] QScrollArea *companionClaimScroll(QWidget *content);

@@ -142,7 +142,7 @@ QString CompanionScaffold::bannerText() const
     return m_bannerText->text();
 }
 
-QToolButton *companionRefreshAction(QWidget *page, const QString &key, const QString &tooltip, std::function<void()> refresh)
+QToolButton *companionRefreshButton(const QString &tooltip, const QString &key)
 {
     auto *button = new QToolButton;
     button->setObjectName(key);
@@ -151,6 +151,13 @@ QToolButton *companionRefreshAction(QWidget *page, const QString &key, const QSt
     button->setToolTip(nuvoPlainToolTip(tooltip));
     button->setAccessibleName(tooltip);
     button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QToolButton *companionRefreshAction(QWidget *page, const QString &key, const QString &tooltip, std::function<void()> refresh)
+{
+    QToolButton *button = companionRefreshButton(tooltip, key);
     QObject::connect(button, &QToolButton::clicked, page, refresh);
     auto *pull = new QShortcut(QKeySequence::Refresh, page);
     pull->setContext(Qt::WidgetWithChildrenShortcut);

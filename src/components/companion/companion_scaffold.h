@@ -55,6 +55,8 @@ private:
     QWidget *m_body = nullptr;
 };
 
+// The refresh button of a companion page's bar: the refresh icon, the tooltip also as its accessible name.
+[[nodiscard]] QToolButton *companionRefreshButton(const QString &tooltip, const QString &key);
 // A page's refresh action for the scaffold's bar: the refresh icon with the tooltip (also its accessible name), and
 // F5 on the page (the desktop's pull-to-refresh) doing the same.
 [[nodiscard]] QToolButton *companionRefreshAction(

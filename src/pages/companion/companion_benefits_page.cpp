@@ -56,18 +56,6 @@ QPushButton *benefitsFilledButton(const QString &text, const QString &key, bool 
     return button;
 }
 
-QToolButton *benefitsRefreshButton(const QString &tooltip, const QString &key)
-{
-    auto *button = new QToolButton;
-    button->setObjectName(key);
-    button->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, QColor(0x22, 0x2B, 0x26), 22));
-    button->setIconSize(QSize(22, 22));
-    button->setToolTip(nuvoPlainToolTip(tooltip));
-    button->setAccessibleName(tooltip);
-    button->setAutoRaise(true);
-    return button;
-}
-
 } // namespace
 
 CompanionBenefitsPage::CompanionBenefitsPage(
@@ -97,7 +85,7 @@ CompanionBenefitsPage::CompanionBenefitsPage(
     switch (view.tab) {
     case CompanionBenefitsTab::mall: {
         body = buildMall();
-        auto *refresh = benefitsRefreshButton(QStringLiteral("刷新商城"), QStringLiteral("companion-benefits-refresh-mall"));
+        auto *refresh = companionRefreshButton(QStringLiteral("刷新商城"), QStringLiteral("companion-benefits-refresh-mall"));
         connect(refresh, &QToolButton::clicked, this, [this] { refreshMall(); });
         auto *coupons = benefitsTextButton(QStringLiteral("我的券"), QStringLiteral("companion-benefits-my-coupons"));
         connect(coupons, &QPushButton::clicked, this, [this] { open(QStringLiteral("coupons")); });
@@ -127,7 +115,7 @@ CompanionBenefitsPage::CompanionBenefitsPage(
         column->addStretch(1);
     if (view.tab != CompanionBenefitsTab::mall) {
         m_scroll->setWidget(content);
-        auto *refresh = benefitsRefreshButton(QStringLiteral("刷新记录"), QStringLiteral("companion-benefits-refresh"));
+        auto *refresh = companionRefreshButton(QStringLiteral("刷新记录"), QStringLiteral("companion-benefits-refresh"));
         connect(refresh, &QToolButton::clicked, this, [this] { fireAndForget(m_state->refreshDetails()); });
         actions = { refresh };
     } else {

@@ -98,7 +98,7 @@ CompanionCalendarPage::CompanionCalendarPage(
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
 
-    m_refresh = companionCalendarIconButton(NuvoIconShape::Refresh, QStringLiteral("刷新排期"), QStringLiteral("calendar-refresh"));
+    m_refresh = companionRefreshButton(QStringLiteral("刷新排期"), QStringLiteral("calendar-refresh"));
     connect(m_refresh, &QToolButton::clicked, this, [this] { m_state->refresh(); });
 
     auto *bottom = new QWidget;

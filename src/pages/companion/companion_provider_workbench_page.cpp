@@ -28,13 +28,7 @@ CompanionProviderWorkbenchPage::CompanionProviderWorkbenchPage(
     , m_router(std::move(router))
 {
     setObjectName(QStringLiteral("companion-provider-page"));
-    auto *refresh = new QToolButton;
-    refresh->setObjectName(QStringLiteral("companion-provider-refresh"));
-    refresh->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, CompanionStyle::standard().cardTitle.color, 22));
-    refresh->setIconSize(QSize(22, 22));
-    refresh->setToolTip(QStringLiteral("刷新工作台"));
-    refresh->setAccessibleName(QStringLiteral("刷新工作台"));
-    refresh->setAutoRaise(true);
+    QToolButton *refresh = companionRefreshButton(QStringLiteral("刷新工作台"), QStringLiteral("companion-provider-refresh"));
     connect(refresh, &QToolButton::clicked, this, [this] { this->refresh(); });
 
     m_body = new CompanionAsyncView;

@@ -95,13 +95,7 @@ CompanionWithdrawalPage::CompanionWithdrawalPage(ProviderContainer &container, Q
     column->addWidget(m_submit);
     column->addStretch(1);
 
-    m_refresh = new QToolButton;
-    m_refresh->setObjectName(QStringLiteral("withdrawal-refresh"));
-    m_refresh->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, QColor(0x22, 0x2B, 0x26), 22));
-    m_refresh->setIconSize(QSize(22, 22));
-    m_refresh->setToolTip(QStringLiteral("刷新余额"));
-    m_refresh->setAccessibleName(QStringLiteral("刷新余额"));
-    m_refresh->setAutoRaise(true);
+    m_refresh = companionRefreshButton(QStringLiteral("刷新余额"), QStringLiteral("withdrawal-refresh"));
     connect(m_refresh, &QToolButton::clicked, this, [this] { m_state->refreshAccount(); });
 
     CompanionScaffoldOptions frame;
