@@ -9,6 +9,7 @@
 #include "constants/theme/nuvo_theme.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -95,6 +96,43 @@ QSizeF chipSize(const QString &text)
     return { metrics.horizontalAdvance(text) + 8, metrics.height() + 8 };
 }
 
+// The overlay stretched over a box of that size, scaled by 1.1 about its centre (the default theme's moved down by
+// 2.5 %) and faded from the top, made once per overlay, size and kind and kept: tiles repaint often.
+QImage fadedOverlay(const QImage &overlay, const QSize &size, bool defaultTheme, bool overPicture)
+{
+    static QHash<QString, QImage> made;
+    const QString key = QStringLiteral("%1:%2x%3:%4%5")
+                            .arg(overlay.cacheKey())
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(int(defaultTheme))
+                            .arg(int(overPicture));
+    if (const auto found = made.constFind(key); found != made.constEnd())
+        return *found;
+    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter inner(&layer);
+        inner.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF local(QPointF(0, 0), QSizeF(size));
+        QRectF scaled(0, 0, local.width() * 1.1, local.height() * 1.1);
+        scaled.moveCenter(local.center());
+        if (defaultTheme)
+            scaled.translate(0, local.height() * 0.025);
+        inner.drawImage(scaled, overlay);
+        const qreal start = overPicture ? 0.55 : 1.0;
+        QLinearGradient mask(0, 0, 0, local.height());
+        mask.setColorAt(0, QColor(255, 255, 255, int(start * 255)));
+        mask.setColorAt(0.52, QColor(255, 255, 255, int(start * 255)));
+        mask.setColorAt(0.62, Qt::white);
+        mask.setColorAt(1.0, Qt::white);
+        inner.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        inner.fillRect(local, mask);
+    }
+    made.insert(key, layer);
+    return layer;
+}
+
 } // namespace
 
 void paintAvatarSelectionBackdrop(QPainter &painter, const QRectF &box, int index)
@@ -131,28 +169,7 @@ void paintThemeTilePreview(QPainter &painter, const QRectF &box, const QString &
     const QImage overlay = MembershipFrameImage::bundledImage(
         QStringLiteral("assets/images/optimized/membership_themes/v2/") + overlayName(themeId) + QStringLiteral(".webp"));
     if (!overlay.isNull()) {
-        // Stretched, scaled by 1.1 about its centre (the default theme's moved down by 2.5 %), faded from the top.
-        QImage layer(box.size().toSize(), QImage::Format_ARGB32_Premultiplied);
-        layer.fill(Qt::transparent);
-        {
-            QPainter inner(&layer);
-            inner.setRenderHint(QPainter::SmoothPixmapTransform);
-            const QRectF local(QPointF(0, 0), box.size());
-            QRectF scaled(0, 0, local.width() * 1.1, local.height() * 1.1);
-            scaled.moveCenter(local.center());
-            if (!path)
-                scaled.translate(0, local.height() * 0.025);
-            inner.drawImage(scaled, overlay);
-            const qreal start = picture.isNull() ? 1.0 : 0.55;
-            QLinearGradient mask(0, 0, 0, local.height());
-            mask.setColorAt(0, QColor(255, 255, 255, int(start * 255)));
-            mask.setColorAt(0.52, QColor(255, 255, 255, int(start * 255)));
-            mask.setColorAt(0.62, Qt::white);
-            mask.setColorAt(1.0, Qt::white);
-            inner.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            inner.fillRect(local, mask);
-        }
-        painter.drawImage(box.topLeft(), layer);
+        painter.drawImage(box.topLeft(), fadedOverlay(overlay, box.size().toSize(), !path, !picture.isNull()));
     }
     painter.restore();
 }
@@ -192,17 +209,20 @@ int AppearanceFrameTile::upperHeight(int width) const
     return int(std::round((width - 32) * 2.0 / 3.0)) + 32;
 }
 
+bool AppearanceFrameTile::stacksButtonAt(int width)
+{
+    return width - 24 < 120 || QFontMetrics(tileFonts().name).height() > 20;
+}
+
 bool AppearanceFrameTile::stacksButton() const
 {
-    const QFontMetrics metrics(tileFonts().name);
-    return width() - 24 < 120 || metrics.height() > 20;
+    return stacksButtonAt(width());
 }
 
 int AppearanceFrameTile::heightForWidth(int width) const
 {
     const int row = std::max(m_name->sizeHint().height(), m_button->sizeHint().height());
-    const bool stacked = width - 24 < 120 || QFontMetrics(tileFonts().name).height() > 20;
-    const int lower = stacked ? m_name->sizeHint().height() + 4 + m_button->sizeHint().height() : row;
+    const int lower = stacksButtonAt(width) ? m_name->sizeHint().height() + 4 + m_button->sizeHint().height() : row;
     return upperHeight(width) + lower + 16;
 }
 

@@ -35,6 +35,7 @@ public:
     [[nodiscard]] QPushButton *button() const { return m_button; }
     // Name and button in one row when the inner width allows it, else the button below the name.
     [[nodiscard]] bool stacksButton() const;
+    [[nodiscard]] static bool stacksButtonAt(int width);
 
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
