@@ -66,18 +66,8 @@ void registerAppearanceRoute(AppRouter &router, ProviderContainer &container, co
     QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
     router.registerPage(path, [owner, providers, kind](const RouteState &) -> QWidget * {
-        auto *gate = new MembershipModuleGate(
-            *providers, [owner, providers, kind] { return appearanceEditorPage(owner, providers, kind); }, true);
-        gate->setBackNavigation([owner] { return owner && owner->currentPage(); },
-            [owner] {
-                if (owner && !owner->pop())
-                    owner->go(QStringLiteral("/membership"));
-            },
-            [owner] {
-                if (owner)
-                    owner->go(QStringLiteral("/membership"));
-            });
-        return gate;
+        return MembershipModuleGate::onRoute(
+            owner, *providers, [owner, providers, kind] { return appearanceEditorPage(owner, providers, kind); }, true);
     });
 }
 

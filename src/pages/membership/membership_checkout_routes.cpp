@@ -13,18 +13,6 @@ void MembershipCheckoutRoutes::registerPages(AppRouter &router, ProviderContaine
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/membership/purchase"), [owner, providers](const RouteState &) -> QWidget * {
         // Purchases are display-only on this desktop: the open module shows the plain page in the checkout's place.
-        auto *gate = new MembershipModuleGate(*providers, [] { return new PlainTextPage(); }, false);
-        gate->setNavigatorLookup([owner](QWidget *shown) { return owner ? owner->navigatorOf(shown) : nullptr; });
-        const QPointer<MembershipModuleGate> page(gate);
-        gate->setBackNavigation([owner, page] { return owner && page && owner->currentPage() == page; },
-            [owner, page] {
-                if (owner && page && owner->currentPage() == page)
-                    owner->pop();
-            },
-            [owner] {
-                if (owner)
-                    owner->go(QStringLiteral("/membership"));
-            });
-        return gate;
+        return MembershipModuleGate::onRoute(owner, *providers, [] { return new PlainTextPage(); }, false);
     });
 }

@@ -5,6 +5,7 @@
 #include "components/membership/membership_navigation_row.h"
 #include "components/membership/membership_purchase_scaffold.h"
 #include "components/membership/membership_view_style.h"
+#include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
 #include "viewmodels/membership/membership_module_gate_view_model.h"
 
@@ -24,6 +25,24 @@ MembershipModuleGate::MembershipModuleGate(
 }
 
 MembershipModuleGate::~MembershipModuleGate() = default;
+
+MembershipModuleGate *MembershipModuleGate::onRoute(
+    QPointer<AppRouter> router, ProviderContainer &container, ChildFactory child, bool allowActiveMember)
+{
+    auto *gate = new MembershipModuleGate(container, std::move(child), allowActiveMember);
+    gate->setNavigatorLookup([router](QWidget *shown) { return router ? router->navigatorOf(shown) : nullptr; });
+    const QPointer<MembershipModuleGate> page(gate);
+    gate->setBackNavigation([router, page] { return router && page && router->currentPage() == page; },
+        [router, page] {
+            if (router && page && router->currentPage() == page)
+                router->pop();
+        },
+        [router] {
+            if (router)
+                router->go(QStringLiteral("/membership"));
+        });
+    return gate;
+}
 
 void MembershipModuleGate::setBackNavigation(
     std::function<bool()> canPop, std::function<void()> pop, std::function<void()> openCenter)

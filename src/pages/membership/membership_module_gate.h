@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
 class MembershipModuleGateViewModel;
+class AppRouter;
 class MembershipPurchaseScaffold;
 class ProviderContainer;
 class QStackedLayout;
@@ -23,6 +25,11 @@ public:
 
     MembershipModuleGate(ProviderContainer &container, ChildFactory child, bool allowActiveMember, QWidget *parent = nullptr);
     ~MembershipModuleGate() override;
+
+    // The gate a route of the router shows: its service page navigates through the router, and goes back by popping
+    // the gate while it is the page shown, or to the membership center when nothing can be popped.
+    [[nodiscard]] static MembershipModuleGate *onRoute(
+        QPointer<AppRouter> router, ProviderContainer &container, ChildFactory child, bool allowActiveMember);
 
     void setNavigatorLookup(NavigatorLookup lookup) { m_navigatorOf = std::move(lookup); }
     // How the service page goes back (pop, or the membership center when nothing can be popped).
