@@ -30,7 +30,8 @@ void CompanionServiceStates::seed(const Json &world)
 
 bool CompanionServiceStates::isState(const QString &state)
 {
-    return state == QLatin1String(kOn) || state == QLatin1String(kHistoryOnly) || state == QLatin1String(kOff);
+    return state == QLatin1String(kOn) || state == QLatin1String(kHistoryOnly) || state == QLatin1String(kOff)
+        || state == QLatin1String(kSalesClosed);
 }
 
 QString CompanionServiceStates::stateOf(qint64 userId) const
@@ -54,11 +55,11 @@ void CompanionServiceStates::set(qint64 userId, const QString &state)
 Json CompanionServiceStates::status(qint64 userId) const
 {
     const QString state = stateOf(userId);
-    const bool enabled = state == QLatin1String(kOn);
+    const bool enabled = state == QLatin1String(kOn) || state == QLatin1String(kSalesClosed);
     Json status = Json::object();
     status["enabled"] = enabled;
     status["history_enabled"] = enabled || state == QLatin1String(kHistoryOnly);
-    status["sales_enabled"] = enabled && m_defaults.value("sales_enabled", false);
+    status["sales_enabled"] = state == QLatin1String(kOn) && m_defaults.value("sales_enabled", false);
     // The staff profile, when the account has one (companion_staff_store.cpp keeps it).
     const std::optional<SqlRow> staff = m_db.row("SELECT record FROM companion_staff_profiles WHERE user_id = ?", userId);
     const Json profile = staff ? staff->json("record") : Json::object();
@@ -72,7 +73,19 @@ Json CompanionServiceStates::status(qint64 userId) const
 void CompanionServiceStates::require(const ApiRequest &request, CompanionNeed need) const
 {
     const QString state = stateOf(request.userId());
-    const bool allowed = state == QLatin1String(kOn) || (need == CompanionNeed::History && state == QLatin1String(kHistoryOnly));
+    const bool on = state == QLatin1String(kOn) || state == QLatin1String(kSalesClosed);
+    bool allowed = false;
+    switch (need) {
+    case CompanionNeed::History:
+        allowed = on || state == QLatin1String(kHistoryOnly);
+        break;
+    case CompanionNeed::On:
+        allowed = on;
+        break;
+    case CompanionNeed::Sales:
+        allowed = state == QLatin1String(kOn) && m_defaults.value("sales_enabled", false);
+        break;
+    }
     if (!allowed)
         throw ApiError(403, 40320, QStringLiteral("当前服务暂不可用，请刷新后重试"));
 }

@@ -8,17 +8,18 @@ class ApiRequest;
 class Database;
 
 // What a companion call needs of the caller's service state: "history" (the service on, or keeping only
-// history) or "on".
-enum class CompanionNeed { History, On };
+// history), "on", or "sales" (the service on with new bookings open).
+enum class CompanionNeed { History, On, Sales };
 
-// The companion service's state per account: "on", "history_only" (past bookings, records and wallet stay
-// readable) or "off". The sample world names a default and the accounts that differ from it; the calls of each
+// The companion service's state per account: "on", "sales_closed" (on, but new bookings and demands are not
+// taken), "history_only" (past bookings, records and wallet stay readable) or "off". The sample world names a default and the accounts that differ from it; the calls of each
 // state are the ones the client's gates let through, and the server refuses the others the same way.
 class CompanionServiceStates final {
 public:
     static constexpr const char *kOn = "on";
     static constexpr const char *kHistoryOnly = "history_only";
     static constexpr const char *kOff = "off";
+    static constexpr const char *kSalesClosed = "sales_closed";
 
     CompanionServiceStates(Database &db, const Json &world);
 

@@ -43,6 +43,25 @@ Json productRecord(const Json &source, MediaStore &media)
     return product;
 }
 
+// Numbers under keys ending in "_at" are minutes from now.
+void placeRelativeTimes(Json &value, qint64 nowMs)
+{
+    if (value.is_array()) {
+        for (Json &item : value)
+            placeRelativeTimes(item, nowMs);
+        return;
+    }
+    if (!value.is_object())
+        return;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        const std::string &key = it.key();
+        if (it->is_number() && key.size() > 3 && key.compare(key.size() - 3, 3, "_at") == 0)
+            *it = json::utf8(times::iso(nowMs + it->get<qint64>() * 60LL * 1000));
+        else
+            placeRelativeTimes(*it, nowMs);
+    }
+}
+
 Json bookingRecord(const Json &source, const Json &product, const AccountStore &accounts, qint64 nowMs)
 {
     const qint64 start = serviceStart(nowMs, json::integer(source, "start_in_days").value_or(1));
@@ -116,6 +135,12 @@ Json bookingRecord(const Json &source, const Json &product, const AccountStore &
         events.push_back(std::move(shown));
     }
     booking["events"] = std::move(events);
+    if (const Json overrides = source.value("record", Json::object()); overrides.is_object()) {
+        Json placed = overrides;
+        placeRelativeTimes(placed, nowMs);
+        for (auto it = placed.begin(); it != placed.end(); ++it)
+            booking[it.key()] = *it;
+    }
     return booking;
 }
 
@@ -198,6 +223,30 @@ void CompanionStore::insertBooking(const Json &booking, qint64 buyerId)
         statusGroupOf(json::text(booking["status"]), false), booking);
 }
 
+bool CompanionStore::updateBooking(const Json &booking)
+{
+    const Json &provider = booking.value("provider_user_id", Json());
+    const bool openDispute = booking.value("has_open_dispute", false);
+    m_db.run("UPDATE companion_bookings SET provider_id = ?, start_at = ?, status_group = ?, record = ? WHERE id = ?",
+        provider.is_string() ? SqlValue(json::text(provider.get<std::string>()).toLongLong()) : SqlValue(nullptr),
+        times::parseIso(json::text(booking.value("start_at", std::string()))).value_or(0),
+        statusGroupOf(json::text(booking.value("status", std::string())), openDispute), booking,
+        json::text(booking.value("id", std::string())));
+    return m_db.changes() > 0;
+}
+std::optional<CompanionStore::StoredBooking> CompanionStore::storedBooking(const QString &id) const
+{
+    const std::optional<SqlRow> row
+        = m_db.row("SELECT buyer_id, provider_id, record FROM companion_bookings WHERE id = ?", id);
+    if (!row)
+        return std::nullopt;
+    StoredBooking stored;
+    stored.record = row->json("record");
+    stored.buyerId = row->integer("buyer_id");
+    if (!row->isNull("provider_id"))
+        stored.providerId = row->integer("provider_id");
+    return stored;
+}
 QHash<QString, qint64> CompanionStore::providerStatusCounts(qint64 userId) const
 {
     QHash<QString, qint64> counts;

@@ -38,10 +38,22 @@ public:
     [[nodiscard]] std::optional<Json> booking(const QString &id, qint64 userId) const;
 
     // A booking of the sample world's shape ("product_id", "status", "start_in_days", "buyer_id", "provider_id",
-    // ...) as the service keeps it, or null for a product the catalogue does not have.
+    // ...) as the service keeps it, or null for a product the catalogue does not have. The source's "record"
+    // object, when given, is laid over the built record key by key; inside it, at any depth, a number under a key
+    // ending in "_at" is minutes from now and becomes that instant.
     [[nodiscard]] Json sampleBooking(const Json &source, const AccountStore &accounts, qint64 nowMs) const;
     // Stores a booking of the buyer; its staff member is its "provider_user_id".
     void insertBooking(const Json &booking, qint64 buyerId);
+    // Replaces a stored booking with booking (same "id"), keeping its buyer; its staff member, service start and
+    // status group follow the new record. False when there is no such booking.
+    bool updateBooking(const Json &booking);
+    // A stored booking as the service keeps it (no viewer fields), with its buyer; none for an unknown id.
+    struct StoredBooking {
+        Json record;
+        qint64 buyerId = 0;
+        std::optional<qint64> providerId;
+    };
+    [[nodiscard]] std::optional<StoredBooking> storedBooking(const QString &id) const;
     // How many of the staff member's bookings are in each status.
     [[nodiscard]] QHash<QString, qint64> providerStatusCounts(qint64 userId) const;
     // The first and the last millisecond after a Beijing day ("yyyy-MM-dd"), or nothing for another text.

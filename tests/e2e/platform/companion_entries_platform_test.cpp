@@ -115,9 +115,9 @@ TEST_P(CompanionEntriesJourneyTest, EntriesFollowTheAccountsServiceState)
         const bool on = account.state == CompanionState::on;
         EXPECT_EQ(shownOnPage(QStringLiteral("companion-home-entry")), on) << "the demand card";
         if (on) {
-            // Reservations are made in the phone app: sales are off.
-            EXPECT_EQ(home->entryState()->state().demandSubtitle, QStringLiteral("新预约暂未开放，已有订单可查询"));
-            EXPECT_EQ(home->entryState()->state().demandButton, QStringLiteral("查看服务"));
+            // The sample world takes new bookings (13800000008 is the account whose sales are closed).
+            EXPECT_EQ(home->entryState()->state().demandSubtitle, QStringLiteral("自主报价，工作人员自主接单"));
+            EXPECT_EQ(home->entryState()->state().demandButton, QStringLiteral("发布需求"));
         }
         shootEntry(QStringLiteral("companion-home-") + tag, home);
     }

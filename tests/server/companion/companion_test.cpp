@@ -13,16 +13,20 @@ protected:
     PlatformHarness harness;
 };
 
-TEST_F(CompanionTest, TheServiceIsOnWithoutSales)
+TEST_F(CompanionTest, TheServiceIsOnWithSalesSaveForTheAccountsThatDiffer)
 {
     for (const char *path : {"/api/v1/companion/status", "/api/v2/companion/status"}) {
         SCOPED_TRACE(path);
         const Json status = get(QString::fromLatin1(path)).data();
         EXPECT_EQ(status["enabled"], true);
         EXPECT_EQ(status["history_enabled"], true);
-        EXPECT_EQ(status["sales_enabled"], false);
+        EXPECT_EQ(status["sales_enabled"], true);
         EXPECT_EQ(status["provider_status"], "none");
     }
+    // One account keeps the service on with new bookings closed.
+    const Json salesClosed = get(QStringLiteral("/api/v1/companion/status"), 10008).data();
+    EXPECT_EQ(salesClosed["enabled"], true);
+    EXPECT_EQ(salesClosed["sales_enabled"], false);
     // The sample world keeps one account with history only and one with the service off.
     const Json history = get(QStringLiteral("/api/v1/companion/status"), 10007).data();
     EXPECT_EQ(history["enabled"], false);
