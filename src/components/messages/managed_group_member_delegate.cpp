@@ -51,6 +51,8 @@ void ManagedGroupMemberDelegate::bind(ImageLoader *loader, QWidget *view)
 
 QSize ManagedGroupMemberDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    if (index.data(HiddenRole).toBool())
+        return { option.rect.width(), 0 };
     const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
     const bool heading = !index.data(SectionRole).toString().isEmpty();
     return { option.rect.width(), style.rowHeight + (heading ? style.headerHeight : 0) };
@@ -59,6 +61,8 @@ QSize ManagedGroupMemberDelegate::sizeHint(const QStyleOptionViewItem &option, c
 void ManagedGroupMemberDelegate::paint(
     QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    if (index.data(HiddenRole).toBool())
+        return;
     const GroupInviteePickerStyle &style = GroupInviteePickerStyle::standard();
     QRect box = option.rect;
     const QString name = index.data(NameRole).toString();

@@ -20,6 +20,7 @@ public:
         CheckedRole,
         AvatarUrlRole,
         SectionRole, // the letter heading above the row, none within a section
+        HiddenRole, // true for a row left out (no height, nothing painted)
     };
 
     using QStyledItemDelegate::QStyledItemDelegate;

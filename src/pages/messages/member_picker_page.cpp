@@ -171,6 +171,7 @@ QWidget *MemberPickerPage::buildContent()
     connect(m_search, &GroupFriendSearchBox::searchRequested, this, [this](const QString &keyword) {
         m_holder->search(keyword);
     });
+    connect(m_search, &GroupFriendSearchBox::textEdited, this, &MemberPickerPage::narrowRows);
     column->addWidget(m_search);
     m_hint = new NuvoLabel(body);
     m_hint->setObjectName(texts.key + QStringLiteral("_hint"));
@@ -184,6 +185,13 @@ QWidget *MemberPickerPage::buildContent()
     m_note->setWordWrap(true);
     showMemberPickerLine(m_note, texts.note, texts.noteTone);
     column->addWidget(m_note);
+    m_noMatch = new NuvoLabel(body);
+    m_noMatch->setObjectName(texts.key + QStringLiteral("_no_match"));
+    m_noMatch->setFont(style.note.font);
+    m_noMatch->setAlignment(Qt::AlignCenter);
+    m_noMatch->setWordWrap(true);
+    m_noMatch->hide();
+    column->addWidget(m_noMatch);
     m_listHolder = new QVBoxLayout;
     m_listHolder->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_listHolder, 1);
@@ -208,10 +216,56 @@ QString MemberPickerPage::headingAt(qsizetype row) const
     if (!member)
         return {};
     const QString letter = m_holder->sectionOf(*member);
-    const ChatGroupMember *previous = row > 0 ? pagedItem<ChatGroupMember>(m_list->store(), row - 1) : nullptr;
+    const ChatGroupMember *previous = nullptr;
+    for (qsizetype before = row - 1; before >= 0 && !previous; --before) {
+        const ChatGroupMember *candidate = pagedItem<ChatGroupMember>(m_list->store(), before);
+        if (candidate && !m_hidden.contains(candidate->userId))
+            previous = candidate;
+    }
     if (letter.isEmpty() || (previous && m_holder->sectionOf(*previous) == letter))
         return {};
     return letter;
+}
+
+QString MemberPickerPage::shownName(const ChatGroupMember &member) const
+{
+    return UserDisplayNameContext::userName(const_cast<MemberPickerPage *>(this), member.nickname, UserDisplayNameArgs { .userId = member.userId });
+}
+
+void MemberPickerPage::narrowRows()
+{
+    PagedListModel *model = m_list ? m_list->model() : nullptr;
+    NuvoListView *rows = m_list ? m_list->listView() : nullptr;
+    if (!model || !rows || !m_holder->narrowsLoaded()) {
+        m_noMatch->hide();
+        return;
+    }
+    const QString typed = m_search->text();
+    QSet<qint64> hidden;
+    int items = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QVariant *item = model->itemAt(row);
+        if (!item)
+            continue;
+        ++items;
+        const ChatGroupMember member = item->value<ChatGroupMember>();
+        if (!memberPickerMatches(member, shownName(member), typed))
+            hidden.insert(member.userId);
+    }
+    const bool changed = hidden != m_hidden;
+    m_hidden = std::move(hidden);
+    const bool none = items > 0 && m_hidden.size() == items;
+    if (none) {
+        const PagedListStatus::End end = model->status().end;
+        const bool more = end == PagedListStatus::End::LoadMore || end == PagedListStatus::End::LoadMoreFailed
+            || end == PagedListStatus::End::Spinner;
+        const MemberPickerTexts texts = m_holder->texts();
+        m_noMatch->setText(more ? texts.noMatchMore : texts.noMatch);
+    }
+    m_noMatch->setVisible(none && !m_noMatch->text().isEmpty());
+    // The headings follow the rows that stay.
+    if (changed)
+        static_cast<QAbstractItemView *>(rows)->doItemsLayout();
 }
 
 void MemberPickerPage::registerPages(AppRouter &router, ProviderContainer &container)
@@ -291,14 +345,15 @@ void MemberPickerPage::rebuildList()
         switch (role) {
         case ManagedGroupMemberDelegate::NameRole:
         case Qt::DisplayRole:
-            return UserDisplayNameContext::userName(
-                self.data(), member.nickname, UserDisplayNameArgs { .userId = member.userId });
+            return self->shownName(member);
         case ManagedGroupMemberDelegate::SubtitleRole:
             return self->m_holder->subtitle(member);
         case ManagedGroupMemberDelegate::CheckedRole:
             return self->m_holder->isSelected(member.userId);
         case ManagedGroupMemberDelegate::AvatarUrlRole:
             return member.avatarUrl;
+        case ManagedGroupMemberDelegate::HiddenRole:
+            return self->m_hidden.contains(member.userId);
         case ManagedGroupMemberDelegate::SectionRole:
             return self->m_list ? self->headingAt(self->m_list->store().indexOfKey(QString::number(member.userId)))
                                 : QString();
@@ -309,6 +364,7 @@ void MemberPickerPage::rebuildList()
     auto *list = new NuvoPagedList<ChatGroupMember>(std::move(options));
     list->setObjectName(texts.key + QStringLiteral("_list"));
     m_list = list;
+    m_hidden.clear();
     if (PagedListModel *model = list->model()) {
         model->setStatusText(PagedListModel::RowKind::LoadFailed, texts.loadFailed + QStringLiteral("，点击重试"));
         model->setStatusText(PagedListModel::RowKind::LoadMoreFailed, texts.moreFailed);
@@ -320,6 +376,12 @@ void MemberPickerPage::rebuildList()
         m_delegate->bind(ImageLoaderScope::loaderFor(this), list->listView()->viewport());
         list->listView()->viewport()->installEventFilter(new MemberPickerHeadingGuard(list->listView(), list));
     }
+    if (PagedListModel *model = list->model()) {
+        // Rows that arrive are narrowed like the ones before them.
+        for (const auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
+            connect(model, signal, this, &MemberPickerPage::narrowRows);
+        connect(model, &QAbstractItemModel::modelReset, this, &MemberPickerPage::narrowRows);
+    }
     connect(list, &NuvoPagedListBase::itemClicked, this, [this, list](qsizetype row) {
         const ChatGroupMember *member = list->itemAt(row);
         if (!member || m_holder->isLocked(member->userId) || m_holder->busy() || !m_holder->picksEnabled())
@@ -330,6 +392,7 @@ void MemberPickerPage::rebuildList()
             m_holder->toggle(*member);
     });
     m_listHolder->addWidget(list);
+    narrowRows();
     render();
 }
 

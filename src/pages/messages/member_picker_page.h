@@ -3,6 +3,7 @@
 #include "viewmodels/messages/managed_group_member_picker_view_model.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 class AppRouter;
@@ -64,8 +65,12 @@ private:
     [[nodiscard]] bool mayClose() const;
     void finish();
     void choose(const ChatGroupMember &member);
-    // The letter heading above the candidate at row of the store, or none within a section.
+    // The letter heading above the candidate at row of the store, or none within a section (candidates the typed
+    // text hides do not count).
     [[nodiscard]] QString headingAt(qsizetype row) const;
+    [[nodiscard]] QString shownName(const ChatGroupMember &member) const;
+    // Hides the loaded candidates the typed text leaves out (holders that narrow) and says so when none is left.
+    void narrowRows();
 
     MemberPickerHolder *m_holder;
     QPointer<AppRouter> m_router;
@@ -78,6 +83,9 @@ private:
     GroupFriendSearchBox *m_search = nullptr;
     QLabel *m_hint = nullptr;
     QLabel *m_note = nullptr;
+    QLabel *m_noMatch = nullptr;
+    // The user ids of the loaded candidates the typed text hides.
+    QSet<qint64> m_hidden;
     NuvoSpinner *m_busy = nullptr;
     QVBoxLayout *m_listHolder = nullptr;
     NuvoPagedListBase *m_list = nullptr;

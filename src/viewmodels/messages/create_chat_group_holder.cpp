@@ -157,6 +157,8 @@ MemberPickerTexts CreateChatGroupHolder::texts() const
     }
     texts.emptyLabel = m_candidates->keyword().isEmpty() ? QStringLiteral("还没有可邀请的好友\n请先添加好友，再发起群聊。")
                                                  : QStringLiteral("没有匹配的好友");
+    texts.noMatch = QStringLiteral("没有匹配的好友");
+    texts.noMatchMore = QStringLiteral("当前已加载好友中没有匹配项，可继续加载更多");
     texts.loadFailed = QStringLiteral("好友列表暂时加载失败");
     texts.moreFailed = QStringLiteral("更多好友加载失败，请重试");
     texts.loadMore = QStringLiteral("加载更多好友");

@@ -72,6 +72,7 @@ public:
     void retry() override;
     [[nodiscard]] std::shared_ptr<PagedStore> candidateStore() const override;
     void search(const QString &keyword) override;
+    [[nodiscard]] bool narrowsLoaded() const override { return true; }
     void toggle(const ChatGroupMember &member) override;
     [[nodiscard]] bool isSelected(qint64 userId) const override;
     [[nodiscard]] bool isLocked(qint64) const override { return false; }

@@ -151,6 +151,8 @@ MemberPickerTexts InviteChatGroupFriendsHolder::texts() const
     }
     texts.emptyLabel = managed ? QStringLiteral("暂无可直接选择的 active 好友，可从管理群选择成员")
                                : QStringLiteral("暂无可邀请的 active 好友");
+    texts.noMatch = texts.emptyLabel;
+    texts.noMatchMore = texts.emptyLabel;
     return texts;
 }
 

@@ -65,6 +65,7 @@ public:
     // Loads the friends for the trimmed keyword; nothing when it is the one in force and its first page is not
     // loading.
     void search(const QString &keyword) override;
+    [[nodiscard]] bool narrowsLoaded() const override { return true; }
     void toggle(const ChatGroupMember &member) override;
     [[nodiscard]] bool isSelected(qint64 userId) const override;
     [[nodiscard]] bool isLocked(qint64) const override { return false; }

@@ -32,11 +32,19 @@ struct MemberPickerTexts final {
     QString note;
     Tone noteTone = Tone::note;
     QString emptyLabel;
+    // What shows when the typed text narrows the loaded candidates to none (holders that narrow): noMatchMore
+    // while more pages may still be loaded, noMatch once all are.
+    QString noMatch;
+    QString noMatchMore;
     QString loadFailed; // the first page failed ("，点击重试" follows)
     QString moreFailed;
     QString loadMore;
     QString noMore;
 };
+
+// Whether a loaded candidate stays for the typed text: the text trimmed and lower-cased is empty, or is contained
+// in the lower-cased name shown for the candidate, its nickname or its nickname sort key.
+[[nodiscard]] bool memberPickerMatches(const ChatGroupMember &member, const QString &shownName, const QString &typed);
 
 // The holder behind the member picker page: it says what the candidates are (a paged store of group members per
 // keyword), which are picked and which are locked (shown, never toggled), how many may be picked, and what the
@@ -62,6 +70,9 @@ public:
     // The candidates for the keyword in force; null until ready.
     [[nodiscard]] virtual std::shared_ptr<PagedStore> candidateStore() const = 0;
     virtual void search(const QString &keyword) = 0;
+    // Whether the typed text also narrows the candidates already loaded, at once on every change, while the
+    // holder's search for it waits for its pause (memberPickerMatches says which stay).
+    [[nodiscard]] virtual bool narrowsLoaded() const { return false; }
     virtual void toggle(const ChatGroupMember &member) = 0;
     [[nodiscard]] virtual bool isSelected(qint64 userId) const = 0;
     [[nodiscard]] virtual bool isLocked(qint64 userId) const = 0;

@@ -17,11 +17,13 @@
 #include "components/common/nuvo_toast_message.h"
 #include "components/friends/message_create_menu.h"
 #include "components/messages/group_pinned_message_banner.h"
+#include "components/messages/managed_group_member_delegate.h"
 #include "constants/routes/app_routes.h"
 #include "constants/routes/route_state.h"
 #include "pages/messages/chat_group_invitations_page.h"
 #include "pages/messages/chat_group_settings_page.h"
 #include "pages/messages/member_picker_page.h"
+#include "stores/paging/paged_list_model.h"
 #include "viewmodels/messages/chat_group_invitations_view_model.h"
 #include "viewmodels/messages/member_picker_holder.h"
 #include "viewmodels/messages/managed_group_member_picker_view_model.h"
@@ -31,6 +33,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QUrlQuery>
 
@@ -105,6 +108,17 @@ TEST_F(GroupCreationPlatformJourneyTest, CreateAGroupChatInItInviteFriendsAccept
     ASSERT_TRUE(create);
     MemberPickerPage *friends = create;
     ASSERT_TRUE(reached([&] { return friends->rowOf(kYizhouId) >= 0 && friends->rowOf(kManmanId) >= 0; }));
+    // Typing narrows the friends loaded at once, before the search the pause sends.
+    auto *search = create->findChild<QLineEdit *>(QStringLiteral("create_chat_group_search"));
+    ASSERT_TRUE(search);
+    const auto hiddenRow = [&](qint64 userId) {
+        return create->list()->model()->index(create->rowOf(userId), 0).data(ManagedGroupMemberDelegate::HiddenRole).toBool();
+    };
+    search->setText(QStringLiteral("一舟"));
+    EXPECT_FALSE(hiddenRow(kYizhouId));
+    EXPECT_TRUE(hiddenRow(kManmanId));
+    search->clear();
+    ASSERT_TRUE(reached([&] { return create->rowOf(kManmanId) >= 0 && !hiddenRow(kManmanId); }));
     clickFriend(friends, kYizhouId);
     ASSERT_TRUE(reached([&] { return checked(friends, kYizhouId); }));
     // 漫漫 comes from 周末约饭, the group she administers: its members are offered without her, 陈一舟 shows as

@@ -18,6 +18,7 @@
 #include "viewmodels/messages/member_picker_holder.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -43,6 +44,10 @@ public:
     bool mayConfirm = true;
     bool writing = false;
     bool picks = true;
+    // The typed text narrows the loaded members; people in place of members 1 to 3, and more pages after them.
+    bool narrows = false;
+    QList<ChatGroupMember> people;
+    bool more = false;
     int confirms = 0;
     int retries = 0;
     QList<qint64> toggled;
@@ -60,6 +65,8 @@ public:
         texts.noteTone = MemberPickerTexts::Tone::warning;
         if (!confirmLabel.isEmpty())
             texts.confirmLabel = confirmLabel;
+        texts.noMatch = QStringLiteral("没有匹配的好友");
+        texts.noMatchMore = QStringLiteral("当前已加载好友中没有匹配项，可继续加载更多");
         return texts;
     }
     Readiness readiness() const override { return shown; }
@@ -67,6 +74,7 @@ public:
     void retry() override { ++retries; }
     std::shared_ptr<PagedStore> candidateStore() const override { return store; }
     void search(const QString &) override { }
+    bool narrowsLoaded() const override { return narrows; }
     void toggle(const ChatGroupMember &member) override
     {
         toggled.append(member.userId);
@@ -79,6 +87,8 @@ public:
     {
         if (!sectioned)
             return {};
+        if (!people.isEmpty())
+            return member.nicknameSortKey.left(1).toUpper();
         return member.userId < 3 ? QStringLiteral("A") : QStringLiteral("B");
     }
     qsizetype selectionCount() const override { return toggled.size(); }
@@ -105,9 +115,16 @@ public:
     void becomeReady()
     {
         PagedStore::Options options;
-        options.load = [](PageRequest) -> QCoro::Task<PagedPage> {
+        options.load = [people = people, more = more](PageRequest) -> QCoro::Task<PagedPage> {
             CursorPage<ChatGroupMember> page;
+            page.items = people;
+            if (more) {
+                page.hasMore = true;
+                page.nextCursor = QStringLiteral("next");
+            }
             for (qint64 id : { 1, 2, 3 }) {
+                if (!people.isEmpty())
+                    break;
                 ChatGroupMember member;
                 member.userId = id;
                 member.nickname = QStringLiteral("成员%1").arg(id);
@@ -283,6 +300,93 @@ TEST(MemberPickerPageTest, ShowsTheFlowsHeaderItsConfirmTextAndALetterAboveEachS
     EXPECT_TRUE(holder->toggled.isEmpty());
     clickPickerRow(page, 1);
     EXPECT_EQ(holder->toggled, QList<qint64> { 1 });
+}
+
+// What the typed text keeps of the loaded candidates: the shown name (a remark), the nickname or the sort key,
+// trimmed and case folded.
+TEST(MemberPickerPageTest, TheTypedTextKeepsCandidatesByShownNameNicknameOrSortKey)
+{
+    ChatGroupMember tuanzi;
+    tuanzi.userId = 10005;
+    tuanzi.nickname = QStringLiteral("团子");
+    tuanzi.nicknameSortKey = QStringLiteral("TuanZi");
+    const struct {
+        const char *typed;
+        const char *shown;
+        bool kept;
+    } cases[] = {
+        { "", "猫猫", true },
+        { " 猫 ", "猫猫", true }, // the remark shown in place of the nickname
+        { "团子", "猫猫", true }, // the nickname
+        { "tuan", "猫猫", true }, // the sort key, case folded
+        { " TUANZI ", "猫猫", true },
+        { "麦田", "猫猫", false },
+    };
+    for (const auto &check : cases) {
+        SCOPED_TRACE(check.typed);
+        EXPECT_EQ(memberPickerMatches(tuanzi, QString::fromUtf8(check.shown), QString::fromUtf8(check.typed)), check.kept);
+    }
+}
+
+// A holder that narrows: typing hides the loaded candidates the text leaves out at once, the letter headings move to
+// the first candidate shown of each section, and nothing left says whether more pages may still match.
+TEST(MemberPickerPageTest, TypingNarrowsTheLoadedCandidatesAtOnceAndSaysWhenNoneIsLeft)
+{
+    for (const bool more : { false, true }) {
+        SCOPED_TRACE(more);
+        auto *holder = new ScriptedMemberPickerHolder;
+        holder->sectioned = true;
+        holder->narrows = true;
+        holder->more = more;
+        const auto person = [](qint64 id, const char *nickname, const char *sortKey) {
+            ChatGroupMember member;
+            member.userId = id;
+            member.nickname = QString::fromUtf8(nickname);
+            member.nicknameSortKey = QString::fromUtf8(sortKey);
+            return member;
+        };
+        holder->people = { person(1, "麦田", "maitian"), person(2, "漫漫", "manman"), person(3, "团子", "tuanzi") };
+        MemberPickerPage page(holder, nullptr);
+        page.resize(440, 844);
+        page.show();
+        holder->becomeReady();
+        testsupport::runUntil([&page] { return page.rowOf(3) >= 0; });
+        NuvoListView *rows = page.list()->listView();
+        auto *search = page.findChild<QLineEdit *>(QStringLiteral("scripted_member_search"));
+        ASSERT_TRUE(search);
+        auto *noMatch = page.findChild<QLabel *>(QStringLiteral("scripted_member_no_match"));
+        ASSERT_TRUE(noMatch);
+        const auto heading = [&](qint64 userId) {
+            return rows->model()->index(page.rowOf(userId), 0).data(ManagedGroupMemberDelegate::SectionRole).toString();
+        };
+        // A hidden row takes no height.
+        const auto hidden = [&](qint64 userId) {
+            const QModelIndex index = rows->model()->index(page.rowOf(userId), 0);
+            return index.data(ManagedGroupMemberDelegate::HiddenRole).toBool() && rows->visualRect(index).height() == 0;
+        };
+
+        search->setText(QStringLiteral("漫"));
+        EXPECT_TRUE(hidden(1));
+        EXPECT_FALSE(hidden(2));
+        EXPECT_TRUE(hidden(3));
+        // 漫漫 is the first of "M" still shown, so the heading stands above it.
+        EXPECT_EQ(heading(2), QStringLiteral("M"));
+        EXPECT_FALSE(noMatch->isVisible());
+
+        search->clear();
+        search->setText(QStringLiteral("zz"));
+        for (qint64 id : { 1, 2, 3 })
+            EXPECT_TRUE(hidden(id)) << id;
+        EXPECT_TRUE(noMatch->isVisible());
+        EXPECT_EQ(noMatch->text(),
+            more ? QStringLiteral("当前已加载好友中没有匹配项，可继续加载更多") : QStringLiteral("没有匹配的好友"));
+
+        search->clear();
+        for (qint64 id : { 1, 2, 3 })
+            EXPECT_FALSE(hidden(id)) << id;
+        EXPECT_EQ(heading(2), QString());
+        EXPECT_FALSE(noMatch->isVisible());
+    }
 }
 
 // A holder whose "完成" writes: the press runs the holder's write (only while it takes presses), a spinner stands
