@@ -10,6 +10,7 @@
 #include "components/mine/mine_setting_switch_row.h"
 #include "main/app_provider_scope.h"
 #include "pages/membership/membership_editor_page.h"
+#include "pages/mine/help_feedback_page.h"
 #include "pages/membership/membership_module_gate.h"
 #include "pages/membership/theme_preview_page.h"
 #include "providers/provider_container.h"
@@ -20,6 +21,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -296,3 +299,35 @@ TEST_F(MembershipAppearanceJourneyTest, ARenewedMemberBringsBackTheThemeInForceB
 
 } // namespace
 } // namespace e2e
+
+// A failed read of the own appearance is told to the member in the editor and kept, as one line without the
+// message, for the diagnostics the help page shows.
+TEST_F(MembershipAppearanceJourneyTest, AFailedAppearanceReadIsKeptForTheHelpPagesDiagnostics)
+{
+    start();
+    signInToHome(QStringLiteral("13800000002"), kSamplePassword);
+    QFile faults(QDir(platform.dataDir()).filePath(QStringLiteral("faults")));
+    ASSERT_TRUE(faults.open(QIODevice::WriteOnly));
+    faults.write("http:GET /api/v1/membership/appearance/v2=503\n");
+    faults.close();
+    router()->go(QStringLiteral("/membership/appearance"));
+    MembershipEditorPage *page = nullptr;
+    waitFor([&] {
+        auto *gate = dynamic_cast<MembershipModuleGate *>(router()->currentPage());
+        page = gate ? qobject_cast<MembershipEditorPage *>(gate->child()) : nullptr;
+        return page && page->state()->editor().phase() == AppearancePhase::error;
+    });
+    EXPECT_TRUE(page->state()->editor().message().has_value());
+    screenshot(QStringLiteral("membership-appearance-read-failed"));
+
+    router()->go(QStringLiteral("/mine/help"));
+    HelpFeedbackPage *help = nullptr;
+    waitFor([&] {
+        help = qobject_cast<HelpFeedbackPage *>(router()->currentPage());
+        return help && help->diagnostics().has_value();
+    });
+    const QString text = *help->diagnostics();
+    EXPECT_TRUE(text.contains(QStringLiteral("[MembershipAppearance] stage=load editor=appearance error=api_server http=503")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("无近期装扮读取错误")));
+}
