@@ -2,6 +2,7 @@
 
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_rounded_mask.h"
 #include "components/membership/membership_view_style.h"
 #include "components/mine/mine_setting_row.h"
 
@@ -108,10 +109,7 @@ void MembershipNavigationRow::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     // The setting row paints square corners of its own; clip it to the rounded surface.
     if (m_settingRow) {
-        const int radius = MembershipViewStyle::standard().radius;
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), radius, radius);
-        setMask(QRegion(path.toFillPolygon().toPolygon()));
+        applyNuvoRoundedMask(this, MembershipViewStyle::standard().radius);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "api/profile/public_user_profile.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_rounded_mask.h"
 #include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/creator/creator_profile_header.h"
@@ -21,6 +22,7 @@
 namespace {
 
 const QColor kSampleGround(0xFA, 0xF8, 0xF3);
+constexpr int kSampleRadius = 16;
 
 Json sampleProfileJson()
 {
@@ -100,12 +102,8 @@ ThemePreviewPage::ThemePreviewPage(
         = m_resource && m_resource->usable() && m_resource->uri ? std::optional(m_resource->uri->toString()) : std::nullopt;
     const auto sample = [&](const QString &title, QWidget *header, const QString &key) {
         column->addWidget(previewText(title, theme.text(NuvoTextRole::TitleMedium)));
-        auto *box = new QWidget;
+        auto *box = new NuvoRoundedBox(kSampleGround, kSampleRadius);
         box->setObjectName(key);
-        box->setAutoFillBackground(true);
-        QPalette palette = box->palette();
-        palette.setColor(QPalette::Window, kSampleGround);
-        box->setPalette(palette);
         auto *inner = new QVBoxLayout(box);
         inner->setContentsMargins(0, 0, 0, 0);
         inner->addWidget(header);
