@@ -296,6 +296,9 @@ QWidget *companionProviderSection(std::optional<qint64> userId, const CompanionP
         toggle->setArrowType(Qt::DownArrow);
         toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         toggle->setAutoRaise(true);
+        toggle->setFont(style.title.font);
+        toggle->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; color: %1; }")
+                                  .arg(style.title.color.name()));
         auto *reviews = new QWidget;
         auto *column = new QVBoxLayout(reviews);
         column->setContentsMargins(0, 0, 0, 0);
