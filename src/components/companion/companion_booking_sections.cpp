@@ -128,7 +128,10 @@ QLabel *companionBookingText(const QString &text, const NuvoTextStyle &style, co
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(style.font);
-    label->setStyleSheet(style.styleSheet());
+    // A palette, not a style sheet: a page of blocks has dozens of labels, and each style sheet is polished apart.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, style.color);
+    label->setPalette(palette);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     if (!key.isEmpty())
         label->setObjectName(key);

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -70,8 +71,8 @@ CompanionBookingDetailPage::CompanionBookingDetailPage(std::unique_ptr<Companion
     frame.body = m_body;
     frame.bottom = m_bottom;
     // F5 stands in for the pull to refresh.
-    frame.actions = { companionRefreshAction(this, QStringLiteral("companion-booking-detail-refresh"), QStringLiteral("刷新订单"),
-        [this] { fireAndForget(m_state->refresh()); }) };
+    frame.actions.append(companionRefreshAction(this, QStringLiteral("companion-booking-detail-refresh"), QStringLiteral("刷新订单"),
+        [this] { fireAndForget(m_state->refresh()); }));
     frame.showsCommandError = true;
     frame.key = QStringLiteral("companion-booking-detail-scaffold");
     m_scaffold = new CompanionScaffold(std::move(frame));

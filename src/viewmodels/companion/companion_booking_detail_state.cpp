@@ -3,6 +3,7 @@
 #include "api/companion/companion_labels.h"
 #include "api/companion/companion_repository.h"
 #include "api/companion/companion_repository_providers.h"
+#include "async/fire_and_forget.h"
 #include "viewmodels/companion/companion_order_state.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"

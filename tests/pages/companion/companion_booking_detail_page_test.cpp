@@ -7,6 +7,7 @@
 #include "components/companion/companion_scaffold.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "routes/app_router.h"
 #include "stores/companion/companion_read_providers.h"
 #include "support/run_task.h"
 #include "viewmodels/companion/companion_booking_detail_state.h"
