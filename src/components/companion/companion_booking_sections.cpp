@@ -8,6 +8,7 @@
 #include "components/companion/companion_cover.h"
 #include "components/companion/companion_formats.h"
 #include "components/companion/companion_order_state_lines.h"
+#include "components/companion/companion_provider_workbench_views.h"
 #include "constants/theme/nuvo_theme.h"
 #include "stores/messages/user_display_name_context.h"
 #include "viewmodels/companion/companion_order_state.h"
@@ -124,17 +125,8 @@ QWidget *bookingInfoRow(NuvoIconShape icon, const QString &label, const QString 
 
 QLabel *companionBookingText(const QString &text, const NuvoTextStyle &style, const QString &key)
 {
-    auto *label = new NuvoLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font);
-    // A palette, not a style sheet: a page of blocks has dozens of labels, and each style sheet is polished apart.
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
+    NuvoLabel *label = companionProviderText(text, style, key);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    if (!key.isEmpty())
-        label->setObjectName(key);
     return label;
 }
 

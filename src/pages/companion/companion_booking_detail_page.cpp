@@ -148,6 +148,9 @@ void CompanionBookingDetailPage::renderBottom(const CompanionBookingDetailView &
     if (bar)
         m_bottomColumn->addWidget(bar);
     m_bottom->setVisible(bar != nullptr);
+    // Without a bar the frame's white strip under the body goes too.
+    if (QWidget *strip = m_scaffold->findChild<QWidget *>(QStringLiteral("companion-scaffold-bottom")))
+        strip->setVisible(bar != nullptr);
 }
 
 QWidget *CompanionBookingDetailPage::sections(const CompanionBookingDetailView &view)
