@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -265,8 +266,11 @@ QWidget *companionProviderSection(std::optional<qint64> userId, const CompanionP
     UserDisplayNameArgs person;
     person.userId = userId;
     const auto showName = [name, fallback, person] { name->setText(UserDisplayNameContext::userName(name, fallback, person)); };
-    UserDisplayNameContext::onNamesChanged(name, showName);
-    showName();
+    // The viewer's remarks come from the display-name scope above the page, which the section only has once placed.
+    QTimer::singleShot(0, name, [name, showName] {
+        showName();
+        UserDisplayNameContext::onNamesChanged(name, showName);
+    });
     texts->addWidget(name);
     const QString rating = companionProviderRatingLine(profile);
     if (!rating.isEmpty())

@@ -189,8 +189,10 @@ QWidget *CompanionBookingDetailPage::sections(const CompanionBookingDetailView &
             add(companionOrderLifecycle(booking, m_state->now()));
             break;
         case CompanionBookingRow::cancellation:
-            if (m_slots.cancellation)
-                add(m_slots.cancellation(booking, content));
+            if (QWidget *cancellation = m_slots.cancellation ? m_slots.cancellation(booking, content) : nullptr) {
+                cancellation->setObjectName(QStringLiteral("cancellations-") + id);
+                add(cancellation);
+            }
             break;
         case CompanionBookingRow::actions:
             if (m_slots.actions)
