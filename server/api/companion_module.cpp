@@ -63,6 +63,7 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     const Json staffWorld = sampleWorld::document(QStringLiteral("companion_staff"));
     m_staff->seed(staffWorld, now);
     m_claims->seed(staffWorld, now);
+    m_store->seed(sampleWorld::document(QStringLiteral("companion_booking_detail")), context.accounts, context.media, now);
 }
 
 void CompanionModule::registerRoutes(ServerContext &context)

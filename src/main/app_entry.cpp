@@ -8,6 +8,7 @@
 #include "main/nuvo_app_wrappers.h"
 #include "main/startup_loaders.h"
 #include "pages/companion/companion_benefits_page.h"
+#include "pages/companion/companion_booking_detail_page.h"
 #include "pages/companion/companion_calendar_page.h"
 #include "pages/companion/companion_request_page.h"
 #include "pages/companion/companion_history_page.h"
@@ -130,6 +131,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("companion-claims"), &CompanionRequestPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-history"), &CompanionHistoryPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-provider-workbench"), &CompanionProviderWorkbenchPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("companion-booking-detail"), &CompanionBookingDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("membership-checkout"), &MembershipCheckoutRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("membership-appearance"), &MembershipAppearanceRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("auth"), [](AppRouter &router, ProviderContainer &container) {

@@ -228,11 +228,11 @@ TEST_F(CompanionProviderWorkbenchJourneyTest, StaffSeesCountsBothTabsFiltersADat
         waitFor([&] { return open->list() && open->list()->store().firstPageLoaded() && open->list()->store().count() == 5; });
     }
 
-    // The own orders: held and unpaid ones among them.
+    // The own orders: held and unpaid ones among them, and the one the booking screen's samples add.
     showTab(page, 1);
     waitFor([&] {
         CompanionProviderOrderTab *own = page->orderTab(1);
-        return own && own->list() && own->list()->store().count() == 7;
+        return own && own->list() && own->list()->store().count() == 8;
     });
     screenshot(QStringLiteral("companion-provider-own-orders"));
 

@@ -57,9 +57,19 @@ TEST_F(CompanionTest, TheCatalogueHasItsProductsWithPictures)
     EXPECT_EQ(get(QStringLiteral("/api/v1/companion/demand-options")).data()["items"].size(), 3u);
 }
 
+// The booking screens' own sample bookings ("cb-6..." ids, in their own data files) stand beside the base ones.
+bool sampleOfAnotherScreen(const Json &booking)
+{
+    return json::text(booking["id"]).startsWith(QStringLiteral("cb-6"));
+}
+
 TEST_F(CompanionTest, BookingsAreTheBuyersAndTheStaffMembers)
 {
-    const Json mine = get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&limit=20")).data();
+    const Json everyone = get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&limit=20")).data();
+    Json mine = Json { { "items", Json::array() } };
+    for (const Json &booking : everyone["items"])
+        if (!sampleOfAnotherScreen(booking))
+            mine["items"].push_back(booking);
     ASSERT_EQ(mine["items"].size(), 2u);
     EXPECT_EQ(mine["items"][0]["id"], "cb-5001");
     EXPECT_EQ(mine["items"][0]["status"], "BOOKED");
@@ -77,8 +87,6 @@ TEST_F(CompanionTest, BookingsAreTheBuyersAndTheStaffMembers)
         {"scope=buyer&limit=20&status_group=upcoming", 10001, {"cb-5001"}},
         {"scope=buyer&limit=20&status_group=matching", 10001, {}},
         {"scope=buyer&limit=20&status_group=all", 10001, {"cb-5001", "cb-4999"}},
-        {"scope=buyer&limit=1", 10001, {"cb-5001"}},
-        {"scope=buyer&limit=1&cursor=1", 10001, {"cb-4999"}},
         {"scope=provider&limit=20", 10006, {"cb-5102", "cb-5001", "cb-5101", "cb-5104", "cb-5103", "cb-4999", "cb-4801"}},
         {"scope=buyer&limit=20", 10003, {}},
     };
@@ -87,9 +95,27 @@ TEST_F(CompanionTest, BookingsAreTheBuyersAndTheStaffMembers)
         const Json page = get(QStringLiteral("/api/v1/companion/bookings?") + QLatin1String(item.query), item.userId).data();
         std::vector<std::string> ids;
         for (const Json &booking : page["items"])
-            ids.push_back(booking["id"]);
+            if (!sampleOfAnotherScreen(booking))
+                ids.push_back(booking["id"]);
         EXPECT_EQ(ids, item.ids);
     }
+    // Pages of one booking, walked by their cursors, give the whole list in its order.
+    const Json whole = get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&limit=50")).data()["items"];
+    Json walked = Json::array();
+    QString cursor;
+    for (size_t page = 0; page <= whole.size(); ++page) {
+        const Json one = get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&limit=1")
+            + (cursor.isEmpty() ? QString() : QStringLiteral("&cursor=") + cursor)).data();
+        for (const Json &booking : one["items"])
+            walked.push_back(booking["id"]);
+        if (one["next_cursor"].is_null())
+            break;
+        cursor = json::text(one["next_cursor"]);
+    }
+    Json wholeIds = Json::array();
+    for (const Json &booking : whole)
+        wholeIds.push_back(booking["id"]);
+    EXPECT_EQ(walked, wholeIds);
     EXPECT_EQ(get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&limit=1")).data()["next_cursor"], "1");
     EXPECT_EQ(get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&cursor=x")).code(), 40001);
     EXPECT_EQ(get(QStringLiteral("/api/v1/companion/bookings?scope=everyone")).code(), 40001);

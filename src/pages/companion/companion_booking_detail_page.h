@@ -1,0 +1,63 @@
+#pragma once
+
+#include "components/companion/companion_booking_slots.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class ActionGuard;
+class AppRouter;
+class CompanionAsyncView;
+class CompanionBookingDetailState;
+class CompanionScaffold;
+class ProviderContainer;
+class QVBoxLayout;
+struct CompanionBookingDetailView;
+
+// "/companion/bookings/:booking_id": one booking for its buyer, its staff member or the buyer's on-site contact:
+// state, summary, fees, staff profile, meeting, progress, the actions the service allows (placed through the
+// route's slots), rules, after-sales, payments, refunds, changes, review and timeline.
+class CompanionBookingDetailPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    CompanionBookingDetailPage(std::unique_ptr<CompanionBookingDetailState> state, CompanionBookingSlots slots,
+        QPointer<AppRouter> router, QWidget *parent = nullptr);
+    ~CompanionBookingDetailPage() override;
+
+    static void registerPages(AppRouter &router, ProviderContainer &container);
+
+    [[nodiscard]] CompanionBookingDetailState *state() const { return m_state.get(); }
+    [[nodiscard]] CompanionScaffold *scaffold() const { return m_scaffold; }
+    [[nodiscard]] CompanionAsyncView *body() const { return m_body; }
+
+Q_SIGNALS:
+    // A location the page pushes on top of itself (records, messages, changes, replacements, help).
+    void opened(const QString &location);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void render();
+    void renderBottom(const CompanionBookingDetailView &view);
+    [[nodiscard]] QWidget *sections(const CompanionBookingDetailView &view);
+    [[nodiscard]] QWidget *changesList(const CompanionBookingDetailView &view);
+    [[nodiscard]] bool compactCosts() const;
+    void open(const QString &location);
+    void showErrorDialog(const QString &text);
+
+    QPointer<AppRouter> m_router;
+    std::unique_ptr<CompanionBookingDetailState> m_state;
+    CompanionBookingSlots m_slots;
+    std::unique_ptr<ActionGuard> m_guard;
+    CompanionScaffold *m_scaffold = nullptr;
+    CompanionAsyncView *m_body = nullptr;
+    QWidget *m_bottom = nullptr;
+    QVBoxLayout *m_bottomColumn = nullptr;
+    std::unique_ptr<CompanionBookingDetailView> m_shown;
+    bool m_shownCompact = false;
+};
