@@ -3,6 +3,8 @@
 #include "api/companion_account_resource.h"
 #include "api/companion_benefit_resource.h"
 #include "api/companion_benefit_store.h"
+#include "api/companion_booking_action_resource.h"
+#include "api/companion_booking_action_store.h"
 #include "api/companion_booking_resource.h"
 #include "api/companion_calendar_resource.h"
 #include "api/companion_catalog_resource.h"
@@ -47,6 +49,8 @@ void CompanionModule::createSchema(ServerContext &context)
     m_staff->createSchema();
     m_claims = std::make_unique<CompanionClaimStore>(context.db, context.accounts, *m_store, *m_staff);
     m_claims->createSchema();
+    m_bookingActions = std::make_unique<CompanionBookingActionStore>(context.db, context.accounts, *m_store);
+    m_bookingActions->createSchema();
 }
 
 void CompanionModule::seed(ServerContext &context, const Json &world)
@@ -63,6 +67,7 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     const Json staffWorld = sampleWorld::document(QStringLiteral("companion_staff"));
     m_staff->seed(staffWorld, now);
     m_claims->seed(staffWorld, now);
+    m_bookingActions->seed(sampleWorld::document(QStringLiteral("companion_booking_actions")), now);
 }
 
 void CompanionModule::registerRoutes(ServerContext &context)
@@ -76,6 +81,7 @@ void CompanionModule::registerRoutes(ServerContext &context)
     CompanionStaffResource::registerRoutes(context, *m_states, *m_staff);
     CompanionClaimResource::registerRoutes(context, *m_states, *m_claims);
     CompanionHistoryResource::registerRoutes(context, *m_states, *m_rows);
+    CompanionBookingActionResource::registerRoutes(context, *m_states, *m_bookingActions);
     // Last: its refusals take every companion path the others leave.
     CompanionBookingResource::registerRoutes(context, *m_states, *m_store);
 }
