@@ -1,8 +1,8 @@
 #include "pages/companion/companion_delegates_page.h"
 
 #include "async/fire_and_forget.h"
-#include "components/common/nuvo_label.h"
 #include "components/companion/companion_async_view.h"
+#include "components/companion/companion_benefit_views.h"
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_formats.h"
 #include "components/companion/companion_scaffold.h"
@@ -18,13 +18,6 @@
 
 namespace {
 
-NuvoLabel *delegatesText(const QString &text, int size, int weight = 400, const QString &color = QStringLiteral("#1C1F1B"))
-{
-    auto *label = new NuvoLabel(text);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2; color: %3;").arg(size).arg(weight).arg(color));
-    return label;
-}
 
 const QString kDecisionStyle = QStringLiteral(
     "QPushButton { min-height: 36px; padding: 0 12px; border: 1px solid #D5D9D3; border-radius: 18px; background: white;"
@@ -44,8 +37,8 @@ CompanionDelegatesPage::CompanionDelegatesPage(
     column->setContentsMargins(16, 12, 16, 24);
     column->setSpacing(8);
     auto *note = new CompanionPanel;
-    note->addView(delegatesText(QStringLiteral("接受后可按预约授权确认到场及履约；不能替购买人付款、取消整单或读取资金账户。未成年不能接受现场联系人授权。"),
-        13, 400, QStringLiteral("#6B716D")));
+    note->addView(companionBenefitText(QStringLiteral("接受后可按预约授权确认到场及履约；不能替购买人付款、取消整单或读取资金账户。未成年不能接受现场联系人授权。"),
+        13, 400, QColor(0x6B, 0x71, 0x6D)));
     column->addWidget(note);
     m_grants = new CompanionAsyncView;
     m_grants->setObjectName(QStringLiteral("companion-delegates-grants"));
@@ -93,14 +86,14 @@ QWidget *CompanionDelegatesPage::grantsView() const
     column->setSpacing(8);
     if (view.grants.value().items.isEmpty()) {
         auto *empty = new CompanionPanel;
-        empty->addView(delegatesText(QStringLiteral("暂无授权邀请"), 14, 400, QStringLiteral("#7A827D")));
+        empty->addView(companionBenefitText(QStringLiteral("暂无授权邀请"), 14, 400, QColor(0x7A, 0x82, 0x7D)));
         column->addWidget(empty);
     }
     for (const CompanionDelegateGrant &grant : view.grants.value().items) {
         auto *panel = new CompanionPanel;
         panel->setObjectName(QStringLiteral("companion-delegate-grant-") + grant.id);
-        panel->addView(delegatesText(grant.buyerName + QStringLiteral("邀请你作为现场联系人"), 15, 600));
-        panel->addView(delegatesText(QStringLiteral("有效至 ") + companionTime(grant.expiresAt), 13, 400, QStringLiteral("#6B716D")));
+        panel->addView(companionBenefitText(grant.buyerName + QStringLiteral("邀请你作为现场联系人"), 15, 600));
+        panel->addView(companionBenefitText(QStringLiteral("有效至 ") + companionTime(grant.expiresAt), 13, 400, QColor(0x6B, 0x71, 0x6D)));
         QPointer<CompanionDelegatesState> state(m_state.get());
         if (grant.status == u"pending") {
             auto *row = new QWidget;
@@ -139,7 +132,7 @@ QWidget *CompanionDelegatesPage::grantsView() const
                 panel->addView(open);
             }
         } else {
-            panel->addView(delegatesText(QStringLiteral("授权已失效或已拒绝"), 13, 400, QStringLiteral("#7A827D")));
+            panel->addView(companionBenefitText(QStringLiteral("授权已失效或已拒绝"), 13, 400, QColor(0x7A, 0x82, 0x7D)));
         }
         column->addWidget(panel);
     }

@@ -106,8 +106,12 @@ TEST_F(CompanionDelegatesJourneyTest, TheFriendAcceptsOnTheDelegatesPage)
     signInToHome(kSecondPhone, kSamplePassword);
     auto *page = openPage<CompanionDelegatesPage>(QStringLiteral("/companion/delegates"));
     ASSERT_TRUE(page);
-    const auto grantPanel = [&](const char *grant) {
-        return page->findChild<CompanionPanel *>(QStringLiteral("companion-delegate-grant-") + QLatin1String(grant));
+    // The grant's panel on screen (the list before a reload may linger until it is deleted).
+    const auto grantPanel = [&](const char *grant) -> CompanionPanel * {
+        for (CompanionPanel *panel : page->findChildren<CompanionPanel *>(QStringLiteral("companion-delegate-grant-") + QLatin1String(grant)))
+            if (panel->isVisible())
+                return panel;
+        return nullptr;
     };
     waitFor([&] { return grantPanel("dg-6209") != nullptr; });
     EXPECT_TRUE(showsText(grantPanel("dg-6209"), QStringLiteral("林小雨邀请你作为现场联系人")));
