@@ -59,14 +59,27 @@ TEST_F(CompanionTest, TheCatalogueHasItsProductsWithPictures)
 
 TEST_F(CompanionTest, BookingsAreTheBuyersAndTheStaffMembers)
 {
-    const Json mine = get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&limit=20")).data();
-    ASSERT_EQ(mine["items"].size(), 2u);
-    EXPECT_EQ(mine["items"][0]["id"], "cb-5001");
-    EXPECT_EQ(mine["items"][0]["status"], "BOOKED");
-    EXPECT_EQ(mine["items"][0]["viewer_role"], "buyer");
-    EXPECT_EQ(mine["items"][0]["workflow"], "scheduled_service_v1");
-    EXPECT_EQ(mine["items"][1]["status"], "COMPLETED");
-    EXPECT_TRUE(mine["items"][1]["review"].is_object());
+    // The base world's bookings; the other sample documents add their own ("cb-6..") to the same accounts.
+    const auto baseIds = [](const Json &page) {
+        std::vector<std::string> ids;
+        for (const Json &booking : page["items"]) {
+            if (!json::text(booking["id"]).startsWith(QStringLiteral("cb-6")))
+                ids.push_back(booking["id"]);
+        }
+        return ids;
+    };
+    const auto booking = [&](const char *id) {
+        return get(QStringLiteral("/api/v2/companion/bookings/") + QLatin1String(id)).data();
+    };
+    const Json mine = get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&limit=50")).data();
+    ASSERT_EQ(baseIds(mine), (std::vector<std::string>{"cb-5001", "cb-4999"}));
+    const Json upcoming = booking("cb-5001");
+    EXPECT_EQ(upcoming["status"], "BOOKED");
+    EXPECT_EQ(upcoming["viewer_role"], "buyer");
+    EXPECT_EQ(upcoming["workflow"], "scheduled_service_v1");
+    const Json done = booking("cb-4999");
+    EXPECT_EQ(done["status"], "COMPLETED");
+    EXPECT_TRUE(done["review"].is_object());
 
     struct Case {
         const char *query;
@@ -74,21 +87,23 @@ TEST_F(CompanionTest, BookingsAreTheBuyersAndTheStaffMembers)
         std::vector<std::string> ids;
     };
     const QList<Case> cases{
-        {"scope=buyer&limit=20&status_group=upcoming", 10001, {"cb-5001"}},
-        {"scope=buyer&limit=20&status_group=matching", 10001, {}},
-        {"scope=buyer&limit=20&status_group=all", 10001, {"cb-5001", "cb-4999"}},
-        {"scope=buyer&limit=1", 10001, {"cb-5001"}},
-        {"scope=buyer&limit=1&cursor=1", 10001, {"cb-4999"}},
-        {"scope=provider&limit=20", 10006, {"cb-5102", "cb-5001", "cb-5101", "cb-5104", "cb-5103", "cb-4999", "cb-4801"}},
-        {"scope=buyer&limit=20", 10003, {}},
+        {"scope=buyer&limit=50&status_group=upcoming", 10001, {"cb-5001"}},
+        {"scope=buyer&limit=50&status_group=matching", 10001, {}},
+        {"scope=buyer&limit=50&status_group=all", 10001, {"cb-5001", "cb-4999"}},
+        {"scope=provider&limit=50", 10006, {"cb-5102", "cb-5001", "cb-5101", "cb-5104", "cb-5103", "cb-4999", "cb-4801"}},
+        {"scope=buyer&limit=50", 10003, {}},
     };
     for (const Case &item : cases) {
         SCOPED_TRACE(item.query);
-        const Json page = get(QStringLiteral("/api/v1/companion/bookings?") + QLatin1String(item.query), item.userId).data();
-        std::vector<std::string> ids;
-        for (const Json &booking : page["items"])
-            ids.push_back(booking["id"]);
-        EXPECT_EQ(ids, item.ids);
+        EXPECT_EQ(baseIds(get(QStringLiteral("/api/v1/companion/bookings?") + QLatin1String(item.query), item.userId).data()), item.ids);
+    }
+    // Pages of one follow the whole list, newest service first.
+    for (int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        const QString query = index == 0 ? QStringLiteral("scope=buyer&limit=1") : QStringLiteral("scope=buyer&limit=1&cursor=1");
+        const Json page = get(QStringLiteral("/api/v1/companion/bookings?") + query).data();
+        ASSERT_EQ(page["items"].size(), 1u);
+        EXPECT_EQ(page["items"][0]["id"], mine["items"][index]["id"]);
     }
     EXPECT_EQ(get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&limit=1")).data()["next_cursor"], "1");
     EXPECT_EQ(get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&cursor=x")).code(), 40001);
