@@ -19,25 +19,6 @@ namespace {
 
 class CompanionDelegatesJourneyTest : public CompanionJourneyTest {
 protected:
-    NuvoAlertDialog *openDialog(const QString &name) const
-    {
-        for (NuvoAlertDialog *dialog : window->findChildren<NuvoAlertDialog *>(name))
-            if (dialog->isVisible())
-                return dialog;
-        return nullptr;
-    }
-    NuvoAlertDialog *dialogNamed(const QString &name)
-    {
-        waitFor([&] { return openDialog(name) != nullptr; });
-        return openDialog(name);
-    }
-    static QPushButton *named(QWidget *root, const QString &name)
-    {
-        for (QPushButton *candidate : root->findChildren<QPushButton *>(name))
-            if (candidate->isVisible())
-                return candidate;
-        return nullptr;
-    }
     Json bookingOnPlatform(const QString &id, const QString &token)
     {
         return platformRequest("GET", QStringLiteral("/api/v2/companion/bookings/") + id, nullptr, token).value("data", Json::object());
@@ -82,7 +63,7 @@ TEST_F(CompanionDelegatesJourneyTest, TheBuyerNamesAFriendAsOnSiteContact)
     waitFor([&] { return named(picker, QStringLiteral("companion-delegate-next"))->isEnabled(); });
     screenshot(QStringLiteral("companion-delegate-picker"));
     tap(named(picker, QStringLiteral("companion-delegate-next")));
-    NuvoAlertDialog *confirm = dialogNamed(QStringLiteral("companion-delegate-confirm"));
+    NuvoAlertDialog *confirm = openDialogNamed<NuvoAlertDialog>(QStringLiteral("companion-delegate-confirm"));
     ASSERT_TRUE(confirm);
     EXPECT_TRUE(showsText(confirm, QStringLiteral("陈一舟")));
     screenshot(QStringLiteral("companion-delegate-confirm"), { .sizes = { QSize(440, 844) } });
