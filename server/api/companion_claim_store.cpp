@@ -1,6 +1,7 @@
 #include "api/companion_claim_store.h"
 
 #include "api/companion_staff_store.h"
+#include "api/companion_booking_action_store.h"
 #include "api/companion_store.h"
 #include "core/times.h"
 #include "http/api_error.h"
@@ -140,6 +141,8 @@ Json CompanionClaimStore::withdraw(qint64 userId, const QString &bookingId, qint
 
 Json CompanionClaimStore::allowedActions(const Json &booking, const QString &viewerRole)
 {
+    if (booking.value("allowed_actions_rule", std::string()) == "status")
+        return CompanionBookingActionStore::allowedActions(booking, viewerRole);
     if (viewerRole == QLatin1String("provider") && json::text(booking.value("status", std::string())) == kHeld)
         return Json::array({ "withdraw_claim" });
     return booking.value("allowed_actions", Json::array());

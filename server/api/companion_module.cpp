@@ -3,6 +3,8 @@
 #include "api/companion_account_resource.h"
 #include "api/companion_benefit_resource.h"
 #include "api/companion_benefit_store.h"
+#include "api/companion_booking_action_resource.h"
+#include "api/companion_booking_action_store.h"
 #include "api/companion_booking_resource.h"
 #include "api/companion_calendar_resource.h"
 #include "api/companion_catalog_resource.h"
@@ -47,6 +49,8 @@ void CompanionModule::createSchema(ServerContext &context)
     m_staff->createSchema();
     m_claims = std::make_unique<CompanionClaimStore>(context.db, context.accounts, *m_store, *m_staff);
     m_claims->createSchema();
+    m_bookingActions = std::make_unique<CompanionBookingActionStore>(context.db, context.accounts, *m_store);
+    m_bookingActions->createSchema();
 }
 
 void CompanionModule::seed(ServerContext &context, const Json &world)
@@ -64,6 +68,7 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     m_staff->seed(staffWorld, now);
     m_claims->seed(staffWorld, now);
     m_store->seed(sampleWorld::document(QStringLiteral("companion_booking_detail")), context.accounts, context.media, now);
+    m_bookingActions->seed(sampleWorld::document(QStringLiteral("companion_booking_actions")), now);
 }
 
 void CompanionModule::registerRoutes(ServerContext &context)
@@ -77,6 +82,7 @@ void CompanionModule::registerRoutes(ServerContext &context)
     CompanionStaffResource::registerRoutes(context, *m_states, *m_staff);
     CompanionClaimResource::registerRoutes(context, *m_states, *m_claims);
     CompanionHistoryResource::registerRoutes(context, *m_states, *m_rows);
+    CompanionBookingActionResource::registerRoutes(context, *m_states, *m_bookingActions);
     // Last: its refusals take every companion path the others leave.
     CompanionBookingResource::registerRoutes(context, *m_states, *m_store);
 }

@@ -314,6 +314,9 @@ std::optional<Json> CompanionStore::booking(const QString &id, qint64 userId) co
         booking["viewer_role"] = "buyer";
     else if (!row->isNull("provider_id") && row->integer("provider_id") == userId)
         booking["viewer_role"] = "provider";
+    // A friend the buyer named as on-site contact, once they accepted (companion_booking_action_store.cpp).
+    else if (m_db.row("SELECT 1 AS found FROM companion_delegate_grants WHERE booking_id = ? AND delegate_id = ? AND status = 'accepted'", id, userId))
+        booking["viewer_role"] = "delegate";
     else
         return std::nullopt;
     booking["allowed_actions"] = CompanionClaimStore::allowedActions(booking, json::text(booking["viewer_role"]));

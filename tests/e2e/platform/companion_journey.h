@@ -58,6 +58,28 @@ protected:
         ASSERT_TRUE(widget);
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
     }
+
+    // The visible button of that object name under root.
+    static QPushButton *named(QWidget *root, const QString &name)
+    {
+        for (QPushButton *candidate : root->findChildren<QPushButton *>(name))
+            if (candidate->isVisible())
+                return candidate;
+        return nullptr;
+    }
+
+    // The open dialog of that name (one closed before may linger until it is deleted), once it is open.
+    template<typename Dialog> Dialog *openDialogNamed(const QString &name)
+    {
+        const auto open = [&]() -> Dialog * {
+            for (Dialog *dialog : window->findChildren<Dialog *>(name))
+                if (dialog->isVisible())
+                    return dialog;
+            return nullptr;
+        };
+        waitFor([&] { return open() != nullptr; });
+        return open();
+    }
 };
 
 } // namespace e2e

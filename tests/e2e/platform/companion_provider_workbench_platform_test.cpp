@@ -197,7 +197,9 @@ TEST_F(CompanionProviderWorkbenchJourneyTest, StaffSeesCountsBothTabsFiltersADat
     const struct {
         const char *key;
         const char *number;
-    } counts[] = { { "pending_confirmation", "1" }, { "upcoming", "2" }, { "in_service", "1" } };
+    // The base world's own orders (one held, two booked, one in service) and the booking actions' samples of 旅行者苏苏
+    // (one held, five booked, one in service).
+    } counts[] = { { "pending_confirmation", "2" }, { "upcoming", "7" }, { "in_service", "2" } };
     for (const auto &count : counts) {
         auto *cell = page->findChild<CompanionProviderCountCell *>(QStringLiteral("provider-count:") + QLatin1String(count.key));
         ASSERT_TRUE(cell) << count.key;
@@ -232,7 +234,8 @@ TEST_F(CompanionProviderWorkbenchJourneyTest, StaffSeesCountsBothTabsFiltersADat
     showTab(page, 1);
     waitFor([&] {
         CompanionProviderOrderTab *own = page->orderTab(1);
-        return own && own->list() && own->list()->store().count() == 8;
+        // Seven of the base world, eleven of the booking actions' samples.
+        return own && own->list() && own->list()->store().count() == 18;
     });
     screenshot(QStringLiteral("companion-provider-own-orders"));
 

@@ -50,6 +50,7 @@ TEST_F(CompanionClaimTest, AClaimHoldsTheRequestForItsStaffMemberUntilWithdrawn)
 {
     const Json open = request("cr-7001");
     ASSERT_EQ(open["allowed_actions"], Json::array({ "claim" }));
+    const qint64 pendingBefore = calls.get(QStringLiteral("/provider/dashboard"), kStaff).data()["counts"]["pending_confirmation"];
     const Answer claimed = calls.post(QStringLiteral("/bookings/cr-7001/claim"), version(open), kStaff, QStringLiteral("claim-1"));
     ASSERT_EQ(claimed.code(), 0) << claimed.body.toStdString();
     EXPECT_EQ(claimed.data()["status"], "CANDIDATE_HELD");
@@ -74,7 +75,7 @@ TEST_F(CompanionClaimTest, AClaimHoldsTheRequestForItsStaffMemberUntilWithdrawn)
     const Json bought = booking("cr-7001", 10002);
     EXPECT_EQ(bought["viewer_role"], "buyer");
     EXPECT_EQ(bought["allowed_actions"], Json::array());
-    EXPECT_EQ(calls.get(QStringLiteral("/provider/dashboard"), kStaff).data()["counts"]["pending_confirmation"], 2);
+    EXPECT_EQ(calls.get(QStringLiteral("/provider/dashboard"), kStaff).data()["counts"]["pending_confirmation"], pendingBefore + 1);
 
     // The same key and body replays the first answer instead of claiming twice.
     const Answer again = calls.post(QStringLiteral("/bookings/cr-7001/claim"), version(open), kStaff, QStringLiteral("claim-1"));

@@ -103,7 +103,22 @@ TEST_F(CompanionStaffTest, OpenRequestsAreOfferedToApprovedStaffByBeijingDay)
 TEST_F(CompanionStaffTest, OwnOrdersFilterByDayAndTheDashboardCountsThem)
 {
     const Json counts = calls.get(QStringLiteral("/provider/dashboard"), kStaffSusu).data()["counts"];
-    EXPECT_EQ(counts, (Json{{"pending_confirmation", 1}, {"upcoming", 2}, {"in_service", 1}}));
+    // The dashboard counts every own booking by status; those of the base world are one held, two booked and one in
+    // service (the other sample documents, "cb-6..", add their own).
+    Json tally{{"pending_confirmation", 0}, {"upcoming", 0}, {"in_service", 0}};
+    Json baseTally = tally;
+    const QHash<QString, const char *> counted{{QStringLiteral("CANDIDATE_HELD"), "pending_confirmation"},
+        {QStringLiteral("BOOKED"), "upcoming"}, {QStringLiteral("IN_SERVICE"), "in_service"}};
+    for (const Json &own : calls.all(QStringLiteral("/bookings?scope=provider"), kStaffSusu)) {
+        const char *key = counted.value(json::text(own["status"]), nullptr);
+        if (!key)
+            continue;
+        tally[key] = tally[key].get<qint64>() + 1;
+        if (!json::text(own["id"]).startsWith(QStringLiteral("cb-6")))
+            baseTally[key] = baseTally[key].get<qint64>() + 1;
+    }
+    EXPECT_EQ(counts, tally);
+    EXPECT_EQ(baseTally, (Json{{"pending_confirmation", 1}, {"upcoming", 2}, {"in_service", 1}}));
     EXPECT_EQ(calls.get(QStringLiteral("/provider/dashboard"), 10001).data()["counts"]["upcoming"], 0);
 
     const Json day = calls.get(QStringLiteral("/bookings?scope=provider&limit=20&service_date=") + staffDay(2), kStaffSusu).data();

@@ -65,7 +65,7 @@ bool sampleOfAnotherScreen(const Json &booking)
 
 TEST_F(CompanionTest, BookingsAreTheBuyersAndTheStaffMembers)
 {
-    const Json everyone = get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&limit=20")).data();
+    const Json everyone = get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&limit=50")).data();
     Json mine = Json { { "items", Json::array() } };
     for (const Json &booking : everyone["items"])
         if (!sampleOfAnotherScreen(booking))
@@ -84,11 +84,11 @@ TEST_F(CompanionTest, BookingsAreTheBuyersAndTheStaffMembers)
         std::vector<std::string> ids;
     };
     const QList<Case> cases{
-        {"scope=buyer&limit=20&status_group=upcoming", 10001, {"cb-5001"}},
-        {"scope=buyer&limit=20&status_group=matching", 10001, {}},
-        {"scope=buyer&limit=20&status_group=all", 10001, {"cb-5001", "cb-4999"}},
-        {"scope=provider&limit=20", 10006, {"cb-5102", "cb-5001", "cb-5101", "cb-5104", "cb-5103", "cb-4999", "cb-4801"}},
-        {"scope=buyer&limit=20", 10003, {}},
+        {"scope=buyer&limit=50&status_group=upcoming", 10001, {"cb-5001"}},
+        {"scope=buyer&limit=50&status_group=matching", 10001, {}},
+        {"scope=buyer&limit=50&status_group=all", 10001, {"cb-5001", "cb-4999"}},
+        {"scope=provider&limit=50", 10006, {"cb-5102", "cb-5001", "cb-5101", "cb-5104", "cb-5103", "cb-4999", "cb-4801"}},
+        {"scope=buyer&limit=50", 10003, {}},
     };
     for (const Case &item : cases) {
         SCOPED_TRACE(item.query);
