@@ -5,6 +5,9 @@
 #include "api/companion_benefit_store.h"
 #include "api/companion_booking_resource.h"
 #include "api/companion_calendar_resource.h"
+#include "api/companion_cancellation_resource.h"
+#include "api/companion_change_resource.h"
+#include "api/companion_change_store.h"
 #include "api/companion_catalog_resource.h"
 #include "api/companion_claim_resource.h"
 #include "api/companion_claim_store.h"
@@ -47,6 +50,8 @@ void CompanionModule::createSchema(ServerContext &context)
     m_staff->createSchema();
     m_claims = std::make_unique<CompanionClaimStore>(context.db, context.accounts, *m_store, *m_staff);
     m_claims->createSchema();
+    m_changes = std::make_unique<CompanionChangeStore>(context.db, *m_store);
+    m_changes->createSchema();
 }
 
 void CompanionModule::seed(ServerContext &context, const Json &world)
@@ -63,6 +68,7 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     const Json staffWorld = sampleWorld::document(QStringLiteral("companion_staff"));
     m_staff->seed(staffWorld, now);
     m_claims->seed(staffWorld, now);
+    m_changes->seed(sampleWorld::document(QStringLiteral("companion_change")), context.accounts, now);
 }
 
 void CompanionModule::registerRoutes(ServerContext &context)
@@ -76,6 +82,8 @@ void CompanionModule::registerRoutes(ServerContext &context)
     CompanionStaffResource::registerRoutes(context, *m_states, *m_staff);
     CompanionClaimResource::registerRoutes(context, *m_states, *m_claims);
     CompanionHistoryResource::registerRoutes(context, *m_states, *m_rows);
+    CompanionCancellationResource::registerRoutes(context, *m_states, *m_changes);
+    CompanionChangeResource::registerRoutes(context, *m_states, *m_changes);
     // Last: its refusals take every companion path the others leave.
     CompanionBookingResource::registerRoutes(context, *m_states, *m_store);
 }
