@@ -14,25 +14,6 @@ constexpr const char *kDirectDemand = "direct_demand_v1";
 constexpr const char *kScheduled = "scheduled_service_v1";
 constexpr qint64 kChangeMinuteMs = 60LL * 1000;
 
-// Numbers under keys ending in "_at", at any depth, are minutes from now.
-void placeChangeTimes(Json &value, qint64 nowMs)
-{
-    if (value.is_array()) {
-        for (Json &item : value)
-            placeChangeTimes(item, nowMs);
-        return;
-    }
-    if (!value.is_object())
-        return;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        const std::string &key = it.key();
-        if (it->is_number() && key.size() > 3 && key.compare(key.size() - 3, 3, "_at") == 0)
-            *it = json::utf8(times::iso(nowMs + it->get<qint64>() * kChangeMinuteMs));
-        else
-            placeChangeTimes(*it, nowMs);
-    }
-}
-
 QString textOf(const Json &record, const char *key)
 {
     return json::text(record.value(key, std::string()));
@@ -130,12 +111,12 @@ void CompanionChangeStore::seed(const Json &document, const AccountStore &accoun
     }
     qint64 position = 0;
     for (Json request : document.value("cancellation_requests", Json::array())) {
-        placeChangeTimes(request, nowMs);
+        CompanionStore::placeMinutesFromNow(request, nowMs);
         m_db.run("INSERT OR REPLACE INTO companion_cancellations (id, booking_id, position, record) VALUES (?, ?, ?, ?)",
             textOf(request, "id"), textOf(request, "booking_id"), ++position, request);
     }
     for (Json change : document.value("changes", Json::array())) {
-        placeChangeTimes(change, nowMs);
+        CompanionStore::placeMinutesFromNow(change, nowMs);
         if (!change.contains("duration_minutes")) {
             const std::optional<qint64> start = instantOf(change, "start_at");
             const std::optional<qint64> end = instantOf(change, "end_at");

@@ -197,7 +197,8 @@ TEST_F(CompanionProviderWorkbenchJourneyTest, StaffSeesCountsBothTabsFiltersADat
     const struct {
         const char *key;
         const char *number;
-    } counts[] = { { "pending_confirmation", "1" }, { "upcoming", "2" }, { "in_service", "1" } };
+    // With the negotiation samples: two booked (cb-6311, cb-6312) and two in service (cb-6301, cb-6302).
+    } counts[] = { { "pending_confirmation", "1" }, { "upcoming", "4" }, { "in_service", "3" } };
     for (const auto &count : counts) {
         auto *cell = page->findChild<CompanionProviderCountCell *>(QStringLiteral("provider-count:") + QLatin1String(count.key));
         ASSERT_TRUE(cell) << count.key;
@@ -228,11 +229,11 @@ TEST_F(CompanionProviderWorkbenchJourneyTest, StaffSeesCountsBothTabsFiltersADat
         waitFor([&] { return open->list() && open->list()->store().firstPageLoaded() && open->list()->store().count() == 5; });
     }
 
-    // The own orders: held and unpaid ones among them.
+    // The own orders: held and unpaid ones among them (and the five of the negotiation samples).
     showTab(page, 1);
     waitFor([&] {
         CompanionProviderOrderTab *own = page->orderTab(1);
-        return own && own->list() && own->list()->store().count() == 7;
+        return own && own->list() && own->list()->store().count() == 12;
     });
     screenshot(QStringLiteral("companion-provider-own-orders"));
 

@@ -6,6 +6,7 @@
 #include "components/companion/companion_scaffold.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "routes/app_router.h"
 #include "stores/companion/companion_change_providers.h"
 #include "stores/companion/companion_read_providers.h"
 #include "support/run_task.h"
