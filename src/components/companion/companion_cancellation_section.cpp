@@ -190,8 +190,11 @@ void CompanionCancellationSection::rebuildList()
     }
     bool first = true;
     for (const CompanionCancellationRequest &request : view.requests.value().items) {
-        if (!first)
-            m_listColumn->addWidget(cancellationDivider());
+        if (!first) {
+            QWidget *divider = cancellationDivider();
+            m_listColumn->addWidget(divider);
+            divider->show();
+        }
         first = false;
         auto *row = new QWidget;
         row->setObjectName(QStringLiteral("companion-cancellation-") + request.id);
@@ -239,6 +242,8 @@ void CompanionCancellationSection::rebuildList()
             column->addWidget(buttons);
         }
         m_listColumn->addWidget(row);
+        // At once, not at the layout's next pass: the block is already on screen.
+        row->show();
     }
 }
 
