@@ -141,6 +141,9 @@ void CompanionCancellationSection::render()
     const CompanionCancellationView &view = m_state->state();
     const bool settled = !view.requests.isLoading() && !view.requests.hasError() && view.requests.hasValue();
     const bool empty = settled && view.requests.value().items.isEmpty() && !view.canRequest();
+    // Inside its page the block takes no room (nor the page's spacing) while it shows nothing.
+    if (parentWidget())
+        setVisible(view.applies() && !empty);
     if (!view.applies() || empty) {
         m_async->hide();
         m_panel->hide();

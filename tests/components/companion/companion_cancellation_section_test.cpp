@@ -172,6 +172,22 @@ TEST_F(CompanionCancellationSectionTest, EachViewerSeesItsOwnPart)
     }
 }
 
+// Placed in a page, a block that shows nothing takes no room; it comes back when the booking it is handed applies.
+TEST_F(CompanionCancellationSectionTest, InItsPageAnEmptyBlockTakesNoRoom)
+{
+    booking = sectionBooking("buyer", "COMPLETED");
+    QWidget host;
+    auto *section = new CompanionCancellationSection(
+        std::make_unique<CompanionCancellationState>(container, CompanionBooking::fromJson(booking)), &host);
+    host.show();
+    settle(*section);
+    EXPECT_FALSE(section->isVisibleTo(&host));
+    section->setBooking(CompanionBooking::fromJson(sectionBooking("buyer")));
+    settle(*section);
+    EXPECT_TRUE(section->isVisibleTo(&host));
+    EXPECT_TRUE(button(section, QStringLiteral("companion-cancellation-request")));
+}
+
 // An accepted request shows the server's settlement; the staff member's pay only to the staff member; a list that
 // names another booking asks for a reload instead.
 TEST_F(CompanionCancellationSectionTest, TheSettlementAndAForeignList)
