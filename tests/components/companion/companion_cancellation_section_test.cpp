@@ -9,6 +9,7 @@
 #include "stores/companion/companion_commands.h"
 #include "stores/companion/companion_read_providers.h"
 #include "support/run_task.h"
+#include "support/shown_widgets.h"
 #include "support/uuid_v4.h"
 #include "viewmodels/companion/companion_cancellation_state.h"
 
@@ -82,22 +83,8 @@ protected:
             return !view.requests.isLoading() && !view.busy();
         });
     }
-    static QStringList texts(QWidget *root)
-    {
-        QStringList shown;
-        for (QLabel *label : root->findChildren<QLabel *>())
-            if (label->isVisibleTo(root) && !label->text().isEmpty())
-                shown.append(label->text());
-        return shown;
-    }
-    // The visible button of that name (content replaced on a reload lingers until it is deleted).
-    static QPushButton *button(QWidget *root, const QString &name)
-    {
-        for (QPushButton *found : root->findChildren<QPushButton *>(name))
-            if (found->isVisibleTo(root))
-                return found;
-        return nullptr;
-    }
+    static QStringList texts(QWidget *root) { return testsupport::shownTexts(root); }
+    static QPushButton *button(QWidget *root, const QString &name) { return testsupport::shownButton(root, name); }
     void typeAndRequest(CompanionCancellationSection &section, const QString &reason)
     {
         if (!reason.isNull())

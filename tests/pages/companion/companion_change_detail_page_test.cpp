@@ -10,6 +10,7 @@
 #include "stores/companion/companion_change_providers.h"
 #include "stores/companion/companion_read_providers.h"
 #include "support/run_task.h"
+#include "support/shown_widgets.h"
 #include "support/uuid_v4.h"
 #include "viewmodels/companion/companion_change_detail_state.h"
 
@@ -64,22 +65,8 @@ protected:
             return !view.commandRunning && body != Body::changeRead && (body != Body::bookingRead || !view.booking.isLoading());
         });
     }
-    static QStringList texts(QWidget *root)
-    {
-        QStringList shown;
-        for (QLabel *label : root->findChildren<QLabel *>())
-            if (label->isVisibleTo(root) && !label->text().isEmpty())
-                shown.append(label->text());
-        return shown;
-    }
-    // The visible button of that name (content replaced on a reload lingers until it is deleted).
-    static QPushButton *button(QWidget *root, const QString &name)
-    {
-        for (QPushButton *found : root->findChildren<QPushButton *>(name))
-            if (found->isVisibleTo(root))
-                return found;
-        return nullptr;
-    }
+    static QStringList texts(QWidget *root) { return testsupport::shownTexts(root); }
+    static QPushButton *button(QWidget *root, const QString &name) { return testsupport::shownButton(root, name); }
     // Taps the decision and answers its dialog with the button of that text.
     void decide(CompanionChangeDetailPage &page, const QString &decision, const QString &answer)
     {
