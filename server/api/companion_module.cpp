@@ -7,6 +7,9 @@
 #include "api/companion_booking_action_store.h"
 #include "api/companion_booking_resource.h"
 #include "api/companion_calendar_resource.h"
+#include "api/companion_cancellation_resource.h"
+#include "api/companion_change_resource.h"
+#include "api/companion_change_store.h"
 #include "api/companion_catalog_resource.h"
 #include "api/companion_claim_resource.h"
 #include "api/companion_claim_store.h"
@@ -51,6 +54,8 @@ void CompanionModule::createSchema(ServerContext &context)
     m_claims->createSchema();
     m_bookingActions = std::make_unique<CompanionBookingActionStore>(context.db, context.accounts, *m_store);
     m_bookingActions->createSchema();
+    m_changes = std::make_unique<CompanionChangeStore>(context.db, *m_store);
+    m_changes->createSchema();
 }
 
 void CompanionModule::seed(ServerContext &context, const Json &world)
@@ -69,6 +74,7 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     m_claims->seed(staffWorld, now);
     m_store->seed(sampleWorld::document(QStringLiteral("companion_booking_detail")), context.accounts, context.media, now);
     m_bookingActions->seed(sampleWorld::document(QStringLiteral("companion_booking_actions")), now);
+    m_changes->seed(sampleWorld::document(QStringLiteral("companion_change")), context.accounts, now);
 }
 
 void CompanionModule::registerRoutes(ServerContext &context)
@@ -83,6 +89,8 @@ void CompanionModule::registerRoutes(ServerContext &context)
     CompanionClaimResource::registerRoutes(context, *m_states, *m_claims);
     CompanionHistoryResource::registerRoutes(context, *m_states, *m_rows);
     CompanionBookingActionResource::registerRoutes(context, *m_states, *m_bookingActions);
+    CompanionCancellationResource::registerRoutes(context, *m_states, *m_changes);
+    CompanionChangeResource::registerRoutes(context, *m_states, *m_changes);
     // Last: its refusals take every companion path the others leave.
     CompanionBookingResource::registerRoutes(context, *m_states, *m_store);
 }

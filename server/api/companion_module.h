@@ -7,6 +7,7 @@
 class CompanionBenefitStore;
 class CompanionClaimStore;
 class CompanionBookingActionStore;
+class CompanionChangeStore;
 class CompanionInvitationStore;
 class CompanionRows;
 class CompanionServiceStates;
@@ -47,4 +48,5 @@ private:
     std::unique_ptr<CompanionStaffStore> m_staff;
     std::unique_ptr<CompanionClaimStore> m_claims;
     std::unique_ptr<CompanionBookingActionStore> m_bookingActions;
+    std::unique_ptr<CompanionChangeStore> m_changes;
 };

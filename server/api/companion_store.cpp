@@ -146,6 +146,11 @@ Json bookingRecord(const Json &source, const Json &product, const AccountStore &
 
 } // namespace
 
+void CompanionStore::placeMinutesFromNow(Json &value, qint64 nowMs)
+{
+    placeRelativeTimes(value, nowMs);
+}
+
 Json CompanionStore::providerProfile(const Account &provider)
 {
     Json profile = Json::object();

@@ -42,6 +42,8 @@ public:
     // object, when given, is laid over the built record key by key; inside it, at any depth, a number under a key
     // ending in "_at" is minutes from now and becomes that instant.
     [[nodiscard]] Json sampleBooking(const Json &source, const AccountStore &accounts, qint64 nowMs) const;
+    // Every number under a key ending in "_at", at any depth of value, made the instant that many minutes from now.
+    static void placeMinutesFromNow(Json &value, qint64 nowMs);
     // Stores a booking of the buyer; its staff member is its "provider_user_id".
     void insertBooking(const Json &booking, qint64 buyerId);
     // Replaces a stored booking with booking (same "id"), keeping its buyer; its staff member, service start and

@@ -12,6 +12,7 @@
 #include "pages/companion/companion_calendar_page.h"
 #include "pages/companion/companion_delegates_page.h"
 #include "pages/companion/companion_request_page.h"
+#include "pages/companion/companion_change_detail_page.h"
 #include "pages/companion/companion_history_page.h"
 #include "pages/companion/companion_provider_workbench_page.h"
 #include "pages/membership/membership_checkout_routes.h"
@@ -131,6 +132,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("companion-calendar"), &CompanionCalendarPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-claims"), &CompanionRequestPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-delegates"), &CompanionDelegatesPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("companion-changes"), &CompanionChangeDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-history"), &CompanionHistoryPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-provider-workbench"), &CompanionProviderWorkbenchPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-booking-detail"), &CompanionBookingDetailPage::registerPages);

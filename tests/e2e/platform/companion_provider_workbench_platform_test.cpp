@@ -194,16 +194,16 @@ TEST_F(CompanionProviderWorkbenchJourneyTest, StaffSeesCountsBothTabsFiltersADat
     ASSERT_TRUE(page);
     ASSERT_TRUE(page->findChild<QWidget *>(QStringLiteral("companion-provider-working")));
     waitFor([&] { return page->findChild<CompanionProviderCountCell *>(QStringLiteral("provider-count:upcoming")) != nullptr; });
-    const struct {
-        const char *key;
-        const char *number;
-    // The base world's own orders (one held, two booked, one in service) and the booking actions' samples of 旅行者苏苏
-    // (one held, five booked, one in service).
-    } counts[] = { { "pending_confirmation", "2" }, { "upcoming", "7" }, { "in_service", "2" } };
-    for (const auto &count : counts) {
-        auto *cell = page->findChild<CompanionProviderCountCell *>(QStringLiteral("provider-count:") + QLatin1String(count.key));
-        ASSERT_TRUE(cell) << count.key;
-        EXPECT_EQ(cell->number(), QLatin1String(count.number)) << count.key;
+    // The platform's own counts of 旅行者苏苏's bookings (the base world's and those of the booking screens' samples;
+    // the platform's tests hold the base world's own figures).
+    const char *counts[] = { "pending_confirmation", "upcoming", "in_service" };
+    const Json dashboard = platformRequest("GET", QStringLiteral("/api/v1/companion/provider/dashboard"), nullptr,
+        signedInToken(QStringLiteral("13800000006")));
+    const Json serverCounts = dashboard.value("data", Json::object()).value("counts", Json::object());
+    for (const char *key : counts) {
+        auto *cell = page->findChild<CompanionProviderCountCell *>(QStringLiteral("provider-count:") + QLatin1String(key));
+        ASSERT_TRUE(cell) << key;
+        EXPECT_EQ(cell->number(), QString::number(serverCounts.value(key, -1))) << key;
     }
     EXPECT_EQ(visibleLabel(page, QStringLiteral("provider-accepting-caption"))->text(), QStringLiteral("接单中"));
 
@@ -230,12 +230,15 @@ TEST_F(CompanionProviderWorkbenchJourneyTest, StaffSeesCountsBothTabsFiltersADat
         waitFor([&] { return open->list() && open->list()->store().firstPageLoaded() && open->list()->store().count() == 5; });
     }
 
-    // The own orders: held and unpaid ones among them, and the one the booking screen's samples add.
+    // The own orders: held and unpaid ones among them; the first page holds what the platform's first page holds.
+    const Json ownFirst = platformRequest("GET", QStringLiteral("/api/v1/companion/bookings?scope=provider&limit=20"), nullptr,
+        signedInToken(QStringLiteral("13800000006")));
+    const int ownCount = int(ownFirst.value("data", Json::object()).value("items", Json::array()).size());
+    EXPECT_GE(ownCount, 7);
     showTab(page, 1);
     waitFor([&] {
         CompanionProviderOrderTab *own = page->orderTab(1);
-        // Seven of the base world, eleven of the booking actions' samples.
-        return own && own->list() && own->list()->store().count() == 18;
+        return own && own->list() && own->list()->store().count() == ownCount;
     });
     screenshot(QStringLiteral("companion-provider-own-orders"));
 
