@@ -4,6 +4,7 @@
 #include "api/companion_benefit_resource.h"
 #include "api/companion_benefit_store.h"
 #include "api/companion_booking_resource.h"
+#include "api/companion_bookings_list_resource.h"
 #include "api/companion_calendar_resource.h"
 #include "api/companion_catalog_resource.h"
 #include "api/companion_claim_resource.h"
@@ -63,6 +64,7 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     const Json staffWorld = sampleWorld::document(QStringLiteral("companion_staff"));
     m_staff->seed(staffWorld, now);
     m_claims->seed(staffWorld, now);
+    CompanionBookingsListResource::seed(context, *m_store, now);
 }
 
 void CompanionModule::registerRoutes(ServerContext &context)
@@ -76,6 +78,7 @@ void CompanionModule::registerRoutes(ServerContext &context)
     CompanionStaffResource::registerRoutes(context, *m_states, *m_staff);
     CompanionClaimResource::registerRoutes(context, *m_states, *m_claims);
     CompanionHistoryResource::registerRoutes(context, *m_states, *m_rows);
+    CompanionBookingsListResource::registerRoutes(context, *m_states, *m_store, *m_staff);
     // Last: its refusals take every companion path the others leave.
     CompanionBookingResource::registerRoutes(context, *m_states, *m_store);
 }

@@ -1,0 +1,123 @@
+#include "components/companion/companion_catalog_views.h"
+
+#include "api/companion/companion_product.h"
+#include "components/companion/companion_blocks.h"
+#include "components/companion/companion_cover.h"
+#include "components/companion/companion_formats.h"
+#include "components/companion/companion_provider_workbench_views.h"
+#include "components/companion/companion_style.h"
+#include "constants/theme/nuvo_theme.h"
+
+#include <QPainter>
+#include <QPushButton>
+#include <QTextLayout>
+
+namespace {
+
+constexpr int kCatalogCoverHeight = 152;
+constexpr int kCatalogDescriptionLines = 3;
+
+} // namespace
+
+CompanionClampedText::CompanionClampedText(QString text, NuvoTextStyle style, int maxLines, QWidget *parent)
+    : QWidget(parent)
+    , m_text(std::move(text))
+    , m_style(std::move(style))
+    , m_maxLines(std::max(1, maxLines))
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(m_text);
+}
+
+QStringList CompanionClampedText::lines(int width) const
+{
+    QStringList shown;
+    if (width <= 0 || m_text.isEmpty())
+        return shown;
+    const QFontMetrics metrics(m_style.font);
+    QTextLayout layout(m_text, m_style.font);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (shown.size() == m_maxLines - 1) {
+            // The last line shown takes the rest, cut to the width.
+            const QString rest = m_text.mid(line.textStart()).simplified();
+            shown.append(metrics.elidedText(rest, Qt::ElideRight, width));
+            break;
+        }
+        shown.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return shown;
+}
+
+int CompanionClampedText::heightForWidth(int width) const
+{
+    return int(lines(width).size()) * QFontMetrics(m_style.font).lineSpacing();
+}
+
+QSize CompanionClampedText::sizeHint() const
+{
+    const int width = std::max(this->width(), 200);
+    return { width, heightForWidth(width) };
+}
+
+QSize CompanionClampedText::minimumSizeHint() const
+{
+    return { 0, heightForWidth(std::max(width(), 1)) };
+}
+
+void CompanionClampedText::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setFont(m_style.font);
+    painter.setPen(m_style.color);
+    const int spacing = QFontMetrics(m_style.font).lineSpacing();
+    int y = 0;
+    for (const QString &line : lines(width())) {
+        painter.drawText(QRect(0, y, width(), spacing), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        y += spacing;
+    }
+}
+
+QString companionCatalogDurationAndPrice(const CompanionProduct &product)
+{
+    return QString::number(product.durationMinutes) + QStringLiteral("分钟 · ") + companionMoney(product.priceMinor);
+}
+
+CompanionPanel *companionCatalogProductPanel(
+    const CompanionProduct &product, const QString &buttonLabel, bool acts, std::function<void()> onReserve)
+{
+    const CompanionStyle &style = CompanionStyle::standard();
+    auto *panel = new CompanionPanel;
+    panel->setObjectName(QStringLiteral("package-") + product.id);
+    panel->addView(new CompanionCover(product.serviceType, product.coverImageUrl, kCatalogCoverHeight));
+    const NuvoTextStyle title = NuvoTextStyle::make(style.cardTitle.font, 18, QFont::DemiBold, style.cardTitle.color);
+    panel->addView(companionProviderText(product.title, title, QStringLiteral("catalog-title")));
+    if (!product.locationName.isEmpty())
+        panel->addView(companionProviderText(product.locationName, style.cardLine, QStringLiteral("catalog-location")));
+    panel->addView(companionProviderText(
+        companionCatalogDurationAndPrice(product), style.sectionTitle, QStringLiteral("catalog-price")));
+    if (!product.description.isEmpty()) {
+        auto *description = new CompanionClampedText(product.description, style.cardLine, kCatalogDescriptionLines);
+        description->setObjectName(QStringLiteral("catalog-description"));
+        panel->addView(description);
+    }
+    panel->addView(companionProviderText(
+        QStringLiteral("发布后等待人员接单，确认人员后付款"), style.cardLine, QStringLiteral("catalog-flow-note")));
+    auto *reserve = new QPushButton(buttonLabel);
+    reserve->setObjectName(QStringLiteral("catalog-book-") + product.id);
+    NuvoTheme::setButtonKind(reserve, NuvoButtonKind::Filled);
+    reserve->setCursor(Qt::PointingHandCursor);
+    // Without action: shown disabled, and nothing is connected.
+    reserve->setEnabled(acts);
+    if (acts && onReserve)
+        QObject::connect(reserve, &QPushButton::clicked, reserve, [onReserve = std::move(onReserve)] { onReserve(); });
+    panel->addView(reserve);
+    return panel;
+}
