@@ -1,6 +1,7 @@
 #include "components/companion/companion_catalog_views.h"
 
 #include "api/companion/companion_product.h"
+#include "components/common/nuvo_label.h"
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_cover.h"
 #include "components/companion/companion_formats.h"
@@ -16,6 +17,8 @@ namespace {
 
 constexpr int kCatalogCoverHeight = 152;
 constexpr int kCatalogDescriptionLines = 3;
+// Extra space between the lines of a wrapped text.
+constexpr int kClampedLeading = 4;
 
 } // namespace
 
@@ -58,7 +61,7 @@ QStringList CompanionClampedText::lines(int width) const
 
 int CompanionClampedText::heightForWidth(int width) const
 {
-    return int(lines(width).size()) * QFontMetrics(m_style.font).lineSpacing();
+    return int(lines(width).size()) * (QFontMetrics(m_style.font).lineSpacing() + kClampedLeading);
 }
 
 QSize CompanionClampedText::sizeHint() const
@@ -77,7 +80,7 @@ void CompanionClampedText::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setFont(m_style.font);
     painter.setPen(m_style.color);
-    const int spacing = QFontMetrics(m_style.font).lineSpacing();
+    const int spacing = QFontMetrics(m_style.font).lineSpacing() + kClampedLeading;
     int y = 0;
     for (const QString &line : lines(width())) {
         painter.drawText(QRect(0, y, width(), spacing), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);

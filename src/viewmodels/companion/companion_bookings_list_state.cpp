@@ -4,6 +4,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/companion/companion_commands.h"
+#include "stores/companion/companion_paged_page.h"
 #include "stores/companion/companion_providers.h"
 #include "stores/companion/companion_read_providers.h"
 #include "stores/paging/paged_store.h"
@@ -25,12 +26,7 @@ QCoro::Task<PagedPage> loadBookingsTabPage(
         auto reading = container.future(companionBookingsProvider(CompanionBookingsKey { std::move(cursor), std::move(scope) }));
         page = co_await std::move(reading);
     }
-    PagedPage erased;
-    erased.items.reserve(page.items.size());
-    for (const CompanionBooking &booking : page.items)
-        erased.items.append(PagedItem { booking.id, QVariant::fromValue(booking) });
-    erased.nextCursor = page.nextCursor;
-    co_return erased;
+    co_return companionPagedPage(page);
 }
 
 } // namespace
