@@ -11,6 +11,7 @@
 
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTextLayout>
 
 namespace {
@@ -28,10 +29,18 @@ CompanionClampedText::CompanionClampedText(QString text, NuvoTextStyle style, in
     , m_style(std::move(style))
     , m_maxLines(std::max(1, maxLines))
 {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    // Its height follows its width (resizeEvent), and the layout never squeezes it.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFixedHeight(heightForWidth(200));
     setAccessibleName(m_text);
+}
+
+void CompanionClampedText::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int height = heightForWidth(width());
+    if (height != this->height())
+        setFixedHeight(height);
 }
 
 QStringList CompanionClampedText::lines(int width) const
@@ -66,13 +75,12 @@ int CompanionClampedText::heightForWidth(int width) const
 
 QSize CompanionClampedText::sizeHint() const
 {
-    const int width = std::max(this->width(), 200);
-    return { width, heightForWidth(width) };
+    return { std::max(width(), 200), height() };
 }
 
 QSize CompanionClampedText::minimumSizeHint() const
 {
-    return { 0, heightForWidth(std::max(width(), 1)) };
+    return { 0, height() };
 }
 
 void CompanionClampedText::paintEvent(QPaintEvent *)

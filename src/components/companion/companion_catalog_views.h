@@ -21,13 +21,13 @@ public:
     [[nodiscard]] const QString &text() const { return m_text; }
     // The lines shown at this width.
     [[nodiscard]] QStringList lines(int width) const;
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QString m_text;
