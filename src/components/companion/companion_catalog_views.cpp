@@ -7,12 +7,12 @@
 #include "components/companion/companion_formats.h"
 #include "components/companion/companion_provider_workbench_views.h"
 #include "components/companion/companion_style.h"
+#include "components/post/post_feed_card_layout.h"
 #include "constants/theme/nuvo_theme.h"
 
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QTextLayout>
 
 namespace {
 
@@ -45,27 +45,7 @@ void CompanionClampedText::resizeEvent(QResizeEvent *event)
 
 QStringList CompanionClampedText::lines(int width) const
 {
-    QStringList shown;
-    if (width <= 0 || m_text.isEmpty())
-        return shown;
-    const QFontMetrics metrics(m_style.font);
-    QTextLayout layout(m_text, m_style.font);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (shown.size() == m_maxLines - 1) {
-            // The last line shown takes the rest, cut to the width.
-            const QString rest = m_text.mid(line.textStart()).simplified();
-            shown.append(metrics.elidedText(rest, Qt::ElideRight, width));
-            break;
-        }
-        shown.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return shown;
+    return PostFeedCardLayout::elidedLines(m_text, m_style.font, width, m_maxLines);
 }
 
 int CompanionClampedText::heightForWidth(int width) const
