@@ -4,6 +4,7 @@
 #include "api/client/network_client_providers.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "stores/companion/companion_commands.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
 #include "support/run_task.h"
@@ -146,6 +147,20 @@ TEST_F(CompanionBookingsListStateTest, RefreshReloadsOnlyTheShownTabAndRowsAreUn
     testsupport::runTask(state.refresh());
     EXPECT_EQ(queries().size(), before + 1);
     EXPECT_FALSE(state.hasTab(QStringLiteral("closed")));
+}
+
+// A companion command that ends (a claim from a row, or a write of a page opened from one) makes every built tab read
+// its loaded pages again, so the lists show the server's new state.
+TEST_F(CompanionBookingsListStateTest, TheEndOfACommandReloadsTheBuiltTabs)
+{
+    CompanionBookingsListState state(container, QStringLiteral("available"), std::nullopt);
+    loaded(state, QStringLiteral("all"));
+    const qsizetype before = queries().size();
+    const bool ran = testsupport::runTask(container.read(companionCommandsProvider.notifier())
+            ->run(QStringLiteral("r1-claim"), Json::object(), [](QString) -> QCoro::Task<void> { co_return; }));
+    ASSERT_TRUE(ran);
+    testsupport::runUntil([&] { return queries().size() == before + 1; });
+    EXPECT_EQ(queries().last(), QStringLiteral("scope=available&limit=20"));
 }
 
 } // namespace
