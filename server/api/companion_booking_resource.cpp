@@ -8,42 +8,10 @@
 #include "http/api_router.h"
 
 
-namespace {
-
-constexpr int kDefaultPageSize = 20;
-
-QString statusGroupOf(const ApiRequest &request)
-{
-    const QString group = request.query(QStringLiteral("status_group")).value_or(QString()).trimmed();
-    if (group.isEmpty() || group == QLatin1String("all"))
-        return {};
-    if (group != QLatin1String("matching") && group != QLatin1String("payment") && group != QLatin1String("upcoming")
-        && group != QLatin1String("after_sales"))
-        throw ApiError::badRequest(QStringLiteral("status_group 参数无效"));
-    return group;
-}
-
-} // namespace
-
 void CompanionBookingResource::registerRoutes(
     ServerContext &context, const CompanionServiceStates &states, const CompanionStore &store)
 {
     ApiRouter &router = context.router;
-    router.addBoth("GET", QStringLiteral("/companion/bookings"), [&context, &states, &store](ApiRequest &request) {
-        states.require(request, CompanionNeed::History);
-        const QString scope = request.query(QStringLiteral("scope")).value_or(QStringLiteral("buyer")).trimmed();
-        if (scope != QLatin1String("buyer") && scope != QLatin1String("provider") && scope != QLatin1String("available"))
-            throw ApiError::badRequest(QStringLiteral("scope 参数无效"));
-        if (scope == QLatin1String("available"))
-            return ApiReply::ok(CompanionJson::page(Json::array(), {}));
-        const CompanionStore::BookingPage page = store.bookings(request.userId(), scope, statusGroupOf(request),
-            CompanionJson::offsetCursor(request), request.limit(kDefaultPageSize, 50), CompanionJson::serviceDay(request));
-        Json items = Json::array();
-        for (const Json &booking : page.items)
-            items.push_back(CompanionJson::booking(context, booking));
-        return ApiReply::ok(
-            CompanionJson::page(std::move(items), page.nextOffset > 0 ? QString::number(page.nextOffset) : QString()));
-    });
     router.addBoth("GET", QStringLiteral("/companion/bookings/:booking_id"), [&context, &states, &store](ApiRequest &request) {
         states.require(request, CompanionNeed::History);
         const std::optional<Json> booking = store.booking(request.param(QStringLiteral("booking_id")), request.userId());

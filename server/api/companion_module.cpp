@@ -6,6 +6,7 @@
 #include "api/companion_booking_action_resource.h"
 #include "api/companion_booking_action_store.h"
 #include "api/companion_booking_resource.h"
+#include "api/companion_bookings_list_resource.h"
 #include "api/companion_calendar_resource.h"
 #include "api/companion_cancellation_resource.h"
 #include "api/companion_change_resource.h"
@@ -75,6 +76,7 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     m_store->seed(sampleWorld::document(QStringLiteral("companion_booking_detail")), context.accounts, context.media, now);
     m_bookingActions->seed(sampleWorld::document(QStringLiteral("companion_booking_actions")), now);
     m_changes->seed(sampleWorld::document(QStringLiteral("companion_change")), context.accounts, now);
+    CompanionBookingsListResource::seed(context, *m_store, now);
 }
 
 void CompanionModule::registerRoutes(ServerContext &context)
@@ -91,6 +93,7 @@ void CompanionModule::registerRoutes(ServerContext &context)
     CompanionBookingActionResource::registerRoutes(context, *m_states, *m_bookingActions);
     CompanionCancellationResource::registerRoutes(context, *m_states, *m_changes);
     CompanionChangeResource::registerRoutes(context, *m_states, *m_changes);
+    CompanionBookingsListResource::registerRoutes(context, *m_states, *m_store, *m_staff);
     // Last: its refusals take every companion path the others leave.
     CompanionBookingResource::registerRoutes(context, *m_states, *m_store);
 }

@@ -188,6 +188,12 @@ QString CompanionStore::statusGroupOf(const QString &status, bool openDispute)
         return QStringLiteral("matching");
     if (status == QLatin1String("AWAITING_PAYMENT") || status == QLatin1String("PAYMENT_PENDING"))
         return QStringLiteral("payment");
+    if (status == QLatin1String("IN_SERVICE") || status == QLatin1String("AWAITING_COMPLETION"))
+        return QStringLiteral("serving");
+    if (status == QLatin1String("COMPLETED"))
+        return QStringLiteral("completed");
+    if (status == QLatin1String("CANCELLED") || status == QLatin1String("CLOSED"))
+        return QStringLiteral("closed");
     if (status == QLatin1String("BOOKED") || status == QLatin1String("IN_SERVICE"))
         return QStringLiteral("upcoming");
     return {};

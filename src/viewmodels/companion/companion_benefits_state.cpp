@@ -7,6 +7,7 @@
 #include "providers/provider_container.h"
 #include "services/companion/companion_installation.h"
 #include "stores/companion/companion_commands.h"
+#include "stores/companion/companion_paged_page.h"
 #include "stores/companion/companion_preferences.h"
 #include "stores/companion/companion_providers.h"
 #include "stores/companion/companion_read_providers.h"
@@ -27,21 +28,11 @@ CompanionBenefitItemsKey firstCampaignsPage()
     return { std::nullopt, kCampaignsPath };
 }
 
-PagedPage erasedBenefitPage(const CompanionPage<CompanionBenefitItem> &page)
-{
-    PagedPage erased;
-    erased.items.reserve(page.items.size());
-    for (const CompanionBenefitItem &item : page.items)
-        erased.items.append(PagedItem { item.id, QVariant::fromValue(item) });
-    erased.nextCursor = page.nextCursor;
-    return erased;
-}
-
 QCoro::Task<PagedPage> loadBenefitPage(ProviderContainer &container, QString path, std::optional<QString> cursor)
 {
     auto reading = container.future(companionBenefitItemsProvider(CompanionBenefitItemsKey { cursor, path }));
     const CompanionPage<CompanionBenefitItem> page = co_await std::move(reading);
-    co_return erasedBenefitPage(page);
+    co_return companionPagedPage(page);
 }
 
 QCoro::Task<void> benefitsAwaitQuietly(QCoro::Task<void> task)

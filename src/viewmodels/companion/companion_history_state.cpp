@@ -5,6 +5,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/companion/companion_commands.h"
+#include "stores/companion/companion_paged_page.h"
 #include "stores/companion/companion_history_providers.h"
 #include "stores/paging/paged_store.h"
 #include "utils/clock.h"
@@ -15,12 +16,7 @@ QCoro::Task<PagedPage> loadHistoryPage(ProviderContainer &container, std::option
 {
     auto reading = container.future(companionHistoryProvider(CompanionHistoryKey { std::move(cursor) }));
     const CompanionPage<CompanionServiceHistory> page = co_await std::move(reading);
-    PagedPage erased;
-    erased.items.reserve(page.items.size());
-    for (const CompanionServiceHistory &segment : page.items)
-        erased.items.append(PagedItem { segment.id, QVariant::fromValue(segment) });
-    erased.nextCursor = page.nextCursor;
-    co_return erased;
+    co_return companionPagedPage(page);
 }
 
 } // namespace

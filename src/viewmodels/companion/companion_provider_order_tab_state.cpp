@@ -3,6 +3,7 @@
 #include "api/companion/companion_service_formats.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "stores/companion/companion_paged_page.h"
 #include "stores/companion/companion_staff_providers.h"
 #include "stores/paging/paged_store.h"
 #include "utils/clock.h"
@@ -15,12 +16,7 @@ QCoro::Task<PagedPage> loadStaffOrdersPage(ProviderContainer &container, Compani
 {
     auto reading = container.future(companionProviderOrdersProvider(key));
     const CompanionPage<CompanionBooking> page = co_await std::move(reading);
-    PagedPage erased;
-    erased.items.reserve(page.items.size());
-    for (const CompanionBooking &booking : page.items)
-        erased.items.append(PagedItem { booking.id, QVariant::fromValue(booking) });
-    erased.nextCursor = page.nextCursor;
-    co_return erased;
+    co_return companionPagedPage(page);
 }
 
 } // namespace
