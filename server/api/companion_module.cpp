@@ -8,6 +8,8 @@
 #include "api/companion_catalog_resource.h"
 #include "api/companion_claim_resource.h"
 #include "api/companion_claim_store.h"
+#include "api/companion_direct_demand_resource.h"
+#include "api/companion_direct_demand_store.h"
 #include "api/companion_history_resource.h"
 #include "api/companion_invitation_resource.h"
 #include "api/companion_invitation_store.h"
@@ -47,6 +49,8 @@ void CompanionModule::createSchema(ServerContext &context)
     m_staff->createSchema();
     m_claims = std::make_unique<CompanionClaimStore>(context.db, context.accounts, *m_store, *m_staff);
     m_claims->createSchema();
+    m_directDemands = std::make_unique<CompanionDirectDemandStore>(context.db, context.accounts, *m_store);
+    m_directDemands->createSchema();
 }
 
 void CompanionModule::seed(ServerContext &context, const Json &world)
@@ -63,6 +67,7 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     const Json staffWorld = sampleWorld::document(QStringLiteral("companion_staff"));
     m_staff->seed(staffWorld, now);
     m_claims->seed(staffWorld, now);
+    m_directDemands->seed(sampleWorld::document(QStringLiteral("companion_direct_demand")), now);
 }
 
 void CompanionModule::registerRoutes(ServerContext &context)
@@ -76,6 +81,7 @@ void CompanionModule::registerRoutes(ServerContext &context)
     CompanionStaffResource::registerRoutes(context, *m_states, *m_staff);
     CompanionClaimResource::registerRoutes(context, *m_states, *m_claims);
     CompanionHistoryResource::registerRoutes(context, *m_states, *m_rows);
+    CompanionDirectDemandResource::registerRoutes(context, *m_states, *m_directDemands);
     // Last: its refusals take every companion path the others leave.
     CompanionBookingResource::registerRoutes(context, *m_states, *m_store);
 }
