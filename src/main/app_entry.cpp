@@ -9,6 +9,7 @@
 #include "main/startup_loaders.h"
 #include "pages/companion/companion_benefits_page.h"
 #include "pages/companion/companion_calendar_page.h"
+#include "pages/companion/companion_direct_demand_page.h"
 #include "pages/companion/companion_request_page.h"
 #include "pages/companion/companion_history_page.h"
 #include "pages/companion/companion_provider_workbench_page.h"
@@ -128,6 +129,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("companion-benefits"), &CompanionBenefitsPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-calendar"), &CompanionCalendarPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-claims"), &CompanionRequestPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("companion-direct-demand"), &CompanionDirectDemandPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-history"), &CompanionHistoryPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-provider-workbench"), &CompanionProviderWorkbenchPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("membership-checkout"), &MembershipCheckoutRoutes::registerPages);
