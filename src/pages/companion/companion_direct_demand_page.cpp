@@ -186,17 +186,21 @@ void CompanionDirectDemandPage::submit()
     }(self));
 }
 
-void CompanionDirectDemandPage::showAlert(const QString &message)
+void CompanionDirectDemandPage::showAlert(const QString &message, std::function<void()> closed)
 {
     auto *dialog = new NuvoAlertDialog(this);
     dialog->setObjectName(QStringLiteral("direct-demand-alert"));
     dialog->setTitle(QStringLiteral("操作未完成"));
     dialog->setMessage(message);
     dialog->addAction(QStringLiteral("知道了"), NuvoAlertDialog::kConfirmed);
-    fireAndForget([](NuvoAlertDialog *dialog) -> QCoro::Task<void> {
+    QPointer<CompanionDirectDemandPage> self(this);
+    fireAndForget([](QPointer<CompanionDirectDemandPage> self, NuvoAlertDialog *dialog,
+                      std::function<void()> closed) -> QCoro::Task<void> {
         auto choosing = dialog->choose();
         (void)co_await std::move(choosing);
-    }(dialog));
+        if (self && closed)
+            closed();
+    }(self, dialog, std::move(closed)));
 }
 
 void CompanionDirectDemandPage::watchFailure(const CompanionDirectDemandView &view)
@@ -207,24 +211,15 @@ void CompanionDirectDemandPage::watchFailure(const CompanionDirectDemandView &vi
     m_alerted = view.commandFailure;
     const std::exception_ptr failure = view.commandFailure;
     QPointer<CompanionDirectDemandPage> self(this);
+    // After the frame that showed the failure.
     QTimer::singleShot(0, this, [self, failure] {
         if (!self)
             return;
-        auto *dialog = new NuvoAlertDialog(self);
-        dialog->setObjectName(QStringLiteral("direct-demand-alert"));
-        dialog->setTitle(QStringLiteral("操作未完成"));
-        dialog->setMessage(companionFailureText(failure));
-        dialog->addAction(QStringLiteral("知道了"), NuvoAlertDialog::kConfirmed);
-        fireAndForget([](QPointer<CompanionDirectDemandPage> self, NuvoAlertDialog *dialog,
-                          std::exception_ptr failure) -> QCoro::Task<void> {
-            auto choosing = dialog->choose();
-            (void)co_await std::move(choosing);
-            if (!self)
-                co_return;
+        self->showAlert(companionFailureText(failure), [self, failure] {
             self->m_alertShowing = false;
             self->m_alerted = nullptr;
             self->m_state->failureShown(failure);
-        }(self, dialog, failure));
+        });
     });
 }
 

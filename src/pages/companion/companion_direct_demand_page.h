@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -57,7 +58,8 @@ private:
     void submit();
     void pickService();
     void pickDate();
-    void showAlert(const QString &message);
+    // The page's alert "操作未完成" with the message; closed runs once it is closed, while the page is shown.
+    void showAlert(const QString &message, std::function<void()> closed = {});
     void watchFailure(const CompanionDirectDemandView &view);
 
     QPointer<AppRouter> m_router;

@@ -1,7 +1,7 @@
 // A free-form demand in the real app against the local platform: 林小雨 publishes one from the home entry's
 // "发布需求" (an offer the form refuses first) and lands on the booking's path; 旅行者苏苏 then finds it among her open
 // requests and claims it. 陈一舟 revises his waiting demand, whose title holds markup shown as text.
-#include "e2e/platform/platform_journey.h"
+#include "e2e/platform/companion_journey.h"
 
 #include "api/companion/companion_booking.h"
 #include "api/companion/companion_service_formats.h"
@@ -39,17 +39,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace e2e {
 namespace {
 
 using DemandJourneyField = CompanionDirectDemandForm::Field;
 
-class CompanionDirectDemandJourneyTest : public PlatformJourneyTest {
+class CompanionDirectDemandJourneyTest : public CompanionJourneyTest {
 protected:
-    [[nodiscard]] ProviderContainer &container() const { return shown<AppProviderScope>(window.get())->container(); }
-    [[nodiscard]] std::shared_ptr<AppRouter> router() const { return container().read(routerRefProvider); }
-
     template<typename P> P *waitForPage(const QPointer<QWidget> &before)
     {
         waitFor([&] {
@@ -57,31 +55,6 @@ protected:
             return page != before && dynamic_cast<P *>(page) != nullptr;
         });
         return dynamic_cast<P *>(router()->currentPage());
-    }
-    template<typename P> P *openPage(const QString &location)
-    {
-        const QPointer<QWidget> before = router()->currentPage();
-        router()->go(location);
-        return waitForPage<P>(before);
-    }
-    static void tap(QWidget *widget)
-    {
-        ASSERT_TRUE(widget);
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-    }
-    static QPushButton *labelled(QWidget *root, const QString &text)
-    {
-        for (QPushButton *candidate : root->findChildren<QPushButton *>())
-            if (candidate->isVisible() && candidate->text() == text)
-                return candidate;
-        return nullptr;
-    }
-    static bool showsText(QWidget *root, const QString &text)
-    {
-        for (QLabel *label : root->findChildren<QLabel *>())
-            if (label->isVisible() && label->text() == text)
-                return true;
-        return false;
     }
     static void retype(CompanionDirectDemandPage *page, DemandJourneyField field, const QString &text)
     {
@@ -119,7 +92,7 @@ protected:
             return dialog && dialog->isVisible();
         });
         dialog->calendar()->setSelectedDate(date);
-        tap(labelled(dialog, QStringLiteral("确定")));
+        tap(button(dialog, QStringLiteral("确定")));
         waitFor([&] { return page->state()->state().form.start.has_value(); });
     }
     // The open alert of the demand page, with its message.
@@ -140,7 +113,7 @@ protected:
     void closeAlert(NuvoAlertDialog *dialog)
     {
         QPointer<NuvoAlertDialog> open(dialog);
-        tap(labelled(dialog, QStringLiteral("知道了")));
+        tap(button(dialog, QStringLiteral("知道了")));
         waitFor([&] { return !open || !open->isVisible(); });
     }
     // A fresh start of the app signed in as another account.
@@ -169,7 +142,7 @@ TEST_F(CompanionDirectDemandJourneyTest, ABuyerPublishesADemandAndStaffClaimIt)
     waitFor([&] {
         for (CompanionHomeEntry *home : window->findChildren<CompanionHomeEntry *>())
             if (home->isVisible())
-                entry = labelled(home, QStringLiteral("发布需求"));
+                entry = button(home, QStringLiteral("发布需求"));
         return entry != nullptr;
     });
     QPointer<QWidget> before = router()->currentPage();

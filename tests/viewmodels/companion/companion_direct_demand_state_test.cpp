@@ -138,8 +138,9 @@ TEST_F(CompanionDirectDemandStateTest, TheOptionsDecideTheFirstService)
         EXPECT_EQ(view.form.location, row.place);
         EXPECT_EQ(view.formShown(), row.form);
         EXPECT_EQ(view.bottomBarShown(), row.form);
-        if (!row.selected && row.form)
+        if (!row.selected && row.form) {
             EXPECT_EQ(view.serviceText(), QStringLiteral("请选择服务类型"));
+        }
     }
 }
 
