@@ -129,8 +129,8 @@ void CompanionDirectDemandPage::renderBody(const CompanionDirectDemandView &view
         }
     }
     if (waitsForOriginal && !view.original) {
-        if (view.commandFailure)
-            m_body->showError(companionFailureText(view.commandFailure));
+        if (view.originalFailure)
+            m_body->showError(companionFailureText(view.originalFailure));
         else
             m_body->showLoading();
         return;
@@ -147,11 +147,7 @@ void CompanionDirectDemandPage::renderBody(const CompanionDirectDemandView &view
 void CompanionDirectDemandPage::retry()
 {
     const CompanionDirectDemandView &view = m_state->state();
-    if ((view.revising() || view.requoting()) && !view.original && view.loadedOptions()) {
-        fireAndForget(m_state->loadOriginal());
-        return;
-    }
-    if (view.revising()) {
+    if ((view.revising() || (view.requoting() && view.loadedOptions())) && !view.original) {
         fireAndForget(m_state->loadOriginal());
         return;
     }

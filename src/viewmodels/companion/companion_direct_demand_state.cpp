@@ -439,12 +439,23 @@ QCoro::Task<void> CompanionDirectDemandState::loadOriginal()
     const std::shared_ptr<CompanionRepository> repository = m_container.read(companionRepositoryProvider);
     const std::shared_ptr<CompanionCommands> commands = m_container.read(companionCommandsProvider.notifier());
     QPointer<CompanionDirectDemandState> self(this);
+    CompanionDirectDemandView before = state();
+    before.originalFailure = nullptr;
+    setState(before);
     auto reading = commands->execute<CompanionBooking>(QStringLiteral("read-direct-demand"),
         Json { { "id", JsonRead::toStd(id) } }, [repository, id](QString) { return repository->booking(id); });
     const std::optional<CompanionBooking> booking = co_await std::move(reading);
-    if (!self || !booking)
+    if (!self)
         co_return;
     CompanionDirectDemandView view = self->state();
+    if (!booking) {
+        const AsyncValue<std::monostate> after = commands->state();
+        if (after.hasError()) {
+            view.originalFailure = after.error();
+            self->setState(view);
+        }
+        co_return;
+    }
     view.original = *booking;
     CompanionDirectDemandForm &form = view.form;
     form.serviceType = booking->serviceType;

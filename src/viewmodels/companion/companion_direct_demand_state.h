@@ -69,6 +69,9 @@ struct CompanionDirectDemandView final {
     std::optional<Json> pendingWrite;
     bool commandRunning = false;
     std::exception_ptr commandFailure;
+    // Why the original demand could not be read; it stays after the alert that showed it closed, so the body
+    // offers "重新加载" rather than a spinner without end.
+    std::exception_ptr originalFailure;
 
     static inline const QString kNoServices = QStringLiteral("当前没有开放的服务类型");
     static inline const QString kLeaveBlocked = QStringLiteral("发布结果尚未确认，请先核对发布结果，避免重复发单");

@@ -47,7 +47,7 @@ protected:
         net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/companion/direct-demand-options"),
             [this](const RecordedRequest &) { return FakeResponse::envelope(options); });
         net.server.onMatch(QStringLiteral("GET"), QRegularExpression(QStringLiteral("/api/v2/companion/bookings/.+")),
-            [this](const RecordedRequest &) { return FakeResponse::envelope(original); });
+            [this](const RecordedRequest &) { return originalAnswer ? *originalAnswer : FakeResponse::envelope(original); });
         net.server.onMatch(QStringLiteral("POST"), QRegularExpression(QStringLiteral("/api/v[12]/companion/direct-demand-quotes")),
             [this](const RecordedRequest &sent) {
                 quotes.append(sent);
@@ -100,6 +100,8 @@ protected:
         { "contact_name", "陈一舟" }, { "contact_phone", "138****0002" }, { "notes", "老建筑" }, { "rules", "原规则" } };
     Json quote { { "id", "dq-1" }, { "total_minor", 45000 }, { "payable_minor", 45000 }, { "expires_at", "2027-03-01T02:15:00Z" } };
     FakeResponse write = FakeResponse::envelope(Json { { "id", "cb-66101" }, { "status", "MATCHING" } });
+    // In place of the original demand, when set.
+    std::optional<FakeResponse> originalAnswer;
     QList<RecordedRequest> quotes;
     // Where the clock stands once a quote was given.
     std::optional<Instant> nowAfterQuote;
@@ -315,6 +317,24 @@ TEST_F(CompanionDirectDemandStateTest, ARevisionWritesTheDateThePeopleAndTheNote
         Json({ { "expected_version", 4 }, { "start_at", "2027-03-06T22:00:00.000Z" }, { "adults", 3 }, { "children", 0 },
                  { "notes", "改到周日" } })
             .dump());
+}
+
+// A failed read of the original stays on the page once its alert closed (no spinner without end), and a retry
+// reads it again.
+TEST_F(CompanionDirectDemandStateTest, AFailedReadOfTheOriginalOffersItsRetry)
+{
+    originalAnswer = demandFailure(500, 50000, "服务繁忙");
+    const auto state = open(QStringLiteral("cb/66 1"));
+    testsupport::runUntil([&] { return state->state().originalFailure != nullptr; });
+    state->failureShown(state->state().commandFailure);
+    EXPECT_FALSE(state->state().commandFailure);
+    EXPECT_TRUE(state->state().originalFailure);
+    EXPECT_FALSE(state->state().bottomBarShown());
+    originalAnswer.reset();
+    testsupport::runTask(state->loadOriginal());
+    EXPECT_TRUE(state->state().original);
+    EXPECT_FALSE(state->state().originalFailure);
+    EXPECT_TRUE(state->state().bottomBarShown());
 }
 
 // Publishing again needs a service the options still have; the write carries the new quote and the version only.
