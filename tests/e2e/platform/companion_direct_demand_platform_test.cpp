@@ -241,8 +241,9 @@ TEST_F(CompanionDirectDemandJourneyTest, ABuyerPublishesADemandAndStaffClaimIt)
     EXPECT_EQ(held["status"], "CANDIDATE_HELD");
 }
 
-// A waiting demand revised: only its date, people and notes change; its title holds markup, shown as text.
-TEST_F(CompanionDirectDemandJourneyTest, ABuyerRevisesAWaitingDemand)
+// A waiting demand revised (only its date, people and notes change; its title holds markup, shown as text), and
+// one whose quote ran out published again.
+TEST_F(CompanionDirectDemandJourneyTest, ABuyerRevisesOneDemandAndPublishesAnotherAgain)
 {
     start();
     signInToHome(kSecondPhone, kSamplePassword);
@@ -269,6 +270,24 @@ TEST_F(CompanionDirectDemandJourneyTest, ABuyerRevisesAWaitingDemand)
         signedInToken(kSecondPhone)).value("data", Json::object());
     EXPECT_EQ(revised["adults"], 3);
     EXPECT_EQ(revised["version"], 2);
+
+    // The demand whose quote ran out is published again at a fresh quote; its notes and contact stay as they were.
+    page = openPage<CompanionDirectDemandPage>(AppRoutes::companionDirectDemandRequotePath(QStringLiteral("cb-6602")));
+    ASSERT_TRUE(page);
+    waitFor([&] { return page->state()->state().original.has_value() && page->field(DemandJourneyField::offer); });
+    EXPECT_EQ(page->state()->state().title(), QStringLiteral("重新发布需求"));
+    EXPECT_EQ(page->field(DemandJourneyField::offer)->text(), QStringLiteral("360.00"));
+    EXPECT_FALSE(page->findChild<QPlainTextEdit *>(QStringLiteral("direct-demand-notes"))->isEnabled());
+    tap(page->findChild<QCheckBox *>(QStringLiteral("direct-demand-accept")));
+    waitFor([&] { return page->submitButton()->isEnabled(); });
+    EXPECT_EQ(page->submitButton()->text(), QStringLiteral("确认报价并重新发布"));
+    screenshot(QStringLiteral("companion-direct-demand-requote"), { .sizes = { QSize(440, 844) } });
+    tap(page->submitButton());
+    waitFor([&] { return router()->currentLocation() == AppRoutes::companionBookingPath(QStringLiteral("cb-6602")); });
+    const Json again = platformRequest("GET", QStringLiteral("/api/v2/companion/bookings/cb-6602"), nullptr,
+        signedInToken(kSecondPhone)).value("data", Json::object());
+    EXPECT_EQ(again["quote_expired"], false);
+    EXPECT_EQ(again["allowed_actions"], Json::array({ "revise" }));
 }
 
 } // namespace
