@@ -14,6 +14,8 @@
 #include "api/companion_catalog_resource.h"
 #include "api/companion_claim_resource.h"
 #include "api/companion_claim_store.h"
+#include "api/companion_direct_demand_resource.h"
+#include "api/companion_direct_demand_store.h"
 #include "api/companion_history_resource.h"
 #include "api/companion_invitation_resource.h"
 #include "api/companion_invitation_store.h"
@@ -57,6 +59,8 @@ void CompanionModule::createSchema(ServerContext &context)
     m_bookingActions->createSchema();
     m_changes = std::make_unique<CompanionChangeStore>(context.db, *m_store);
     m_changes->createSchema();
+    m_directDemands = std::make_unique<CompanionDirectDemandStore>(context.db, context.accounts, *m_store);
+    m_directDemands->createSchema();
 }
 
 void CompanionModule::seed(ServerContext &context, const Json &world)
@@ -77,6 +81,7 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     m_bookingActions->seed(sampleWorld::document(QStringLiteral("companion_booking_actions")), now);
     m_changes->seed(sampleWorld::document(QStringLiteral("companion_change")), context.accounts, now);
     CompanionBookingsListResource::seed(context, *m_store, now);
+    m_directDemands->seed(sampleWorld::document(QStringLiteral("companion_direct_demand")), now);
 }
 
 void CompanionModule::registerRoutes(ServerContext &context)
@@ -94,6 +99,7 @@ void CompanionModule::registerRoutes(ServerContext &context)
     CompanionCancellationResource::registerRoutes(context, *m_states, *m_changes);
     CompanionChangeResource::registerRoutes(context, *m_states, *m_changes);
     CompanionBookingsListResource::registerRoutes(context, *m_states, *m_store, *m_staff);
+    CompanionDirectDemandResource::registerRoutes(context, *m_states, *m_directDemands);
     // Last: its refusals take every companion path the others leave.
     CompanionBookingResource::registerRoutes(context, *m_states, *m_store);
 }

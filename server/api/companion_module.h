@@ -8,6 +8,7 @@ class CompanionBenefitStore;
 class CompanionClaimStore;
 class CompanionBookingActionStore;
 class CompanionChangeStore;
+class CompanionDirectDemandStore;
 class CompanionInvitationStore;
 class CompanionRows;
 class CompanionServiceStates;
@@ -49,4 +50,5 @@ private:
     std::unique_ptr<CompanionClaimStore> m_claims;
     std::unique_ptr<CompanionBookingActionStore> m_bookingActions;
     std::unique_ptr<CompanionChangeStore> m_changes;
+    std::unique_ptr<CompanionDirectDemandStore> m_directDemands;
 };

@@ -227,6 +227,8 @@ Json CompanionStore::sampleBooking(const Json &source, const AccountStore &accou
 void CompanionStore::insertBooking(const Json &booking, qint64 buyerId)
 {
     const Json &provider = booking.value("provider_user_id", Json());
+    // A booking its buyer already reads under that id (a published demand a staff member now claims) gives way.
+    m_db.run("DELETE FROM companion_bookings WHERE id = ?", json::text(booking["id"]));
     m_db.run("INSERT INTO companion_bookings (id, buyer_id, provider_id, start_at, status_group, record) VALUES (?, ?, ?, ?, ?, ?)",
         json::text(booking["id"]), buyerId,
         provider.is_string() ? SqlValue(json::text(provider.get<std::string>()).toLongLong()) : SqlValue(nullptr),

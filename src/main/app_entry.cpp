@@ -11,6 +11,7 @@
 #include "pages/companion/companion_booking_detail_page.h"
 #include "pages/companion/companion_calendar_page.h"
 #include "pages/companion/companion_delegates_page.h"
+#include "pages/companion/companion_direct_demand_page.h"
 #include "pages/companion/companion_request_page.h"
 #include "pages/companion/companion_change_detail_page.h"
 #include "pages/companion/companion_catalog_page.h"
@@ -134,6 +135,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("companion-claims"), &CompanionRequestPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-delegates"), &CompanionDelegatesPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-changes"), &CompanionChangeDetailPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("companion-direct-demand"), &CompanionDirectDemandPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-history"), &CompanionHistoryPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-catalog"), &CompanionCatalogPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-provider-workbench"), &CompanionProviderWorkbenchPage::registerPages);

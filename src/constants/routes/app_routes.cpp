@@ -323,6 +323,16 @@ QString AppRoutes::companionBookingPath(const QString &bookingId)
     return u"/companion/bookings/"_s + Text::encodeUriComponent(bookingId);
 }
 
+QString AppRoutes::companionDirectDemandRevisePath(const QString &bookingId)
+{
+    return u"/companion/demands/new?booking_id="_s + Text::encodeUriComponent(bookingId);
+}
+
+QString AppRoutes::companionDirectDemandRequotePath(const QString &bookingId)
+{
+    return u"/companion/demands/new?requote_booking_id="_s + Text::encodeUriComponent(bookingId);
+}
+
 QString AppRoutes::companionMessagesPath(const QString &bookingId)
 {
     return companionBookingPath(bookingId) + u"/messages"_s;

@@ -73,6 +73,9 @@ public:
     [[nodiscard]] static QString companionRequestPath(const QString &requestId);
     [[nodiscard]] static QString companionReplacementDetailPath(const QString &replacementId);
     [[nodiscard]] static QString companionHistoryDetailPath(const QString &assignmentId);
+    // The demand page revising a waiting demand, or publishing one again; the id percent-encoded as a query value.
+    [[nodiscard]] static QString companionDirectDemandRevisePath(const QString &bookingId);
+    [[nodiscard]] static QString companionDirectDemandRequotePath(const QString &bookingId);
 
     [[nodiscard]] static QString membershipOrderPath(const QString &orderId);
     [[nodiscard]] static QString membershipProgressPath(const QString &orderId);
