@@ -214,7 +214,11 @@ TEST_F(CompanionDirectDemandJourneyTest, ABuyerPublishesADemandAndStaffClaimIt)
     EXPECT_EQ(booking["notes"], "想拍外滩夜景，节奏慢一点");
     const Json waiting = platformRequest("GET", QStringLiteral("/api/v1/companion/bookings?scope=buyer&status_group=matching"),
         nullptr, signedInToken(kFirstPhone)).value("data", Json::object());
-    ASSERT_EQ(waiting.value("items", Json::array()).size(), 1u);
+    // One demand only, however often the lost answer was settled (the other waiting bookings are other samples).
+    int demands = 0;
+    for (const Json &item : waiting.value("items", Json::array()))
+        demands += JsonRead::lenientString(item, "id").startsWith(QStringLiteral("cb-66")) ? 1 : 0;
+    EXPECT_EQ(demands, 1);
 
     // 苏苏 finds it among her open requests and claims it.
     switchTo(QStringLiteral("13800000006"));

@@ -7,8 +7,8 @@ using namespace servertest;
 
 namespace {
 
-constexpr qint64 kBuyer = 10001;
-constexpr qint64 kStaffMember = 10006;
+constexpr qint64 kDemandBuyer = 10001;
+constexpr qint64 kDemandStaff = 10006;
 constexpr qint64 kSalesClosed = 10008;
 // The buyer of the sample demands.
 constexpr qint64 kSampleBuyer = 10002;
@@ -30,7 +30,7 @@ protected:
             { "start_at", json::utf8(beijingMorning(days)) }, { "adults", 2 }, { "children", 1 },
             { "offered_price_minor", 45000 }, { "terms_version", 3 } };
     }
-    Answer publish(const Json &body, qint64 userId = kBuyer, const QString &key = QStringLiteral("publish-1"))
+    Answer publish(const Json &body, qint64 userId = kDemandBuyer, const QString &key = QStringLiteral("publish-1"))
     {
         return harness.call("POST", QStringLiteral("/api/v2/companion/bookings"), body, calls.token(userId),
             { { QByteArrayLiteral("Idempotency-Key"), key.toUtf8() } });
@@ -43,7 +43,7 @@ protected:
     std::vector<std::string> openIds()
     {
         std::vector<std::string> ids;
-        for (const Json &item : calls.all(QStringLiteral("/open-requests"), kStaffMember))
+        for (const Json &item : calls.all(QStringLiteral("/open-requests"), kDemandStaff))
             ids.push_back(item["id"]);
         return ids;
     }
@@ -78,15 +78,15 @@ TEST_F(CompanionDirectDemandTest, APublishedDemandIsAnOpenRequestStaffCanClaim)
     EXPECT_EQ(calls.get(QStringLiteral("/bookings/") + id).data()["notes"], "<b>想拍</b>外滩夜景");
     // The same key and body replay the first answer; the quote cannot publish twice.
     EXPECT_EQ(publish(contact(quoted.data())).data()["id"], booking["id"]);
-    EXPECT_EQ(publish(contact(quoted.data()), kBuyer, QStringLiteral("publish-2")).code(), 40922);
+    EXPECT_EQ(publish(contact(quoted.data()), kDemandBuyer, QStringLiteral("publish-2")).code(), 40922);
 
     const std::vector<std::string> open = openIds();
     ASSERT_NE(std::find(open.begin(), open.end(), id.toStdString()), open.end());
-    const Json request = calls.get(QStringLiteral("/open-requests/") + id, kStaffMember).data();
+    const Json request = calls.get(QStringLiteral("/open-requests/") + id, kDemandStaff).data();
     EXPECT_EQ(request["allowed_actions"], Json::array({ "claim" }));
     EXPECT_NE(request["contact_phone"], "13800000001");
     const Answer claimed = calls.post(QStringLiteral("/bookings/") + id + QStringLiteral("/claim"),
-        Json { { "expected_version", request["version"] } }, kStaffMember);
+        Json { { "expected_version", request["version"] } }, kDemandStaff);
     ASSERT_EQ(claimed.code(), 0) << claimed.body.toStdString();
     EXPECT_EQ(claimed.data()["status"], "CANDIDATE_HELD");
     const Json held = calls.get(QStringLiteral("/bookings/") + id).data();
@@ -105,15 +105,15 @@ TEST_F(CompanionDirectDemandTest, RefusesWhatTheFormWouldRefuse)
     Json badPhone = contact(quote);
     badPhone["contact_phone"] = "2380000000";
     calls.expectAnswers({
-        { "an unknown service", "POST", "/direct-demand-quotes", with("service_type", "moon_walk"), kBuyer, 40001 },
-        { "no place", "POST", "/direct-demand-quotes", with("location_name", "  "), kBuyer, 40001 },
-        { "too short", "POST", "/direct-demand-quotes", with("duration_minutes", 60), kBuyer, 40001 },
-        { "a day too soon", "POST", "/direct-demand-quotes", with("start_at", json::utf8(beijingMorning(0))), kBuyer, 40001 },
+        { "an unknown service", "POST", "/direct-demand-quotes", with("service_type", "moon_walk"), kDemandBuyer, 40001 },
+        { "no place", "POST", "/direct-demand-quotes", with("location_name", "  "), kDemandBuyer, 40001 },
+        { "too short", "POST", "/direct-demand-quotes", with("duration_minutes", 60), kDemandBuyer, 40001 },
+        { "a day too soon", "POST", "/direct-demand-quotes", with("start_at", json::utf8(beijingMorning(0))), kDemandBuyer, 40001 },
         { "before six", "POST", "/direct-demand-quotes",
-            with("start_at", json::utf8(times::iso(*times::parseIso(beijingMorning(3)) - 60 * 1000))), kBuyer, 40001 },
-        { "no adult", "POST", "/direct-demand-quotes", with("adults", 0), kBuyer, 40001 },
-        { "an offer as text", "POST", "/direct-demand-quotes", with("offered_price_minor", "450"), kBuyer, 40001 },
-        { "old rules", "POST", "/direct-demand-quotes", with("terms_version", 2), kBuyer, 40911 },
+            with("start_at", json::utf8(times::iso(*times::parseIso(beijingMorning(3)) - 60 * 1000))), kDemandBuyer, 40001 },
+        { "no adult", "POST", "/direct-demand-quotes", with("adults", 0), kDemandBuyer, 40001 },
+        { "an offer as text", "POST", "/direct-demand-quotes", with("offered_price_minor", "450"), kDemandBuyer, 40001 },
+        { "old rules", "POST", "/direct-demand-quotes", with("terms_version", 2), kDemandBuyer, 40911 },
         { "sales closed", "POST", "/direct-demand-quotes", pricing(), kSalesClosed, 40320 },
     });
     // The quote of another account is not the caller's.
@@ -136,7 +136,7 @@ TEST_F(CompanionDirectDemandTest, RevisesAndPublishesAgain)
     EXPECT_EQ(times::parseIso(json::text(revised.data()["start_at"])), times::parseIso(beijingMorning(5)));
     calls.expectAnswers({
         { "a stale version", "POST", "/bookings/cb-6601/revise", revision, kSampleBuyer, 40904 },
-        { "another buyer", "POST", "/bookings/cb-6601/revise", revision, kBuyer, 40401 },
+        { "another buyer", "POST", "/bookings/cb-6601/revise", revision, kDemandBuyer, 40401 },
         { "not to revise", "POST", "/bookings/cb-6602/revise",
             Json { { "expected_version", 1 }, { "start_at", json::utf8(beijingMorning(5)) }, { "adults", 1 }, { "children", 0 } },
             kSampleBuyer, 40995 },
