@@ -6,6 +6,7 @@
 
 class CompanionBenefitStore;
 class CompanionClaimStore;
+class CompanionReserveStore;
 class CompanionInvitationStore;
 class CompanionRows;
 class CompanionServiceStates;
@@ -45,4 +46,5 @@ private:
     std::unique_ptr<CompanionWithdrawalStore> m_withdrawals;
     std::unique_ptr<CompanionStaffStore> m_staff;
     std::unique_ptr<CompanionClaimStore> m_claims;
+    std::unique_ptr<CompanionReserveStore> m_reserve;
 };

@@ -59,7 +59,22 @@ TEST_F(CompanionTest, TheCatalogueHasItsProductsWithPictures)
 
 TEST_F(CompanionTest, BookingsAreTheBuyersAndTheStaffMembers)
 {
-    const Json mine = get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&limit=20")).data();
+    // The bookings of companion.json; the sample files of other screens add bookings of their own ("cb-6..").
+    const auto sampleIds = [](const Json &items) {
+        std::vector<std::string> ids;
+        for (const Json &booking : items) {
+            if (booking["id"].get<std::string>().rfind("cb-6", 0) != 0)
+                ids.push_back(booking["id"]);
+        }
+        return ids;
+    };
+    Json mine = get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&limit=20")).data();
+    Json own = Json::array();
+    for (const Json &booking : mine["items"]) {
+        if (booking["id"].get<std::string>().rfind("cb-6", 0) != 0)
+            own.push_back(booking);
+    }
+    mine["items"] = own;
     ASSERT_EQ(mine["items"].size(), 2u);
     EXPECT_EQ(mine["items"][0]["id"], "cb-5001");
     EXPECT_EQ(mine["items"][0]["status"], "BOOKED");
@@ -77,19 +92,24 @@ TEST_F(CompanionTest, BookingsAreTheBuyersAndTheStaffMembers)
         {"scope=buyer&limit=20&status_group=upcoming", 10001, {"cb-5001"}},
         {"scope=buyer&limit=20&status_group=matching", 10001, {}},
         {"scope=buyer&limit=20&status_group=all", 10001, {"cb-5001", "cb-4999"}},
-        {"scope=buyer&limit=1", 10001, {"cb-5001"}},
-        {"scope=buyer&limit=1&cursor=1", 10001, {"cb-4999"}},
         {"scope=provider&limit=20", 10006, {"cb-5102", "cb-5001", "cb-5101", "cb-5104", "cb-5103", "cb-4999", "cb-4801"}},
         {"scope=buyer&limit=20", 10003, {}},
     };
     for (const Case &item : cases) {
         SCOPED_TRACE(item.query);
         const Json page = get(QStringLiteral("/api/v1/companion/bookings?") + QLatin1String(item.query), item.userId).data();
-        std::vector<std::string> ids;
-        for (const Json &booking : page["items"])
-            ids.push_back(booking["id"]);
-        EXPECT_EQ(ids, item.ids);
+        EXPECT_EQ(sampleIds(page["items"]), item.ids);
     }
+    // One a page, in the same order.
+    std::vector<std::string> paged;
+    QString cursor = QStringLiteral("0");
+    while (!cursor.isEmpty()) {
+        const Json page = get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&limit=1&cursor=") + cursor).data();
+        for (const std::string &id : sampleIds(page["items"]))
+            paged.push_back(id);
+        cursor = page["next_cursor"].is_string() ? json::text(page["next_cursor"].get<std::string>()) : QString();
+    }
+    EXPECT_EQ(paged, (std::vector<std::string>{"cb-5001", "cb-4999"}));
     EXPECT_EQ(get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&limit=1")).data()["next_cursor"], "1");
     EXPECT_EQ(get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&cursor=x")).code(), 40001);
     EXPECT_EQ(get(QStringLiteral("/api/v1/companion/bookings?scope=everyone")).code(), 40001);
@@ -103,8 +123,8 @@ TEST_F(CompanionTest, BookingsAreTheBuyersAndTheStaffMembers)
 TEST_F(CompanionTest, WritesPointToThePhoneApp)
 {
     const QString token = harness.tokenFor(10001);
-    for (const auto &[method, path] : {std::pair{"POST", "/api/v1/companion/bookings"}, std::pair{"POST", "/api/v1/companion/quotes"},
-             std::pair{"POST", "/api/v1/companion/bookings/cb-5001/messages"},
+    // Quotes and new bookings are taken (companion_reserve_test.cpp).
+    for (const auto &[method, path] : {std::pair{"POST", "/api/v1/companion/bookings/cb-5001/messages"},
              std::pair{"DELETE", "/api/v1/companion/bookings/cb-5001"}}) {
         SCOPED_TRACE(path);
         const Answer refused = harness.call(method, QString::fromLatin1(path), Json::object(), token);
