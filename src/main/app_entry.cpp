@@ -10,6 +10,7 @@
 #include "pages/companion/companion_benefits_page.h"
 #include "pages/companion/companion_calendar_page.h"
 #include "pages/companion/companion_request_page.h"
+#include "pages/companion/companion_reserve_page.h"
 #include "pages/companion/companion_history_page.h"
 #include "pages/companion/companion_provider_workbench_page.h"
 #include "pages/membership/membership_checkout_routes.h"
@@ -128,6 +129,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("companion-benefits"), &CompanionBenefitsPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-calendar"), &CompanionCalendarPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-claims"), &CompanionRequestPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("companion-reserve"), &CompanionReservePage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-history"), &CompanionHistoryPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-provider-workbench"), &CompanionProviderWorkbenchPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("membership-checkout"), &MembershipCheckoutRoutes::registerPages);
