@@ -45,7 +45,7 @@ CompanionReservePage::CompanionReservePage(
     m_bar = new QWidget;
     m_bar->setObjectName(QStringLiteral("reserve-bottom-cta"));
     auto *barRow = new QHBoxLayout(m_bar);
-    barRow->setContentsMargins(16, 8, 16, 8);
+    barRow->setContentsMargins(16, 10, 16, 14);
     barRow->setSpacing(12);
     auto *left = new QVBoxLayout;
     left->setSpacing(0);
