@@ -145,6 +145,7 @@ void CompanionReservePage::renderBody(const CompanionReserveView &view)
         return;
     }
     if (!m_form) {
+        m_dynamicKey.clear();
         m_form = buildForm();
         m_body->showContent(m_form);
     }

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -91,4 +92,5 @@ private:
     bool m_errorDialogOpen = false;
     std::exception_ptr m_shownFailure;
     bool m_filling = false;
+    QStringList m_dynamicKey;
 };

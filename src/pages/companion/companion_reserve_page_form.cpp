@@ -238,6 +238,18 @@ void CompanionReservePage::fillDynamic(const CompanionReserveView &view, const C
 {
     const NuvoColorTokens colors = NuvoColorTokens::light();
     const bool locked = view.inputsLocked();
+    // Rebuilt only when what they show changed: a keystroke in a field or the runner's idle turn leaves them be.
+    const QStringList shown { product.id, product.title, product.locationName, product.description, product.rules,
+        QString::number(product.priceMinor), QString::number(product.durationMinutes), QString::number(product.maxAdults),
+        QString::number(product.maxChildren), view.dateText(), view.timeText(), view.startNotice().value_or(QString()),
+        QString::number(view.adults), QString::number(view.children), QString::number(int(locked)),
+        QString::number(int(view.commandRunning)), QString::number(int(view.locked)), QString::number(int(view.validated)),
+        QString::number(int(view.window.has_value())), view.coupon ? view.coupon->item.id : QString(),
+        view.quote ? view.quote->id + QString::number(view.quote->payableMinor) : QString(),
+        QString::number(int(view.priorBooking.has_value())) };
+    if (shown == m_dynamicKey)
+        return;
+    m_dynamicKey = shown;
     clearReserveLayout(m_top);
     if (view.isOffer()) {
         auto *rule = new CompanionPanel;

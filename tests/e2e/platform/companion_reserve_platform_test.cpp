@@ -78,6 +78,7 @@ TEST_F(CompanionReserveJourneyTest, ABuyerReservesAProductWithACouponAndLandsOnT
     });
     const QDate day = Instant::fromDateTime(QDateTime::currentDateTimeUtc()).toBeijing().date().addDays(3);
     dialog->calendar()->setSelectedDate(day);
+    waitFor([&] { return button(dialog, QStringLiteral("确定")) != nullptr; });
     tap(button(dialog, QStringLiteral("确定")));
     QPointer<NuvoChoiceSheet> sheet;
     choose(QStringLiteral("10时"), sheet);
@@ -99,6 +100,7 @@ TEST_F(CompanionReserveJourneyTest, ABuyerReservesAProductWithACouponAndLandsOnT
     screenshot(QStringLiteral("companion-reserve-quote"), costsShown(page));
 
     // The coupon sheet: the buyer's coupons, the unusable ones with their reason and without their button.
+    waitFor([&] { return visibleNamed<QWidget>(page, QStringLiteral("reserve-coupon-picker")) != nullptr; });
     tap(visibleNamed<QWidget>(page, QStringLiteral("reserve-coupon-picker")));
     CompanionCouponPickerSheet *coupons = nullptr;
     waitFor([&] {
