@@ -278,12 +278,17 @@ Json CompanionReserveStore::create(qint64 userId, const Json &body, qint64 nowMs
     return m_bookings.booking(json::text(booking["id"]), userId).value_or(booking);
 }
 
-Json CompanionReserveStore::requote(qint64 userId, const QString &bookingId, const Json &body, qint64 nowMs)
+Json CompanionReserveStore::ownBooking(qint64 userId, const QString &bookingId) const
 {
-    std::optional<CompanionStore::StoredBooking> stored = m_bookings.storedBooking(bookingId);
+    const std::optional<CompanionStore::StoredBooking> stored = m_bookings.storedBooking(bookingId);
     if (!stored || stored->buyerId != userId)
         throw ApiError::notFound(QStringLiteral("订单不存在"));
-    Json &old = stored->record;
+    return stored->record;
+}
+
+Json CompanionReserveStore::requote(qint64 userId, const QString &bookingId, const Json &body, qint64 nowMs)
+{
+    Json old = ownBooking(userId, bookingId);
     if (!reserveAllows(old, "requote"))
         throw ApiError::conflict(40961, QStringLiteral("当前预约无需重新核算"));
     reserveRequireVersion(old, body);
@@ -301,10 +306,7 @@ Json CompanionReserveStore::requote(qint64 userId, const QString &bookingId, con
 
 Json CompanionReserveStore::revise(qint64 userId, const QString &bookingId, const Json &body, qint64 nowMs)
 {
-    std::optional<CompanionStore::StoredBooking> stored = m_bookings.storedBooking(bookingId);
-    if (!stored || stored->buyerId != userId)
-        throw ApiError::notFound(QStringLiteral("订单不存在"));
-    Json &booking = stored->record;
+    Json booking = ownBooking(userId, bookingId);
     if (json::text(booking.value("status", std::string())) != kWaiting || !reserveAllows(booking, "revise"))
         throw ApiError::conflict(40962, QStringLiteral("已有人员接单，当前预约不能再修改"));
     reserveRequireVersion(booking, body);

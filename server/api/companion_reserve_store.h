@@ -38,6 +38,8 @@ public:
     [[nodiscard]] static QString couponRefusal(const Json &coupon, const QString &productId, qint64 totalMinor, qint64 nowMs);
 
 private:
+    // The buyer's own booking as stored; 404 "订单不存在" for any other.
+    [[nodiscard]] Json ownBooking(qint64 userId, const QString &bookingId) const;
     [[nodiscard]] Json usableQuote(qint64 userId, const Json &body, qint64 nowMs) const;
     [[nodiscard]] Json bookingFromQuote(qint64 userId, const Json &quote, const QString &contactName,
         const QString &contactPhone, const QString &notes, qint64 nowMs);

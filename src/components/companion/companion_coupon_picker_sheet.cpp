@@ -3,6 +3,7 @@
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
 #include "components/companion/companion_async_view.h"
+#include "components/companion/companion_benefit_views.h"
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_formats.h"
 #include "constants/theme/nuvo_theme.h"
@@ -22,19 +23,10 @@ constexpr qreal kCouponSheetHeight = 0.85;
 constexpr int kCouponNone = 0;
 constexpr int kCouponChosen = 1;
 
+// The benefit pages' plain text, as the label it is.
 NuvoLabel *couponText(const QString &text, int pixelSize, const QColor &color, int weight = 400)
 {
-    auto *label = new NuvoLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
+    return static_cast<NuvoLabel *>(companionBenefitText(text, pixelSize, weight, color));
 }
 
 } // namespace

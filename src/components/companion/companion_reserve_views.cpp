@@ -2,6 +2,7 @@
 
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
+#include "components/companion/companion_benefit_views.h"
 #include "components/mine/mine_setting_row.h"
 #include "constants/theme/nuvo_theme.h"
 
@@ -124,15 +125,6 @@ QWidget *companionReserveCostRow(const QString &label, const QString &value, boo
 
 NuvoLabel *companionReserveText(const QString &text, int pixelSize, bool muted, const QString &key)
 {
-    auto *label = new NuvoLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (!key.isEmpty())
-        label->setObjectName(key);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
     const NuvoColorTokens colors = NuvoColorTokens::light();
-    reserveColour(label, muted ? colors.muted : colors.text);
-    return label;
+    return static_cast<NuvoLabel *>(companionBenefitText(text, pixelSize, 400, muted ? colors.muted : colors.text, key));
 }

@@ -6,6 +6,7 @@
 #include "components/companion/companion_async_view.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "routes/app_router.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "viewmodels/companion/companion_reserve_state.h"
