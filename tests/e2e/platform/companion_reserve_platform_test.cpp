@@ -15,6 +15,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 
 namespace e2e {
@@ -132,6 +133,33 @@ TEST_F(CompanionReserveJourneyTest, ABuyerReservesAProductWithACouponAndLandsOnT
     EXPECT_EQ(booking.value("payable_minor", 0), 65800);
     EXPECT_EQ(booking.value("contact_phone", std::string()), "13800000001");
     EXPECT_EQ(booking.value("coupon_id", std::string()), "cc-9001");
+}
+
+// A booking whose quote lapsed is quoted again on the same page: its notes (markup in the sample) read as text and
+// cannot be edited, the new fee replaces it, and the old booking closes on the platform.
+TEST_F(CompanionReserveJourneyTest, ABuyerRequotesABookingWhoseQuoteLapsed)
+{
+    start();
+    signInToHome(kFirstPhone, kSamplePassword);
+    auto *page = openPage<CompanionReservePage>(QStringLiteral("/companion/products/cp-101/reserve?requote_booking_id=cb-6501"));
+    ASSERT_TRUE(page);
+    waitFor([&] { return page->state()->state().priorBooking.has_value() && visibleNamed<QPlainTextEdit>(page, QStringLiteral("reserve-notes")); });
+    auto *notes = visibleNamed<QPlainTextEdit>(page, QStringLiteral("reserve-notes"));
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("<b>想先去飞跃地平线</b>，中午需要休息一小时。"));
+    EXPECT_TRUE(notes->isReadOnly());
+    EXPECT_TRUE(visibleNamed<QPushButton>(page, QStringLiteral("reserve-other-service")));
+    page->findChild<QCheckBox *>(QStringLiteral("reserve-agreement"))->click();
+    waitFor([&] { return page->state()->state().quote.has_value() && page->actionButton()->isEnabled(); });
+    EXPECT_EQ(page->actionButton()->text(), QStringLiteral("确认新费用并重新预约"));
+    screenshot(QStringLiteral("companion-reserve-requote"), { .sizes = { QSize(440, 844) } });
+
+    const QPointer<QWidget> before = router()->currentPage();
+    tap(page->actionButton());
+    waitFor([&] { return router()->currentPage() != before && router()->currentLocation().startsWith(QStringLiteral("/companion/bookings/cb-65")); });
+    EXPECT_NE(router()->currentLocation(), QStringLiteral("/companion/bookings/cb-6501"));
+    const Json old = platformRequest("GET", QStringLiteral("/api/v2/companion/bookings/cb-6501"), nullptr, signedInToken(kFirstPhone))
+                         .value("data", Json::object());
+    EXPECT_EQ(old.value("status", std::string()), "CLOSED");
 }
 
 } // namespace
