@@ -258,6 +258,11 @@ QCoro::Task<void> CompanionReserveState::loadOriginal()
     const QString id = m_route.bookingId.value_or(m_route.requoteBookingId.value_or(QString()));
     const std::shared_ptr<CompanionRepository> repository = m_container.read(companionRepositoryProvider);
     const std::shared_ptr<CompanionCommands> commands = m_container.read(companionCommandsProvider.notifier());
+    // The runner takes one command at a time: a load refused for another one is made once that one ended.
+    if (commands->isRunning()) {
+        m_loadDue = true;
+        co_return;
+    }
     QPointer<CompanionReserveState> self(this);
     auto loading = commands->execute<CompanionBooking>(QStringLiteral("read-revision"), Json { { "id", JsonRead::toStd(id) } },
         [repository, id](QString) { return repository->booking(id); });

@@ -411,6 +411,18 @@ std::unique_ptr<CompanionCouponPickerState> CompanionReserveState::makeCouponPic
 void CompanionReserveState::commandsChanged()
 {
     recompute();
+    if (!state().commandRunning && m_loadDue) {
+        m_loadDue = false;
+        QPointer<CompanionReserveState> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self && !self->state().priorBooking)
+                    fireAndForget(self->loadOriginal());
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     if (state().commandRunning || !m_quoteDue)
         return;
     m_quoteDue = false;

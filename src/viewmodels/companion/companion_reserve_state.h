@@ -191,6 +191,8 @@ private:
     std::optional<QString> m_signature;
     // The quote fell due while another command ran: asked for once the runner is idle.
     bool m_quoteDue = false;
+    // The prior booking's load found the runner busy: made once it is idle.
+    bool m_loadDue = false;
     struct Kept {
         QString key;
         Json body;

@@ -297,16 +297,20 @@ TEST_F(CompanionReserveStateTest, RequoteAndRevisionEncodeTheBookingId)
     EXPECT_EQ(sent(QStringLiteral("/quotes")).size(), quotesBefore);
 }
 
-// A quote that fell due while another companion command ran is asked for once that command ended.
+// A quote that fell due while another companion command ran is asked for once that command ended, and so is the
+// prior booking of a page opened meanwhile.
 TEST_F(CompanionReserveStateTest, AQuoteDueWhileTheRunnerIsBusyIsAskedForOnceItIsIdle)
 {
     auto state = openNew();
     Completer<void> other;
+    std::unique_ptr<CompanionReserveState> revision;
     bool ran = false;
     fireAndForget([](std::shared_ptr<CompanionCommands> runner, Completer<void> other, bool *ran) -> QCoro::Task<void> {
         *ran = co_await runner->run(QStringLiteral("other"), Json::object(), [other](QString) { return other.future(); });
     }(commands(), other, &ran));
     testsupport::runUntil([&] { return state->state().commandRunning; });
+    revision = std::make_unique<CompanionReserveState>(
+        container, CompanionReserveRoute::forProduct(QStringLiteral("p/1"), QUrlQuery(QStringLiteral("booking_id=b1"))), clock);
     state->setStartAt(kReserveStart);
     clock.advance(CompanionReserveState::kQuoteDelay);
     testsupport::runUntilSettled();
@@ -315,6 +319,7 @@ TEST_F(CompanionReserveStateTest, AQuoteDueWhileTheRunnerIsBusyIsAskedForOnceItI
     testsupport::runUntil([&] { return state->state().quote.has_value(); });
     EXPECT_TRUE(ran);
     EXPECT_EQ(sent(QStringLiteral("/quotes")).size(), 1);
+    testsupport::runUntil([&] { return revision->state().priorBooking.has_value(); });
 }
 
 // A prior booking that failed to load keeps its failure for the body after the runner's error was dismissed, so
