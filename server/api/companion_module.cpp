@@ -19,6 +19,8 @@
 #include "api/companion_history_resource.h"
 #include "api/companion_invitation_resource.h"
 #include "api/companion_invitation_store.h"
+#include "api/companion_reserve_resource.h"
+#include "api/companion_reserve_store.h"
 #include "api/companion_rows.h"
 #include "api/companion_service_states.h"
 #include "api/companion_staff_resource.h"
@@ -61,6 +63,8 @@ void CompanionModule::createSchema(ServerContext &context)
     m_changes->createSchema();
     m_directDemands = std::make_unique<CompanionDirectDemandStore>(context.db, context.accounts, *m_store);
     m_directDemands->createSchema();
+    m_reserve = std::make_unique<CompanionReserveStore>(context.db, *m_rows, *m_store, context.accounts);
+    m_reserve->createSchema();
 }
 
 void CompanionModule::seed(ServerContext &context, const Json &world)
@@ -82,6 +86,7 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     m_changes->seed(sampleWorld::document(QStringLiteral("companion_change")), context.accounts, now);
     CompanionBookingsListResource::seed(context, *m_store, now);
     m_directDemands->seed(sampleWorld::document(QStringLiteral("companion_direct_demand")), now);
+    m_reserve->seed(sampleWorld::document(QStringLiteral("companion_reserve")), now);
 }
 
 void CompanionModule::registerRoutes(ServerContext &context)
@@ -100,6 +105,7 @@ void CompanionModule::registerRoutes(ServerContext &context)
     CompanionChangeResource::registerRoutes(context, *m_states, *m_changes);
     CompanionBookingsListResource::registerRoutes(context, *m_states, *m_store, *m_staff);
     CompanionDirectDemandResource::registerRoutes(context, *m_states, *m_directDemands);
+    CompanionReserveResource::registerRoutes(context, *m_states, *m_reserve);
     // Last: its refusals take every companion path the others leave.
     CompanionBookingResource::registerRoutes(context, *m_states, *m_store);
 }

@@ -9,6 +9,7 @@ class CompanionClaimStore;
 class CompanionBookingActionStore;
 class CompanionChangeStore;
 class CompanionDirectDemandStore;
+class CompanionReserveStore;
 class CompanionInvitationStore;
 class CompanionRows;
 class CompanionServiceStates;
@@ -51,4 +52,5 @@ private:
     std::unique_ptr<CompanionBookingActionStore> m_bookingActions;
     std::unique_ptr<CompanionChangeStore> m_changes;
     std::unique_ptr<CompanionDirectDemandStore> m_directDemands;
+    std::unique_ptr<CompanionReserveStore> m_reserve;
 };

@@ -15,6 +15,7 @@
 #include "pages/companion/companion_request_page.h"
 #include "pages/companion/companion_change_detail_page.h"
 #include "pages/companion/companion_catalog_page.h"
+#include "pages/companion/companion_reserve_page.h"
 #include "pages/companion/companion_history_page.h"
 #include "pages/companion/companion_provider_workbench_page.h"
 #include "pages/membership/membership_checkout_routes.h"
@@ -136,6 +137,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("companion-delegates"), &CompanionDelegatesPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-changes"), &CompanionChangeDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-direct-demand"), &CompanionDirectDemandPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("companion-reserve"), &CompanionReservePage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-history"), &CompanionHistoryPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-catalog"), &CompanionCatalogPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-provider-workbench"), &CompanionProviderWorkbenchPage::registerPages);

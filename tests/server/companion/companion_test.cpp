@@ -129,8 +129,8 @@ TEST_F(CompanionTest, BookingsAreTheBuyersAndTheStaffMembers)
 TEST_F(CompanionTest, WritesPointToThePhoneApp)
 {
     const QString token = harness.tokenFor(10001);
-    for (const auto &[method, path] : {std::pair{"POST", "/api/v1/companion/bookings"}, std::pair{"POST", "/api/v1/companion/quotes"},
-             std::pair{"POST", "/api/v1/companion/bookings/cb-5001/messages"},
+    // Quotes and new bookings are taken (companion_reserve_test.cpp).
+    for (const auto &[method, path] : {std::pair{"POST", "/api/v1/companion/bookings/cb-5001/messages"},
              std::pair{"DELETE", "/api/v1/companion/bookings/cb-5001"}}) {
         SCOPED_TRACE(path);
         const Answer refused = harness.call(method, QString::fromLatin1(path), Json::object(), token);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QString>
+
+class AccountStore;
+class CompanionRows;
+class CompanionStore;
+class Database;
+
+// Reservations of catalogue products: the quotes a buyer asks for (priced from the product and a coupon, valid
+// for a few minutes and kept with their pricing), the booking made from a quote, the requote of a booking whose
+// quote lapsed (the old one closes, a new one is made from the new quote) and the revision of a booking that still
+// waits for staff (time, people and notes). Refusals are thrown as ApiError with the Chinese text shown.
+class CompanionReserveStore final {
+public:
+    static constexpr qint64 kQuoteLifetimeMs = 10LL * 60 * 1000;
+
+    CompanionReserveStore(Database &db, CompanionRows &rows, CompanionStore &bookings, const AccountStore &accounts);
+
+    void createSchema();
+    // The document "companion_reserve": "coupon_products" (coupon id to the one product it is bound to) and
+    // "bookings" of the bookings' sample shape; the catalogue's products get their last admission, 22:00 Beijing
+    // "admission_days" from today.
+    void seed(const Json &document, qint64 nowMs);
+
+    // {"product_id", "start_at", "adults", "children", "coupon_id"?} priced for the user.
+    [[nodiscard]] Json quote(qint64 userId, const Json &body, qint64 nowMs);
+    // {"quote_id", "contact_name", "contact_phone", "notes"}: a new booking waiting for staff.
+    [[nodiscard]] Json create(qint64 userId, const Json &body, qint64 nowMs);
+    // {"quote_id", "expected_version"}: the booking closed and a new one made from the quote.
+    [[nodiscard]] Json requote(qint64 userId, const QString &bookingId, const Json &body, qint64 nowMs);
+    // {"expected_version", "start_at", "adults", "children", "notes"} of a booking waiting for staff.
+    [[nodiscard]] Json revise(qint64 userId, const QString &bookingId, const Json &body, qint64 nowMs);
+
+    // Why the coupon cannot be used for the product at that total, or empty when it can.
+    [[nodiscard]] static QString couponRefusal(const Json &coupon, const QString &productId, qint64 totalMinor, qint64 nowMs);
+
+private:
+    // The buyer's own booking as stored; 404 "订单不存在" for any other.
+    [[nodiscard]] Json ownBooking(qint64 userId, const QString &bookingId) const;
+    [[nodiscard]] Json usableQuote(qint64 userId, const Json &body, qint64 nowMs) const;
+    [[nodiscard]] Json bookingFromQuote(qint64 userId, const Json &quote, const QString &contactName,
+        const QString &contactPhone, const QString &notes, qint64 nowMs);
+    void lockCoupon(qint64 userId, const Json &quote, const QString &bookingId);
+    [[nodiscard]] QString nextBookingId();
+
+    Database &m_db;
+    CompanionRows &m_rows;
+    CompanionStore &m_bookings;
+    const AccountStore &m_accounts;
+};

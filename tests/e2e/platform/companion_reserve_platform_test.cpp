@@ -1,0 +1,166 @@
+// A reservation in the real app against the local platform: 林小雨 opens a product's reservation page by its path,
+// picks the day and the minute in the pickers, fills the contacts, gets the platform's quote, picks a coupon in the
+// coupon sheet (the unusable ones say why, a coupon's rules with markup read as text), sends the booking and lands
+// on its path; the platform then holds the booking as she sent it.
+#include "e2e/platform/companion_journey.h"
+
+#include "components/common/nuvo_choice_sheet.h"
+#include "components/common/nuvo_date_picker.h"
+#include "components/companion/companion_coupon_picker_sheet.h"
+#include "components/mine/mine_setting_row.h"
+#include "pages/companion/companion_reserve_page.h"
+#include "viewmodels/companion/companion_coupon_picker_state.h"
+#include "viewmodels/companion/companion_reserve_state.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+
+namespace e2e {
+namespace {
+
+class CompanionReserveJourneyTest : public CompanionJourneyTest {
+protected:
+    template<typename W> W *visibleNamed(QWidget *root, const QString &name)
+    {
+        for (W *candidate : root->findChildren<W *>(name)) {
+            if (candidate->isVisible())
+                return candidate;
+        }
+        return nullptr;
+    }
+    // Scrolls the form so that the costs panel shows (the quote's rows).
+    static JourneyShot costsShown(CompanionReservePage *page)
+    {
+        return { .arrange = [page] {
+            auto *form = page->findChild<QScrollArea *>(QStringLiteral("companion-reserve-form"));
+            QWidget *costs = page->findChild<QWidget *>(QStringLiteral("reserve-costs"));
+            if (form && costs)
+                form->ensureWidgetVisible(costs, 0, 120);
+        } };
+    }
+    // Waits for a choice sheet other than the one given and taps its option that reads the text.
+    void choose(const QString &text, QPointer<NuvoChoiceSheet> &previous)
+    {
+        NuvoChoiceSheet *sheet = nullptr;
+        waitFor([&] {
+            sheet = visibleNamed<NuvoChoiceSheet>(window.get(), QStringLiteral("nuvo-choice-sheet"));
+            return sheet && sheet != previous;
+        });
+        previous = sheet;
+        QPushButton *option = nullptr;
+        for (QPushButton *row : sheet->findChildren<QPushButton *>(QStringLiteral("nuvo-choice-option"))) {
+            for (QLabel *label : row->findChildren<QLabel *>())
+                option = label->text() == text ? row : option;
+        }
+        ASSERT_TRUE(option) << text.toStdString();
+        option->click();
+    }
+};
+
+TEST_F(CompanionReserveJourneyTest, ABuyerReservesAProductWithACouponAndLandsOnTheBooking)
+{
+    start();
+    signInToHome(kFirstPhone, kSamplePassword);
+    auto *page = openPage<CompanionReservePage>(QStringLiteral("/companion/products/cp-101/reserve"));
+    ASSERT_TRUE(page);
+    waitFor([&] { return visibleNamed<QWidget>(page, QStringLiteral("reserve-date")) != nullptr; });
+    EXPECT_TRUE(showsText(page, QStringLiteral("请选择出行日期与时间，费用将自动核算。")));
+    EXPECT_EQ(page->actionButton()->text(), QStringLiteral("等待费用核算"));
+
+    // The day three Beijing days ahead, 10 o'clock, 10:00.
+    tap(visibleNamed<QWidget>(page, QStringLiteral("reserve-date")));
+    NuvoDatePickerDialog *dialog = nullptr;
+    waitFor([&] {
+        dialog = visibleNamed<NuvoDatePickerDialog>(window.get(), QStringLiteral("nuvo-date-picker"));
+        return dialog != nullptr;
+    });
+    const QDate day = Instant::fromDateTime(QDateTime::currentDateTimeUtc()).toBeijing().date().addDays(3);
+    dialog->calendar()->setSelectedDate(day);
+    waitFor([&] { return button(dialog, QStringLiteral("确定")) != nullptr; });
+    tap(button(dialog, QStringLiteral("确定")));
+    QPointer<NuvoChoiceSheet> sheet;
+    choose(QStringLiteral("10时"), sheet);
+    choose(QStringLiteral("10:00"), sheet);
+    waitFor([&] { return page->state()->state().startAt.has_value(); });
+    waitFor([&] {
+        auto *date = visibleNamed<MineSettingRow>(page, QStringLiteral("reserve-date"));
+        auto *time = visibleNamed<MineSettingRow>(page, QStringLiteral("reserve-time"));
+        return date && time && date->options().subtitle == QStringLiteral("%1月%2日").arg(day.month()).arg(day.day())
+            && time->options().subtitle == QStringLiteral("10:00");
+    });
+
+    visibleNamed<QLineEdit>(page, QStringLiteral("reserve-contact-name"))->setText(QStringLiteral("林小雨"));
+    visibleNamed<QLineEdit>(page, QStringLiteral("reserve-contact-phone"))->setText(QStringLiteral("13800000001"));
+    page->findChild<QCheckBox *>(QStringLiteral("reserve-agreement"))->click();
+    waitFor([&] { return page->state()->state().quote.has_value(); });
+    EXPECT_EQ(page->actionButton()->text(), QStringLiteral("确认费用并发布预约"));
+    waitFor([&] { return showsText(page, QStringLiteral("¥688.00")); });
+    screenshot(QStringLiteral("companion-reserve-quote"), costsShown(page));
+
+    // The coupon sheet: the buyer's coupons, the unusable ones with their reason and without their button.
+    waitFor([&] { return visibleNamed<QWidget>(page, QStringLiteral("reserve-coupon-picker")) != nullptr; });
+    tap(visibleNamed<QWidget>(page, QStringLiteral("reserve-coupon-picker")));
+    CompanionCouponPickerSheet *coupons = nullptr;
+    waitFor([&] {
+        coupons = visibleNamed<CompanionCouponPickerSheet>(window.get(), QStringLiteral("companion-coupon-picker"));
+        return coupons && coupons->state()->state().page.hasValue() && !coupons->state()->state().page.isLoading()
+            && visibleNamed<QPushButton>(coupons, QStringLiteral("select-coupon-cc-9001"));
+    });
+    EXPECT_TRUE(showsText(coupons, QStringLiteral("<i>仅限</i>周末使用 <a href=\"https://example.com\">查看详情</a>")));
+    EXPECT_TRUE(visibleNamed<QLabel>(coupons, QStringLiteral("companion-coupon-reason-cc-9003")));
+    EXPECT_FALSE(visibleNamed<QPushButton>(coupons, QStringLiteral("select-coupon-cc-9004"))->isEnabled());
+    EXPECT_EQ(visibleNamed<QPushButton>(coupons, QStringLiteral("select-coupon-cc-9001"))->text(), QStringLiteral("使用此券"));
+    screenshot(QStringLiteral("companion-coupon-picker"));
+    visibleNamed<QPushButton>(coupons, QStringLiteral("select-coupon-cc-9001"))->click();
+
+    waitFor([&] {
+        const CompanionReserveView &view = page->state()->state();
+        return view.coupon && view.quote && view.quote->payableMinor == 65800;
+    });
+    waitFor([&] { return showsText(page, QStringLiteral("-¥30.00")); });
+    screenshot(QStringLiteral("companion-reserve-coupon"), costsShown(page));
+
+    const QPointer<QWidget> before = router()->currentPage();
+    tap(page->actionButton());
+    waitFor([&] { return router()->currentPage() != before && router()->currentLocation().startsWith(QStringLiteral("/companion/bookings/cb-65")); });
+    const QString id = router()->currentLocation().mid(QStringLiteral("/companion/bookings/").size());
+    const Json booking = platformRequest("GET", QStringLiteral("/api/v2/companion/bookings/") + id, nullptr,
+        signedInToken(kFirstPhone)).value("data", Json::object());
+    EXPECT_EQ(booking.value("status", std::string()), "MATCHING");
+    EXPECT_EQ(booking.value("payable_minor", 0), 65800);
+    EXPECT_EQ(booking.value("contact_phone", std::string()), "13800000001");
+    EXPECT_EQ(booking.value("coupon_id", std::string()), "cc-9001");
+}
+
+// A booking whose quote lapsed is quoted again on the same page: its notes (markup in the sample) read as text and
+// cannot be edited, the new fee replaces it, and the old booking closes on the platform.
+TEST_F(CompanionReserveJourneyTest, ABuyerRequotesABookingWhoseQuoteLapsed)
+{
+    start();
+    signInToHome(kFirstPhone, kSamplePassword);
+    auto *page = openPage<CompanionReservePage>(QStringLiteral("/companion/products/cp-101/reserve?requote_booking_id=cb-6501"));
+    ASSERT_TRUE(page);
+    waitFor([&] { return page->state()->state().priorBooking.has_value() && visibleNamed<QPlainTextEdit>(page, QStringLiteral("reserve-notes")); });
+    auto *notes = visibleNamed<QPlainTextEdit>(page, QStringLiteral("reserve-notes"));
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("<b>想先去飞跃地平线</b>，中午需要休息一小时。"));
+    EXPECT_TRUE(notes->isReadOnly());
+    EXPECT_TRUE(visibleNamed<QPushButton>(page, QStringLiteral("reserve-other-service")));
+    page->findChild<QCheckBox *>(QStringLiteral("reserve-agreement"))->click();
+    waitFor([&] { return page->state()->state().quote.has_value() && page->actionButton()->isEnabled(); });
+    EXPECT_EQ(page->actionButton()->text(), QStringLiteral("确认新费用并重新预约"));
+    screenshot(QStringLiteral("companion-reserve-requote"), { .sizes = { QSize(440, 844) } });
+
+    const QPointer<QWidget> before = router()->currentPage();
+    tap(page->actionButton());
+    waitFor([&] { return router()->currentPage() != before && router()->currentLocation().startsWith(QStringLiteral("/companion/bookings/cb-65")); });
+    EXPECT_NE(router()->currentLocation(), QStringLiteral("/companion/bookings/cb-6501"));
+    const Json old = platformRequest("GET", QStringLiteral("/api/v2/companion/bookings/cb-6501"), nullptr, signedInToken(kFirstPhone))
+                         .value("data", Json::object());
+    EXPECT_EQ(old.value("status", std::string()), "CLOSED");
+}
+
+} // namespace
+} // namespace e2e

@@ -1,0 +1,153 @@
+#include "companion/companion_calls.h"
+#include "core/times.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace servertest;
+
+namespace {
+
+constexpr qint64 kBuyer = 10001;
+constexpr qint64 kDayMs = 24LL * 3600 * 1000;
+
+// 10:00 Beijing, `days` from today, as the client sends it (UTC).
+QString reserveStartIn(qint64 days)
+{
+    const qint64 beijing = 8LL * 3600 * 1000;
+    const qint64 now = times::nowMs();
+    const qint64 midnight = (now + beijing) / kDayMs * kDayMs - beijing;
+    return QDateTime::fromMSecsSinceEpoch(midnight + days * kDayMs + 10LL * 3600 * 1000, QTimeZone::utc())
+        .toString(Qt::ISODateWithMs);
+}
+
+class CompanionReserveTest : public ::testing::Test {
+protected:
+    Json pricing(const char *product, qint64 days, qint64 adults = 1, const char *coupon = nullptr)
+    {
+        Json body { { "product_id", product }, { "start_at", json::utf8(reserveStartIn(days)) }, { "adults", adults },
+            { "children", 0 } };
+        if (coupon)
+            body["coupon_id"] = coupon;
+        return body;
+    }
+    Answer quote(const Json &body, const QString &key = {}) { return calls.post(QStringLiteral("/quotes"), body, kBuyer, key); }
+    Json booking(const QString &id) { return calls.get(QStringLiteral("/bookings/") + id).data(); }
+    static Json contacts(const Json &quote)
+    {
+        return Json { { "quote_id", quote["id"] }, { "contact_name", "林小雨" }, { "contact_phone", "13800000001" },
+            { "notes", "<b>带好防晒</b>" } };
+    }
+
+    PlatformHarness harness;
+    CompanionCalls calls { harness };
+};
+
+// The catalogue's products can be reserved up to their last admission; a quote prices the adults at the list
+// price, takes a coupon off, and lasts ten minutes.
+TEST_F(CompanionReserveTest, AQuotePricesTheInputsAndACouponAndExpires)
+{
+    const Json product = calls.get(QStringLiteral("/products/cp-101")).data();
+    ASSERT_TRUE(product["admission_verified_until"].is_string());
+    const Answer priced = quote(pricing("cp-101", 3, 2, "cc-9001"));
+    ASSERT_EQ(priced.code(), 0) << priced.body.toStdString();
+    const Json data = priced.data();
+    EXPECT_EQ(data["total_minor"], 137600);
+    EXPECT_EQ(data["payable_minor"], 134600);
+    const qint64 left = times::parseIso(json::text(data["expires_at"].get<std::string>())).value_or(0) - times::nowMs();
+    EXPECT_GT(left, 9LL * 60 * 1000);
+    EXPECT_LE(left, 10LL * 60 * 1000);
+    // The same key and body is the same quote.
+    const Answer again = quote(pricing("cp-101", 3, 2, "cc-9001"), QStringLiteral("q-1"));
+    EXPECT_EQ(quote(pricing("cp-101", 3, 2, "cc-9001"), QStringLiteral("q-1")).data()["id"], again.data()["id"]);
+}
+
+// Each reason a coupon does not apply, and inputs the product does not take, are refused with their text.
+TEST_F(CompanionReserveTest, QuotesRefuseCouponsThatDoNotApplyAndInputsOutsideTheProduct)
+{
+    Json early = pricing("cp-101", 0);
+    Json crowd = pricing("cp-101", 3, 5);
+    Json past = pricing("cp-101", 90);
+    calls.expectAnswers({
+        { "a used coupon", "POST", "/quotes", pricing("cp-101", 3, 1, "cc-9004"), kBuyer, 40950, "该服务券当前不可使用" },
+        { "a locked coupon", "POST", "/quotes", pricing("cp-101", 3, 1, "cc-9005"), kBuyer, 40950, "该服务券当前不可使用" },
+        { "no expiry", "POST", "/quotes", pricing("cp-101", 3, 1, "cc-9003"), kBuyer, 40950, "服务券有效期待核验，暂不可使用" },
+        { "expired", "POST", "/quotes", pricing("cp-102", 3, 1, "cc-9002"), kBuyer, 40950, "服务券已过期" },
+        { "below the minimum", "POST", "/quotes", pricing("cp-102", 3, 1, "cc-9001"), kBuyer, 40950, "未达到服务券使用门槛" },
+        { "another account's", "POST", "/quotes", pricing("cp-101", 3, 1, "cc-9701"), kBuyer, 40401, "服务券不存在" },
+        { "inside the advance", "POST", "/quotes", early, kBuyer, 40001, "所选时间已不可预约，请重新选择出行时间" },
+        { "after the last admission", "POST", "/quotes", past, kBuyer, 40001, "所选时间已不可预约，请重新选择出行时间" },
+        { "too many adults", "POST", "/quotes", crowd, kBuyer, 40001, "出行人数超出当前服务上限" },
+        { "an unknown product", "POST", "/quotes", pricing("cp-999", 3), kBuyer, 40401, "服务不存在或已下架" },
+        { "sales closed", "POST", "/quotes", pricing("cp-101", 3), 10008, 40320 },
+    });
+}
+
+// A booking made from a quote waits for staff with the quote's price and the buyer's contacts, locks the coupon,
+// and is replayed, not made twice, for the same key; the quote is spent.
+TEST_F(CompanionReserveTest, ABookingIsMadeOnceFromItsQuote)
+{
+    const Json priced = quote(pricing("cp-101", 3, 1, "cc-9001")).data();
+    const Answer created = calls.post(QStringLiteral("/bookings"), contacts(priced), kBuyer, QStringLiteral("create-1"));
+    ASSERT_EQ(created.code(), 0) << created.body.toStdString();
+    const Json made = created.data();
+    const QString id = json::text(made["id"].get<std::string>());
+    EXPECT_TRUE(id.startsWith(QStringLiteral("cb-65")));
+    EXPECT_EQ(made["status"], "MATCHING");
+    EXPECT_EQ(made["viewer_role"], "buyer");
+    EXPECT_EQ(made["payable_minor"], 65800);
+    EXPECT_EQ(made["contact_phone"], "13800000001");
+    EXPECT_EQ(made["notes"], "<b>带好防晒</b>");
+    EXPECT_EQ(made["start_at"], priced["start_at"]);
+    EXPECT_EQ(made["allowed_actions"], Json::array({ "revise" }));
+    EXPECT_EQ(booking(id)["id"], made["id"]);
+
+    EXPECT_EQ(calls.post(QStringLiteral("/bookings"), contacts(priced), kBuyer, QStringLiteral("create-1")).data()["id"], made["id"]);
+    calls.expectAnswers({
+        { "the quote again", "POST", "/bookings", contacts(priced), kBuyer, 40952, "该报价已用于预约，请重新核算费用" },
+        { "the coupon again", "POST", "/quotes", pricing("cp-101", 4, 1, "cc-9001"), kBuyer, 40950, "该服务券当前不可使用" },
+        { "another's quote", "POST", "/bookings", contacts(priced), 10002, 40401 },
+    });
+    bool listed = false;
+    for (const Json &item : calls.all(QStringLiteral("/bookings?scope=buyer")))
+        listed = listed || item["id"] == made["id"];
+    EXPECT_TRUE(listed);
+}
+
+// A requote closes the booking whose quote lapsed and makes a new one from the new quote with its contacts; a
+// revision moves the waiting booking's time, people and notes at its version.
+TEST_F(CompanionReserveTest, RequoteAndRevisionChangeTheSampleBookings)
+{
+    const Json lapsed = booking(QStringLiteral("cb-6501"));
+    ASSERT_EQ(lapsed["allowed_actions"], Json::array({ "requote" }));
+    EXPECT_EQ(lapsed["notes"], "<b>想先去飞跃地平线</b>，中午需要休息一小时。");
+    const Json priced = quote(pricing("cp-101", 5, 2)).data();
+    Json requote { { "quote_id", priced["id"] }, { "expected_version", 0 } };
+    EXPECT_EQ(calls.post(QStringLiteral("/bookings/cb-6501/requote"), requote).code(), 40904);
+    requote["expected_version"] = lapsed["version"];
+    const Answer renewed = calls.post(QStringLiteral("/bookings/cb-6501/requote"), requote);
+    ASSERT_EQ(renewed.code(), 0) << renewed.body.toStdString();
+    EXPECT_NE(renewed.data()["id"], "cb-6501");
+    EXPECT_EQ(renewed.data()["notes"], lapsed["notes"]);
+    EXPECT_EQ(booking(QStringLiteral("cb-6501"))["status"], "CLOSED");
+
+    const Json waiting = booking(QStringLiteral("cb-6502"));
+    Json revision { { "expected_version", waiting["version"] }, { "start_at", json::utf8(reserveStartIn(6)) }, { "adults", 3 },
+        { "children", 1 }, { "notes", "改到下午" } };
+    const Answer revised = calls.post(QStringLiteral("/bookings/cb-6502/revise"), revision);
+    ASSERT_EQ(revised.code(), 0) << revised.body.toStdString();
+    EXPECT_EQ(revised.data()["adults"], 3);
+    EXPECT_EQ(revised.data()["version"], waiting["version"].get<qint64>() + 1);
+    EXPECT_EQ(times::parseIso(json::text(revised.data()["start_at"].get<std::string>())),
+        times::parseIso(reserveStartIn(6)));
+    calls.expectAnswers({
+        { "a stale revision", "POST", "/bookings/cb-6502/revise", revision, kBuyer, 40904 },
+        { "a revision of a booking that allows none", "POST", "/bookings/cb-5001/revise", revision, kBuyer, 40962 },
+        { "another's booking", "POST", "/bookings/cb-6502/revise", revision, 10002, 40401 },
+        { "a requote of a booking that needs none", "POST", "/bookings/cb-6502/requote", requote, kBuyer, 40961 },
+    });
+}
+
+} // namespace
