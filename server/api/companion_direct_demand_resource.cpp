@@ -31,22 +31,4 @@ void CompanionDirectDemandResource::registerRoutes(
             });
         },
         CompanionJson::kWrite);
-    router.addBoth("POST", QStringLiteral("/companion/bookings/:booking_id/revise"),
-        [&context, &db, &states, &store](ApiRequest &request) {
-            states.require(request, CompanionNeed::On);
-            const QString id = request.param(QStringLiteral("booking_id"));
-            return CompanionJson::written(db, [&] {
-                return CompanionJson::booking(context, store.revise(request.userId(), id, request.json(), times::nowMs()));
-            });
-        },
-        CompanionJson::kWrite);
-    router.addBoth("POST", QStringLiteral("/companion/bookings/:booking_id/requote"),
-        [&context, &db, &states, &store](ApiRequest &request) {
-            states.require(request, CompanionNeed::Sales);
-            const QString id = request.param(QStringLiteral("booking_id"));
-            return CompanionJson::written(db, [&] {
-                return CompanionJson::booking(context, store.requote(request.userId(), id, request.json(), times::nowMs()));
-            });
-        },
-        CompanionJson::kWrite);
 }

@@ -21,6 +21,7 @@
 #include "api/companion_invitation_store.h"
 #include "api/companion_reserve_resource.h"
 #include "api/companion_reserve_store.h"
+#include "api/companion_json.h"
 #include "api/companion_rows.h"
 #include "api/companion_service_states.h"
 #include "api/companion_staff_resource.h"
@@ -32,6 +33,8 @@
 #include "core/sample_world.h"
 #include "core/server_context.h"
 #include "core/times.h"
+#include "http/api_router.h"
+#include "http/api_request.h"
 #include "store/account_store.h"
 
 CompanionModule::CompanionModule() = default;
@@ -89,8 +92,45 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     m_reserve->seed(sampleWorld::document(QStringLiteral("companion_reserve")), now);
 }
 
+namespace {
+
+// A booking's revision and requote: a free-form demand's go to the demand store, every other booking's to the
+// reservation store, under one route each.
+void registerBookingRewrites(ServerContext &context, const CompanionServiceStates &states, const CompanionStore &bookings,
+    CompanionDirectDemandStore &demands, CompanionReserveStore &reservations)
+{
+    const auto isDemand = [&bookings](const QString &id) {
+        const std::optional<CompanionStore::StoredBooking> stored = bookings.storedBooking(id);
+        return stored && stored->record.value("source_kind", std::string()) == "direct_demand_v1";
+    };
+    for (const bool requote : {false, true}) {
+        const QString path = requote ? QStringLiteral("/companion/bookings/:booking_id/requote")
+                                     : QStringLiteral("/companion/bookings/:booking_id/revise");
+        context.router.addBoth("POST", path,
+            [&context, &states, &demands, &reservations, isDemand, requote](ApiRequest &request) {
+                states.require(request, requote ? CompanionNeed::Sales : CompanionNeed::On);
+                const QString id = request.param(QStringLiteral("booking_id"));
+                const qint64 user = request.userId();
+                const Json body = request.json();
+                return CompanionJson::written(context.db, [&] {
+                    const qint64 now = times::nowMs();
+                    Json written;
+                    if (isDemand(id))
+                        written = requote ? demands.requote(user, id, body, now) : demands.revise(user, id, body, now);
+                    else
+                        written = requote ? reservations.requote(user, id, body, now) : reservations.revise(user, id, body, now);
+                    return CompanionJson::booking(context, written);
+                });
+            },
+            CompanionJson::kWrite);
+    }
+}
+
+} // namespace
+
 void CompanionModule::registerRoutes(ServerContext &context)
 {
+    registerBookingRewrites(context, *m_states, *m_store, *m_directDemands, *m_reserve);
     CompanionAccountResource::registerRoutes(context, *m_states);
     CompanionCatalogResource::registerRoutes(context, *m_states, *m_store);
     CompanionBenefitResource::registerRoutes(context, *m_states, *m_wallet, *m_benefits);

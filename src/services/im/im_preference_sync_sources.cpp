@@ -4,6 +4,7 @@
 #include "api/im/conversation_preference_repository_providers.h"
 #include "api/im/conversation_preference_snapshot.h"
 #include "models/common/cursor_page.h"
+#include "providers/ref.h"
 #include "utils/clock.h"
 
 namespace {

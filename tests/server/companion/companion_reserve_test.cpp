@@ -10,7 +10,7 @@ using namespace servertest;
 
 namespace {
 
-constexpr qint64 kBuyer = 10001;
+constexpr qint64 kReserveBuyer = 10001;
 constexpr qint64 kDayMs = 24LL * 3600 * 1000;
 
 // 10:00 Beijing, `days` from today, as the client sends it (UTC).
@@ -33,7 +33,7 @@ protected:
             body["coupon_id"] = coupon;
         return body;
     }
-    Answer quote(const Json &body, const QString &key = {}) { return calls.post(QStringLiteral("/quotes"), body, kBuyer, key); }
+    Answer quote(const Json &body, const QString &key = {}) { return calls.post(QStringLiteral("/quotes"), body, kReserveBuyer, key); }
     Json booking(const QString &id) { return calls.get(QStringLiteral("/bookings/") + id).data(); }
     static Json contacts(const Json &quote)
     {
@@ -71,16 +71,16 @@ TEST_F(CompanionReserveTest, QuotesRefuseCouponsThatDoNotApplyAndInputsOutsideTh
     Json crowd = pricing("cp-101", 3, 5);
     Json past = pricing("cp-101", 90);
     calls.expectAnswers({
-        { "a used coupon", "POST", "/quotes", pricing("cp-101", 3, 1, "cc-9004"), kBuyer, 40950, "该服务券当前不可使用" },
-        { "a locked coupon", "POST", "/quotes", pricing("cp-101", 3, 1, "cc-9005"), kBuyer, 40950, "该服务券当前不可使用" },
-        { "no expiry", "POST", "/quotes", pricing("cp-101", 3, 1, "cc-9003"), kBuyer, 40950, "服务券有效期待核验，暂不可使用" },
-        { "expired", "POST", "/quotes", pricing("cp-102", 3, 1, "cc-9002"), kBuyer, 40950, "服务券已过期" },
-        { "below the minimum", "POST", "/quotes", pricing("cp-102", 3, 1, "cc-9001"), kBuyer, 40950, "未达到服务券使用门槛" },
-        { "another account's", "POST", "/quotes", pricing("cp-101", 3, 1, "cc-9701"), kBuyer, 40401, "服务券不存在" },
-        { "inside the advance", "POST", "/quotes", early, kBuyer, 40001, "所选时间已不可预约，请重新选择出行时间" },
-        { "after the last admission", "POST", "/quotes", past, kBuyer, 40001, "所选时间已不可预约，请重新选择出行时间" },
-        { "too many adults", "POST", "/quotes", crowd, kBuyer, 40001, "出行人数超出当前服务上限" },
-        { "an unknown product", "POST", "/quotes", pricing("cp-999", 3), kBuyer, 40401, "服务不存在或已下架" },
+        { "a used coupon", "POST", "/quotes", pricing("cp-101", 3, 1, "cc-9004"), kReserveBuyer, 40950, "该服务券当前不可使用" },
+        { "a locked coupon", "POST", "/quotes", pricing("cp-101", 3, 1, "cc-9005"), kReserveBuyer, 40950, "该服务券当前不可使用" },
+        { "no expiry", "POST", "/quotes", pricing("cp-101", 3, 1, "cc-9003"), kReserveBuyer, 40950, "服务券有效期待核验，暂不可使用" },
+        { "expired", "POST", "/quotes", pricing("cp-102", 3, 1, "cc-9002"), kReserveBuyer, 40950, "服务券已过期" },
+        { "below the minimum", "POST", "/quotes", pricing("cp-102", 3, 1, "cc-9001"), kReserveBuyer, 40950, "未达到服务券使用门槛" },
+        { "another account's", "POST", "/quotes", pricing("cp-101", 3, 1, "cc-9701"), kReserveBuyer, 40401, "服务券不存在" },
+        { "inside the advance", "POST", "/quotes", early, kReserveBuyer, 40001, "所选时间已不可预约，请重新选择出行时间" },
+        { "after the last admission", "POST", "/quotes", past, kReserveBuyer, 40001, "所选时间已不可预约，请重新选择出行时间" },
+        { "too many adults", "POST", "/quotes", crowd, kReserveBuyer, 40001, "出行人数超出当前服务上限" },
+        { "an unknown product", "POST", "/quotes", pricing("cp-999", 3), kReserveBuyer, 40401, "服务不存在或已下架" },
         { "sales closed", "POST", "/quotes", pricing("cp-101", 3), 10008, 40320 },
     });
 }
@@ -90,7 +90,7 @@ TEST_F(CompanionReserveTest, QuotesRefuseCouponsThatDoNotApplyAndInputsOutsideTh
 TEST_F(CompanionReserveTest, ABookingIsMadeOnceFromItsQuote)
 {
     const Json priced = quote(pricing("cp-101", 3, 1, "cc-9001")).data();
-    const Answer created = calls.post(QStringLiteral("/bookings"), contacts(priced), kBuyer, QStringLiteral("create-1"));
+    const Answer created = calls.post(QStringLiteral("/bookings"), contacts(priced), kReserveBuyer, QStringLiteral("create-1"));
     ASSERT_EQ(created.code(), 0) << created.body.toStdString();
     const Json made = created.data();
     const QString id = json::text(made["id"].get<std::string>());
@@ -104,10 +104,10 @@ TEST_F(CompanionReserveTest, ABookingIsMadeOnceFromItsQuote)
     EXPECT_EQ(made["allowed_actions"], Json::array({ "revise" }));
     EXPECT_EQ(booking(id)["id"], made["id"]);
 
-    EXPECT_EQ(calls.post(QStringLiteral("/bookings"), contacts(priced), kBuyer, QStringLiteral("create-1")).data()["id"], made["id"]);
+    EXPECT_EQ(calls.post(QStringLiteral("/bookings"), contacts(priced), kReserveBuyer, QStringLiteral("create-1")).data()["id"], made["id"]);
     calls.expectAnswers({
-        { "the quote again", "POST", "/bookings", contacts(priced), kBuyer, 40952, "该报价已用于预约，请重新核算费用" },
-        { "the coupon again", "POST", "/quotes", pricing("cp-101", 4, 1, "cc-9001"), kBuyer, 40950, "该服务券当前不可使用" },
+        { "the quote again", "POST", "/bookings", contacts(priced), kReserveBuyer, 40952, "该报价已用于预约，请重新核算费用" },
+        { "the coupon again", "POST", "/quotes", pricing("cp-101", 4, 1, "cc-9001"), kReserveBuyer, 40950, "该服务券当前不可使用" },
         { "another's quote", "POST", "/bookings", contacts(priced), 10002, 40401 },
     });
     bool listed = false;
@@ -143,10 +143,10 @@ TEST_F(CompanionReserveTest, RequoteAndRevisionChangeTheSampleBookings)
     EXPECT_EQ(times::parseIso(json::text(revised.data()["start_at"].get<std::string>())),
         times::parseIso(reserveStartIn(6)));
     calls.expectAnswers({
-        { "a stale revision", "POST", "/bookings/cb-6502/revise", revision, kBuyer, 40904 },
-        { "a revision of a booking that allows none", "POST", "/bookings/cb-5001/revise", revision, kBuyer, 40962 },
+        { "a stale revision", "POST", "/bookings/cb-6502/revise", revision, kReserveBuyer, 40904 },
+        { "a revision of a booking that allows none", "POST", "/bookings/cb-5001/revise", revision, kReserveBuyer, 40962 },
         { "another's booking", "POST", "/bookings/cb-6502/revise", revision, 10002, 40401 },
-        { "a requote of a booking that needs none", "POST", "/bookings/cb-6502/requote", requote, kBuyer, 40961 },
+        { "a requote of a booking that needs none", "POST", "/bookings/cb-6502/requote", requote, kReserveBuyer, 40961 },
     });
 }
 
