@@ -11,6 +11,8 @@
 #include "api/companion_history_resource.h"
 #include "api/companion_invitation_resource.h"
 #include "api/companion_invitation_store.h"
+#include "api/companion_messages_resource.h"
+#include "api/companion_order_record_resource.h"
 #include "api/companion_rows.h"
 #include "api/companion_service_states.h"
 #include "api/companion_staff_resource.h"
@@ -63,6 +65,7 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     const Json staffWorld = sampleWorld::document(QStringLiteral("companion_staff"));
     m_staff->seed(staffWorld, now);
     m_claims->seed(staffWorld, now);
+    CompanionMessagesResource::seed(*m_store, context.accounts, *m_rows, now);
 }
 
 void CompanionModule::registerRoutes(ServerContext &context)
@@ -76,6 +79,8 @@ void CompanionModule::registerRoutes(ServerContext &context)
     CompanionStaffResource::registerRoutes(context, *m_states, *m_staff);
     CompanionClaimResource::registerRoutes(context, *m_states, *m_claims);
     CompanionHistoryResource::registerRoutes(context, *m_states, *m_rows);
+    CompanionMessagesResource::registerRoutes(context, *m_states, *m_store, *m_rows);
+    CompanionOrderRecordResource::registerRoutes(context, *m_states, *m_store);
     // Last: its refusals take every companion path the others leave.
     CompanionBookingResource::registerRoutes(context, *m_states, *m_store);
 }

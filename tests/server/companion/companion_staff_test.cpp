@@ -103,7 +103,7 @@ TEST_F(CompanionStaffTest, OpenRequestsAreOfferedToApprovedStaffByBeijingDay)
 TEST_F(CompanionStaffTest, OwnOrdersFilterByDayAndTheDashboardCountsThem)
 {
     const Json counts = calls.get(QStringLiteral("/provider/dashboard"), kStaffSusu).data()["counts"];
-    EXPECT_EQ(counts, (Json{{"pending_confirmation", 1}, {"upcoming", 2}, {"in_service", 1}}));
+    EXPECT_EQ(counts, (Json{{"pending_confirmation", 1}, {"upcoming", 3}, {"in_service", 1}}));
     EXPECT_EQ(calls.get(QStringLiteral("/provider/dashboard"), 10001).data()["counts"]["upcoming"], 0);
 
     const Json day = calls.get(QStringLiteral("/bookings?scope=provider&limit=20&service_date=") + staffDay(2), kStaffSusu).data();

@@ -60,13 +60,14 @@ TEST_F(CompanionTest, TheCatalogueHasItsProductsWithPictures)
 TEST_F(CompanionTest, BookingsAreTheBuyersAndTheStaffMembers)
 {
     const Json mine = get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&limit=20")).data();
-    ASSERT_EQ(mine["items"].size(), 2u);
+    ASSERT_EQ(mine["items"].size(), 4u);
     EXPECT_EQ(mine["items"][0]["id"], "cb-5001");
     EXPECT_EQ(mine["items"][0]["status"], "BOOKED");
     EXPECT_EQ(mine["items"][0]["viewer_role"], "buyer");
     EXPECT_EQ(mine["items"][0]["workflow"], "scheduled_service_v1");
-    EXPECT_EQ(mine["items"][1]["status"], "COMPLETED");
-    EXPECT_TRUE(mine["items"][1]["review"].is_object());
+    EXPECT_EQ(mine["items"][3]["id"], "cb-4999");
+    EXPECT_EQ(mine["items"][3]["status"], "COMPLETED");
+    EXPECT_TRUE(mine["items"][3]["review"].is_object());
 
     struct Case {
         const char *query;
@@ -74,12 +75,13 @@ TEST_F(CompanionTest, BookingsAreTheBuyersAndTheStaffMembers)
         std::vector<std::string> ids;
     };
     const QList<Case> cases{
-        {"scope=buyer&limit=20&status_group=upcoming", 10001, {"cb-5001"}},
+        {"scope=buyer&limit=20&status_group=upcoming", 10001, {"cb-5001", "cb-6401"}},
         {"scope=buyer&limit=20&status_group=matching", 10001, {}},
-        {"scope=buyer&limit=20&status_group=all", 10001, {"cb-5001", "cb-4999"}},
+        {"scope=buyer&limit=20&status_group=all", 10001, {"cb-5001", "cb-6401", "cb-6402", "cb-4999"}},
         {"scope=buyer&limit=1", 10001, {"cb-5001"}},
-        {"scope=buyer&limit=1&cursor=1", 10001, {"cb-4999"}},
-        {"scope=provider&limit=20", 10006, {"cb-5102", "cb-5001", "cb-5101", "cb-5104", "cb-5103", "cb-4999", "cb-4801"}},
+        {"scope=buyer&limit=1&cursor=1", 10001, {"cb-6401"}},
+        {"scope=provider&limit=20", 10006, {"cb-5102", "cb-5001", "cb-5101", "cb-6401", "cb-5104", "cb-5103", "cb-6402", "cb-4999",
+                                          "cb-4801"}},
         {"scope=buyer&limit=20", 10003, {}},
     };
     for (const Case &item : cases) {
@@ -104,7 +106,6 @@ TEST_F(CompanionTest, WritesPointToThePhoneApp)
 {
     const QString token = harness.tokenFor(10001);
     for (const auto &[method, path] : {std::pair{"POST", "/api/v1/companion/bookings"}, std::pair{"POST", "/api/v1/companion/quotes"},
-             std::pair{"POST", "/api/v1/companion/bookings/cb-5001/messages"},
              std::pair{"DELETE", "/api/v1/companion/bookings/cb-5001"}}) {
         SCOPED_TRACE(path);
         const Answer refused = harness.call(method, QString::fromLatin1(path), Json::object(), token);
