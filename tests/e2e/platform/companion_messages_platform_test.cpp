@@ -18,6 +18,8 @@
 #include "viewmodels/companion/companion_order_record_state.h"
 
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace e2e {
@@ -159,12 +161,25 @@ TEST_F(CompanionMessagesJourneyTest, TheBuyerAndTheStaffMemberExchangeMessagesAn
         return toast && toast->isVisible();
     });
     EXPECT_TRUE(showsText(payment, QStringLiteral("本笔付款已由平台核验。订单是否生效及后续退款情况，请返回订单查看。")));
+    // The check's notice goes after its four seconds; the picture is taken without it.
+    waitFor([&] {
+        NuvoToastMessage *toast = window->findChild<NuvoToastMessage *>();
+        return !toast || !toast->isVisible();
+    });
 
     // A refund with a reason of markup, shown as text, leads to the payment it refunds ("paid" in lower case).
     CompanionOrderRecordPage *refund = openRecord(AppRoutes::companionRefundDetailPath(kMessagesBooking, QStringLiteral("rf-6401")));
     ASSERT_TRUE(refund);
     EXPECT_EQ(heroLabel(refund), QStringLiteral("退款处理中"));
     EXPECT_TRUE(showsText(refund, QStringLiteral("<b>加时取消</b>，退回加时费用")));
+    JourneyShot refundShot;
+    refundShot.arrange = [refund] {
+        for (QScrollArea *scroll : refund->findChildren<QScrollArea *>(QStringLiteral("companion-order-record-scroll"))) {
+            if (scroll->isVisible())
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        }
+    };
+    screenshot(QStringLiteral("companion-order-record-refund"), refundShot);
     tap(button(refund, QStringLiteral("查看原付款记录")));
     waitFor([&] {
         return router()->currentLocation() == AppRoutes::companionPaymentDetailPath(kMessagesBooking, QStringLiteral("pa-6404"));
@@ -193,16 +208,20 @@ TEST_F(CompanionMessagesJourneyTest, TheBuyerAndTheStaffMemberExchangeMessagesAn
     EXPECT_EQ(foreign->failureTitle(), QStringLiteral("当前记录不可用"));
     EXPECT_EQ(foreign->failureText(), QStringLiteral("该记录不存在、已不可访问，或不属于当前订单。请返回订单核对。"));
     EXPECT_FALSE(showsText(foreign, QStringLiteral("pa-6421")));
-    // The check's notice goes after its four seconds; the picture is taken without it.
-    waitFor([&] {
-        NuvoToastMessage *toast = window->findChild<NuvoToastMessage *>();
-        return !toast || !toast->isVisible();
-    });
     screenshot(QStringLiteral("companion-order-record-unavailable"), { .sizes = { QSize(440, 844) } });
 
     // "返回订单" goes to the booking.
     tap(foreign->backButton());
     waitFor([&] { return router()->currentLocation() == AppRoutes::companionBookingPath(kMessagesBooking); });
+
+    // A dispute that cannot be read is no order of the viewer's: "返回上一页", and with nothing under it the list.
+    CompanionOrderRecordPage *missing = openRecord(AppRoutes::companionDisputeDetailPath(kMessagesBooking, QStringLiteral("dp-none")));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->failureTitle(), QStringLiteral("暂时无法加载记录"));
+    EXPECT_EQ(missing->failureText(), QStringLiteral("售后申请不存在"));
+    EXPECT_EQ(missing->backButton()->text(), QStringLiteral("返回上一页"));
+    tap(missing->backButton());
+    waitFor([&] { return router()->currentLocation() == QStringLiteral("/companion/bookings"); });
 }
 
 } // namespace
