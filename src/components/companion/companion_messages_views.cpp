@@ -1,6 +1,7 @@
 #include "components/companion/companion_messages_views.h"
 
 #include "components/common/nuvo_label.h"
+#include "components/companion/companion_benefit_views.h"
 #include "components/companion/companion_formats.h"
 #include "components/companion/companion_style.h"
 #include "constants/theme/nuvo_theme.h"
@@ -18,21 +19,9 @@ namespace {
 
 constexpr qreal kBubbleWidthShare = 0.86;
 
-NuvoLabel *messagesText(const QString &text, int pixelSize, int weight, const QColor &color)
-{
-    auto *label = new NuvoLabel(text);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
+} // namespace
 
-QPushButton *messagesTextButton(const QString &text, const QString &key)
+QPushButton *companionTextButton(const QString &text, const QString &key)
 {
     auto *button = new QPushButton(text);
     button->setObjectName(key);
@@ -41,7 +30,10 @@ QPushButton *messagesTextButton(const QString &text, const QString &key)
     return button;
 }
 
-} // namespace
+NuvoLabel *companionPlainText(const QString &text, int pixelSize, int weight, const QColor &color, const QString &key)
+{
+    return qobject_cast<NuvoLabel *>(companionBenefitText(text, pixelSize, weight, color, key));
+}
 
 CompanionMessageBubble::CompanionMessageBubble(const CompanionMessage &message, bool mine, QWidget *parent)
     : QWidget(parent)
@@ -55,7 +47,7 @@ CompanionMessageBubble::CompanionMessageBubble(const CompanionMessage &message, 
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(4);
 
-    m_sender = messagesText(QString(), 12, 500, style.cardLine.color);
+    m_sender = companionPlainText(QString(), 12, 500, style.cardLine.color);
     m_sender->setObjectName(QStringLiteral("companion-message-sender"));
     m_sender->setWordWrap(false);
     column->addWidget(m_sender, 0, side);
@@ -70,13 +62,13 @@ CompanionMessageBubble::CompanionMessageBubble(const CompanionMessage &message, 
                                     .arg(style.surfaceBorder.name(), corners));
     auto *inner = new QVBoxLayout(m_box);
     inner->setContentsMargins(12, 9, 12, 9);
-    m_text = messagesText(message.text, 14, 400, mine ? QColor(Qt::white) : style.cardTitle.color);
+    m_text = companionPlainText(message.text, 14, 400, mine ? QColor(Qt::white) : style.cardTitle.color);
     m_text->setObjectName(QStringLiteral("companion-message-text"));
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     inner->addWidget(m_text);
     column->addWidget(m_box, 0, side);
 
-    auto *time = messagesText(companionTime(message.createdAt), 11, 400, style.cardLine.color);
+    auto *time = companionPlainText(companionTime(message.createdAt), 11, 400, style.cardLine.color);
     time->setObjectName(QStringLiteral("companion-message-time"));
     time->setWordWrap(false);
     column->addWidget(time, 0, side);
@@ -144,15 +136,15 @@ CompanionMessageBookingSummary::CompanionMessageBookingSummary(QWidget *parent)
     row->setSpacing(8);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    m_title = messagesText(QString(), 15, 600, style.cardTitle.color);
+    m_title = companionPlainText(QString(), 15, 600, style.cardTitle.color);
     m_title->setObjectName(QStringLiteral("companion-message-summary-title"));
     m_title->setMaximumHeight(m_title->fontMetrics().lineSpacing() * 2 + 2);
     texts->addWidget(m_title);
-    m_line = messagesText(QString(), 12, 400, style.cardLine.color);
+    m_line = companionPlainText(QString(), 12, 400, style.cardLine.color);
     m_line->setObjectName(QStringLiteral("companion-message-summary-line"));
     texts->addWidget(m_line);
     row->addLayout(texts, 1);
-    QPushButton *open = messagesTextButton(QStringLiteral("查看订单"), QStringLiteral("companion-message-open-booking"));
+    QPushButton *open = companionTextButton(QStringLiteral("查看订单"), QStringLiteral("companion-message-open-booking"));
     connect(open, &QPushButton::clicked, this, &CompanionMessageBookingSummary::openRequested);
     row->addWidget(open, 0, Qt::AlignVCenter);
     column->addWidget(m_data);
@@ -160,8 +152,8 @@ CompanionMessageBookingSummary::CompanionMessageBookingSummary(QWidget *parent)
     m_failure = new QWidget;
     auto *failureRow = new QHBoxLayout(m_failure);
     failureRow->setContentsMargins(16, 10, 8, 10);
-    failureRow->addWidget(messagesText(QStringLiteral("预约信息暂时无法加载"), 14, 400, style.cardLine.color), 1);
-    QPushButton *retry = messagesTextButton(QStringLiteral("重试预约"), QStringLiteral("companion-message-retry-booking"));
+    failureRow->addWidget(companionPlainText(QStringLiteral("预约信息暂时无法加载"), 14, 400, style.cardLine.color), 1);
+    QPushButton *retry = companionTextButton(QStringLiteral("重试预约"), QStringLiteral("companion-message-retry-booking"));
     connect(retry, &QPushButton::clicked, this, &CompanionMessageBookingSummary::retryRequested);
     failureRow->addWidget(retry, 0, Qt::AlignVCenter);
     column->addWidget(m_failure);

@@ -3,11 +3,19 @@
 #include "api/companion/companion_booking.h"
 #include "api/companion/companion_booking_threads.h"
 
+#include <QColor>
 #include <QWidget>
 
 class NuvoLabel;
 class QProgressBar;
 class QPushButton;
+
+// companionBenefitText as the plain-text label it is, for a view that sets its text or alignment afterwards.
+[[nodiscard]] NuvoLabel *companionPlainText(
+    const QString &text, int pixelSize, int weight, const QColor &color, const QString &key = {});
+
+// A text button of the companion pages ("查看订单", "查看更早消息"), named key.
+[[nodiscard]] QPushButton *companionTextButton(const QString &text, const QString &key);
 
 // One message of a booking's thread: the sender above ("我" for the signed-in user's own, else the name the
 // display-name lookup gives, the sender name or "服务参与人"), the text in a bubble of at most 86 % of the width

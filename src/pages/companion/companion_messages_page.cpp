@@ -32,39 +32,10 @@ namespace {
 
 constexpr int kComposerLines = 4;
 
-QPushButton *messagesPageButton(const QString &text, const QString &key)
-{
-    auto *button = new QPushButton(text);
-    button->setObjectName(key);
-    NuvoTheme::setButtonKind(button, NuvoButtonKind::Text);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-NuvoLabel *messagesPageText(const QString &text, int pixelSize, const QColor &color, const QString &key)
-{
-    auto *label = new NuvoLabel(text);
-    label->setObjectName(key);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 QToolButton *messagesBarButton(NuvoIconShape icon, const QString &tooltip, const QString &key)
 {
-    auto *button = new QToolButton;
-    button->setObjectName(key);
+    QToolButton *button = companionRefreshButton(tooltip, key);
     button->setIcon(NuvoIcons::icon(icon, CompanionStyle::standard().cardTitle.color, 22));
-    button->setIconSize(QSize(22, 22));
-    button->setToolTip(nuvoPlainToolTip(tooltip));
-    button->setAccessibleName(tooltip);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 
@@ -95,8 +66,8 @@ CompanionMessagesPage::CompanionMessagesPage(
         [this] { push(AppRoutes::companionBookingPath(m_state->state().bookingId)); });
     connect(m_summary, &CompanionMessageBookingSummary::retryRequested, this, [this] { m_state->retryBooking(); });
     topColumn->addWidget(m_summary);
-    auto *notice = messagesPageText(QStringLiteral("改期、加时和退款请在预约中提交确认；聊天内容不会直接修改订单。"), 12,
-        style.cardLine.color, QStringLiteral("companion-messages-notice"));
+    auto *notice = companionPlainText(QStringLiteral("改期、加时和退款请在预约中提交确认；聊天内容不会直接修改订单。"), 12,
+        400, style.cardLine.color, QStringLiteral("companion-messages-notice"));
     notice->setContentsMargins(16, 0, 16, 0);
     topColumn->addWidget(notice);
     column->addWidget(top);
@@ -113,7 +84,7 @@ CompanionMessagesPage::CompanionMessagesPage(
     auto *bottomColumn = new QVBoxLayout(bottom);
     bottomColumn->setContentsMargins(16, 8, 12, 10);
     bottomColumn->setSpacing(6);
-    m_reason = messagesPageText(QString(), 12, style.amber, QStringLiteral("companion-messages-reason"));
+    m_reason = companionPlainText(QString(), 12, 400, style.amber, QStringLiteral("companion-messages-reason"));
     bottomColumn->addWidget(m_reason);
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
@@ -149,7 +120,7 @@ CompanionMessagesPage::CompanionMessagesPage(
     connect(m_send, &QToolButton::clicked, this, [this] { send(); });
     row->addWidget(m_send, 0, Qt::AlignBottom);
     bottomColumn->addLayout(row);
-    m_counter = messagesPageText(QStringLiteral("0/%1").arg(CompanionMessagesState::kTextLimit), 11, style.cardLine.color,
+    m_counter = companionPlainText(QStringLiteral("0/%1").arg(CompanionMessagesState::kTextLimit), 11, 400, style.cardLine.color,
         QStringLiteral("companion-messages-counter"));
     m_counter->setAlignment(Qt::AlignRight);
     bottomColumn->addWidget(m_counter);
@@ -213,7 +184,7 @@ QWidget *CompanionMessagesPage::threadView(const CompanionPage<CompanionMessage>
     column->addStretch(1);
     if (page.nextCursor) {
         const std::optional<QString> older = page.nextCursor;
-        QPushButton *button = messagesPageButton(QStringLiteral("查看更早消息"), QStringLiteral("companion-messages-older"));
+        QPushButton *button = companionTextButton(QStringLiteral("查看更早消息"), QStringLiteral("companion-messages-older"));
         connect(button, &QPushButton::clicked, this, [this, older] { m_state->showPage(older); });
         column->addWidget(button, 0, Qt::AlignHCenter);
     }
@@ -222,13 +193,13 @@ QWidget *CompanionMessagesPage::threadView(const CompanionPage<CompanionMessage>
         column->addWidget(new CompanionMessageBubble(message, view.isMine(message)));
     }
     if (page.items.isEmpty()) {
-        NuvoLabel *empty = messagesPageText(QStringLiteral("暂无服务消息，可以在这里沟通集合时间和行程安排。"), 14,
-            CompanionStyle::standard().cardLine.color, QStringLiteral("companion-messages-empty"));
+        NuvoLabel *empty = companionPlainText(QStringLiteral("暂无服务消息，可以在这里沟通集合时间和行程安排。"), 14,
+            400, CompanionStyle::standard().cardLine.color, QStringLiteral("companion-messages-empty"));
         empty->setAlignment(Qt::AlignCenter);
         column->addWidget(empty);
     }
     if (view.viewedCursor) {
-        QPushButton *latest = messagesPageButton(QStringLiteral("返回最新消息"), QStringLiteral("companion-messages-latest"));
+        QPushButton *latest = companionTextButton(QStringLiteral("返回最新消息"), QStringLiteral("companion-messages-latest"));
         connect(latest, &QPushButton::clicked, this, [this] { m_state->showPage(std::nullopt); });
         column->addWidget(latest, 0, Qt::AlignHCenter);
     }

@@ -5,6 +5,7 @@
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
+#include "components/companion/companion_messages_views.h"
 #include "components/companion/companion_order_record_views.h"
 #include "components/companion/companion_scaffold.h"
 #include "components/companion/companion_style.h"
@@ -29,17 +30,8 @@ constexpr int kOrderRecordFailureIcon = 44;
 
 NuvoLabel *orderRecordText(int pixelSize, int weight, const QColor &color, const QString &key)
 {
-    auto *label = new NuvoLabel;
-    label->setObjectName(key);
-    label->setWordWrap(true);
+    NuvoLabel *label = companionPlainText(QString(), pixelSize, weight, color, key);
     label->setAlignment(Qt::AlignHCenter);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
     return label;
 }
 

@@ -224,5 +224,46 @@ TEST_F(CompanionMessagesJourneyTest, TheBuyerAndTheStaffMemberExchangeMessagesAn
     waitFor([&] { return router()->currentLocation() == QStringLiteral("/companion/bookings"); });
 }
 
+// The other side of the same booking: 旅行者苏苏 reads 林小雨's messages on the left under her name, answers, and
+// opens the dispute she reported herself, which is no order of hers ("返回上一页", no award shown to a reporter).
+TEST_F(CompanionMessagesJourneyTest, TheStaffMemberReadsTheThreadFromHerSideAndTheDisputeSheReported)
+{
+    start();
+    signInToHome(kMessagesStaffPhone, kSamplePassword);
+
+    auto *page = openPage<CompanionMessagesPage>(AppRoutes::companionMessagesPath(kMessagesBooking));
+    ASSERT_TRUE(page);
+    waitForThread(page);
+    waitFor([&] { return page->sendButton()->isEnabled(); });
+    const QList<CompanionMessageBubble *> latest = bubbles(page);
+    ASSERT_EQ(latest.size(), 20);
+    EXPECT_FALSE(latest.last()->mine());
+    EXPECT_EQ(latest.last()->senderText(), QStringLiteral("林小雨"));
+    EXPECT_TRUE(latest.at(latest.size() - 2)->mine());
+
+    page->composer()->insertPlainText(QStringLiteral("好的，明天见"));
+    tap(page->sendButton());
+    waitFor([&] {
+        const QList<CompanionMessageBubble *> shown = bubbles(page);
+        return page->composer()->toPlainText().isEmpty() && !shown.isEmpty()
+            && shown.last()->bubble()->text() == QStringLiteral("好的，明天见");
+    });
+    EXPECT_TRUE(bubbles(page).last()->mine());
+    EXPECT_EQ(bubbles(page).last()->senderText(), QStringLiteral("我"));
+
+    // A payment is the buyer's alone.
+    CompanionOrderRecordPage *payment = openRecord(AppRoutes::companionPaymentDetailPath(kMessagesBooking, QStringLiteral("pa-6401")));
+    ASSERT_TRUE(payment);
+    EXPECT_EQ(payment->failureTitle(), QStringLiteral("当前记录不可用"));
+
+    CompanionOrderRecordPage *dispute = openRecord(AppRoutes::companionDisputeDetailPath(kMessagesBooking, QStringLiteral("dp-6402")));
+    ASSERT_TRUE(dispute);
+    EXPECT_EQ(heroLabel(dispute), QStringLiteral("已处理"));
+    EXPECT_TRUE(showsText(dispute, QStringLiteral("平台已核实双方沟通记录，本次不作调整。")));
+    EXPECT_FALSE(showsText(dispute, QStringLiteral("裁定退款金额")));
+    EXPECT_EQ(dispute->backButton()->text(), QStringLiteral("返回上一页"));
+    screenshot(QStringLiteral("companion-order-record-dispute"));
+}
+
 } // namespace
 } // namespace e2e

@@ -197,7 +197,7 @@ TEST_F(CompanionProviderWorkbenchJourneyTest, StaffSeesCountsBothTabsFiltersADat
     const struct {
         const char *key;
         const char *number;
-    } counts[] = { { "pending_confirmation", "1" }, { "upcoming", "2" }, { "in_service", "1" } };
+    } counts[] = { { "pending_confirmation", "1" }, { "upcoming", "3" }, { "in_service", "1" } };
     for (const auto &count : counts) {
         auto *cell = page->findChild<CompanionProviderCountCell *>(QStringLiteral("provider-count:") + QLatin1String(count.key));
         ASSERT_TRUE(cell) << count.key;
@@ -232,7 +232,7 @@ TEST_F(CompanionProviderWorkbenchJourneyTest, StaffSeesCountsBothTabsFiltersADat
     showTab(page, 1);
     waitFor([&] {
         CompanionProviderOrderTab *own = page->orderTab(1);
-        return own && own->list() && own->list()->store().count() == 7;
+        return own && own->list() && own->list()->store().count() == 9;
     });
     screenshot(QStringLiteral("companion-provider-own-orders"));
 
