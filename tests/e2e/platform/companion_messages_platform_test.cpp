@@ -202,6 +202,12 @@ TEST_F(CompanionMessagesJourneyTest, TheBuyerAndTheStaffMemberExchangeMessagesAn
     EXPECT_TRUE(showsText(dispute, QStringLiteral("本次处理未安排退款。")));
     EXPECT_EQ(dispute->backButton()->text(), QStringLiteral("返回订单"));
 
+    // Her own dispute, closed without a word of its outcome.
+    CompanionOrderRecordPage *closedDispute = openRecord(AppRoutes::companionDisputeDetailPath(kMessagesBooking, QStringLiteral("dp-6401")));
+    ASSERT_TRUE(closedDispute);
+    EXPECT_EQ(heroLabel(closedDispute), QStringLiteral("已关闭"));
+    EXPECT_TRUE(showsText(closedDispute, QStringLiteral("当前记录暂未提供处理说明，请刷新查看最新结果。")));
+
     // A payment of another booking under this booking's path: refused, nothing of it shown.
     CompanionOrderRecordPage *foreign = openRecord(AppRoutes::companionPaymentDetailPath(kMessagesBooking, QStringLiteral("pa-6421")));
     ASSERT_TRUE(foreign);
