@@ -144,12 +144,17 @@ TEST(CompanionOrderRecordViewsTest, AMessageBubbleNamesItsSender)
     for (const Case &item : cases) {
         SCOPED_TRACE(item.senderName);
         const CompanionMessage message = CompanionMessage::fromJson(
-            Json { { "id", "m1" }, { "text", "<b>你好</b>" }, { "sender_name", item.senderName }, { "sender_user_id", "x9" } });
+            Json { { "id", "m1" }, { "text", "<b>你好</b>" }, { "sender_name", item.senderName }, { "sender_user_id", "x9" },
+                { "created_at", "2026-12-19T17:30:00Z" } });
         CompanionMessageBubble bubble(message, item.mine);
         EXPECT_EQ(bubble.senderText(), item.shown);
         EXPECT_EQ(bubble.objectName(), QStringLiteral("service-message-m1"));
         EXPECT_EQ(bubble.bubble()->text(), QStringLiteral("<b>你好</b>"));
         EXPECT_EQ(bubble.bubble()->textFormat(), Qt::PlainText);
+        // Beijing time, the next day there, whatever the machine's zone.
+        auto *time = bubble.findChild<QLabel *>(QStringLiteral("companion-message-time"));
+        ASSERT_TRUE(time);
+        EXPECT_EQ(time->text(), QStringLiteral("2026-12-20 01:30（北京时间）"));
     }
 }
 
