@@ -3,6 +3,7 @@
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
 #include "platform/session/session_providers.h"
+#include "platform/session/session_store.h"
 #include "providers/provider_container.h"
 #include "stores/companion/companion_order_record_providers.h"
 #include "stores/companion/companion_read_providers.h"
@@ -172,6 +173,25 @@ TEST_F(CompanionOrderRecordStateTest, APaymentCheckAsksTheChannelOnlyOnTheSchedu
         for (const RecordedRequest &request : net.server.requests())
             EXPECT_FALSE(request.hasHeader("Idempotency-Key"));
     }
+}
+
+// A check whose answer comes after a change of account says nothing and leaves the page idle.
+TEST_F(CompanionOrderRecordStateTest, ACheckAnsweredAfterAnAccountChangeIsDroppedSilently)
+{
+    CompanionOrderRecordState state(container, key);
+    settle(state);
+    ASSERT_TRUE(state.state().record.hasValue());
+    check = FakeResponse::envelope(recordPayment({ { "status", "SUCCEEDED" } })).withDelay(300);
+    auto checking = state.queryPayment();
+    testsupport::runUntil([&] { return checks() == 1; });
+    EXPECT_TRUE(state.state().querying);
+    container.read(sessionStoreProvider.notifier())
+        ->setSession(QStringLiteral("a.other"), QStringLiteral("entry_home"), QStringLiteral("r2"),
+            { .persist = false, .startsNewAuthentication = true, .userId = QStringLiteral("10001") });
+    testsupport::runTask(std::move(checking));
+    EXPECT_TRUE(state.state().notice.isEmpty());
+    EXPECT_EQ(state.state().noticeSerial, 0u);
+    EXPECT_FALSE(state.state().querying);
 }
 
 } // namespace
