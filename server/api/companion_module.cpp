@@ -22,6 +22,8 @@
 #include "api/companion_reserve_resource.h"
 #include "api/companion_reserve_store.h"
 #include "api/companion_json.h"
+#include "api/companion_messages_resource.h"
+#include "api/companion_order_record_resource.h"
 #include "api/companion_rows.h"
 #include "api/companion_service_states.h"
 #include "api/companion_staff_resource.h"
@@ -90,6 +92,7 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     CompanionBookingsListResource::seed(context, *m_store, now);
     m_directDemands->seed(sampleWorld::document(QStringLiteral("companion_direct_demand")), now);
     m_reserve->seed(sampleWorld::document(QStringLiteral("companion_reserve")), now);
+    CompanionMessagesResource::seed(*m_store, context.accounts, *m_rows, now);
 }
 
 namespace {
@@ -146,6 +149,8 @@ void CompanionModule::registerRoutes(ServerContext &context)
     CompanionBookingsListResource::registerRoutes(context, *m_states, *m_store, *m_staff);
     CompanionDirectDemandResource::registerRoutes(context, *m_states, *m_directDemands);
     CompanionReserveResource::registerRoutes(context, *m_states, *m_reserve);
+    CompanionMessagesResource::registerRoutes(context, *m_states, *m_store, *m_rows);
+    CompanionOrderRecordResource::registerRoutes(context, *m_states, *m_store);
     // Last: its refusals take every companion path the others leave.
     CompanionBookingResource::registerRoutes(context, *m_states, *m_store);
 }

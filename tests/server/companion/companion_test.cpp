@@ -75,6 +75,7 @@ TEST_F(CompanionTest, BookingsAreTheBuyersAndTheStaffMembers)
     EXPECT_EQ(mine["items"][0]["status"], "BOOKED");
     EXPECT_EQ(mine["items"][0]["viewer_role"], "buyer");
     EXPECT_EQ(mine["items"][0]["workflow"], "scheduled_service_v1");
+    EXPECT_EQ(mine["items"][1]["id"], "cb-4999");
     EXPECT_EQ(mine["items"][1]["status"], "COMPLETED");
     EXPECT_TRUE(mine["items"][1]["review"].is_object());
 
