@@ -11,6 +11,8 @@
 #include "api/companion_history_resource.h"
 #include "api/companion_invitation_resource.h"
 #include "api/companion_invitation_store.h"
+#include "api/companion_replacement_resource.h"
+#include "api/companion_replacement_store.h"
 #include "api/companion_rows.h"
 #include "api/companion_service_states.h"
 #include "api/companion_staff_resource.h"
@@ -47,6 +49,8 @@ void CompanionModule::createSchema(ServerContext &context)
     m_staff->createSchema();
     m_claims = std::make_unique<CompanionClaimStore>(context.db, context.accounts, *m_store, *m_staff);
     m_claims->createSchema();
+    m_replacements = std::make_unique<CompanionReplacementStore>(context.db, context.accounts, *m_store);
+    m_replacements->createSchema();
 }
 
 void CompanionModule::seed(ServerContext &context, const Json &world)
@@ -63,6 +67,9 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     const Json staffWorld = sampleWorld::document(QStringLiteral("companion_staff"));
     m_staff->seed(staffWorld, now);
     m_claims->seed(staffWorld, now);
+    const Json replacementWorld = sampleWorld::document(QStringLiteral("companion_replacement"));
+    m_store->seed(replacementWorld, context.accounts, context.media, now);
+    m_replacements->seed(replacementWorld, now);
 }
 
 void CompanionModule::registerRoutes(ServerContext &context)
@@ -76,6 +83,7 @@ void CompanionModule::registerRoutes(ServerContext &context)
     CompanionStaffResource::registerRoutes(context, *m_states, *m_staff);
     CompanionClaimResource::registerRoutes(context, *m_states, *m_claims);
     CompanionHistoryResource::registerRoutes(context, *m_states, *m_rows);
+    CompanionReplacementResource::registerRoutes(context, *m_states, *m_replacements);
     // Last: its refusals take every companion path the others leave.
     CompanionBookingResource::registerRoutes(context, *m_states, *m_store);
 }

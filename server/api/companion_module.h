@@ -7,6 +7,7 @@
 class CompanionBenefitStore;
 class CompanionClaimStore;
 class CompanionInvitationStore;
+class CompanionReplacementStore;
 class CompanionRows;
 class CompanionServiceStates;
 class CompanionStaffStore;
@@ -45,4 +46,5 @@ private:
     std::unique_ptr<CompanionWithdrawalStore> m_withdrawals;
     std::unique_ptr<CompanionStaffStore> m_staff;
     std::unique_ptr<CompanionClaimStore> m_claims;
+    std::unique_ptr<CompanionReplacementStore> m_replacements;
 };

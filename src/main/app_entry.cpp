@@ -11,6 +11,7 @@
 #include "pages/companion/companion_calendar_page.h"
 #include "pages/companion/companion_request_page.h"
 #include "pages/companion/companion_history_page.h"
+#include "pages/companion/companion_replacement_page.h"
 #include "pages/companion/companion_provider_workbench_page.h"
 #include "pages/membership/membership_checkout_routes.h"
 #include "pages/membership/membership_appearance_routes.h"
@@ -129,6 +130,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("companion-calendar"), &CompanionCalendarPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-claims"), &CompanionRequestPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-history"), &CompanionHistoryPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("companion-replacements"), &CompanionReplacementsPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-provider-workbench"), &CompanionProviderWorkbenchPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("membership-checkout"), &MembershipCheckoutRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("membership-appearance"), &MembershipAppearanceRoutes::registerPages);
