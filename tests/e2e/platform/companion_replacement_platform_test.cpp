@@ -30,6 +30,17 @@ const QString kReplacementRules = QStringLiteral("<b>接续规则</b>：新人�
 
 class CompanionReplacementJourneyTest : public CompanionJourneyTest {
 protected:
+    // The journey's wait, naming the line of the condition that was never reached.
+    void waitFor(const std::function<bool()> &condition, int line = __builtin_LINE()) const
+    {
+        try {
+            PlatformJourneyTest::waitFor(condition);
+        } catch (...) {
+            ADD_FAILURE() << "condition of line " << line << " not reached";
+            throw;
+        }
+    }
+
     static QLabel *plainLabel(QWidget *root, const QString &text)
     {
         for (QLabel *label : root->findChildren<QLabel *>()) {
@@ -73,14 +84,19 @@ protected:
         waitFor([&] { return !list->list()->store().isRefreshing() && list->list()->store().firstPageLoaded(); });
     }
 
+    // The shown dialog of that name (one closed before may linger hidden).
+    NuvoAlertDialog *visibleDialog(const QString &name) const
+    {
+        for (NuvoAlertDialog *dialog : window->findChildren<NuvoAlertDialog *>(name)) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    }
     NuvoAlertDialog *dialogNamed(const QString &name)
     {
-        NuvoAlertDialog *dialog = nullptr;
-        waitFor([&] {
-            dialog = window->findChild<NuvoAlertDialog *>(name);
-            return dialog && dialog->isVisible();
-        });
-        return dialog;
+        waitFor([&] { return visibleDialog(name) != nullptr; });
+        return visibleDialog(name);
     }
 
     // Confirms the decision the button asks for and waits for the offer's new status.
@@ -168,8 +184,7 @@ TEST_F(CompanionReplacementJourneyTest, AStaffMemberDecidesOffersAndTakesOverWit
 
     // Once the first dialog's guard lapsed, the right code takes over the booking.
     waitFor([&] {
-        NuvoAlertDialog *again = window->findChild<NuvoAlertDialog *>(QStringLiteral("companion-text-dialog"));
-        if (again && again->isVisible())
+        if (visibleDialog(QStringLiteral("companion-text-dialog")))
             return true;
         if (QPushButton *take = button(ready, QStringLiteral("验证并接续服务")))
             tap(take);
