@@ -124,7 +124,7 @@ TEST_F(CompanionReplacementJourneyTest, AStaffMemberDecidesOffersAndTakesOverWit
 
     auto *list = openPage<CompanionReplacementsPage>(AppRoutes::companionReplacementsPath());
     ASSERT_TRUE(list);
-    waitFor([&] { return list->list()->store().count() == 8; });
+    waitFor([&] { return list->list()->store().count() == 7; });
     EXPECT_EQ(list->findChild<QWidget *>(QStringLiteral("companion-replacements-refresh"))->toolTip(),
         QStringLiteral("刷新替换状态"));
     EXPECT_FALSE(list->longListNote()->isVisible());

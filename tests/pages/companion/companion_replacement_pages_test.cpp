@@ -7,6 +7,7 @@
 #include "components/companion/companion_record_async.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "routes/app_router.h"
 #include "stores/companion/companion_replacement_providers.h"
 #include "stores/paging/paged_store.h"
 #include "support/run_task.h"

@@ -42,7 +42,7 @@ TEST_F(CompanionReplacementTest, EachSideListsItsOffersWithItsOwnActions)
 {
     const Json staff = calls.get(QStringLiteral("/provider/replacement-offers"), kStaff).data();
     EXPECT_EQ(ids(staff["items"]),
-        (std::vector<std::string> { "rp-6701", "rp-6702", "rp-6703", "rp-6704", "rp-6705", "rp-6706", "rp-6707", "rp-6708" }));
+        (std::vector<std::string> { "rp-6701", "rp-6702", "rp-6703", "rp-6704", "rp-6705", "rp-6706", "rp-6708" }));
     EXPECT_TRUE(staff["next_cursor"].is_null());
     const Json ready = offer("rp-6701");
     EXPECT_EQ(ready["status"], "ready");
@@ -52,8 +52,11 @@ TEST_F(CompanionReplacementTest, EachSideListsItsOffersWithItsOwnActions)
     EXPECT_EQ(ready["booking_status"], "IN_SERVICE");
     EXPECT_EQ(ready["new_provider_income_minor"], 32000);
     EXPECT_EQ(ready["rules"].get<std::string>().rfind("<b>", 0), 0u);
-    // As the outgoing staff member of another offer: no actions.
-    EXPECT_EQ(offer("rp-6707")["allowed_actions"], Json::array());
+    // As the outgoing staff member of an offer: no actions, and not the new one's pay.
+    const Json handedOn = offer("rp-6704");
+    EXPECT_EQ(handedOn["allowed_actions"], Json::array());
+    EXPECT_TRUE(handedOn["new_provider_income_minor"].is_null());
+    EXPECT_EQ(offer("rp-6707", 10004)["allowed_actions"], Json::array({ "accept", "reject" }));
 
     const Json bought = offer("rp-6701", kBuyer);
     EXPECT_EQ(bought["allowed_actions"], Json::array({ "handover_code", "reject" }));
@@ -64,7 +67,7 @@ TEST_F(CompanionReplacementTest, EachSideListsItsOffersWithItsOwnActions)
 
     calls.expectAnswers({
         { "another account's offer", "GET", QStringLiteral("/replacement-offers/rp-6701"), nullptr, 10003, 40401 },
-        { "an offer of nobody the user is", "GET", QStringLiteral("/replacement-offers/rp-6707"), nullptr, 10002, 40401 },
+        { "an offer of nobody the user is", "GET", QStringLiteral("/replacement-offers/rp-6707"), nullptr, 10003, 40401 },
         { "another account's booking", "GET", QStringLiteral("/bookings/cb-6701/replacement-offers"), nullptr, 10002, 40401 },
         { "an unknown offer", "GET", QStringLiteral("/replacement-offers/rp-0"), nullptr, kStaff, 40401 },
     });
@@ -74,12 +77,12 @@ TEST_F(CompanionReplacementTest, EachSideListsItsOffersWithItsOwnActions)
 // closed offer is refused, and the same key replays.
 TEST_F(CompanionReplacementTest, TheLastAcceptanceMovesABookingNotUnderWay)
 {
-    const qint64 before = booking("cb-6702")["version"];
+    const qint64 before = booking("cb-6702", 10002)["version"];
     const Answer accepted = decide("rp-6702", "accept", kStaff, QStringLiteral("k1"));
     ASSERT_EQ(accepted.code(), 0) << accepted.body.toStdString();
     EXPECT_EQ(accepted.data()["status"], "committed");
     EXPECT_EQ(accepted.data()["allowed_actions"], Json::array());
-    const Json moved = booking("cb-6702");
+    const Json moved = booking("cb-6702", 10002);
     EXPECT_EQ(moved["provider_user_id"], "10006");
     EXPECT_EQ(moved["version"], before + 1);
 
@@ -89,7 +92,7 @@ TEST_F(CompanionReplacementTest, TheLastAcceptanceMovesABookingNotUnderWay)
         { "a closed offer", "POST", QStringLiteral("/replacement-offers/rp-6705/decisions"),
             Json { { "expected_version", offer("rp-6705")["version"] }, { "decision", "accept" } }, kStaff, 40967 },
         { "the outgoing staff member", "POST", QStringLiteral("/replacement-offers/rp-6707/decisions"),
-            Json { { "expected_version", offer("rp-6707")["version"] }, { "decision", "reject" } }, kStaff, 40967 },
+            Json { { "expected_version", offer("rp-6707", 10005)["version"] }, { "decision", "reject" } }, 10005, 40967 },
     });
     const Answer rejected = decide("rp-6703", "reject", kStaff);
     ASSERT_EQ(rejected.code(), 0) << rejected.body.toStdString();

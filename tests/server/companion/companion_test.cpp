@@ -60,13 +60,15 @@ TEST_F(CompanionTest, TheCatalogueHasItsProductsWithPictures)
 TEST_F(CompanionTest, BookingsAreTheBuyersAndTheStaffMembers)
 {
     const Json mine = get(QStringLiteral("/api/v1/companion/bookings?scope=buyer&limit=20")).data();
-    ASSERT_EQ(mine["items"].size(), 2u);
+    // cb-6701 is the service under way whose staff member is being replaced (companion_replacement.json).
+    ASSERT_EQ(mine["items"].size(), 3u);
     EXPECT_EQ(mine["items"][0]["id"], "cb-5001");
     EXPECT_EQ(mine["items"][0]["status"], "BOOKED");
     EXPECT_EQ(mine["items"][0]["viewer_role"], "buyer");
     EXPECT_EQ(mine["items"][0]["workflow"], "scheduled_service_v1");
-    EXPECT_EQ(mine["items"][1]["status"], "COMPLETED");
-    EXPECT_TRUE(mine["items"][1]["review"].is_object());
+    EXPECT_EQ(mine["items"][1]["id"], "cb-6701");
+    EXPECT_EQ(mine["items"][2]["status"], "COMPLETED");
+    EXPECT_TRUE(mine["items"][2]["review"].is_object());
 
     struct Case {
         const char *query;
@@ -74,11 +76,12 @@ TEST_F(CompanionTest, BookingsAreTheBuyersAndTheStaffMembers)
         std::vector<std::string> ids;
     };
     const QList<Case> cases{
-        {"scope=buyer&limit=20&status_group=upcoming", 10001, {"cb-5001"}},
+        {"scope=buyer&limit=20&status_group=upcoming", 10001, {"cb-5001", "cb-6701"}},
         {"scope=buyer&limit=20&status_group=matching", 10001, {}},
-        {"scope=buyer&limit=20&status_group=all", 10001, {"cb-5001", "cb-4999"}},
+        {"scope=buyer&limit=20&status_group=all", 10001, {"cb-5001", "cb-6701", "cb-4999"}},
         {"scope=buyer&limit=1", 10001, {"cb-5001"}},
-        {"scope=buyer&limit=1&cursor=1", 10001, {"cb-4999"}},
+        {"scope=buyer&limit=1&cursor=1", 10001, {"cb-6701"}},
+        {"scope=buyer&limit=1&cursor=2", 10001, {"cb-4999"}},
         {"scope=provider&limit=20", 10006, {"cb-5102", "cb-5001", "cb-5101", "cb-5104", "cb-5103", "cb-4999", "cb-4801"}},
         {"scope=buyer&limit=20", 10003, {}},
     };
