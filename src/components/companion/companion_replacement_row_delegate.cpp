@@ -24,13 +24,6 @@ const CompanionReplacement *replacementAt(const QModelIndex &index)
     return pagedValue<CompanionReplacement>(index.data(PagedListModel::ItemRole));
 }
 
-void replacementLine(QPainter &painter, const QRect &box, const QString &text, const QFont &font, const QColor &color)
-{
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
-}
 
 } // namespace
 
@@ -112,22 +105,17 @@ void CompanionReplacementRowDelegate::paint(QPainter *painter, const QStyleOptio
     painter->save();
     CompanionPanel::paintCard(*painter, QRectF(layout.card));
     painter->setRenderHint(QPainter::Antialiasing);
-    replacementLine(*painter, layout.title, content.title, style.cardTitle.font, style.cardTitle.color);
+    companionPaintRowLine(*painter, layout.title, content.title, style.cardTitle.font, style.cardTitle.color);
     CompanionBadge::paint(*painter, layout.badge, content.status, style.accent);
-    replacementLine(*painter, layout.provider, content.provider, style.cardName.font, style.cardName.color);
-    replacementLine(*painter, layout.start, content.start, style.cardLine.font, style.cardLine.color);
-    replacementLine(*painter, layout.end, content.end, style.cardLine.font, style.cardLine.color);
+    companionPaintRowLine(*painter, layout.provider, content.provider, style.cardName.font, style.cardName.color);
+    companionPaintRowLine(*painter, layout.start, content.start, style.cardLine.font, style.cardLine.color);
+    companionPaintRowLine(*painter, layout.end, content.end, style.cardLine.font, style.cardLine.color);
     if (!content.handover.isEmpty())
-        replacementLine(*painter, layout.handover, content.handover, style.cardLine.font, style.accent);
+        companionPaintRowLine(*painter, layout.handover, content.handover, style.cardLine.font, style.accent);
     if (!content.pay.isEmpty())
-        replacementLine(*painter, layout.pay, content.pay, style.cardName.font, style.cardTitle.color);
+        companionPaintRowLine(*painter, layout.pay, content.pay, style.cardName.font, style.cardTitle.color);
 
-    const QRectF pill = QRectF(layout.button).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter->setPen(QPen(style.accent, 1));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-    painter->setFont(style.cardButton);
-    painter->drawText(layout.button, Qt::AlignCenter, kOpenText);
+    companionPaintRowButton(*painter, layout.button, kOpenText);
     painter->restore();
 }
 
