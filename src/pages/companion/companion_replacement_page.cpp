@@ -2,6 +2,8 @@
 
 #include "api/companion/companion_replacement.h"
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/companion/companion_benefit_views.h"
 #include "components/companion/companion_blocks.h"
@@ -21,6 +23,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int kReplacementsEmptyIconSize = 40;
 
 QCoro::Task<void> replacementPushAndWait(QPointer<RouteNavigator> navigator, QString location)
 {
@@ -44,11 +48,26 @@ CompanionReplacementsPage::CompanionReplacementsPage(
     // The list shows its footer as it pleases; the note inside it shows only for a long page.
     auto *footer = new QWidget;
     auto *footerColumn = new QVBoxLayout(footer);
-    footerColumn->setContentsMargins(4, 4, 4, 8);
+    footerColumn->setContentsMargins(0, 0, 0, 8);
     m_longListNote = companionBenefitText(QStringLiteral("当前展示最近的替换记录，较早记录请联系平台查询。"), 12, 400,
         style.cardLine.color, QStringLiteral("companion-replacements-long-note"));
     m_longListNote->hide();
     footerColumn->addWidget(m_longListNote);
+    // No offers: a panel with the swap sign in place of the list's own empty line.
+    auto *empty = new CompanionPanel;
+    empty->setObjectName(QStringLiteral("companion-replacements-empty"));
+    auto *emptyIcon = new NuvoLabel;
+    emptyIcon->setPixmap(NuvoIcons::icon(NuvoIconShape::Swap, style.grey, kReplacementsEmptyIconSize)
+                             .pixmap(QSize(kReplacementsEmptyIconSize, kReplacementsEmptyIconSize), devicePixelRatioF()));
+    emptyIcon->setAlignment(Qt::AlignCenter);
+    empty->addView(emptyIcon);
+    auto *emptyText = static_cast<NuvoLabel *>(
+        companionBenefitText(QStringLiteral("暂无人员替换记录"), 14, 400, style.cardLine.color));
+    emptyText->setAlignment(Qt::AlignCenter);
+    empty->addView(emptyText);
+    empty->hide();
+    footerColumn->addWidget(empty);
+    m_emptyPanel = empty;
 
     NuvoPagedListOptions<CompanionReplacement> options;
     options.store = m_state->list();
@@ -58,7 +77,8 @@ CompanionReplacementsPage::CompanionReplacementsPage(
             return offer.productTitle;
         return {};
     };
-    options.emptyLabel = QStringLiteral("暂无人员替换记录");
+    // The empty panel of the footer says it.
+    options.emptyLabel = QString();
     options.showFailures = true;
     options.padding = QMargins(16, 16, 16, 16);
     options.footer = footer;
@@ -100,7 +120,9 @@ void CompanionReplacementsPage::render()
 {
     const CompanionReplacementsView &view = m_state->state();
     m_scaffold->setCommandState(view.commandRunning, view.commandFailure);
-    m_longListNote->setVisible(m_state->list()->count() >= CompanionReplacementsState::kLongList);
+    const PagedStore &offers = *m_state->list();
+    m_longListNote->setVisible(offers.count() >= CompanionReplacementsState::kLongList);
+    m_emptyPanel->setVisible(offers.firstPageLoaded() && !offers.firstPageFailed() && offers.count() == 0);
 }
 
 void CompanionReplacementsPage::open(const QString &replacementId)

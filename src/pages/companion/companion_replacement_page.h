@@ -32,6 +32,8 @@ public:
     [[nodiscard]] CompanionReplacementRowDelegate *rowDelegate() const { return m_delegate; }
     // The note that older offers are not shown, visible from CompanionReplacementsState::kLongList offers on.
     [[nodiscard]] QWidget *longListNote() const { return m_longListNote; }
+    // The panel shown when there are no offers.
+    [[nodiscard]] QWidget *emptyPanel() const { return m_emptyPanel; }
 
 private:
     void render();
@@ -43,4 +45,5 @@ private:
     NuvoPagedListBase *m_list = nullptr;
     CompanionReplacementRowDelegate *m_delegate = nullptr;
     QWidget *m_longListNote = nullptr;
+    QWidget *m_emptyPanel = nullptr;
 };

@@ -239,6 +239,13 @@ TEST_F(CompanionReplacementJourneyTest, TheBuyerOpensHerBookingsOffersAndShowsTh
     ASSERT_TRUE(odd);
     EXPECT_EQ(odd->state()->state().bookingId, std::optional<QString>(QStringLiteral("cb-6701&legacy_rule=true")));
     waitFor([&] { return odd->list()->store().firstPageFailed(); });
+
+    // As no staff member's, her own offers are none: the empty panel.
+    auto *own = openPage<CompanionReplacementsPage>(AppRoutes::companionReplacementsPath());
+    ASSERT_TRUE(own);
+    waitFor([&] { return own->emptyPanel()->isVisible(); });
+    EXPECT_TRUE(plainLabel(own, QStringLiteral("暂无人员替换记录")));
+    screenshot(QStringLiteral("companion-replacements-empty"), { .sizes = { QSize(440, 844) } });
 }
 
 } // namespace

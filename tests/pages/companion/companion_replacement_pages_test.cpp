@@ -133,10 +133,10 @@ TEST_F(CompanionReplacementPagesTest, TheDetailDrawsWhatTheOfferHolds)
     }
 }
 
-// From 100 offers on, the list says older ones are not shown.
-TEST_F(CompanionReplacementPagesTest, TheListNotesALongPage)
+// No offers show the empty panel; from 100 offers on, the list says older ones are not shown.
+TEST_F(CompanionReplacementPagesTest, TheListNotesAnEmptyAndALongPage)
 {
-    for (const int count : { 99, 100 }) {
+    for (const int count : { 0, 1, 99, 100 }) {
         SCOPED_TRACE(count);
         offers = Json::array();
         for (int i = 0; i < count; ++i)
@@ -146,8 +146,9 @@ TEST_F(CompanionReplacementPagesTest, TheListNotesALongPage)
             std::make_unique<CompanionReplacementsState>(container, std::nullopt, net.clock), nullptr);
         page.resize(440, 844);
         page.show();
-        testsupport::runUntil([&] { return page.list()->store().count() == count; });
+        testsupport::runUntil([&] { return page.list()->store().firstPageLoaded() && page.list()->store().count() == count; });
         EXPECT_EQ(page.longListNote()->isVisibleTo(&page), count >= CompanionReplacementsState::kLongList);
+        EXPECT_EQ(page.emptyPanel()->isVisibleTo(&page), count == 0);
     }
 }
 
