@@ -58,7 +58,7 @@ private:
     QColor m_color;
 };
 
-// Pieces of painted rows (list delegates that draw a card without widgets).
+// What painted rows draw (list delegates that draw a card without widgets).
 // One line: the text elided to the box, left-aligned and centred in its height.
 void companionPaintRowLine(QPainter &painter, const QRect &box, const QString &text, const QFont &font, const QColor &color);
 // The small outlined pill of a row's button, its text in the accent green.

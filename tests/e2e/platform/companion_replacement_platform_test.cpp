@@ -1,5 +1,5 @@
-// Staff replacement offers in the real app against the local platform: 13800000006 lists every offer she is part
-// of, accepts one, rejects another and takes over a service under way with the code its buyer shows; 13800000001
+// Staff replacement offers in the real app against the local platform: 13800000006 lists every offer she is on,
+// accepts one, rejects another and takes over a service under way with the code its buyer shows; 13800000001
 // opens the offers of her booking through the booking's query and shows the handover code.
 #include "e2e/platform/companion_journey.h"
 

@@ -37,7 +37,7 @@ protected:
     CompanionCalls calls { harness };
 };
 
-// Each side sees the offers it is part of, with the actions of its own role; the pay only the new staff member.
+// Each side sees the offers it belongs to, with the actions of its own role; the pay only the new staff member.
 TEST_F(CompanionReplacementTest, EachSideListsItsOffersWithItsOwnActions)
 {
     const Json staff = calls.get(QStringLiteral("/provider/replacement-offers"), kStaff).data();
