@@ -6,6 +6,8 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/companion/companion_commands.h"
+#include "stores/companion/companion_read_providers.h"
+#include "stores/companion/companion_replacement_providers.h"
 #include "stores/paging/paged_store.h"
 #include "support/run_task.h"
 
@@ -106,6 +108,16 @@ TEST_F(CompanionReplacementStateTest, ADecisionSendsTheShownVersionAndReadsTheOf
     const CompanionReplacement offer = loaded(state);
     EXPECT_EQ(net.server.requests().last().path, kReplacementBase + QStringLiteral("/replacement-offers/r%2F1"));
     const int detailReads = reads(QStringLiteral("/replacement-offers/r%2F1"));
+    // The booking and the staff member's offers, as other screens watch them.
+    const QString bookingPath = QStringLiteral("/api/v2/companion/bookings/b%2F1");
+    net.server.on(QStringLiteral("GET"), bookingPath, FakeResponse::envelope({ { "id", "b/1" }, { "status", "BOOKED" } }));
+    const ProviderSubscription booking
+        = container.listen(companionBookingProvider(QStringLiteral("b/1")), [](const AsyncValue<CompanionBooking> &) {});
+    const ProviderSubscription offers = container.listen(
+        companionReplacementsProvider(CompanionReplacementsKey {}), [](const AsyncValue<CompanionPage<CompanionReplacement>> &) {});
+    testsupport::runUntil([&] {
+        return net.server.requestCount(QStringLiteral("GET"), bookingPath) == 1 && reads(QStringLiteral("/provider/replacement-offers")) == 1;
+    });
 
     write = FakeResponse::json(500, Json { { "code", 50001 }, { "message", "服务繁忙" } });
     EXPECT_FALSE(testsupport::runTask(state.decide(offer, CompanionReplacementDetailState::kReject)));
@@ -113,7 +125,10 @@ TEST_F(CompanionReplacementStateTest, ADecisionSendsTheShownVersionAndReadsTheOf
     EXPECT_EQ(writes.at(0).path, kReplacementBase + QStringLiteral("/replacement-offers/r%2F1/decisions"));
     EXPECT_EQ(writes.at(0).json->dump(), Json({ { "expected_version", 3 }, { "decision", "reject" } }).dump());
     EXPECT_TRUE(state.state().commandFailure);
-    testsupport::runUntil([&] { return reads(QStringLiteral("/replacement-offers/r%2F1")) == detailReads + 1; });
+    testsupport::runUntil([&] {
+        return reads(QStringLiteral("/replacement-offers/r%2F1")) == detailReads + 1
+            && net.server.requestCount(QStringLiteral("GET"), bookingPath) == 2 && reads(QStringLiteral("/provider/replacement-offers")) == 2;
+    });
 
     write = FakeResponse::envelope(Json::object());
     state.dismissError();
