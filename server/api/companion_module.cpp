@@ -49,7 +49,7 @@ void CompanionModule::createSchema(ServerContext &context)
     m_staff->createSchema();
     m_claims = std::make_unique<CompanionClaimStore>(context.db, context.accounts, *m_store, *m_staff);
     m_claims->createSchema();
-    m_replacements = std::make_unique<CompanionReplacementStore>(context.db, context.accounts, *m_store);
+    m_replacements = std::make_unique<CompanionReplacementStore>(context.db, context.accounts, *m_store, *m_rows);
     m_replacements->createSchema();
 }
 

@@ -1,5 +1,6 @@
 #include "api/companion_replacement_store.h"
 
+#include "api/companion_rows.h"
 #include "api/companion_store.h"
 #include "core/secrets.h"
 #include "core/times.h"
@@ -63,10 +64,12 @@ struct CompanionReplacementStore::Offer {
     [[nodiscard]] bool open() const { return status() == kPending || status() == kReady; }
 };
 
-CompanionReplacementStore::CompanionReplacementStore(Database &db, const AccountStore &accounts, CompanionStore &bookings)
+CompanionReplacementStore::CompanionReplacementStore(
+    Database &db, const AccountStore &accounts, CompanionStore &bookings, CompanionRows &rows)
     : m_db(db)
     , m_accounts(accounts)
     , m_bookings(bookings)
+    , m_rows(rows)
 {
 }
 
@@ -237,7 +240,37 @@ void CompanionReplacementStore::moveBooking(const Offer &offer, qint64 nowMs)
     if (!booking["events"].is_array())
         booking["events"] = Json::array();
     booking["events"].push_back(Json { { "action", "provider_replaced" }, { "created_at", json::utf8(times::iso(nowMs)) } });
+    if (replacementText(stored->record, "status") == u"IN_SERVICE")
+        splitHistory(offer, booking, nowMs);
     m_bookings.updateBooking(booking);
+}
+
+void CompanionReplacementStore::splitHistory(const Offer &offer, const Json &booking, qint64 nowMs)
+{
+    const char *segmentKind = "history_segment";
+    const Json handedAt = json::utf8(times::iso(nowMs));
+    for (CompanionRows::Row row : m_rows.all({ segmentKind, offer.oldProviderId, {}, {} })) {
+        if (replacementText(row.record, "booking_id") != offer.bookingId)
+            continue;
+        row.record["segment_status"] = "replaced";
+        row.record["service_ended_at"] = handedAt;
+        row.record["version"] = row.record.value("version", 0) + 1;
+        m_rows.save(row);
+    }
+    Json segment = Json::object();
+    segment["version"] = 1;
+    segment["booking_id"] = json::utf8(offer.bookingId);
+    segment["product_title"] = json::utf8(replacementText(booking, "product_title"));
+    segment["status"] = "in_service";
+    segment["segment_status"] = "";
+    segment["location_name"] = json::utf8(replacementText(booking, "location_name"));
+    segment["start_at"] = handedAt;
+    segment["end_at"] = replacementValue(booking, "end_at");
+    segment["service_started_at"] = handedAt;
+    segment["service_ended_at"] = nullptr;
+    segment["provider_income_minor"] = replacementValue(offer.record, "new_provider_income_minor", 0);
+    segment["allowed_actions"] = Json::array();
+    m_rows.insert({ segmentKind, offer.newProviderId, {}, {} }, QStringLiteral("ha-"), nowMs, std::move(segment));
 }
 
 Json CompanionReplacementStore::decide(

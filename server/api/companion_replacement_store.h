@@ -7,6 +7,7 @@
 #include <optional>
 
 class AccountStore;
+class CompanionRows;
 class CompanionStore;
 class Database;
 
@@ -15,13 +16,14 @@ class Database;
 // ("committed"), one under way waits for the on-site handover ("ready"): the buyer asks for a six-digit code,
 // the new staff member enters it, and the booking moves ("committed"). Either side may reject or withdraw while
 // the offer is open ("rejected"); an open offer past its deadline is "expired". Every change moves the offer's
-// version, and a move of the booking its version.
+// version, and a move of the booking its version. A handover also splits the service history: the outgoing staff
+// member's segment of the booking ends "replaced" at the handover, and the new one's begins there.
 class CompanionReplacementStore final {
 public:
     // How long a handover code is valid.
     static constexpr qint64 kCodeMs = 15LL * 60 * 1000;
 
-    CompanionReplacementStore(Database &db, const AccountStore &accounts, CompanionStore &bookings);
+    CompanionReplacementStore(Database &db, const AccountStore &accounts, CompanionStore &bookings, CompanionRows &rows);
 
     void createSchema();
     // The offers of the document "companion_replacement" ("offers"), their deadlines minutes from now; its
@@ -49,8 +51,10 @@ private:
     void save(const Offer &offer);
     [[nodiscard]] Json present(const Offer &offer, qint64 userId) const;
     void moveBooking(const Offer &offer, qint64 nowMs);
+    void splitHistory(const Offer &offer, const Json &booking, qint64 nowMs);
 
     Database &m_db;
     const AccountStore &m_accounts;
     CompanionStore &m_bookings;
+    CompanionRows &m_rows;
 };

@@ -1,4 +1,7 @@
+#include "api/companion_rows.h"
 #include "companion/companion_calls.h"
+#include "core/server_context.h"
+#include "core/times.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +107,12 @@ TEST_F(CompanionReplacementTest, TheLastAcceptanceMovesABookingNotUnderWay)
 // booking's version and is good once.
 TEST_F(CompanionReplacementTest, AServiceUnderWayMovesOnlyWithTheHandoverCode)
 {
+    // The outgoing staff member's share of the service so far.
+    CompanionRows rows(harness.platform().context().db);
+    rows.insert({ "history_segment", kOutgoing, {}, {} }, QStringLiteral("ha-"), times::nowMs(),
+        Json { { "version", 1 }, { "booking_id", "cb-6701" }, { "product_title", "迪士尼全天陪玩" }, { "status", "in_service" },
+            { "segment_status", "" }, { "allowed_actions", Json::array() } },
+        QStringLiteral("ha-s6701"));
     const Json shown = offer("rp-6701", kBuyer);
     calls.expectAnswers({
         { "a stale booking version", "POST", QStringLiteral("/bookings/cb-6701/confirmation-code"),
@@ -140,6 +149,21 @@ TEST_F(CompanionReplacementTest, AServiceUnderWayMovesOnlyWithTheHandoverCode)
     EXPECT_EQ(moved["version"], shown["booking_version"].get<qint64>() + 1);
     EXPECT_EQ(booking("cb-6701", kStaff)["viewer_role"], "provider");
     EXPECT_EQ(calls.get(QStringLiteral("/bookings/cb-6701"), kOutgoing).status, 404);
+
+    // Each keeps the segment that was their own: the outgoing one's ends replaced, the new one's begins.
+    const Json ended = calls.get(QStringLiteral("/provider/history/ha-s6701"), kOutgoing).data();
+    EXPECT_EQ(ended["segment_status"], "replaced");
+    EXPECT_TRUE(ended["service_ended_at"].is_string());
+    Json begun;
+    const Json history = calls.get(QStringLiteral("/provider/history?limit=50"), kStaff).data();
+    for (const Json &segment : history["items"]) {
+        if (segment["booking_id"] == "cb-6701")
+            begun = segment;
+    }
+    ASSERT_TRUE(begun.is_object()) << history.dump();
+    EXPECT_EQ(begun["status"], "in_service");
+    EXPECT_EQ(begun["provider_income_minor"], 32000);
+    EXPECT_EQ(begun["start_at"], ended["service_ended_at"]);
 }
 
 } // namespace
