@@ -25,14 +25,6 @@ void CompanionBookingActionResource::registerRoutes(
             },
             CompanionJson::kWrite);
     }
-    router.addBoth("POST", QStringLiteral("/companion/bookings/:booking_id/confirmation-code"),
-        [&db, &states, &actions](ApiRequest &request) {
-            states.require(request, CompanionNeed::On);
-            const QString id = request.param(QStringLiteral("booking_id"));
-            return CompanionJson::written(
-                db, [&] { return actions.confirmationCode(request.userId(), id, request.json(), times::nowMs()); });
-        },
-        CompanionJson::kWrite);
     router.addBoth("POST", QStringLiteral("/companion/bookings/:booking_id/delegate-grants"),
         [&context, &db, &states, &actions](ApiRequest &request) {
             states.require(request, CompanionNeed::On);

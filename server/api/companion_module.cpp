@@ -24,6 +24,8 @@
 #include "api/companion_json.h"
 #include "api/companion_messages_resource.h"
 #include "api/companion_order_record_resource.h"
+#include "api/companion_replacement_resource.h"
+#include "api/companion_replacement_store.h"
 #include "api/companion_rows.h"
 #include "api/companion_service_states.h"
 #include "api/companion_staff_resource.h"
@@ -70,6 +72,8 @@ void CompanionModule::createSchema(ServerContext &context)
     m_directDemands->createSchema();
     m_reserve = std::make_unique<CompanionReserveStore>(context.db, *m_rows, *m_store, context.accounts);
     m_reserve->createSchema();
+    m_replacements = std::make_unique<CompanionReplacementStore>(context.db, context.accounts, *m_store, *m_rows);
+    m_replacements->createSchema();
 }
 
 void CompanionModule::seed(ServerContext &context, const Json &world)
@@ -93,6 +97,9 @@ void CompanionModule::seed(ServerContext &context, const Json &world)
     m_directDemands->seed(sampleWorld::document(QStringLiteral("companion_direct_demand")), now);
     m_reserve->seed(sampleWorld::document(QStringLiteral("companion_reserve")), now);
     CompanionMessagesResource::seed(*m_store, context.accounts, *m_rows, now);
+    const Json replacementWorld = sampleWorld::document(QStringLiteral("companion_replacement"));
+    m_store->seed(replacementWorld, context.accounts, context.media, now);
+    m_replacements->seed(replacementWorld, now);
 }
 
 namespace {
@@ -129,11 +136,32 @@ void registerBookingRewrites(ServerContext &context, const CompanionServiceState
     }
 }
 
+// A booking's confirmation code: the handover code of a replacement offer, or a start or end code of the booking.
+void registerConfirmationCodes(ServerContext &context, const CompanionServiceStates &states,
+    CompanionBookingActionStore &actions, CompanionReplacementStore &offers)
+{
+    context.router.addBoth("POST", QStringLiteral("/companion/bookings/:booking_id/confirmation-code"),
+        [&context, &states, &actions, &offers](ApiRequest &request) {
+            states.require(request, CompanionNeed::On);
+            const QString bookingId = request.param(QStringLiteral("booking_id"));
+            if (request.optionalText("action").value_or(QString()) == u"handover") {
+                const qint64 version = request.requireInteger("expected_version");
+                const QString offerId = request.optionalText("replacement_id").value_or(QString());
+                return CompanionJson::written(context.db,
+                    [&] { return offers.handoverCode(request.userId(), bookingId, version, offerId, times::nowMs()); });
+            }
+            return CompanionJson::written(context.db,
+                [&] { return actions.confirmationCode(request.userId(), bookingId, request.json(), times::nowMs()); });
+        },
+        CompanionJson::kWrite);
+}
+
 } // namespace
 
 void CompanionModule::registerRoutes(ServerContext &context)
 {
     registerBookingRewrites(context, *m_states, *m_store, *m_directDemands, *m_reserve);
+    registerConfirmationCodes(context, *m_states, *m_bookingActions, *m_replacements);
     CompanionAccountResource::registerRoutes(context, *m_states);
     CompanionCatalogResource::registerRoutes(context, *m_states, *m_store);
     CompanionBenefitResource::registerRoutes(context, *m_states, *m_wallet, *m_benefits);
@@ -151,6 +179,7 @@ void CompanionModule::registerRoutes(ServerContext &context)
     CompanionReserveResource::registerRoutes(context, *m_states, *m_reserve);
     CompanionMessagesResource::registerRoutes(context, *m_states, *m_store, *m_rows);
     CompanionOrderRecordResource::registerRoutes(context, *m_states, *m_store);
+    CompanionReplacementResource::registerRoutes(context, *m_states, *m_replacements);
     // Last: its refusals take every companion path the others leave.
     CompanionBookingResource::registerRoutes(context, *m_states, *m_store);
 }

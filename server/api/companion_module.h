@@ -11,6 +11,7 @@ class CompanionChangeStore;
 class CompanionDirectDemandStore;
 class CompanionReserveStore;
 class CompanionInvitationStore;
+class CompanionReplacementStore;
 class CompanionRows;
 class CompanionServiceStates;
 class CompanionStaffStore;
@@ -53,4 +54,5 @@ private:
     std::unique_ptr<CompanionChangeStore> m_changes;
     std::unique_ptr<CompanionDirectDemandStore> m_directDemands;
     std::unique_ptr<CompanionReserveStore> m_reserve;
+    std::unique_ptr<CompanionReplacementStore> m_replacements;
 };

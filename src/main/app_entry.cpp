@@ -18,6 +18,7 @@
 #include "pages/companion/companion_reserve_page.h"
 #include "pages/companion/companion_history_page.h"
 #include "pages/companion/companion_messages_page.h"
+#include "pages/companion/companion_replacement_page.h"
 #include "pages/companion/companion_provider_workbench_page.h"
 #include "pages/membership/membership_checkout_routes.h"
 #include "pages/membership/membership_appearance_routes.h"
@@ -142,6 +143,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("companion-history"), &CompanionHistoryPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-catalog"), &CompanionCatalogPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-messages"), &CompanionMessagesPage::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("companion-replacements"), &CompanionReplacementsPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-provider-workbench"), &CompanionProviderWorkbenchPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("companion-booking-detail"), &CompanionBookingDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("membership-checkout"), &MembershipCheckoutRoutes::registerPages);

@@ -373,6 +373,12 @@ void paintContentShapes(QPainter &painter, NuvoIconShape shape, const QColor &co
         drawPolyline(painter, color, line, { { 12, 7.5 }, { 12, 12 }, { 15, 14 } });
         break;
     }
+    case NuvoIconShape::Swap:
+        drawPolyline(painter, color, line, { { 4, 8.5 }, { 19, 8.5 } });
+        drawPolyline(painter, color, line, { { 15.5, 5 }, { 19, 8.5 }, { 15.5, 12 } });
+        drawPolyline(painter, color, line, { { 20, 15.5 }, { 5, 15.5 } });
+        drawPolyline(painter, color, line, { { 8.5, 12 }, { 5, 15.5 }, { 8.5, 19 } });
+        break;
     default:
         paintServiceShapes(painter, shape, color);
         break;

@@ -71,6 +71,7 @@ enum class NuvoIconShape {
     Note, // a sheet with lines of text: an order, or none
     Lock, // a closed padlock: a record the account may not see
     History, // a clock face with an arrow turning back: past records
+    Swap, // two arrows in opposite directions, one above the other: a replacement of staff
 };
 
 // The UI kit's few line icons, drawn as rounded strokes so they scale to any size and colour.

@@ -97,6 +97,25 @@ void CompanionBadge::paint(QPainter &painter, const QRect &box, const QString &t
     painter.restore();
 }
 
+void companionPaintRowLine(QPainter &painter, const QRect &box, const QString &text, const QFont &font, const QColor &color)
+{
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
+}
+
+void companionPaintRowButton(QPainter &painter, const QRect &box, const QString &text)
+{
+    const CompanionStyle &style = CompanionStyle::standard();
+    const QRectF pill = QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(style.accent, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    painter.setFont(style.cardButton);
+    painter.drawText(box, Qt::AlignCenter, text);
+}
+
 QWidget *companionSectionTitle(const QString &title)
 {
     const CompanionStyle &style = CompanionStyle::standard();

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QFont;
 class QPainter;
 class QVBoxLayout;
 
@@ -56,6 +57,12 @@ private:
     QString m_text;
     QColor m_color;
 };
+
+// What painted rows draw (list delegates that draw a card without widgets).
+// One line: the text elided to the box, left-aligned and centred in its height.
+void companionPaintRowLine(QPainter &painter, const QRect &box, const QString &text, const QFont &font, const QColor &color);
+// The small outlined pill of a row's button, its text in the accent green.
+void companionPaintRowButton(QPainter &painter, const QRect &box, const QString &text);
 
 // A section's title in the theme's medium title style, filling the row.
 [[nodiscard]] QWidget *companionSectionTitle(const QString &title);

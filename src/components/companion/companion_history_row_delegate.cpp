@@ -29,13 +29,6 @@ int historyLineHeight()
     return QFontMetrics(CompanionStyle::standard().cardLine.font).height();
 }
 
-void historyLine(QPainter &painter, const QRect &box, const QString &text, const QFont &font, const QColor &color)
-{
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
-}
 
 } // namespace
 
@@ -109,21 +102,16 @@ void CompanionHistoryRowDelegate::paint(QPainter *painter, const QStyleOptionVie
     painter->save();
     CompanionPanel::paintCard(*painter, QRectF(layout.card));
     painter->setRenderHint(QPainter::Antialiasing);
-    historyLine(*painter, layout.title, content.title, style.cardTitle.font, style.cardTitle.color);
+    companionPaintRowLine(*painter, layout.title, content.title, style.cardTitle.font, style.cardTitle.color);
     CompanionBadge::paint(*painter, layout.badge, content.status, style.accent);
 
-    historyLine(*painter, layout.start, content.start, style.cardLine.font, style.cardLine.color);
-    historyLine(*painter, layout.end, content.end, style.cardLine.font, style.cardLine.color);
-    historyLine(*painter, layout.pay, content.pay, style.cardLine.font, style.cardTitle.color);
+    companionPaintRowLine(*painter, layout.start, content.start, style.cardLine.font, style.cardLine.color);
+    companionPaintRowLine(*painter, layout.end, content.end, style.cardLine.font, style.cardLine.color);
+    companionPaintRowLine(*painter, layout.pay, content.pay, style.cardLine.font, style.cardTitle.color);
     if (!content.appeal.isEmpty())
-        historyLine(*painter, layout.appeal, content.appeal, style.cardLine.font, style.accent);
+        companionPaintRowLine(*painter, layout.appeal, content.appeal, style.cardLine.font, style.accent);
 
-    const QRectF pill = QRectF(layout.button).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter->setPen(QPen(style.accent, 1));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-    painter->setFont(style.cardButton);
-    painter->drawText(layout.button, Qt::AlignCenter, kOpenText);
+    companionPaintRowButton(*painter, layout.button, kOpenText);
     painter->restore();
 }
 

@@ -378,6 +378,14 @@ QString AppRoutes::companionReplacementDetailPath(const QString &replacementId)
     return u"/companion/replacements/"_s + Text::encodeUriComponent(replacementId);
 }
 
+QString AppRoutes::companionReplacementsPath(const std::optional<QString> &bookingId)
+{
+    QueryWriter query;
+    if (bookingId)
+        query.add(u"booking_id"_s, *bookingId);
+    return query.appendTo(u"/companion/replacements"_s);
+}
+
 QString AppRoutes::companionHistoryDetailPath(const QString &assignmentId)
 {
     return u"/companion/provider/history/"_s + Text::encodeUriComponent(assignmentId);

@@ -72,6 +72,8 @@ public:
     [[nodiscard]] static QString companionReservePath(const QString &productId);
     [[nodiscard]] static QString companionRequestPath(const QString &requestId);
     [[nodiscard]] static QString companionReplacementDetailPath(const QString &replacementId);
+    // "/companion/replacements", with the booking's offers "?booking_id=" and the id percent-encoded.
+    [[nodiscard]] static QString companionReplacementsPath(const std::optional<QString> &bookingId = std::nullopt);
     [[nodiscard]] static QString companionHistoryDetailPath(const QString &assignmentId);
     // The demand page revising a waiting demand, or publishing one again; the id percent-encoded as a query value.
     [[nodiscard]] static QString companionDirectDemandRevisePath(const QString &bookingId);
