@@ -120,8 +120,9 @@ TEST_F(CompanionReplacementTest, AServiceUnderWayMovesOnlyWithTheHandoverCode)
         { "not the buyer", "POST", QStringLiteral("/bookings/cb-6701/confirmation-code"),
             Json { { "expected_version", shown["booking_version"] }, { "action", "handover" }, { "replacement_id", "rp-6701" } },
             kStaff, 40401 },
+        // The booking actions answer the start and end codes: a start code of a service under way is refused there.
         { "start and end codes stay the booking actions'", "POST", QStringLiteral("/bookings/cb-6701/confirmation-code"),
-            Json { { "expected_version", shown["booking_version"] }, { "action", "start" } }, kBuyer, 40310 },
+            Json { { "expected_version", shown["booking_version"] }, { "action", "start" } }, kBuyer, 40995 },
     });
     const Answer code = calls.post(QStringLiteral("/bookings/cb-6701/confirmation-code"),
         Json { { "expected_version", shown["booking_version"] }, { "action", "handover" }, { "replacement_id", "rp-6701" } },

@@ -130,8 +130,8 @@ TEST_F(CompanionTest, BookingsAreTheBuyersAndTheStaffMembers)
 TEST_F(CompanionTest, WritesPointToThePhoneApp)
 {
     const QString token = harness.tokenFor(10001);
-    // Quotes and new bookings are taken (companion_reserve_test.cpp).
-    for (const auto &[method, path] : {std::pair{"POST", "/api/v1/companion/bookings/cb-5001/messages"},
+    // Quotes, new bookings and the booking screens' writes are taken (their own tests); payments are not.
+    for (const auto &[method, path] : {std::pair{"POST", "/api/v1/companion/bookings/cb-5001/payment-attempts"},
              std::pair{"DELETE", "/api/v1/companion/bookings/cb-5001"}}) {
         SCOPED_TRACE(path);
         const Answer refused = harness.call(method, QString::fromLatin1(path), Json::object(), token);
