@@ -9,9 +9,12 @@
 #include "components/companion/companion_booking_sections.h"
 #include "components/companion/companion_booking_sections_panels.h"
 #include "components/companion/companion_booking_sections_style.h"
+#include "components/companion/companion_cancellation_section.h"
 #include "components/companion/companion_scaffold.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
+#include "pages/companion/companion_booking_actions_maker.h"
+#include "pages/companion/companion_cancellation_maker.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "routes/app_router.h"
 #include "utils/action_guard.h"
@@ -104,7 +107,10 @@ void CompanionBookingDetailPage::registerPages(AppRouter &router, ProviderContai
         auto state = std::make_unique<CompanionBookingDetailState>(*providers,
             route.pathParameter(QStringLiteral("booking_id")).value_or(QString()), Clock::system(), onTop,
             AppForeground::instance().isInForeground());
-        auto *built = new CompanionBookingDetailPage(std::move(state), CompanionBookingSlots {}, owner);
+        CompanionBookingSlots slots;
+        slots.actions = companionBookingActionsMaker(*providers, owner);
+        slots.cancellation = companionCancellationMaker(*providers);
+        auto *built = new CompanionBookingDetailPage(std::move(state), std::move(slots), owner);
         *page = built;
         return built;
     });
@@ -189,9 +195,18 @@ QWidget *CompanionBookingDetailPage::sections(const CompanionBookingDetailView &
             add(companionOrderLifecycle(booking, m_state->now()));
             break;
         case CompanionBookingRow::cancellation:
-            if (QWidget *cancellation = m_slots.cancellation ? m_slots.cancellation(booking, content) : nullptr) {
-                cancellation->setObjectName(QStringLiteral("cancellations-") + id);
-                add(cancellation);
+            // One block for the page's booking, carried into each new body with the new read: what the user typed
+            // and a request body kept for its retry survive the rebuilds.
+            if (m_cancellation) {
+                m_cancellation->setParent(content);
+                if (auto *section = dynamic_cast<CompanionCancellationSection *>(m_cancellation.data()))
+                    section->setBooking(booking);
+            } else if (m_slots.cancellation) {
+                m_cancellation = m_slots.cancellation(booking, content);
+            }
+            if (m_cancellation) {
+                m_cancellation->setObjectName(QStringLiteral("cancellations-") + id);
+                add(m_cancellation);
             }
             break;
         case CompanionBookingRow::actions:

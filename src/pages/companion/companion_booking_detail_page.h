@@ -54,6 +54,8 @@ private:
     std::unique_ptr<CompanionBookingDetailState> m_state;
     CompanionBookingSlots m_slots;
     std::unique_ptr<ActionGuard> m_guard;
+    // The booking's cancellation block, kept across rebuilds of the body.
+    QPointer<QWidget> m_cancellation;
     CompanionScaffold *m_scaffold = nullptr;
     CompanionAsyncView *m_body = nullptr;
     QWidget *m_bottom = nullptr;

@@ -13,6 +13,7 @@
 #include "components/companion/companion_scaffold.h"
 #include "components/companion/companion_style.h"
 #include "constants/routes/route_state.h"
+#include "pages/companion/companion_booking_actions_maker.h"
 #include "pages/companion/companion_bookings_list_page.h"
 #include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
@@ -169,6 +170,8 @@ void CompanionCatalogPage::registerPages(AppRouter &router, ProviderContainer &c
         auto holder = std::make_unique<CompanionBookingsListState>(
             *providers, state.queryValue(QStringLiteral("scope")), state.queryValue(QStringLiteral("status_group")));
         // The booking actions of the claimable rows are placed by the maker of the booking actions.
-        return new CompanionBookingsPage(std::move(holder), CompanionBookingSlots {}, owner);
+        CompanionBookingSlots slots;
+        slots.actions = companionBookingActionsMaker(*providers, owner);
+        return new CompanionBookingsPage(std::move(holder), std::move(slots), owner);
     });
 }
