@@ -248,7 +248,7 @@ TEST_F(CompanionCatalogJourneyTest, AStaffMemberReadsHerOrdersAndTheClaimableLis
     EXPECT_TRUE(orders->findChildren<CompanionClaimableRow *>().isEmpty());
     screenshot(QStringLiteral("companion-bookings-provider"), { .sizes = { QSize(440, 844) } });
 
-    // The claimable list: one list whatever group is asked, each row a card without buttons.
+    // The claimable list: one list whatever group is asked, each row a card with the booking's own actions.
     auto *claimable = openPage<CompanionBookingsPage>(QStringLiteral("/companion/bookings?scope=available&status_group=payment"));
     ASSERT_TRUE(claimable);
     EXPECT_FALSE(claimable->tabs());
@@ -260,8 +260,11 @@ TEST_F(CompanionCatalogJourneyTest, AStaffMemberReadsHerOrdersAndTheClaimableLis
     });
     for (const PagedItem &row : open->store().items())
         EXPECT_TRUE(pagedValue<CompanionBooking>(row.value)->can(QStringLiteral("claim")));
-    for (CompanionClaimableRow *row : claimable->findChildren<CompanionClaimableRow *>())
-        EXPECT_TRUE(row->findChildren<QPushButton *>().isEmpty());
+    for (CompanionClaimableRow *row : claimable->findChildren<CompanionClaimableRow *>()) {
+        auto *claim = row->findChild<QPushButton *>(QStringLiteral("companion-action-claim"));
+        ASSERT_TRUE(claim);
+        EXPECT_EQ(claim->text(), QStringLiteral("抢占预约"));
+    }
     screenshot(QStringLiteral("companion-bookings-claimable"));
 }
 
