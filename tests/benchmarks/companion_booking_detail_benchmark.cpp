@@ -1,6 +1,6 @@
 // One refresh of the booking page for a booking that shows every block (staff profile with reviews, fees with
 // every row, meeting, progress, rules, after-sales, payments, refunds, replacements, changes, review and a long
-// timeline): the reply decoded, then the page's blocks made and laid out again at 440 px. Measured in two parts
+// timeline): the reply decoded, then the page's blocks made and laid out again at 440 px. Measured two ways
 // over many rounds: the decode alone, and a whole refresh through the page's holder against a loopback server in
 // the process (read, decode, rebuild, layout and paint). Runs offscreen:
 //     QT_QPA_PLATFORM=offscreen build/tests/benchmarks/companion_booking_detail_benchmark [rounds]

@@ -30,7 +30,7 @@ struct CompanionBookingAction final {
 // The button label of an action code, or empty for a code that is never a button ("messages", ...).
 [[nodiscard]] QString companionBookingActionLabel(const QString &code, const CompanionBooking &booking);
 // The actions the server allows that the booking's screens show as buttons, in the vocabulary's order: another
-// part of the screen handles a direct demand's change outside "BOOKED" and its cancel in service, a cancel or a
+// block of the screen handles a direct demand's change outside "BOOKED" and its cancel in service, a cancel or a
 // second dispute while one is open, and a second review.
 [[nodiscard]] QStringList companionVisibleBookingActions(const CompanionBooking &booking);
 // The visible action of the lowest primary rank, or none.
