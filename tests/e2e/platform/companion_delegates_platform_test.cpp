@@ -5,14 +5,12 @@
 #include "api/companion/companion_booking.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/companion/companion_blocks.h"
-#include "components/companion/companion_booking_slots.h"
 #include "components/companion/companion_delegate_picker.h"
 #include "components/companion/companion_scaffold.h"
-#include "pages/companion/companion_booking_actions_maker.h"
+#include "constants/routes/app_routes.h"
+#include "pages/companion/companion_booking_detail_page.h"
 #include "pages/companion/companion_delegates_page.h"
 #include "stores/companion/companion_read_providers.h"
-
-#include <QVBoxLayout>
 
 namespace e2e {
 namespace {
@@ -33,24 +31,15 @@ TEST_F(CompanionDelegatesJourneyTest, TheBuyerNamesAFriendAsOnSiteContact)
     ASSERT_TRUE(page);
     waitFor([&] { return showsText(page, QStringLiteral("暂无授权邀请")); });
 
-    // The booking's actions as its screens place them, made by the routes' maker over the app's container.
+    // The booking page: the primary action in its bar, the others in its body.
     const QString id = QStringLiteral("cb-6204");
-    const ProviderSubscription reading = container().listen(companionBookingProvider(id), [](const auto &) {});
-    waitFor([&] { return container().read(companionBookingProvider(id)).hasValue(); });
-    const CompanionBooking booking = container().read(companionBookingProvider(id)).value();
-    const auto make = companionBookingActionsMaker(container(), QPointer<AppRouter>(router().get()));
-    QWidget *actions = make(booking, CompanionActionsForm::InPage, nullptr, page);
+    auto *actions = openPage<CompanionBookingDetailPage>(AppRoutes::companionBookingPath(id));
     ASSERT_TRUE(actions);
-    // Placed in the page's column, below its note, as a booking screen places it in its body.
-    auto *column = qobject_cast<QVBoxLayout *>(
-        page->findChild<QWidget *>(QStringLiteral("companion-delegates-grants"))->parentWidget()->layout());
-    ASSERT_TRUE(column);
-    column->insertWidget(1, actions);
-    actions->show();
     waitFor([&] { return named(actions, QStringLiteral("companion-action-delegate")) != nullptr; });
     EXPECT_TRUE(named(actions, QStringLiteral("companion-action-cancel")));
     EXPECT_TRUE(named(actions, QStringLiteral("companion-action-change")));
-    EXPECT_FALSE(named(actions, QStringLiteral("companion-action-start_code")));
+    QPushButton *primary = named(actions, QStringLiteral("companion-action-start_code"));
+    ASSERT_TRUE(primary);
     screenshot(QStringLiteral("companion-booking-actions-in-page"));
 
     tap(named(actions, QStringLiteral("companion-action-delegate")));
