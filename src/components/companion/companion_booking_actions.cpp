@@ -221,6 +221,11 @@ void CompanionBookingActions::setVisible(bool visible)
     QWidget::setVisible(visible && !m_empty);
 }
 
+void CompanionBookingActions::setBooking(const CompanionBooking &booking)
+{
+    m_state->setBooking(booking);
+}
+
 void CompanionBookingActions::render()
 {
     const bool busy = m_state->state().busy;

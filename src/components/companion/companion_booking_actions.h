@@ -28,6 +28,8 @@ public:
     ~CompanionBookingActions() override;
 
     [[nodiscard]] CompanionBookingActionsState *state() const { return m_state; }
+    // A newer read of the same booking: the view stays, with any flow it runs, and its buttons follow.
+    void setBooking(const CompanionBooking &booking);
     [[nodiscard]] QList<QPushButton *> buttons() const;
     // Runs the action as its button does.
     void trigger(const QString &action);

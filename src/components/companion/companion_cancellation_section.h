@@ -27,6 +27,9 @@ public:
     ~CompanionCancellationSection() override;
 
     void setBooking(const CompanionBooking &booking);
+    // Draws the block again, its room in the host's column included (the host calls it when it places the kept
+    // block in a new body).
+    void render();
     [[nodiscard]] CompanionCancellationState *state() const { return m_state.get(); }
     [[nodiscard]] QPlainTextEdit *reasonField() const { return m_reason; }
     [[nodiscard]] QPushButton *requestButton() const { return m_request; }
@@ -35,7 +38,6 @@ public:
     static inline const QString kRejectTitle = QStringLiteral("拒绝本次取消申请？");
 
 private:
-    void render();
     void rebuildList();
     void request();
     void decide(const QString &requestId, const QString &decision);

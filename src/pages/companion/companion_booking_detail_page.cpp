@@ -6,6 +6,7 @@
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_toast.h"
 #include "components/companion/companion_async_view.h"
+#include "components/companion/companion_booking_actions.h"
 #include "components/companion/companion_booking_sections.h"
 #include "components/companion/companion_booking_sections_panels.h"
 #include "components/companion/companion_booking_sections_style.h"
@@ -135,6 +136,7 @@ void CompanionBookingDetailPage::render()
         renderBottom(view);
     if (!bodyChanged)
         return;
+    parkKeptViews();
     if (shown.isLoading() || shown.hasError() || !shown.hasValue()) {
         m_body->show(shown, [](const CompanionBooking &) -> QWidget * { return nullptr; });
         return;
@@ -142,17 +144,29 @@ void CompanionBookingDetailPage::render()
     m_body->showContent(sections(view));
 }
 
+void CompanionBookingDetailPage::parkKeptViews()
+{
+    for (QWidget *kept : { m_cancellation.data(), m_pageActions.data() }) {
+        if (kept && kept->parentWidget() != this) {
+            kept->hide();
+            kept->setParent(this);
+        }
+    }
+}
+
 void CompanionBookingDetailPage::renderBottom(const CompanionBookingDetailView &view)
 {
-    while (QLayoutItem *item = m_bottomColumn->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    QWidget *bar = nullptr;
+    if (view.settled() && m_barActions) {
+        if (auto *actions = dynamic_cast<CompanionBookingActions *>(m_barActions.data()))
+            actions->setBooking(view.booking.value());
+        bar = m_barActions;
+    } else if (view.settled() && m_slots.actions) {
+        m_barActions = m_slots.actions(view.booking.value(), CompanionActionsForm::Bar, m_guard.get(), m_bottom);
+        if (m_barActions)
+            m_bottomColumn->addWidget(m_barActions);
+        bar = m_barActions;
     }
-    QWidget *bar = view.settled() && m_slots.actions
-        ? m_slots.actions(view.booking.value(), CompanionActionsForm::Bar, m_guard.get(), m_bottom)
-        : nullptr;
-    if (bar)
-        m_bottomColumn->addWidget(bar);
     m_bottom->setVisible(bar != nullptr);
     // Without a bar the frame's white strip under the body goes too.
     if (QWidget *strip = m_scaffold->findChild<QWidget *>(QStringLiteral("companion-scaffold-bottom")))
@@ -207,11 +221,23 @@ QWidget *CompanionBookingDetailPage::sections(const CompanionBookingDetailView &
             if (m_cancellation) {
                 m_cancellation->setObjectName(QStringLiteral("cancellations-") + id);
                 add(m_cancellation);
+                if (auto *section = dynamic_cast<CompanionCancellationSection *>(m_cancellation.data()))
+                    section->render();
             }
             break;
         case CompanionBookingRow::actions:
-            if (m_slots.actions)
-                add(m_slots.actions(booking, CompanionActionsForm::InPage, m_guard.get(), content));
+            if (m_pageActions) {
+                m_pageActions->setParent(content);
+                if (auto *actions = dynamic_cast<CompanionBookingActions *>(m_pageActions.data()))
+                    actions->setBooking(booking);
+            } else if (m_slots.actions) {
+                m_pageActions = m_slots.actions(booking, CompanionActionsForm::InPage, m_guard.get(), content);
+            }
+            if (m_pageActions) {
+                add(m_pageActions);
+                // The view decides whether it has anything to show.
+                m_pageActions->show();
+            }
             break;
         case CompanionBookingRow::rules:
             add(companionBookingRulesPanel(booking));

@@ -54,8 +54,14 @@ private:
     std::unique_ptr<CompanionBookingDetailState> m_state;
     CompanionBookingSlots m_slots;
     std::unique_ptr<ActionGuard> m_guard;
-    // The booking's cancellation block, kept across rebuilds of the body.
+    // The views that hold what the user is doing (a dialog of an action, a typed reason, a body kept for its
+    // retry): made once for the page's booking and carried, with each new read, into every rebuilt body and bar;
+    // parked on the page while the body shows its loading or error view.
     QPointer<QWidget> m_cancellation;
+    QPointer<QWidget> m_pageActions;
+    QPointer<QWidget> m_barActions;
+    // Takes the kept views out of the body about to be replaced.
+    void parkKeptViews();
     CompanionScaffold *m_scaffold = nullptr;
     CompanionAsyncView *m_body = nullptr;
     QWidget *m_bottom = nullptr;

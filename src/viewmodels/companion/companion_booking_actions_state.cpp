@@ -139,6 +139,14 @@ CompanionBookingActionsState::CompanionBookingActionsState(
 
 CompanionBookingActionsState::~CompanionBookingActionsState() = default;
 
+void CompanionBookingActionsState::setBooking(CompanionBooking booking)
+{
+    if (booking.id != m_booking.id)
+        return;
+    m_booking = std::move(booking);
+    recompute();
+}
+
 void CompanionBookingActionsState::recompute()
 {
     CompanionBookingActionsView view;

@@ -86,6 +86,9 @@ public:
     ~CompanionBookingActionsState() override;
 
     [[nodiscard]] const CompanionBooking &booking() const { return m_booking; }
+    // A newer read of the same booking, as its screen now shows it: the buttons follow it, and a flow still waiting
+    // for the user sends the version shown now.
+    void setBooking(CompanionBooking booking);
     // Runs the action: a direct demand's change under the navigator's modal guard (modalGuard), otherwise under
     // guard when one is given.
     QCoro::Task<void> perform(QString action, CompanionBookingActionPrompts *prompts, ActionGuard *guard = nullptr,
@@ -103,7 +106,7 @@ private:
     void invalidateAfterWrite();
 
     ProviderContainer &m_container;
-    const CompanionBooking m_booking;
+    CompanionBooking m_booking;
     ProviderSubscription m_commands;
     ProviderSubscription m_reload;
 };

@@ -3,6 +3,7 @@
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
 #include "api/companion/companion_booking.h"
+#include "async/fire_and_forget.h"
 #include "components/companion/companion_async_view.h"
 #include "components/companion/companion_scaffold.h"
 #include "platform/session/session_providers.h"
@@ -13,6 +14,7 @@
 #include "viewmodels/companion/companion_booking_detail_state.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -113,6 +115,40 @@ TEST_F(CompanionBookingDetailPageTest, SlotsAndSectionsFollowTheViewer)
         EXPECT_EQ(page->scaffold()->findChild<QWidget *>(QStringLiteral("placed-actions")) != nullptr, true);
         page.reset();
     }
+}
+
+// What the makers made (the actions with a dialog of theirs open, the cancellation block with a typed reason) is
+// made once for the page's booking and stays through every reload, the loading view between included, with each
+// new read handed to it.
+TEST_F(CompanionBookingDetailPageTest, TheViewsTheMakersMadeStayThroughAReload)
+{
+    int made = 0;
+    CompanionBookingSlots slots;
+    slots.actions = [&made](const CompanionBooking &, CompanionActionsForm form, ActionGuard *, QWidget *parent) -> QWidget * {
+        ++made;
+        auto *view = new QWidget(parent);
+        view->setObjectName(form == CompanionActionsForm::Bar ? QStringLiteral("bar-actions") : QStringLiteral("page-actions"));
+        return view;
+    };
+    open(std::move(slots));
+    const QPointer<QWidget> bar = page->scaffold()->findChild<QWidget *>(QStringLiteral("bar-actions"));
+    const QPointer<QWidget> inPage = named(QStringLiteral("page-actions"));
+    ASSERT_TRUE(bar && inPage);
+    EXPECT_EQ(made, 2);
+    record["version"] = 2;
+    record["status"] = "IN_SERVICE";
+    bool done = false;
+    fireAndForget([](CompanionBookingDetailState *state, bool *done) -> QCoro::Task<void> {
+        auto reloading = state->refresh();
+        co_await std::move(reloading);
+        *done = true;
+    }(page->state(), &done));
+    testsupport::runUntil([&] { return done && page->body()->shown() == CompanionAsyncView::Shown::content; });
+    testsupport::runUntilSettled();
+    EXPECT_EQ(made, 2);
+    EXPECT_TRUE(bar);
+    EXPECT_TRUE(inPage);
+    EXPECT_EQ(named(QStringLiteral("page-actions")), inPage.data());
 }
 
 } // namespace

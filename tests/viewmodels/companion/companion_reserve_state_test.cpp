@@ -306,7 +306,8 @@ TEST_F(CompanionReserveStateTest, AQuoteDueWhileTheRunnerIsBusyIsAskedForOnceItI
     std::unique_ptr<CompanionReserveState> revision;
     bool ran = false;
     fireAndForget([](std::shared_ptr<CompanionCommands> runner, Completer<void> other, bool *ran) -> QCoro::Task<void> {
-        *ran = co_await runner->run(QStringLiteral("other"), Json::object(), [other](QString) { return other.future(); });
+        CompanionCommands::Action<void> action = [other](QString) { return other.future(); };
+        *ran = co_await runner->run(QStringLiteral("other"), Json::object(), std::move(action));
     }(commands(), other, &ran));
     testsupport::runUntil([&] { return state->state().commandRunning; });
     revision = std::make_unique<CompanionReserveState>(
