@@ -6,6 +6,7 @@
 #include "e2e/platform/companion_journey.h"
 
 #include "api/companion/companion_booking.h"
+#include "api/companion/companion_input_rules.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list_base.h"
 #include "components/common/nuvo_toast.h"
@@ -13,6 +14,7 @@
 #include "components/companion/companion_async_view.h"
 #include "components/companion/companion_booking_card_content.h"
 #include "components/companion/companion_booking_card_delegate.h"
+#include "components/companion/companion_dialogs.h"
 #include "components/companion/companion_order_record_views.h"
 #include "constants/routes/app_routes.h"
 #include "pages/companion/companion_booking_detail_page.h"
@@ -29,6 +31,8 @@
 #include "viewmodels/companion/companion_replacement_state.h"
 #include "viewmodels/companion/companion_reserve_state.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QRegularExpression>
 
 namespace e2e {
@@ -42,6 +46,17 @@ protected:
     {
         platform.setRequestLog(true);
         CompanionJourneyTest::SetUp();
+    }
+
+    // The journey's wait, naming the line of the condition that was never reached.
+    void waitFor(const std::function<bool()> &condition, int line = __builtin_LINE()) const
+    {
+        try {
+            PlatformJourneyTest::waitFor(condition);
+        } catch (...) {
+            ADD_FAILURE() << "condition of line " << line << " not reached";
+            throw;
+        }
     }
 
     // How many GETs of the path (below the API's version) the server logged.
@@ -159,6 +174,11 @@ TEST_F(CompanionBookingLinksJourneyTest, TheBookingPageOpensItsRecordsAndMessage
     });
     waitForContent(page);
     EXPECT_EQ(loggedGets(QStringLiteral("/companion/payment-attempts/pa-6402")), 1);
+    // The notice goes after its time; the pictures below are taken without it.
+    waitFor([&] {
+        NuvoToastMessage *toast = NuvoToast::current();
+        return !toast || !toast->isVisible();
+    });
 
     // Each payment row opens its record under this booking; the checked one reads as confirmed.
     const QList<CompanionPayment> shown = attempts();
@@ -250,8 +270,49 @@ TEST_F(CompanionBookingLinksJourneyTest, ABuyerOfferIsQuotedAgainOnTheReservatio
     auto *reserve = follow<CompanionReservePage>(named(page, QStringLiteral("companion-action-requote")),
         QStringLiteral("/companion/demands/new?requote_booking_id=cb-6211&legacy_rule=true"));
     ASSERT_TRUE(reserve);
-    EXPECT_EQ(reserve->state()->state().mode, CompanionReserveMode::offerRequote);
-    EXPECT_EQ(reserve->state()->state().title(), QStringLiteral("重新发布需求"));
+    CompanionReserveState *state = reserve->state();
+    EXPECT_EQ(state->state().mode, CompanionReserveMode::offerRequote);
+    EXPECT_EQ(state->state().title(), QStringLiteral("重新发布需求"));
+    QLineEdit *offer = nullptr;
+    waitFor([&] {
+        offer = visibleAll<QLineEdit>(reserve, QStringLiteral("demand-offered-price")).value(0);
+        return offer && state->state().priorBooking && state->state().product();
+    });
+
+    // A start in the pricing rule's window, then the offer as typed: three decimals price nothing, 260.5 is
+    // quoted at ¥260.50.
+    if (!state->state().startAt) {
+        const std::optional<CompanionBookingWindow> window = state->state().window;
+        ASSERT_TRUE(window);
+        state->setStartAt(companionInstantOfBeijing(CompanionBookingWindow::day(window->start).addDays(2), QTime(10, 0)));
+    }
+    auto *agreement = reserve->findChild<QCheckBox *>(QStringLiteral("reserve-agreement"));
+    ASSERT_TRUE(agreement);
+    if (!agreement->isChecked())
+        agreement->click();
+    // The booking's contact phone comes masked ("138****0001"): the buyer types hers again.
+    QLineEdit *phone = visibleAll<QLineEdit>(reserve, QStringLiteral("reserve-contact-phone")).value(0);
+    ASSERT_TRUE(phone);
+    phone->setText(QStringLiteral("13800000001"));
+    offer->setText(QStringLiteral("260.505"));
+    EXPECT_FALSE(state->state().offerMinor());
+    offer->setText(QStringLiteral("260.5"));
+    waitFor([&] { return state->state().quote && reserve->actionButton()->isEnabled(); });
+    EXPECT_EQ(state->state().quote->payableMinor, 26050);
+    waitFor([&] { return showsText(reserve, QStringLiteral("¥260.50")); });
+    screenshot(QStringLiteral("companion-reserve-offer-requote"), { .sizes = { QSize(440, 844) } });
+
+    // Sent, the offer makes the new booking; the lapsed one closes on the platform.
+    const QPointer<QWidget> before = router()->currentPage();
+    tap(reserve->actionButton());
+    waitFor([&] { return router()->currentPage() != before && router()->currentLocation().startsWith(QStringLiteral("/companion/bookings/cb-65")); });
+    const QString token = signedInToken(kFirstPhone);
+    const QString id = router()->currentLocation().mid(QStringLiteral("/companion/bookings/").size());
+    const Json made = platformRequest("GET", QStringLiteral("/api/v2/companion/bookings/") + id, nullptr, token).value("data", Json::object());
+    EXPECT_EQ(made.value("payable_minor", 0), 26050);
+    EXPECT_EQ(made.value("pricing_mode", std::string()), "buyer_offer_v1");
+    const Json old = platformRequest("GET", QStringLiteral("/api/v2/companion/bookings/cb-6211"), nullptr, token).value("data", Json::object());
+    EXPECT_EQ(old.value("status", std::string()), "CLOSED");
 }
 
 } // namespace
