@@ -124,17 +124,25 @@ protected:
 
     // Taps the painted element of the booking's card in the list (the list pages on until the booking is in it)
     // until the router leaves the list: the list opens one location per 500 ms.
-    void tapCard(CompanionBookingsPage *page, const QString &group, const QString &id, bool messages)
+    // The booking as the tab's list holds it, once the list paged on to it.
+    const CompanionBooking *listed(CompanionBookingsPage *page, const QString &group, const QString &id)
     {
-        NuvoPagedListBase *list = page->list(group);
-        CompanionBookingCardDelegate *cards = page->cards(group);
-        ASSERT_TRUE(list && cards);
+        NuvoPagedListBase *list = nullptr;
         waitFor([&] {
-            if (list->store().indexOfKey(id) >= 0)
-                return true;
+            list = page->list(group);
+            if (!list || list->store().indexOfKey(id) >= 0)
+                return list != nullptr;
             list->listView()->scrollToBottom();
             return false;
         });
+        return pagedItem<CompanionBooking>(list->store(), list->store().indexOfKey(id));
+    }
+    void tapCard(CompanionBookingsPage *page, const QString &group, const QString &id, bool messages)
+    {
+        ASSERT_TRUE(listed(page, group, id));
+        NuvoPagedListBase *list = page->list(group);
+        CompanionBookingCardDelegate *cards = page->cards(group);
+        ASSERT_TRUE(list && cards);
         const QPointer<QWidget> before = router()->currentPage();
         waitFor([&] {
             if (router()->currentPage() != before)
@@ -242,6 +250,15 @@ TEST_F(CompanionBookingLinksJourneyTest, TheBookingsListCardOpensTheBookingAndIt
     const QString group = QStringLiteral("upcoming");
     auto *list = openPage<CompanionBookingsPage>(QStringLiteral("/companion/bookings?status_group=upcoming"));
     ASSERT_TRUE(list);
+
+    // What the card of a booked and paid booking of hers shows: its staff member, what she paid, its thread.
+    const CompanionBooking *shown = listed(list, group, kLinksBooking);
+    ASSERT_TRUE(shown);
+    const CompanionBookingCardContent card = CompanionBookingCardContent::of(*shown);
+    EXPECT_EQ(card.staffName, QStringLiteral("旅行者苏苏"));
+    EXPECT_TRUE(card.amountLine.startsWith(QStringLiteral("累计实付 ¥"))) << card.amountLine.toStdString();
+    EXPECT_EQ(card.actionText, QStringLiteral("查看详情"));
+    EXPECT_TRUE(card.messages);
 
     // The card's "查看详情" opens the booking; back is the list on the same tab.
     tapCard(list, group, kLinksBooking, false);
