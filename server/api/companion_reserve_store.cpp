@@ -133,7 +133,26 @@ QString CompanionReserveStore::couponRefusal(const Json &coupon, const QString &
 
 Json CompanionReserveStore::quote(qint64 userId, const Json &body, qint64 nowMs)
 {
-    const QString productId = reserveText(body, "product_id");
+    return priced(userId, reserveText(body, "product_id"), body, std::nullopt, nowMs);
+}
+
+Json CompanionReserveStore::demandQuote(qint64 userId, const Json &body, qint64 nowMs)
+{
+    const QString ruleId = reserveText(body, "pricing_rule_id");
+    const std::optional<Json> rule = m_bookings.product(ruleId);
+    if (!rule)
+        throw ApiError::notFound(QStringLiteral("服务不存在或已下架"));
+    const Json expected = body.value("expected_rule_version", Json());
+    if (!expected.is_number_integer() || expected.get<qint64>() != rule->value("version", 0))
+        throw ApiError::conflict(40904, QStringLiteral("服务规则已更新，请重新核算"));
+    const Json offer = body.value("offered_price_minor", Json());
+    if (!offer.is_number_integer() || offer.get<qint64>() < 1 || offer.get<qint64>() > 100000000)
+        throw ApiError::badRequest(QStringLiteral("请输入有效报价"));
+    return priced(userId, ruleId, body, offer.get<qint64>(), nowMs);
+}
+
+Json CompanionReserveStore::priced(qint64 userId, const QString &productId, const Json &body, std::optional<qint64> offer, qint64 nowMs)
+{
     const std::optional<Json> product = m_bookings.product(productId);
     if (!product)
         throw ApiError::notFound(QStringLiteral("服务不存在或已下架"));
@@ -148,7 +167,7 @@ Json CompanionReserveStore::quote(qint64 userId, const Json &body, qint64 nowMs)
     const qint64 adults = reserveCount(body, "adults", QStringLiteral("出行人数超出当前服务上限"));
     const qint64 children = reserveCount(body, "children", QStringLiteral("出行人数超出当前服务上限"));
     reservePeople(*product, adults, children);
-    const qint64 total = product->value("price_minor", 0) * adults;
+    const qint64 total = offer ? *offer : product->value("price_minor", 0) * adults;
     qint64 discount = 0;
     const QString couponId = reserveText(body, "coupon_id");
     if (!couponId.isEmpty()) {
@@ -173,6 +192,8 @@ Json CompanionReserveStore::quote(qint64 userId, const Json &body, qint64 nowMs)
     quote["total_minor"] = total;
     quote["payable_minor"] = total - discount;
     quote["expires_at"] = json::utf8(times::iso(nowMs + kQuoteLifetimeMs));
+    if (offer)
+        quote["pricing_mode"] = "buyer_offer_v1";
     m_db.run("INSERT INTO companion_reserve_quotes (id, user_id, record) VALUES (?, ?, ?)", json::text(quote["id"]), userId, quote);
     return quote;
 }
@@ -227,6 +248,8 @@ Json CompanionReserveStore::bookingFromQuote(qint64 userId, const Json &quote, c
     booking["quote_id"] = quote["id"];
     booking["coupon_id"] = quote["coupon_id"];
     booking["quote_expires_at"] = quote["expires_at"];
+    if (quote.contains("pricing_mode"))
+        booking["pricing_mode"] = quote["pricing_mode"];
     booking["allowed_actions"] = Json::array({ "revise" });
     booking["events"] = Json::array({ Json { { "action", "created" }, { "created_at", json::utf8(times::iso(nowMs)) } } });
     m_bookings.insertBooking(booking, userId);
@@ -289,7 +312,8 @@ Json CompanionReserveStore::ownBooking(qint64 userId, const QString &bookingId) 
 Json CompanionReserveStore::requote(qint64 userId, const QString &bookingId, const Json &body, qint64 nowMs)
 {
     Json old = ownBooking(userId, bookingId);
-    if (!reserveAllows(old, "requote"))
+    // The actions the buyer reads (a booking of the actions' samples draws them from its status).
+    if (!reserveAllows(m_bookings.booking(bookingId, userId).value_or(old), "requote"))
         throw ApiError::conflict(40961, QStringLiteral("当前预约无需重新核算"));
     reserveRequireVersion(old, body);
     const Json quote = usableQuote(userId, body, nowMs);

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class AccountStore;
 class CompanionRows;
 class CompanionStore;
@@ -27,6 +29,10 @@ public:
 
     // {"product_id", "start_at", "adults", "children", "coupon_id"?} priced for the user.
     [[nodiscard]] Json quote(qint64 userId, const Json &body, qint64 nowMs);
+    // {"pricing_rule_id", "expected_rule_version", "offered_price_minor", "start_at", "adults", "children",
+    // "coupon_id"?}: the buyer's offer for one pricing rule (a product of "/companion/demand-options"), priced at
+    // the offer rather than the list price.
+    [[nodiscard]] Json demandQuote(qint64 userId, const Json &body, qint64 nowMs);
     // {"quote_id", "contact_name", "contact_phone", "notes"}: a new booking waiting for staff.
     [[nodiscard]] Json create(qint64 userId, const Json &body, qint64 nowMs);
     // {"quote_id", "expected_version"}: the booking closed and a new one made from the quote.
@@ -38,6 +44,8 @@ public:
     [[nodiscard]] static QString couponRefusal(const Json &coupon, const QString &productId, qint64 totalMinor, qint64 nowMs);
 
 private:
+    // A quote of the product: at the offer when one is given, else the list price times the adults.
+    [[nodiscard]] Json priced(qint64 userId, const QString &productId, const Json &body, std::optional<qint64> offer, qint64 nowMs);
     // The buyer's own booking as stored; 404 "订单不存在" for any other.
     [[nodiscard]] Json ownBooking(qint64 userId, const QString &bookingId) const;
     [[nodiscard]] Json usableQuote(qint64 userId, const Json &body, qint64 nowMs) const;

@@ -13,6 +13,7 @@
 #include "components/companion/companion_scaffold.h"
 #include "constants/routes/route_state.h"
 #include "constants/theme/nuvo_theme.h"
+#include "pages/companion/companion_reserve_page.h"
 #include "routes/app_router.h"
 #include "stores/companion/companion_failure_text.h"
 #include "utils/clock.h"
@@ -264,9 +265,9 @@ void CompanionDirectDemandPage::registerPages(AppRouter &router, ProviderContain
     QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/companion/demands/new"), [owner, providers](const RouteState &state) -> QWidget * {
-        // The buyer-offer reservation takes this route with "legacy_rule=true": not this page.
+        // With "legacy_rule=true" the route is the reservation page in its buyer-offer mode.
         if (state.queryValue(QStringLiteral("legacy_rule")) == QStringLiteral("true"))
-            return nullptr;
+            return CompanionReservePage::buyerOffer(*providers, owner, state.query);
         return new CompanionDirectDemandPage(*providers, owner, Clock::system(),
             state.queryValue(QStringLiteral("booking_id")), state.queryValue(QStringLiteral("requote_booking_id")));
     });

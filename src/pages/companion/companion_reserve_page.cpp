@@ -244,6 +244,12 @@ void CompanionReservePage::runModal(std::function<QCoro::Task<void>(QPointer<Com
     }(self, std::move(open)));
 }
 
+CompanionReservePage *CompanionReservePage::buyerOffer(ProviderContainer &container, QPointer<AppRouter> router, const QUrlQuery &query)
+{
+    return new CompanionReservePage(
+        std::make_unique<CompanionReserveState>(container, CompanionReserveRoute::forDemand(query), Clock::system()), std::move(router));
+}
+
 void CompanionReservePage::registerPages(AppRouter &router, ProviderContainer &container)
 {
     QPointer<AppRouter> owner(&router);

@@ -22,6 +22,7 @@ class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QUrlQuery;
 class QVBoxLayout;
 struct CompanionProduct;
 struct CompanionReserveView;
@@ -38,6 +39,8 @@ public:
 
     // The reservation routes.
     static void registerPages(AppRouter &router, ProviderContainer &container);
+    // The page of "/companion/demands/new?legacy_rule=true" (that route's factory hands it the query).
+    [[nodiscard]] static CompanionReservePage *buyerOffer(ProviderContainer &container, QPointer<AppRouter> router, const QUrlQuery &query);
 
     [[nodiscard]] CompanionReserveState *state() const { return m_state.get(); }
     [[nodiscard]] CompanionScaffold *scaffold() const { return m_scaffold; }

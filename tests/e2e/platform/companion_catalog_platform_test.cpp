@@ -248,7 +248,8 @@ TEST_F(CompanionCatalogJourneyTest, AStaffMemberReadsHerOrdersAndTheClaimableLis
     EXPECT_TRUE(orders->findChildren<CompanionClaimableRow *>().isEmpty());
     screenshot(QStringLiteral("companion-bookings-provider"), { .sizes = { QSize(440, 844) } });
 
-    // The claimable list: one list whatever group is asked, each row a card with the booking's own actions.
+    // The claimable list: one list whatever group is asked, each row a card without its own buttons, under which
+    // the row places the booking's actions (its claim).
     auto *claimable = openPage<CompanionBookingsPage>(QStringLiteral("/companion/bookings?scope=available&status_group=payment"));
     ASSERT_TRUE(claimable);
     EXPECT_FALSE(claimable->tabs());
@@ -261,9 +262,10 @@ TEST_F(CompanionCatalogJourneyTest, AStaffMemberReadsHerOrdersAndTheClaimableLis
     for (const PagedItem &row : open->store().items())
         EXPECT_TRUE(pagedValue<CompanionBooking>(row.value)->can(QStringLiteral("claim")));
     for (CompanionClaimableRow *row : claimable->findChildren<CompanionClaimableRow *>()) {
-        auto *claim = row->findChild<QPushButton *>(QStringLiteral("companion-action-claim"));
-        ASSERT_TRUE(claim);
-        EXPECT_EQ(claim->text(), QStringLiteral("抢占预约"));
+        for (QPushButton *action : row->findChildren<QPushButton *>())
+            EXPECT_TRUE(action->objectName().startsWith(QStringLiteral("companion-action-"))) << action->objectName().toStdString();
+        EXPECT_TRUE(row->findChild<QPushButton *>(QStringLiteral("companion-action-claim")));
+        EXPECT_EQ(row->findChild<QPushButton *>(QStringLiteral("companion-action-claim"))->text(), QStringLiteral("抢占预约"));
     }
     screenshot(QStringLiteral("companion-bookings-claimable"));
 }

@@ -4,6 +4,7 @@
 #include "e2e/platform/companion_journey.h"
 
 #include "api/companion/companion_booking.h"
+#include "api/companion/companion_input_rules.h"
 #include "api/companion/companion_service_formats.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_choice_sheet.h"
@@ -212,6 +213,13 @@ TEST_F(CompanionDirectDemandJourneyTest, ABuyerPublishesADemandAndStaffClaimIt)
     EXPECT_EQ(booking["source_kind"], "direct_demand_v1");
     EXPECT_EQ(booking["payable_minor"], 45000);
     EXPECT_EQ(booking["notes"], "想拍外滩夜景，节奏慢一点");
+    // The demand as the form sent it: the place, duration and party typed, the chosen day's 06:00 Beijing.
+    EXPECT_EQ(booking["location_name"], "外滩观景平台");
+    EXPECT_EQ(booking["duration_minutes"], 180);
+    EXPECT_EQ(booking["adults"], 2);
+    EXPECT_EQ(booking["children"], 0);
+    EXPECT_EQ(Instant::parseIso(JsonRead::lenientString(booking, "start_at")), companionDirectDemandDateStart(beijingDay(3)))
+        << booking.dump();
     const Json waiting = platformRequest("GET", QStringLiteral("/api/v1/companion/bookings?scope=buyer&status_group=matching"),
         nullptr, signedInToken(kFirstPhone)).value("data", Json::object());
     // One demand only, however often the lost answer was settled (the other waiting bookings are other samples).

@@ -77,6 +77,18 @@ TEST_F(CompanionReserveJourneyTest, ABuyerReservesAProductWithACouponAndLandsOnT
         dialog = visibleNamed<NuvoDatePickerDialog>(window.get(), QStringLiteral("nuvo-date-picker"));
         return dialog != nullptr;
     });
+    // The picker spans the product's booking window: from a day's notice on (its advance, and the minute begun) to
+    // the last day on which the service still ends before the platform's admission limit.
+    const Json product = platformRequest("GET", QStringLiteral("/api/v2/companion/products/cp-101"), nullptr,
+        signedInToken(kFirstPhone)).value("data", Json::object());
+    const std::optional<Instant> admission = Instant::parseIso(JsonRead::lenientString(product, "admission_verified_until"));
+    ASSERT_TRUE(admission) << product.dump();
+    const qint64 minute = 60'000'000;
+    const qint64 advance = product.value("advance_minutes", 0);
+    const qint64 duration = product.value("duration_minutes", 0);
+    const qint64 earliest = (Instant::fromDateTime(QDateTime::currentDateTimeUtc()).micros() / minute + advance + 1) * minute;
+    EXPECT_EQ(dialog->calendar()->minimumDate(), Instant::fromMicros(earliest).toBeijing().date());
+    EXPECT_EQ(dialog->calendar()->maximumDate(), Instant::fromMicros(admission->micros() - duration * minute).toBeijing().date());
     const QDate day = Instant::fromDateTime(QDateTime::currentDateTimeUtc()).toBeijing().date().addDays(3);
     dialog->calendar()->setSelectedDate(day);
     waitFor([&] { return button(dialog, QStringLiteral("确定")) != nullptr; });

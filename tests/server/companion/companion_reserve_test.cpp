@@ -150,4 +150,40 @@ TEST_F(CompanionReserveTest, RequoteAndRevisionChangeTheSampleBookings)
     });
 }
 
+// A buyer's offer on a pricing rule is priced at the offer; a buyer offer whose quote lapsed is made again from it
+// and stays a buyer offer.
+TEST_F(CompanionReserveTest, ABuyerOfferIsPricedAtTheOfferAndRequotesTheLapsedOffer)
+{
+    Json offer = pricing("cp-102", 14, 2);
+    offer.erase("product_id");
+    offer["pricing_rule_id"] = "cp-102";
+    offer["expected_rule_version"] = calls.get(QStringLiteral("/products/cp-102")).data().value("version", 0);
+    offer["offered_price_minor"] = 26050;
+    const Answer priced = calls.post(QStringLiteral("/demand-quotes"), offer, kReserveBuyer);
+    ASSERT_EQ(priced.code(), 0) << priced.body.toStdString();
+    EXPECT_EQ(priced.data()["total_minor"], 26050);
+    EXPECT_EQ(priced.data()["payable_minor"], 26050);
+
+    const Json lapsed = booking(QStringLiteral("cb-6211"));
+    const Answer renewed = calls.post(QStringLiteral("/bookings/cb-6211/requote"),
+        Json { { "quote_id", priced.data()["id"] }, { "expected_version", lapsed["version"] } });
+    ASSERT_EQ(renewed.code(), 0) << renewed.body.toStdString();
+    EXPECT_EQ(renewed.data()["payable_minor"], 26050);
+    EXPECT_EQ(renewed.data()["pricing_mode"], "buyer_offer_v1");
+    EXPECT_EQ(booking(QStringLiteral("cb-6211"))["status"], "CLOSED");
+
+    Json stale = offer;
+    stale["expected_rule_version"] = offer["expected_rule_version"].get<qint64>() + 1;
+    Json none = offer;
+    none["offered_price_minor"] = 0;
+    Json unknown = offer;
+    unknown["pricing_rule_id"] = "cp-999";
+    calls.expectAnswers({
+        { "a rule that changed", "POST", "/demand-quotes", stale, kReserveBuyer, 40904 },
+        { "no offer", "POST", "/demand-quotes", none, kReserveBuyer, 40001, "请输入有效报价" },
+        { "an unknown rule", "POST", "/demand-quotes", unknown, kReserveBuyer, 40401, "服务不存在或已下架" },
+        { "sales closed", "POST", "/demand-quotes", offer, 10008, 40320 },
+    });
+}
+
 } // namespace
