@@ -18,6 +18,12 @@ void CompanionReserveResource::registerRoutes(
             return CompanionJson::written(db, [&] { return store.quote(request.userId(), request.json(), times::nowMs()); });
         },
         CompanionJson::kWrite);
+    router.addBoth("POST", QStringLiteral("/companion/demand-quotes"),
+        [&db, &states, &store](ApiRequest &request) {
+            states.require(request, CompanionNeed::Sales);
+            return CompanionJson::written(db, [&] { return store.demandQuote(request.userId(), request.json(), times::nowMs()); });
+        },
+        CompanionJson::kWrite);
     router.addBoth("POST", QStringLiteral("/companion/bookings"),
         [&context, &db, &states, &store](ApiRequest &request) {
             states.require(request, CompanionNeed::Sales);

@@ -1,4 +1,5 @@
 #include "pages/companion/companion_direct_demand_page.h"
+#include "pages/companion/companion_reserve_page.h"
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
@@ -264,9 +265,9 @@ void CompanionDirectDemandPage::registerPages(AppRouter &router, ProviderContain
     QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/companion/demands/new"), [owner, providers](const RouteState &state) -> QWidget * {
-        // The buyer-offer reservation takes this route with "legacy_rule=true": not this page.
+        // With "legacy_rule=true" this route is the reservation page's buyer-offer mode.
         if (state.queryValue(QStringLiteral("legacy_rule")) == QStringLiteral("true"))
-            return nullptr;
+            return CompanionReservePage::forDemand(state, *providers, owner);
         return new CompanionDirectDemandPage(*providers, owner, Clock::system(),
             state.queryValue(QStringLiteral("booking_id")), state.queryValue(QStringLiteral("requote_booking_id")));
     });
