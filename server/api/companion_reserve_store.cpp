@@ -323,10 +323,15 @@ Json CompanionReserveStore::ownBooking(qint64 userId, const QString &bookingId) 
     return stored->record;
 }
 
+Json CompanionReserveStore::answeredBooking(qint64 userId, const QString &bookingId) const
+{
+    return m_bookings.booking(bookingId, userId).value_or(Json::object());
+}
+
 Json CompanionReserveStore::requote(qint64 userId, const QString &bookingId, const Json &body, qint64 nowMs)
 {
     Json old = ownBooking(userId, bookingId);
-    if (!reserveAllows(old, "requote"))
+    if (!reserveAllows(answeredBooking(userId, bookingId), "requote"))
         throw ApiError::conflict(40961, QStringLiteral("当前预约无需重新核算"));
     reserveRequireVersion(old, body);
     const Json quote = usableQuote(userId, body, nowMs);
@@ -344,7 +349,8 @@ Json CompanionReserveStore::requote(qint64 userId, const QString &bookingId, con
 Json CompanionReserveStore::revise(qint64 userId, const QString &bookingId, const Json &body, qint64 nowMs)
 {
     Json booking = ownBooking(userId, bookingId);
-    if (json::text(booking.value("status", std::string())) != kWaiting || !reserveAllows(booking, "revise"))
+    if (json::text(booking.value("status", std::string())) != kWaiting
+        || !reserveAllows(answeredBooking(userId, bookingId), "revise"))
         throw ApiError::conflict(40962, QStringLiteral("已有人员接单，当前预约不能再修改"));
     reserveRequireVersion(booking, body);
     const qint64 start = reserveStart(body);

@@ -55,6 +55,8 @@ private:
     [[nodiscard]] Json savedQuote(qint64 userId, const Json &product, const Slot &chosen, Json quote, qint64 nowMs);
     // The buyer's own booking as stored; 404 "订单不存在" for any other.
     [[nodiscard]] Json ownBooking(qint64 userId, const QString &bookingId) const;
+    // The booking as the buyer reads it, with the actions answered to them (not the stored record's list).
+    [[nodiscard]] Json answeredBooking(qint64 userId, const QString &bookingId) const;
     [[nodiscard]] Json usableQuote(qint64 userId, const Json &body, qint64 nowMs) const;
     [[nodiscard]] Json bookingFromQuote(qint64 userId, const Json &quote, const QString &contactName,
         const QString &contactPhone, const QString &notes, qint64 nowMs);

@@ -134,6 +134,8 @@ TEST_F(CompanionBuyerOfferJourneyTest, ABuyerRequotesHerOfferFromTheBookingActio
             && visibleOfferWidget<QLineEdit>(page, QStringLiteral("demand-offered-price"));
     });
     EXPECT_EQ(page->state()->state().mode, CompanionReserveMode::offerRequote);
+    // The prior booking's contacts, read-only, must pass the page's checks for the requote to be sent.
+    EXPECT_EQ(visibleOfferWidget<QLineEdit>(page, QStringLiteral("reserve-contact-phone"))->text(), QStringLiteral("13800000001"));
     auto *offer = visibleOfferWidget<QLineEdit>(page, QStringLiteral("demand-offered-price"));
     const qint64 oldTotal = page->state()->state().priorBooking->totalMinor;
     EXPECT_EQ(offer->text(), QStringLiteral("%1.%2").arg(oldTotal / 100).arg(oldTotal % 100, 2, 10, QLatin1Char('0')));

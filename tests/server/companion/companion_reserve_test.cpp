@@ -161,6 +161,33 @@ TEST_F(CompanionReserveTest, ADemandQuotePricesTheOfferAndItsBookingIsABuyerOffe
     });
 }
 
+// A buyer-offer booking whose quote lapsed (its sample keeps no list of actions: they are answered from its
+// state) is requoted at a new offer and revised like the catalogue's: the platform honours what it answers.
+TEST_F(CompanionReserveTest, ABuyerOfferBookingIsRevisedAndRequotedAsItsAnsweredActionsSay)
+{
+    const Json lapsed = booking(QStringLiteral("cb-6211"));
+    ASSERT_EQ(lapsed["allowed_actions"], Json::array({ "revise", "requote", "cancel" }));
+    const Answer revised = calls.post(QStringLiteral("/bookings/cb-6211/revise"),
+        Json { { "expected_version", lapsed["version"] }, { "start_at", json::utf8(reserveStartIn(5)) }, { "adults", 1 },
+            { "children", 0 }, { "notes", "" } },
+        kReserveBuyer);
+    ASSERT_EQ(revised.code(), 0) << revised.body.toStdString();
+
+    Json body = pricing("cp-102", 4, 2);
+    body.erase("product_id");
+    body["pricing_rule_id"] = "cp-102";
+    body["expected_rule_version"] = 1;
+    body["offered_price_minor"] = 42000;
+    const Json quoted = calls.post(QStringLiteral("/demand-quotes"), body, kReserveBuyer).data();
+    const Answer requoted = calls.post(QStringLiteral("/bookings/cb-6211/requote"),
+        Json { { "quote_id", quoted["id"] }, { "expected_version", revised.data()["version"] } }, kReserveBuyer);
+    ASSERT_EQ(requoted.code(), 0) << requoted.body.toStdString();
+    EXPECT_EQ(requoted.data()["pricing_mode"], "buyer_offer_v1");
+    EXPECT_EQ(requoted.data()["payable_minor"], 42000);
+    EXPECT_EQ(requoted.data()["contact_name"], "林小雨");
+    EXPECT_EQ(booking(QStringLiteral("cb-6211"))["status"], "CLOSED");
+}
+
 // A requote closes the booking whose quote lapsed and makes a new one from the new quote with its contacts; a
 // revision moves the waiting booking's time, people and notes at its version.
 TEST_F(CompanionReserveTest, RequoteAndRevisionChangeTheSampleBookings)
