@@ -21,31 +21,6 @@ namespace {
 
 class CompanionBuyerOfferJourneyTest : public CompanionJourneyTest {
 protected:
-    template<typename W> static W *visibleOfferWidget(QWidget *root, const QString &name)
-    {
-        for (W *candidate : root->findChildren<W *>(name)) {
-            if (candidate->isVisible())
-                return candidate;
-        }
-        return nullptr;
-    }
-    // Waits for a choice sheet other than the one given and taps its option that reads the text.
-    void chooseOffered(const QString &text, QPointer<NuvoChoiceSheet> &previous)
-    {
-        NuvoChoiceSheet *sheet = nullptr;
-        waitFor([&] {
-            sheet = visibleOfferWidget<NuvoChoiceSheet>(window.get(), QStringLiteral("nuvo-choice-sheet"));
-            return sheet && sheet != previous;
-        });
-        previous = sheet;
-        QPushButton *option = nullptr;
-        for (QPushButton *row : sheet->findChildren<QPushButton *>(QStringLiteral("nuvo-choice-option"))) {
-            for (QLabel *label : row->findChildren<QLabel *>())
-                option = label->text() == text ? row : option;
-        }
-        ASSERT_TRUE(option) << text.toStdString();
-        option->click();
-    }
     // Taps the button and waits for the booking page of a booking other than `old` to show its record.
     CompanionBookingDetailPage *publish(CompanionReservePage *page, const QString &old = {})
     {
@@ -68,31 +43,31 @@ TEST_F(CompanionBuyerOfferJourneyTest, ABuyerPublishesAnOfferOnAPricingRuleAndLa
     auto *page = openPage<CompanionReservePage>(QStringLiteral("/companion/demands/new?legacy_rule=true"));
     ASSERT_TRUE(page);
     EXPECT_EQ(page->state()->state().mode, CompanionReserveMode::offer);
-    waitFor([&] { return visibleOfferWidget<QWidget>(page, QStringLiteral("reserve-rule")) != nullptr; });
+    waitFor([&] { return visibleNamed<QWidget>(page, QStringLiteral("reserve-rule")) != nullptr; });
     EXPECT_EQ(page->actionButton()->text(), QStringLiteral("等待费用核算"));
 
     QPointer<NuvoChoiceSheet> sheet;
-    tap(visibleOfferWidget<QWidget>(page, QStringLiteral("reserve-rule")));
-    chooseOffered(QStringLiteral("外滩与武康路城市漫步讲解 · 上海外滩 · 180分钟 · 参考¥199.00"), sheet);
+    tap(visibleNamed<QWidget>(page, QStringLiteral("reserve-rule")));
+    choose(QStringLiteral("外滩与武康路城市漫步讲解 · 上海外滩 · 180分钟 · 参考¥199.00"), sheet);
     waitFor([&] { return page->state()->state().ruleId == QStringLiteral("cp-102"); });
     waitFor([&] { return showsText(page, QStringLiteral("参考价 ¥199.00，可自行报价")); });
 
-    visibleOfferWidget<QLineEdit>(page, QStringLiteral("demand-offered-price"))->setText(QStringLiteral("250.50"));
-    tap(visibleOfferWidget<QWidget>(page, QStringLiteral("reserve-date")));
+    visibleNamed<QLineEdit>(page, QStringLiteral("demand-offered-price"))->setText(QStringLiteral("250.50"));
+    tap(visibleNamed<QWidget>(page, QStringLiteral("reserve-date")));
     NuvoDatePickerDialog *dialog = nullptr;
     waitFor([&] {
-        dialog = visibleOfferWidget<NuvoDatePickerDialog>(window.get(), QStringLiteral("nuvo-date-picker"));
+        dialog = visibleNamed<NuvoDatePickerDialog>(window.get(), QStringLiteral("nuvo-date-picker"));
         return dialog != nullptr;
     });
     dialog->calendar()->setSelectedDate(Instant::fromDateTime(QDateTime::currentDateTimeUtc()).toBeijing().date().addDays(3));
     waitFor([&] { return button(dialog, QStringLiteral("确定")) != nullptr; });
     tap(button(dialog, QStringLiteral("确定")));
-    chooseOffered(QStringLiteral("10时"), sheet);
-    chooseOffered(QStringLiteral("10:00"), sheet);
+    choose(QStringLiteral("10时"), sheet);
+    choose(QStringLiteral("10:00"), sheet);
     waitFor([&] { return page->state()->state().startAt.has_value(); });
 
-    visibleOfferWidget<QLineEdit>(page, QStringLiteral("reserve-contact-name"))->setText(QStringLiteral("林小雨"));
-    visibleOfferWidget<QLineEdit>(page, QStringLiteral("reserve-contact-phone"))->setText(QStringLiteral("13800000001"));
+    visibleNamed<QLineEdit>(page, QStringLiteral("reserve-contact-name"))->setText(QStringLiteral("林小雨"));
+    visibleNamed<QLineEdit>(page, QStringLiteral("reserve-contact-phone"))->setText(QStringLiteral("13800000001"));
     page->findChild<QCheckBox *>(QStringLiteral("reserve-agreement"))->click();
     waitFor([&] {
         const CompanionReserveView &view = page->state()->state();
@@ -115,6 +90,7 @@ TEST_F(CompanionBuyerOfferJourneyTest, ABuyerPublishesAnOfferOnAPricingRuleAndLa
     EXPECT_EQ(booking.productId, QStringLiteral("cp-102"));
     EXPECT_EQ(booking.payableMinor, 25050);
     EXPECT_EQ(booking.status, QStringLiteral("MATCHING"));
+    screenshot(QStringLiteral("companion-buyer-offer-booking"), { .sizes = { QSize(440, 844) } });
 }
 
 // The booking page of a buyer-offer booking whose quote lapsed offers "重新核算费用并预约": the buyer-offer page
@@ -131,12 +107,12 @@ TEST_F(CompanionBuyerOfferJourneyTest, ABuyerRequotesHerOfferFromTheBookingActio
     waitFor([&] {
         page = dynamic_cast<CompanionReservePage *>(router()->currentPage());
         return page && page->state()->state().priorBooking.has_value()
-            && visibleOfferWidget<QLineEdit>(page, QStringLiteral("demand-offered-price"));
+            && visibleNamed<QLineEdit>(page, QStringLiteral("demand-offered-price"));
     });
     EXPECT_EQ(page->state()->state().mode, CompanionReserveMode::offerRequote);
     // The prior booking's contacts, read-only, must pass the page's checks for the requote to be sent.
-    EXPECT_EQ(visibleOfferWidget<QLineEdit>(page, QStringLiteral("reserve-contact-phone"))->text(), QStringLiteral("13800000001"));
-    auto *offer = visibleOfferWidget<QLineEdit>(page, QStringLiteral("demand-offered-price"));
+    EXPECT_EQ(visibleNamed<QLineEdit>(page, QStringLiteral("reserve-contact-phone"))->text(), QStringLiteral("13800000001"));
+    auto *offer = visibleNamed<QLineEdit>(page, QStringLiteral("demand-offered-price"));
     const qint64 oldTotal = page->state()->state().priorBooking->totalMinor;
     EXPECT_EQ(offer->text(), QStringLiteral("%1.%2").arg(oldTotal / 100).arg(oldTotal % 100, 2, 10, QLatin1Char('0')));
     offer->setText(QStringLiteral("420"));
