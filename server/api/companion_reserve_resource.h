@@ -4,7 +4,7 @@ class CompanionReserveStore;
 class CompanionServiceStates;
 struct ServerContext;
 
-// POST "/companion/quotes", "/companion/bookings", "/companion/bookings/:booking_id/requote" and
+// POST "/companion/quotes", "/companion/demand-quotes", "/companion/bookings", "/companion/bookings/:booking_id/requote" and
 // "/companion/bookings/:booking_id/revise", under both API versions (companion_reserve_store.h).
 class CompanionReserveResource final {
 public:

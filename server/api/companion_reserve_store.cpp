@@ -131,6 +131,22 @@ QString CompanionReserveStore::couponRefusal(const Json &coupon, const QString &
     return {};
 }
 
+CompanionReserveStore::Slot CompanionReserveStore::slot(const Json &product, const Json &body, qint64 nowMs)
+{
+    const qint64 start = reserveStart(body);
+    const qint64 earliest = nowMs + product.value("advance_minutes", 0) * 60LL * 1000;
+    const std::optional<qint64> admission
+        = times::parseIso(json::text(product.value("admission_verified_until", Json()).is_string()
+                ? product["admission_verified_until"].get<std::string>() : std::string()));
+    const qint64 duration = product.value("duration_minutes", 0) * 60LL * 1000;
+    if (start < earliest || !admission || start + duration > *admission)
+        throw ApiError::badRequest(QStringLiteral("所选时间已不可预约，请重新选择出行时间"));
+    const qint64 adults = reserveCount(body, "adults", QStringLiteral("出行人数超出当前服务上限"));
+    const qint64 children = reserveCount(body, "children", QStringLiteral("出行人数超出当前服务上限"));
+    reservePeople(product, adults, children);
+    return Slot { start, adults, children };
+}
+
 Json CompanionReserveStore::quote(qint64 userId, const Json &body, qint64 nowMs)
 {
     return priced(userId, reserveText(body, "product_id"), body, std::nullopt, nowMs);
@@ -156,18 +172,8 @@ Json CompanionReserveStore::priced(qint64 userId, const QString &productId, cons
     const std::optional<Json> product = m_bookings.product(productId);
     if (!product)
         throw ApiError::notFound(QStringLiteral("服务不存在或已下架"));
-    const qint64 start = reserveStart(body);
-    const qint64 earliest = nowMs + product->value("advance_minutes", 0) * 60LL * 1000;
-    const std::optional<qint64> admission
-        = times::parseIso(json::text(product->value("admission_verified_until", Json()).is_string()
-                ? (*product)["admission_verified_until"].get<std::string>() : std::string()));
-    const qint64 duration = product->value("duration_minutes", 0) * 60LL * 1000;
-    if (start < earliest || !admission || start + duration > *admission)
-        throw ApiError::badRequest(QStringLiteral("所选时间已不可预约，请重新选择出行时间"));
-    const qint64 adults = reserveCount(body, "adults", QStringLiteral("出行人数超出当前服务上限"));
-    const qint64 children = reserveCount(body, "children", QStringLiteral("出行人数超出当前服务上限"));
-    reservePeople(*product, adults, children);
-    const qint64 total = offer ? *offer : product->value("price_minor", 0) * adults;
+    const Slot chosen = slot(*product, body, nowMs);
+    const qint64 total = product->value("price_minor", 0) * chosen.adults;
     qint64 discount = 0;
     const QString couponId = reserveText(body, "coupon_id");
     if (!couponId.isEmpty()) {
@@ -179,18 +185,45 @@ Json CompanionReserveStore::priced(qint64 userId, const QString &productId, cons
             throw ApiError::conflict(40950, refusal);
         discount = qMin(total, coupon->record.value("discount_minor", 0));
     }
-
-    const qint64 seq = m_db.row("SELECT COUNT(*) AS n FROM companion_reserve_quotes")->integer("n") + 1;
     Json quote = Json::object();
-    quote["id"] = json::utf8(QStringLiteral("cq-65%1-%2").arg(seq).arg(nowMs % 100000));
-    quote["product_id"] = json::utf8(productId);
-    quote["product_title"] = (*product)["title"];
-    quote["start_at"] = json::utf8(times::iso(start));
-    quote["adults"] = adults;
-    quote["children"] = children;
     quote["coupon_id"] = couponId.isEmpty() ? Json(nullptr) : Json(json::utf8(couponId));
     quote["total_minor"] = total;
     quote["payable_minor"] = total - discount;
+    return savedQuote(userId, *product, chosen, quote, nowMs);
+}
+
+Json CompanionReserveStore::demandQuote(qint64 userId, const Json &body, qint64 nowMs)
+{
+    const std::optional<Json> rule = m_bookings.product(reserveText(body, "pricing_rule_id"));
+    if (!rule)
+        throw ApiError::notFound(QStringLiteral("服务不存在或已下架"));
+    if (rule->value("version", 0) != reserveCount(body, "expected_rule_version", QStringLiteral("请求参数错误")))
+        throw ApiError::conflict(40904, QStringLiteral("服务规则已更新，请刷新后重试"));
+    const qint64 offered = reserveCount(body, "offered_price_minor", kOfferRefusal);
+    if (offered < 1 || offered > kMaxOfferMinor)
+        throw ApiError::badRequest(kOfferRefusal);
+    if (!reserveText(body, "coupon_id").isEmpty())
+        throw ApiError::badRequest(QStringLiteral("发布需求暂不支持使用服务券"));
+    const Slot chosen = slot(*rule, body, nowMs);
+    Json quote = Json::object();
+    quote["coupon_id"] = nullptr;
+    quote["total_minor"] = offered;
+    quote["payable_minor"] = offered;
+    quote["pricing_mode"] = "buyer_offer_v1";
+    quote["pricing_rule_id"] = (*rule)["id"];
+    quote["rule_version"] = rule->value("version", 0);
+    return savedQuote(userId, *rule, chosen, quote, nowMs);
+}
+
+Json CompanionReserveStore::savedQuote(qint64 userId, const Json &product, const Slot &chosen, Json quote, qint64 nowMs)
+{
+    const qint64 seq = m_db.row("SELECT COUNT(*) AS n FROM companion_reserve_quotes")->integer("n") + 1;
+    quote["id"] = json::utf8(QStringLiteral("cq-65%1-%2").arg(seq).arg(nowMs % 100000));
+    quote["product_id"] = product["id"];
+    quote["product_title"] = product["title"];
+    quote["start_at"] = json::utf8(times::iso(chosen.start));
+    quote["adults"] = chosen.adults;
+    quote["children"] = chosen.children;
     quote["expires_at"] = json::utf8(times::iso(nowMs + kQuoteLifetimeMs));
     if (offer)
         quote["pricing_mode"] = "buyer_offer_v1";
@@ -243,7 +276,11 @@ Json CompanionReserveStore::bookingFromQuote(qint64 userId, const Json &quote, c
     booking["end_at"] = json::utf8(times::iso(start + booking.value("duration_minutes", 0) * 60LL * 1000));
     booking["total_minor"] = quote["total_minor"];
     booking["payable_minor"] = quote["payable_minor"];
-    booking["provider_income_minor"] = quote.value("total_minor", 0) * 8 / 10;
+    // A buyer's offer goes to staff whole; a list price leaves the platform its share.
+    const bool offer = quote.value("pricing_mode", Json()).is_string();
+    if (offer)
+        booking["pricing_mode"] = quote["pricing_mode"];
+    booking["provider_income_minor"] = offer ? quote.value("total_minor", 0) : quote.value("total_minor", 0) * 8 / 10;
     booking["contact_phone"] = json::utf8(contactPhone);
     booking["quote_id"] = quote["id"];
     booking["coupon_id"] = quote["coupon_id"];
@@ -309,11 +346,15 @@ Json CompanionReserveStore::ownBooking(qint64 userId, const QString &bookingId) 
     return stored->record;
 }
 
+Json CompanionReserveStore::answeredBooking(qint64 userId, const QString &bookingId) const
+{
+    return m_bookings.booking(bookingId, userId).value_or(Json::object());
+}
+
 Json CompanionReserveStore::requote(qint64 userId, const QString &bookingId, const Json &body, qint64 nowMs)
 {
     Json old = ownBooking(userId, bookingId);
-    // The actions the buyer reads (a booking of the actions' samples draws them from its status).
-    if (!reserveAllows(m_bookings.booking(bookingId, userId).value_or(old), "requote"))
+    if (!reserveAllows(answeredBooking(userId, bookingId), "requote"))
         throw ApiError::conflict(40961, QStringLiteral("当前预约无需重新核算"));
     reserveRequireVersion(old, body);
     const Json quote = usableQuote(userId, body, nowMs);
@@ -331,7 +372,8 @@ Json CompanionReserveStore::requote(qint64 userId, const QString &bookingId, con
 Json CompanionReserveStore::revise(qint64 userId, const QString &bookingId, const Json &body, qint64 nowMs)
 {
     Json booking = ownBooking(userId, bookingId);
-    if (json::text(booking.value("status", std::string())) != kWaiting || !reserveAllows(booking, "revise"))
+    if (json::text(booking.value("status", std::string())) != kWaiting
+        || !reserveAllows(answeredBooking(userId, bookingId), "revise"))
         throw ApiError::conflict(40962, QStringLiteral("已有人员接单，当前预约不能再修改"));
     reserveRequireVersion(booking, body);
     const qint64 start = reserveStart(body);

@@ -1,4 +1,5 @@
 #include "pages/companion/companion_direct_demand_page.h"
+#include "pages/companion/companion_reserve_page.h"
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
@@ -265,9 +266,9 @@ void CompanionDirectDemandPage::registerPages(AppRouter &router, ProviderContain
     QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/companion/demands/new"), [owner, providers](const RouteState &state) -> QWidget * {
-        // With "legacy_rule=true" the route is the reservation page in its buyer-offer mode.
+        // With "legacy_rule=true" this route is the reservation page's buyer-offer mode.
         if (state.queryValue(QStringLiteral("legacy_rule")) == QStringLiteral("true"))
-            return CompanionReservePage::buyerOffer(*providers, owner, state.query);
+            return CompanionReservePage::forDemand(state, *providers, owner);
         return new CompanionDirectDemandPage(*providers, owner, Clock::system(),
             state.queryValue(QStringLiteral("booking_id")), state.queryValue(QStringLiteral("requote_booking_id")));
     });

@@ -9,6 +9,7 @@
 #include "components/companion/companion_formats.h"
 #include "components/companion/companion_reserve_views.h"
 #include "components/companion/companion_scaffold.h"
+#include "constants/routes/route_state.h"
 #include "constants/theme/nuvo_theme.h"
 #include "routes/app_router.h"
 #include "stores/companion/companion_failure_text.h"
@@ -244,12 +245,6 @@ void CompanionReservePage::runModal(std::function<QCoro::Task<void>(QPointer<Com
     }(self, std::move(open)));
 }
 
-CompanionReservePage *CompanionReservePage::buyerOffer(ProviderContainer &container, QPointer<AppRouter> router, const QUrlQuery &query)
-{
-    return new CompanionReservePage(
-        std::make_unique<CompanionReserveState>(container, CompanionReserveRoute::forDemand(query), Clock::system()), std::move(router));
-}
-
 void CompanionReservePage::registerPages(AppRouter &router, ProviderContainer &container)
 {
     QPointer<AppRouter> owner(&router);
@@ -259,4 +254,12 @@ void CompanionReservePage::registerPages(AppRouter &router, ProviderContainer &c
             state.pathParameter(QStringLiteral("product_id")).value_or(QString()), state.query);
         return new CompanionReservePage(std::make_unique<CompanionReserveState>(*providers, std::move(route), Clock::system()), owner);
     });
+}
+
+CompanionReservePage *CompanionReservePage::forDemand(
+    const RouteState &state, ProviderContainer &container, QPointer<AppRouter> router)
+{
+    return new CompanionReservePage(std::make_unique<CompanionReserveState>(
+                                        container, CompanionReserveRoute::forDemand(state.query), Clock::system()),
+        std::move(router));
 }

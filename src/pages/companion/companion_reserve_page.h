@@ -18,6 +18,7 @@ class CompanionReserveState;
 class CompanionScaffold;
 class NuvoLabel;
 class ProviderContainer;
+struct RouteState;
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -39,8 +40,9 @@ public:
 
     // The reservation routes.
     static void registerPages(AppRouter &router, ProviderContainer &container);
-    // The page of "/companion/demands/new?legacy_rule=true" (that route's factory hands it the query).
-    [[nodiscard]] static CompanionReservePage *buyerOffer(ProviderContainer &container, QPointer<AppRouter> router, const QUrlQuery &query);
+    // The buyer-offer mode of "/companion/demands/new?legacy_rule=true", whose route the direct demand page owns.
+    [[nodiscard]] static CompanionReservePage *forDemand(
+        const RouteState &state, ProviderContainer &container, QPointer<AppRouter> router);
 
     [[nodiscard]] CompanionReserveState *state() const { return m_state.get(); }
     [[nodiscard]] CompanionScaffold *scaffold() const { return m_scaffold; }

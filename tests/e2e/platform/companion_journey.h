@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/common/nuvo_choice_sheet.h"
 #include "e2e/platform/platform_journey.h"
 #include "main/app_provider_scope.h"
 #include "providers/provider_container.h"
@@ -66,6 +67,34 @@ protected:
             if (candidate->isVisible())
                 return candidate;
         return nullptr;
+    }
+
+    // The visible widget of type W and that object name under root.
+    template<typename W> static W *visibleNamed(QWidget *root, const QString &name)
+    {
+        for (W *candidate : root->findChildren<W *>(name)) {
+            if (candidate->isVisible())
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    // Waits for a choice sheet other than the one given and taps its option that reads the text.
+    void choose(const QString &text, QPointer<NuvoChoiceSheet> &previous)
+    {
+        NuvoChoiceSheet *sheet = nullptr;
+        waitFor([&] {
+            sheet = visibleNamed<NuvoChoiceSheet>(window.get(), QStringLiteral("nuvo-choice-sheet"));
+            return sheet && sheet != previous;
+        });
+        previous = sheet;
+        QPushButton *option = nullptr;
+        for (QPushButton *row : sheet->findChildren<QPushButton *>(QStringLiteral("nuvo-choice-option"))) {
+            for (QLabel *label : row->findChildren<QLabel *>())
+                option = label->text() == text ? row : option;
+        }
+        ASSERT_TRUE(option) << text.toStdString();
+        option->click();
     }
 
     // The open dialog of that name (one closed before may linger until it is deleted), once it is open.

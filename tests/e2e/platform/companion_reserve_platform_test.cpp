@@ -23,14 +23,6 @@ namespace {
 
 class CompanionReserveJourneyTest : public CompanionJourneyTest {
 protected:
-    template<typename W> W *visibleNamed(QWidget *root, const QString &name)
-    {
-        for (W *candidate : root->findChildren<W *>(name)) {
-            if (candidate->isVisible())
-                return candidate;
-        }
-        return nullptr;
-    }
     // Scrolls the form so that the costs panel shows (the quote's rows).
     static JourneyShot costsShown(CompanionReservePage *page)
     {
@@ -40,23 +32,6 @@ protected:
             if (form && costs)
                 form->ensureWidgetVisible(costs, 0, 120);
         } };
-    }
-    // Waits for a choice sheet other than the one given and taps its option that reads the text.
-    void choose(const QString &text, QPointer<NuvoChoiceSheet> &previous)
-    {
-        NuvoChoiceSheet *sheet = nullptr;
-        waitFor([&] {
-            sheet = visibleNamed<NuvoChoiceSheet>(window.get(), QStringLiteral("nuvo-choice-sheet"));
-            return sheet && sheet != previous;
-        });
-        previous = sheet;
-        QPushButton *option = nullptr;
-        for (QPushButton *row : sheet->findChildren<QPushButton *>(QStringLiteral("nuvo-choice-option"))) {
-            for (QLabel *label : row->findChildren<QLabel *>())
-                option = label->text() == text ? row : option;
-        }
-        ASSERT_TRUE(option) << text.toStdString();
-        option->click();
     }
 };
 

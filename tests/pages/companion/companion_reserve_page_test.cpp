@@ -1,5 +1,7 @@
 #include "pages/companion/companion_reserve_page.h"
 
+#include "pages/companion/companion_direct_demand_page.h"
+
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
 #include "components/common/nuvo_alert_dialog.h"
@@ -7,6 +9,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "routes/fake_router_environment.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "viewmodels/companion/companion_reserve_state.h"
@@ -73,6 +76,44 @@ TEST_F(CompanionReservePageTest, AFailedLoadOfTheBookingKeepsItsRetryAfterTheDia
     Q_EMIT body->retryRequested();
     testsupport::runUntil([&] { return body->shown() == CompanionAsyncView::Shown::content; });
     EXPECT_EQ(page.actionButton()->text(), QStringLiteral("确认并更新需求"));
+}
+
+// "/companion/demands/new" is the reservation's buyer-offer mode with "legacy_rule=true" (a requote with
+// "requote_booking_id", "booking_id" ignored) and the direct demand page otherwise.
+TEST_F(CompanionReservePageTest, TheDemandRouteOpensTheBuyerOfferModeOnlyForItsLegacyRule)
+{
+    FakeRouterEnvironment env { clock };
+    env.introVersion = 1;
+    env.signIn(QStringLiteral("1"), QStringLiteral("entry_home"));
+    PrimaryTabRefresh tabRefresh { [] { return qint64(0); } };
+    AppRouter router(env, &tabRefresh);
+    CompanionDirectDemandPage::registerPages(router, container);
+    CompanionReservePage::registerPages(router, container);
+    router.start();
+    const struct {
+        const char *location;
+        std::optional<CompanionReserveMode> mode;
+    } cases[] = {
+        { "/companion/demands/new?legacy_rule=true", CompanionReserveMode::offer },
+        { "/companion/demands/new?legacy_rule=true&booking_id=b1", CompanionReserveMode::offer },
+        { "/companion/demands/new?requote_booking_id=r1&legacy_rule=true", CompanionReserveMode::offerRequote },
+        { "/companion/demands/new", std::nullopt },
+        { "/companion/demands/new?legacy_rule=false", std::nullopt },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.location);
+        router.go(QString::fromUtf8(c.location));
+        auto *reserve = qobject_cast<CompanionReservePage *>(router.currentPage());
+        if (c.mode) {
+            ASSERT_TRUE(reserve);
+            EXPECT_EQ(reserve->state()->state().mode, *c.mode);
+        } else {
+            EXPECT_FALSE(reserve);
+            EXPECT_TRUE(qobject_cast<CompanionDirectDemandPage *>(router.currentPage()));
+        }
+        router.go(QStringLiteral("/companion/products/p1/reserve"));
+    }
+    router.dispose();
 }
 
 } // namespace

@@ -116,6 +116,78 @@ TEST_F(CompanionReserveTest, ABookingIsMadeOnceFromItsQuote)
     EXPECT_TRUE(listed);
 }
 
+// A buyer's offer on a catalogue product taken as a pricing rule is quoted at the offer (replayed for the same key),
+// and its booking is "buyer_offer_v1" with the offer going to staff whole; bad offers, a stale rule version and
+// coupons are refused.
+TEST_F(CompanionReserveTest, ADemandQuotePricesTheOfferAndItsBookingIsABuyerOffer)
+{
+    const auto offer = [this](const char *rule, qint64 days, const Json &offered, qint64 version = 1) {
+        Json body = pricing(rule, days);
+        body.erase("product_id");
+        body["pricing_rule_id"] = rule;
+        body["expected_rule_version"] = version;
+        body["offered_price_minor"] = offered;
+        return body;
+    };
+    const QString path = QStringLiteral("/demand-quotes");
+    const Answer priced = calls.post(path, offer("cp-102", 2, 25050), kReserveBuyer, QStringLiteral("offer-1"));
+    ASSERT_EQ(priced.code(), 0) << priced.body.toStdString();
+    const Json quoted = priced.data();
+    EXPECT_EQ(quoted["total_minor"], 25050);
+    EXPECT_EQ(quoted["payable_minor"], 25050);
+    EXPECT_EQ(quoted["product_id"], "cp-102");
+    EXPECT_EQ(calls.post(path, offer("cp-102", 2, 25050), kReserveBuyer, QStringLiteral("offer-1")).data()["id"], quoted["id"]);
+
+    const Answer created = calls.post(QStringLiteral("/bookings"), contacts(quoted), kReserveBuyer, QStringLiteral("offer-create"));
+    ASSERT_EQ(created.code(), 0) << created.body.toStdString();
+    const Json made = created.data();
+    EXPECT_EQ(made["status"], "MATCHING");
+    EXPECT_EQ(made["pricing_mode"], "buyer_offer_v1");
+    EXPECT_EQ(made["payable_minor"], 25050);
+    EXPECT_EQ(booking(json::text(made["id"].get<std::string>()))["provider_income_minor"], 25050);
+
+    Json couponed = offer("cp-102", 2, 25050);
+    couponed["coupon_id"] = "cc-9002";
+    calls.expectAnswers({
+        { "no offer", "POST", path, offer("cp-102", 2, nullptr), kReserveBuyer, 40001, "请输入 0.01 至 1000000 元，最多两位小数" },
+        { "an offer in yuan", "POST", path, offer("cp-102", 2, 250.5), kReserveBuyer, 40001, "请输入 0.01 至 1000000 元，最多两位小数" },
+        { "a zero offer", "POST", path, offer("cp-102", 2, 0), kReserveBuyer, 40001, "请输入 0.01 至 1000000 元，最多两位小数" },
+        { "past the ceiling", "POST", path, offer("cp-102", 2, 100000001), kReserveBuyer, 40001, "请输入 0.01 至 1000000 元，最多两位小数" },
+        { "a stale rule", "POST", path, offer("cp-102", 2, 25050, 3), kReserveBuyer, 40904, "服务规则已更新，请刷新后重试" },
+        { "an unknown rule", "POST", path, offer("cp-999", 2, 25050), kReserveBuyer, 40401, "服务不存在或已下架" },
+        { "inside the advance", "POST", path, offer("cp-102", 0, 25050), kReserveBuyer, 40001, "所选时间已不可预约，请重新选择出行时间" },
+        { "a coupon", "POST", path, couponed, kReserveBuyer, 40001, "发布需求暂不支持使用服务券" },
+        { "sales closed", "POST", path, offer("cp-102", 2, 25050), 10008, 40320 },
+    });
+}
+
+// A buyer-offer booking whose quote lapsed (its sample keeps no list of actions: they are answered from its
+// state) is requoted at a new offer and revised like the catalogue's: the platform honours what it answers.
+TEST_F(CompanionReserveTest, ABuyerOfferBookingIsRevisedAndRequotedAsItsAnsweredActionsSay)
+{
+    const Json lapsed = booking(QStringLiteral("cb-6211"));
+    ASSERT_EQ(lapsed["allowed_actions"], Json::array({ "revise", "requote", "cancel" }));
+    const Answer revised = calls.post(QStringLiteral("/bookings/cb-6211/revise"),
+        Json { { "expected_version", lapsed["version"] }, { "start_at", json::utf8(reserveStartIn(5)) }, { "adults", 1 },
+            { "children", 0 }, { "notes", "" } },
+        kReserveBuyer);
+    ASSERT_EQ(revised.code(), 0) << revised.body.toStdString();
+
+    Json body = pricing("cp-102", 4, 2);
+    body.erase("product_id");
+    body["pricing_rule_id"] = "cp-102";
+    body["expected_rule_version"] = 1;
+    body["offered_price_minor"] = 42000;
+    const Json quoted = calls.post(QStringLiteral("/demand-quotes"), body, kReserveBuyer).data();
+    const Answer requoted = calls.post(QStringLiteral("/bookings/cb-6211/requote"),
+        Json { { "quote_id", quoted["id"] }, { "expected_version", revised.data()["version"] } }, kReserveBuyer);
+    ASSERT_EQ(requoted.code(), 0) << requoted.body.toStdString();
+    EXPECT_EQ(requoted.data()["pricing_mode"], "buyer_offer_v1");
+    EXPECT_EQ(requoted.data()["payable_minor"], 42000);
+    EXPECT_EQ(requoted.data()["contact_name"], "林小雨");
+    EXPECT_EQ(booking(QStringLiteral("cb-6211"))["status"], "CLOSED");
+}
+
 // A requote closes the booking whose quote lapsed and makes a new one from the new quote with its contacts; a
 // revision moves the waiting booking's time, people and notes at its version.
 TEST_F(CompanionReserveTest, RequoteAndRevisionChangeTheSampleBookings)
