@@ -149,26 +149,7 @@ CompanionReserveStore::Slot CompanionReserveStore::slot(const Json &product, con
 
 Json CompanionReserveStore::quote(qint64 userId, const Json &body, qint64 nowMs)
 {
-    return priced(userId, reserveText(body, "product_id"), body, std::nullopt, nowMs);
-}
-
-Json CompanionReserveStore::demandQuote(qint64 userId, const Json &body, qint64 nowMs)
-{
-    const QString ruleId = reserveText(body, "pricing_rule_id");
-    const std::optional<Json> rule = m_bookings.product(ruleId);
-    if (!rule)
-        throw ApiError::notFound(QStringLiteral("服务不存在或已下架"));
-    const Json expected = body.value("expected_rule_version", Json());
-    if (!expected.is_number_integer() || expected.get<qint64>() != rule->value("version", 0))
-        throw ApiError::conflict(40904, QStringLiteral("服务规则已更新，请重新核算"));
-    const Json offer = body.value("offered_price_minor", Json());
-    if (!offer.is_number_integer() || offer.get<qint64>() < 1 || offer.get<qint64>() > 100000000)
-        throw ApiError::badRequest(QStringLiteral("请输入有效报价"));
-    return priced(userId, ruleId, body, offer.get<qint64>(), nowMs);
-}
-
-Json CompanionReserveStore::priced(qint64 userId, const QString &productId, const Json &body, std::optional<qint64> offer, qint64 nowMs)
-{
+    const QString productId = reserveText(body, "product_id");
     const std::optional<Json> product = m_bookings.product(productId);
     if (!product)
         throw ApiError::notFound(QStringLiteral("服务不存在或已下架"));
@@ -225,8 +206,6 @@ Json CompanionReserveStore::savedQuote(qint64 userId, const Json &product, const
     quote["adults"] = chosen.adults;
     quote["children"] = chosen.children;
     quote["expires_at"] = json::utf8(times::iso(nowMs + kQuoteLifetimeMs));
-    if (offer)
-        quote["pricing_mode"] = "buyer_offer_v1";
     m_db.run("INSERT INTO companion_reserve_quotes (id, user_id, record) VALUES (?, ?, ?)", json::text(quote["id"]), userId, quote);
     return quote;
 }
@@ -285,8 +264,6 @@ Json CompanionReserveStore::bookingFromQuote(qint64 userId, const Json &quote, c
     booking["quote_id"] = quote["id"];
     booking["coupon_id"] = quote["coupon_id"];
     booking["quote_expires_at"] = quote["expires_at"];
-    if (quote.contains("pricing_mode"))
-        booking["pricing_mode"] = quote["pricing_mode"];
     booking["allowed_actions"] = Json::array({ "revise" });
     booking["events"] = Json::array({ Json { { "action", "created" }, { "created_at", json::utf8(times::iso(nowMs)) } } });
     m_bookings.insertBooking(booking, userId);

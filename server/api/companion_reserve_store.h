@@ -4,8 +4,6 @@
 
 #include <QString>
 
-#include <optional>
-
 class AccountStore;
 class CompanionRows;
 class CompanionStore;

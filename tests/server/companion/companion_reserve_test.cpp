@@ -252,7 +252,7 @@ TEST_F(CompanionReserveTest, ABuyerOfferIsPricedAtTheOfferAndRequotesTheLapsedOf
     unknown["pricing_rule_id"] = "cp-999";
     calls.expectAnswers({
         { "a rule that changed", "POST", "/demand-quotes", stale, kReserveBuyer, 40904 },
-        { "no offer", "POST", "/demand-quotes", none, kReserveBuyer, 40001, "请输入有效报价" },
+        { "no offer", "POST", "/demand-quotes", none, kReserveBuyer, 40001, "请输入 0.01 至 1000000 元，最多两位小数" },
         { "an unknown rule", "POST", "/demand-quotes", unknown, kReserveBuyer, 40401, "服务不存在或已下架" },
         { "sales closed", "POST", "/demand-quotes", offer, 10008, 40320 },
     });
