@@ -1,7 +1,7 @@
 #include "api/payment/apple_environment_proof.h"
 
 #include "api/payment/apple_environment_proof_loader.h"
-#include "platform/channels/platform_channel_error.h"
+#include "platform/channels/membership_store_kit_channel.h"
 #include "providers/ref.h"
 #include "utils/clock.h"
 #include "utils/json_read.h"
@@ -9,21 +9,18 @@
 #include <QByteArray>
 #include <QStringDecoder>
 
-namespace {
-
-// No host answers the StoreKit channel here.
-QCoro::Task<Json> desktopChannelRead()
+std::shared_ptr<AppleEnvironmentProofLoader> AppleEnvironmentProof::createLoader(
+    MembershipStoreKitChannel &channel, Clock &clock)
 {
-    throw PlatformChannelError(
-        PlatformChannelError::Kind::missingHandler, QString(), QStringLiteral("no native handler"));
-    co_return Json();
+    MembershipStoreKitChannel *over = &channel;
+    return std::make_shared<AppleEnvironmentProofLoader>(
+        [over] { return over->invoke(QStringLiteral("appTransactionProof")); },
+        [over] { return over->invoke(QStringLiteral("refreshAppTransactionProof")); }, clock);
 }
-
-} // namespace
 
 std::shared_ptr<AppleEnvironmentProofLoader> AppleEnvironmentProof::createDesktopLoader()
 {
-    return std::make_shared<AppleEnvironmentProofLoader>(desktopChannelRead, desktopChannelRead, Clock::system());
+    return createLoader(MembershipStoreKitChannel::shared(), Clock::system());
 }
 
 const Provider<std::shared_ptr<AppleEnvironmentProofLoader>> appleEnvironmentProofLoaderProvider(

@@ -10,14 +10,20 @@
 #include <optional>
 
 class AppleEnvironmentProofLoader;
+class Clock;
+class MembershipStoreKitChannel;
 
-// The source of the signed App Store app-transaction statement. This desktop has no native StoreKit side, so
-// every read fails with the "bridge_unavailable" ApiException; the network client asks only on App Store paths.
+// The source of the signed App Store app-transaction statement, read over the StoreKit channel
+// ("appTransactionProof", "refreshAppTransactionProof"). This desktop has no native StoreKit side, so every read
+// fails with the "bridge_unavailable" ApiException; the network client asks only on App Store paths.
 class AppleEnvironmentProof final {
 public:
     AppleEnvironmentProof() = delete;
 
-    // A loader over the desktop's channel, with the system clock.
+    // A loader whose reads go to the channel (which must outlive it).
+    [[nodiscard]] static std::shared_ptr<AppleEnvironmentProofLoader> createLoader(
+        MembershipStoreKitChannel &channel, Clock &clock);
+    // A loader over the process's shared channel, with the system clock.
     [[nodiscard]] static std::shared_ptr<AppleEnvironmentProofLoader> createDesktopLoader();
     // "sandbox" or "production" from the statement's claimed "receiptType", else none; never fails. The signature
     // is not checked: the result only labels the environment.
