@@ -23,8 +23,29 @@ std::shared_ptr<AppleEnvironmentProofLoader> AppleEnvironmentProof::createDeskto
     return createLoader(MembershipStoreKitChannel::shared(), Clock::system());
 }
 
+std::shared_ptr<AppleEnvironmentProofLoader> AppleEnvironmentProof::processLoader()
+{
+    // Never destroyed: its timers must not outlive the event loop at exit.
+    static const auto *loader = new std::shared_ptr<AppleEnvironmentProofLoader>(createDesktopLoader());
+    return *loader;
+}
+
+QCoro::Task<QString> AppleEnvironmentProof::load()
+{
+    const auto loader = processLoader();
+    auto loading = loader->load();
+    co_return co_await std::move(loading);
+}
+
+QCoro::Task<void> AppleEnvironmentProof::refresh()
+{
+    const auto loader = processLoader();
+    auto refreshing = loader->refresh();
+    co_await std::move(refreshing);
+}
+
 const Provider<std::shared_ptr<AppleEnvironmentProofLoader>> appleEnvironmentProofLoaderProvider(
-    "appleEnvironmentProofLoaderProvider", [](Ref &) { return AppleEnvironmentProof::createDesktopLoader(); });
+    "appleEnvironmentProofLoaderProvider", [](Ref &) { return AppleEnvironmentProof::processLoader(); });
 
 std::optional<QString> AppleEnvironmentProof::displayEnvironment(const std::optional<QString> &statement)
 {

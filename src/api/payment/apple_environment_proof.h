@@ -25,10 +25,18 @@ public:
         MembershipStoreKitChannel &channel, Clock &clock);
     // A loader over the process's shared channel, with the system clock.
     [[nodiscard]] static std::shared_ptr<AppleEnvironmentProofLoader> createDesktopLoader();
+    // The process's one loader (a desktop loader made on first use and kept), so that every caller shares the
+    // read in progress and the cool-down of a failure.
+    [[nodiscard]] static std::shared_ptr<AppleEnvironmentProofLoader> processLoader();
+
+    // The statement through the process's loader, under the 15 s limit.
+    [[nodiscard]] static QCoro::Task<QString> load();
+    // A fresh statement through the process's loader, under the 120 s limit; its text is dropped.
+    [[nodiscard]] static QCoro::Task<void> refresh();
     // "sandbox" or "production" from the statement's claimed "receiptType", else none; never fails. The signature
     // is not checked: the result only labels the environment.
     [[nodiscard]] static std::optional<QString> displayEnvironment(const std::optional<QString> &statement);
 };
 
-// The container's one loader, so that its callers share the read in progress and the cool-down of a failure.
+// The process's one loader, for the container's callers.
 extern const Provider<std::shared_ptr<AppleEnvironmentProofLoader>> appleEnvironmentProofLoaderProvider;

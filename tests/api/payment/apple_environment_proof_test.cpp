@@ -47,6 +47,12 @@ TEST(AppleEnvironmentProofTest, DesktopLoadFailsAsBridgeUnavailable)
     EXPECT_EQ(error.message(), QStringLiteral("当前版本无法读取 Apple 会员凭证，请重新打开应用后重试"));
     EXPECT_EQ(error.data(), (Json{{"stage", "app_transaction_proof"}, {"reason", "bridge_unavailable"}}));
     EXPECT_FALSE(error.code() || error.traceId() || error.statusCode());
+    // Every container and the static calls share the process's one loader.
+    ProviderContainer other;
+    EXPECT_EQ(other.read(appleEnvironmentProofLoaderProvider), container.read(appleEnvironmentProofLoaderProvider));
+    EXPECT_EQ(container.read(appleEnvironmentProofLoaderProvider), AppleEnvironmentProof::processLoader());
+    EXPECT_EQ(failureOf<ApiException>(AppleEnvironmentProof::load()).data()->at("reason"), "bridge_unavailable");
+    EXPECT_EQ(failureOf<ApiException>(AppleEnvironmentProof::refresh()).data()->at("reason"), "bridge_unavailable");
 }
 
 // A channel whose replies the test settles by hand.
