@@ -1,5 +1,6 @@
 #include "platform/channels/membership_store_kit_channel.h"
 
+#include "platform/channels/desktop_platform_host.h"
 #include "platform/channels/local_platform_messenger.h"
 #include "platform/channels/platform_channel_error.h"
 #include "support/failure_of.h"
@@ -14,12 +15,13 @@ namespace {
 
 TEST(MembershipStoreKitChannelTest, WithoutANativeHandlerEveryCallFailsAsMissingHandler)
 {
-    // Unbound, bound to a messenger without a host handler, and to a host that does not know the method.
-    const auto bare = std::make_shared<LocalPlatformMessenger>();
+    // Unbound, bound to this desktop's platform side, and to a host that does not know the method.
+    const auto desktop = std::make_shared<LocalPlatformMessenger>();
+    DesktopPlatformHost::install(*desktop);
     const auto hosted = std::make_shared<LocalPlatformMessenger>();
     FakeStoreKitHost host(*hosted);
-    for (const auto &messenger : {std::shared_ptr<LocalPlatformMessenger>(), bare, hosted}) {
-        SCOPED_TRACE(messenger == hosted ? "hosted" : messenger ? "bare" : "unbound");
+    for (const auto &messenger : {std::shared_ptr<LocalPlatformMessenger>(), desktop, hosted}) {
+        SCOPED_TRACE(messenger == hosted ? "hosted" : messenger ? "desktop" : "unbound");
         MembershipStoreKitChannel channel(messenger);
         const auto error = failureOf<PlatformChannelError>(channel.invoke(QStringLiteral("products")));
         EXPECT_EQ(error.kind(), PlatformChannelError::Kind::missingHandler);
