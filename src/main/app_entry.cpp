@@ -7,6 +7,8 @@
 #include "constants/theme/nuvo_theme.h"
 #include "main/nuvo_app_wrappers.h"
 #include "main/startup_loaders.h"
+#include "platform/channels/membership_store_kit_channel.h"
+#include "platform/channels/platform_messenger.h"
 #include "pages/companion/companion_benefits_page.h"
 #include "pages/companion/companion_booking_detail_page.h"
 #include "pages/companion/companion_calendar_page.h"
@@ -163,8 +165,12 @@ std::unique_ptr<SessionStartupGate> AppEntry::start(StartupDependencies dependen
 {
     // Nothing but the allowed platform messages passes before consent. The binding is the process's; a later start
     // points it at its own legal state.
-    ConsentBinding::ensureConsentInitialized(dependencies.consent.consentTest)
-        .useConsentTest(dependencies.consent.consentTest);
+    ConsentBinding &consent = ConsentBinding::ensureConsentInitialized(dependencies.consent.consentTest);
+    consent.useConsentTest(dependencies.consent.consentTest);
+    // The App Store side is reached through the app's messenger; the binding lives for the process, so the channel
+    // only borrows it. No host handler answers it on this desktop.
+    MembershipStoreKitChannel::shared().bind(
+        std::shared_ptr<PlatformMessenger>(&consent.messenger(), [](PlatformMessenger *) {}));
     const NuvoTheme theme = NuvoTheme::light();
     theme.apply(*qApp);
     registerBuiltInFeatures();

@@ -22,7 +22,7 @@ AppTransactionLoader makeAppTransactionLoader(
     SessionContinuity sessionContinuity, std::function<QCoro::Task<QString>()> load)
 {
     if (!load)
-        load = [loader = AppleEnvironmentProof::createDesktopLoader()] { return loader->load(); };
+        load = [] { return AppleEnvironmentProof::load(); };
     return [sessionContinuity = std::move(sessionContinuity), load = std::move(load)]() {
         return loadStatement(sessionContinuity, load);
     };

@@ -1,7 +1,7 @@
 #include "api/payment/apple_environment_proof.h"
 
 #include "api/payment/apple_environment_proof_loader.h"
-#include "platform/channels/platform_channel_error.h"
+#include "platform/channels/membership_store_kit_channel.h"
 #include "providers/ref.h"
 #include "utils/clock.h"
 #include "utils/json_read.h"
@@ -9,25 +9,43 @@
 #include <QByteArray>
 #include <QStringDecoder>
 
-namespace {
-
-// No host answers the StoreKit channel here.
-QCoro::Task<Json> desktopChannelRead()
+std::shared_ptr<AppleEnvironmentProofLoader> AppleEnvironmentProof::createLoader(
+    MembershipStoreKitChannel &channel, Clock &clock)
 {
-    throw PlatformChannelError(
-        PlatformChannelError::Kind::missingHandler, QString(), QStringLiteral("no native handler"));
-    co_return Json();
+    MembershipStoreKitChannel *over = &channel;
+    return std::make_shared<AppleEnvironmentProofLoader>(
+        [over] { return over->invoke(QStringLiteral("appTransactionProof")); },
+        [over] { return over->invoke(QStringLiteral("refreshAppTransactionProof")); }, clock);
 }
-
-} // namespace
 
 std::shared_ptr<AppleEnvironmentProofLoader> AppleEnvironmentProof::createDesktopLoader()
 {
-    return std::make_shared<AppleEnvironmentProofLoader>(desktopChannelRead, desktopChannelRead, Clock::system());
+    return createLoader(MembershipStoreKitChannel::shared(), Clock::system());
+}
+
+std::shared_ptr<AppleEnvironmentProofLoader> AppleEnvironmentProof::processLoader()
+{
+    // Never destroyed: its timers must not outlive the event loop at exit.
+    static const auto *loader = new std::shared_ptr<AppleEnvironmentProofLoader>(createDesktopLoader());
+    return *loader;
+}
+
+QCoro::Task<QString> AppleEnvironmentProof::load()
+{
+    const auto loader = processLoader();
+    auto loading = loader->load();
+    co_return co_await std::move(loading);
+}
+
+QCoro::Task<void> AppleEnvironmentProof::refresh()
+{
+    const auto loader = processLoader();
+    auto refreshing = loader->refresh();
+    co_await std::move(refreshing);
 }
 
 const Provider<std::shared_ptr<AppleEnvironmentProofLoader>> appleEnvironmentProofLoaderProvider(
-    "appleEnvironmentProofLoaderProvider", [](Ref &) { return AppleEnvironmentProof::createDesktopLoader(); });
+    "appleEnvironmentProofLoaderProvider", [](Ref &) { return AppleEnvironmentProof::processLoader(); });
 
 std::optional<QString> AppleEnvironmentProof::displayEnvironment(const std::optional<QString> &statement)
 {

@@ -13,5 +13,8 @@ inline constexpr char kVoiceMedia[] = "com.pelvorix.cobo/voice_media";
 // The host-kept journal of unreported group capture events ("readQueue", "writeQueue", "clearQueue"); standard
 // method codec. The desktop installs no handler for it.
 inline constexpr char kScreenCaptureControl[] = "com.pelvorix.cobo/screen_capture_control";
+// The native App Store side: products, purchases, unfinished transactions, their events and the app-transaction
+// statement; standard method codec. The desktop installs no handler for it.
+inline constexpr char kMembershipStoreKit[] = "com.pelvorix.cobo/membership_storekit";
 
 } // namespace PlatformChannels

@@ -28,6 +28,24 @@ QCoro::Task<Json> invokePlatformMethod(
     co_return result->value;
 }
 
+QCoro::Task<PlatformMessenger::Reply> answerPlatformCall(
+    PlatformMethodChannel::MethodCallHandler handler, QByteArray message)
+{
+    std::optional<PlatformMethodCall> call = StandardMethodCodec::decodeMethodCall(message);
+    if (!call)
+        co_return std::nullopt;
+    try {
+        auto answering = handler(std::move(*call));
+        const Json result = co_await std::move(answering);
+        co_return StandardMethodCodec::encodeSuccessEnvelope(result);
+    } catch (const PlatformChannelError &error) {
+        co_return StandardMethodCodec::encodeErrorEnvelope(error.code(), error.message(), error.details());
+    } catch (const std::exception &error) {
+        co_return StandardMethodCodec::encodeErrorEnvelope(
+            QStringLiteral("error"), QString::fromUtf8(error.what()));
+    }
+}
+
 } // namespace
 
 PlatformMethodChannel::PlatformMethodChannel(QString name, std::shared_ptr<PlatformMessenger> messenger)
@@ -40,4 +58,17 @@ QCoro::Task<Json> PlatformMethodChannel::invokeMethod(QString method, Json argum
 {
     // The messenger is held by the task, so the call survives the channel object.
     return invokePlatformMethod(m_messenger, m_name, PlatformMethodCall{std::move(method), std::move(arguments)});
+}
+
+void PlatformMethodChannel::setMethodCallHandler(MethodCallHandler handler) const
+{
+    if (!m_messenger)
+        return;
+    if (!handler) {
+        m_messenger->setMessageHandler(m_name, {});
+        return;
+    }
+    m_messenger->setMessageHandler(m_name, [handler = std::move(handler)](QByteArray message) {
+        return answerPlatformCall(handler, std::move(message));
+    });
 }

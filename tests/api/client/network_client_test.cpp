@@ -1,6 +1,9 @@
 #include "network_client_fixture.h"
 
 #include "api/client/api_decoders.h"
+#include "api/client/app_transaction_loader.h"
+#include "api/payment/apple_environment_proof.h"
+#include "api/payment/apple_environment_proof_loader.h"
 #include "api/client/page_cache_reader.h"
 #include "platform/http/form_data.h"
 #include "support/failure_of.h"
@@ -224,6 +227,27 @@ TEST_F(NetworkClientTest, AppStoreStatementRules)
     EXPECT_EQ(error.type(), ApiExceptionType::business);
     EXPECT_EQ(error.message(), QStringLiteral("Apple 支付环境暂不可用，请稍后重试"));
     EXPECT_TRUE(f.server.requests().isEmpty());
+}
+
+// The statement source the app installs: on this desktop no native side answers, so an App Store payment
+// request fails with the loader's text before anything is sent, while the paths without a statement go out.
+TEST_F(NetworkClientTest, AppStorePaymentPathsFailOnTheDesktop)
+{
+    const auto proof = AppleEnvironmentProof::createDesktopLoader();
+    const SessionContinuity unchanged = [] { return std::function<bool()>([] { return true; }); };
+    f.appTransactionLoader = makeAppTransactionLoader(unchanged, [proof] { return proof->load(); });
+    f.server.onPrefix(QStringLiteral("*"), QStringLiteral("/api/"), always(FakeResponse::envelope(Json::object())));
+    auto client = f.client();
+    for (const auto *path : {"/payments/apple/v3/me/membership", "/payments/apple/v3/intents"}) {
+        SCOPED_TRACE(path);
+        const auto error = failureOf<ApiException>(client->post<Json>(QString::fromLatin1(path), kIdentity));
+        EXPECT_EQ(error.type(), ApiExceptionType::business);
+        EXPECT_EQ(error.message(), QStringLiteral("当前版本无法读取 Apple 会员凭证，请重新打开应用后重试"));
+        EXPECT_EQ(error.data()->at("reason"), "bridge_unavailable");
+    }
+    EXPECT_TRUE(f.server.requests().isEmpty());
+    runTask(client->post<Json>(QStringLiteral("/payments/apple/v3/delivery"), kIdentity));
+    EXPECT_EQ(f.server.requests().size(), 1);
 }
 
 TEST_F(NetworkClientTest, PostEmptyAndFormUpload)

@@ -1,5 +1,7 @@
 #include "api/payment/apple_environment_proof.h"
 #include "api/payment/apple_environment_proof_loader.h"
+#include "platform/channels/local_platform_messenger.h"
+#include "platform/channels/membership_store_kit_channel.h"
 #include "platform/channels/platform_channel_error.h"
 
 #include "api/client/api_exception.h"
@@ -7,6 +9,7 @@
 #include "providers/provider_container.h"
 #include "support/failure_of.h"
 #include "support/fake_clock.h"
+#include "support/fake_store_kit_host.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +47,12 @@ TEST(AppleEnvironmentProofTest, DesktopLoadFailsAsBridgeUnavailable)
     EXPECT_EQ(error.message(), QStringLiteral("当前版本无法读取 Apple 会员凭证，请重新打开应用后重试"));
     EXPECT_EQ(error.data(), (Json{{"stage", "app_transaction_proof"}, {"reason", "bridge_unavailable"}}));
     EXPECT_FALSE(error.code() || error.traceId() || error.statusCode());
+    // Every container and the static calls share the process's one loader.
+    ProviderContainer other;
+    EXPECT_EQ(other.read(appleEnvironmentProofLoaderProvider), container.read(appleEnvironmentProofLoaderProvider));
+    EXPECT_EQ(container.read(appleEnvironmentProofLoaderProvider), AppleEnvironmentProof::processLoader());
+    EXPECT_EQ(failureOf<ApiException>(AppleEnvironmentProof::load()).data()->at("reason"), "bridge_unavailable");
+    EXPECT_EQ(failureOf<ApiException>(AppleEnvironmentProof::refresh()).data()->at("reason"), "bridge_unavailable");
 }
 
 // A channel whose replies the test settles by hand.
@@ -163,6 +172,45 @@ TEST_F(ProofLoaderTest, PlainLoadJoiningARefreshWaitsOnlyFifteenSeconds)
     EXPECT_EQ(failureOf<ApiException>(std::move(joined)).type(), ApiExceptionType::timeout);
     channel.replies[0].complete(Json("ok"));
     EXPECT_EQ(runTask(std::move(refresh)), QStringLiteral("ok"));
+}
+
+// The loader as the app builds it, over the StoreKit channel with a scripted native side.
+TEST(AppleEnvironmentProofChannelTest, ReadsTheStatementOverTheStoreKitChannel)
+{
+    FakeClock clock;
+    const auto messenger = std::make_shared<LocalPlatformMessenger>();
+    FakeStoreKitHost host(*messenger);
+    MembershipStoreKitChannel channel(messenger);
+    const auto loader = AppleEnvironmentProof::createLoader(channel, clock);
+
+    // No handler for the proof methods yet: the host reports the missing handler.
+    EXPECT_EQ(failureOf<ApiException>(loader->load()).data()->at("reason"), "bridge_unavailable");
+    clock.advance(5s);
+
+    host.hold(QStringLiteral("appTransactionProof"));
+    auto first = loader->load();
+    auto second = loader->load();
+    EXPECT_EQ(host.heldCount(QStringLiteral("appTransactionProof")), 1);
+    host.settle(QStringLiteral("appTransactionProof"), StoreKitAnswer::success("h.p.s"));
+    EXPECT_EQ(runTask(std::move(first)), QStringLiteral("h.p.s"));
+    EXPECT_EQ(runTask(std::move(second)), QStringLiteral("h.p.s"));
+
+    // A read that outlives its limit keeps every other read off the native side until it returns.
+    auto late = loader->load();
+    clock.advance(15s);
+    EXPECT_EQ(failureOf<ApiException>(std::move(late)).data()->at("reason"), "timeout");
+    EXPECT_EQ(failureOf<ApiException>(loader->refresh()).data()->at("reason"), "pending_native");
+    host.settle(QStringLiteral("appTransactionProof"), StoreKitAnswer::success("h.late.s"));
+    drainEvents();
+
+    host.script(QStringLiteral("refreshAppTransactionProof"),
+        StoreKitAnswer::error(QStringLiteral("apple_app_proof_unverified"),
+            {{"domain", "ASDErrorDomain"}, {"native_code", -2147483648LL}}));
+    EXPECT_EQ(failureOf<ApiException>(loader->refresh()).data(),
+        (Json{{"stage", "app_transaction_proof"}, {"reason", "unverified"}, {"domain", "ASDErrorDomain"},
+            {"native_code", -2147483648LL}}));
+    EXPECT_EQ(host.callsOf(QStringLiteral("appTransactionProof")), 3);
+    EXPECT_EQ(host.callsOf(QStringLiteral("refreshAppTransactionProof")), 1);
 }
 
 } // namespace
