@@ -134,6 +134,13 @@ Json CompanionClaimStore::withdraw(qint64 userId, const QString &bookingId, qint
     booking["viewer_role"] = "provider";
     booking["allowed_actions"] = Json::array({ "claim" });
     appendEvent(booking, "claim_withdrawn", nowMs);
+    if (booking.value("allowed_actions_rule", std::string()) == "status") {
+        // A booking its buyer published stays theirs, waiting for staff again, and is offered anew.
+        booking["viewer_role"] = "buyer";
+        m_bookings.updateBooking(booking);
+        offer(m_db, m_accounts, booking, row->integer("buyer_id"));
+        return m_staff.openRequest(bookingId, userId).value_or(booking);
+    }
     const std::optional<SqlRow> published
         = m_db.row("SELECT offered_to FROM companion_claim_requests WHERE id = ?", bookingId);
     const qint64 offeredTo = published ? published->integer("offered_to") : 0;

@@ -248,7 +248,7 @@ TEST_F(CompanionCatalogJourneyTest, AStaffMemberReadsHerOrdersAndTheClaimableLis
     EXPECT_TRUE(orders->findChildren<CompanionClaimableRow *>().isEmpty());
     screenshot(QStringLiteral("companion-bookings-provider"), { .sizes = { QSize(440, 844) } });
 
-    // The claimable list: one list whatever group is asked, each row a card without buttons.
+    // The claimable list: one list whatever group is asked.
     auto *claimable = openPage<CompanionBookingsPage>(QStringLiteral("/companion/bookings?scope=available&status_group=payment"));
     ASSERT_TRUE(claimable);
     EXPECT_FALSE(claimable->tabs());
@@ -260,8 +260,12 @@ TEST_F(CompanionCatalogJourneyTest, AStaffMemberReadsHerOrdersAndTheClaimableLis
     });
     for (const PagedItem &row : open->store().items())
         EXPECT_TRUE(pagedValue<CompanionBooking>(row.value)->can(QStringLiteral("claim")));
-    for (CompanionClaimableRow *row : claimable->findChildren<CompanionClaimableRow *>())
-        EXPECT_TRUE(row->findChildren<QPushButton *>().isEmpty());
+    // Each row carries the booking's actions (claim) and no other button: no open button, no messages shortcut.
+    for (CompanionClaimableRow *row : claimable->findChildren<CompanionClaimableRow *>()) {
+        EXPECT_TRUE(row->findChild<QPushButton *>(QStringLiteral("companion-action-claim")));
+        for (QPushButton *button : row->findChildren<QPushButton *>())
+            EXPECT_TRUE(button->objectName().startsWith(QStringLiteral("companion-action-"))) << button->objectName().toStdString();
+    }
     screenshot(QStringLiteral("companion-bookings-claimable"));
 }
 

@@ -152,7 +152,7 @@ TEST_F(CompanionReserveTest, RequoteAndRevisionChangeTheSampleBookings)
 
 // A new reservation is at once an open request staff may claim (the buyer's phone masked); the claim holds it and
 // its buyer, whose own details stay whole, may accept or reject the staff member or cancel, then pay. A revision
-// renews the offer; a requote offers the new booking.
+// renews the offer, a withdrawn or rejected claim offers it again, a requote offers the new booking.
 TEST_F(CompanionReserveTest, ANewReservationIsAnOpenRequestItsBuyerDecidesOnceClaimed)
 {
     constexpr qint64 staff = 10006;
@@ -177,16 +177,36 @@ TEST_F(CompanionReserveTest, ANewReservationIsAnOpenRequestItsBuyerDecidesOnceCl
     EXPECT_EQ(request["adults"], 2);
     EXPECT_EQ(request["contact_phone"], "138****0001");
 
-    const Answer claimed = calls.post(QStringLiteral("/bookings/") + id + QStringLiteral("/claim"),
-        Json { { "expected_version", request["version"] } }, staff);
-    ASSERT_EQ(claimed.code(), 0) << claimed.body.toStdString();
-    EXPECT_EQ(claimed.data()["allowed_actions"], Json::array({ "withdraw_claim" }));
-    EXPECT_FALSE(isOpen(made["id"]));
-    const Json held = booking(id);
+    const auto claim = [&] {
+        const Json open = calls.get(QStringLiteral("/open-requests/") + id, staff).data();
+        const Answer claimed = calls.post(QStringLiteral("/bookings/") + id + QStringLiteral("/claim"),
+            Json { { "expected_version", open["version"] } }, staff);
+        EXPECT_EQ(claimed.code(), 0) << claimed.body.toStdString();
+        EXPECT_EQ(claimed.data()["allowed_actions"], Json::array({ "withdraw_claim" }));
+        EXPECT_FALSE(isOpen(made["id"]));
+        return booking(id);
+    };
+    Json held = claim();
     EXPECT_EQ(held["status"], "CANDIDATE_HELD");
     EXPECT_EQ(held["allowed_actions"], Json::array({ "accept", "reject", "cancel" }));
     EXPECT_EQ(held["contact_phone"], "13800000001");
     EXPECT_EQ(held["notes"], "改到周末");
+
+    // Given up by the staff member, or turned down by the buyer: still the buyer's, waiting and offered again.
+    const Answer withdrawn = calls.post(QStringLiteral("/bookings/") + id + QStringLiteral("/withdraw-claim"),
+        Json { { "expected_version", held["version"] } }, staff);
+    ASSERT_EQ(withdrawn.code(), 0) << withdrawn.body.toStdString();
+    EXPECT_EQ(withdrawn.data()["allowed_actions"], Json::array({ "claim" }));
+    EXPECT_EQ(booking(id)["status"], "MATCHING");
+    EXPECT_EQ(booking(id)["contact_phone"], "13800000001");
+    EXPECT_TRUE(isOpen(made["id"]));
+    held = claim();
+    const Answer rejected = calls.post(QStringLiteral("/bookings/") + id + QStringLiteral("/candidate-decisions"),
+        Json { { "decision", "reject" }, { "expected_version", held["version"] } });
+    ASSERT_EQ(rejected.code(), 0) << rejected.body.toStdString();
+    EXPECT_EQ(rejected.data()["status"], "MATCHING");
+    EXPECT_TRUE(isOpen(made["id"]));
+    held = claim();
 
     const Answer accepted = calls.post(QStringLiteral("/bookings/") + id + QStringLiteral("/candidate-decisions"),
         Json { { "decision", "accept" }, { "expected_version", held["version"] } });
@@ -194,7 +214,7 @@ TEST_F(CompanionReserveTest, ANewReservationIsAnOpenRequestItsBuyerDecidesOnceCl
     EXPECT_EQ(accepted.data()["status"], "AWAITING_PAYMENT");
     EXPECT_EQ(accepted.data()["allowed_actions"], Json::array({ "pay", "cancel", "delegate" }));
 
-    // A requote of a lapsed booking that was still offered: the new booking takes its place among the requests.
+    // A requote makes a new booking, offered to staff in its turn.
     const Json lapsed = booking(QStringLiteral("cb-6501"));
     const Json renewed = calls.post(QStringLiteral("/bookings/cb-6501/requote"),
         Json { { "quote_id", quote(pricing("cp-101", 5)).data()["id"] }, { "expected_version", lapsed["version"] } }).data();
