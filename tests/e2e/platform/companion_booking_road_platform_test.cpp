@@ -5,8 +5,6 @@
 #include "e2e/platform/companion_journey.h"
 
 #include "api/companion/companion_booking.h"
-#include "components/common/nuvo_choice_sheet.h"
-#include "components/common/nuvo_date_picker.h"
 #include "components/common/nuvo_paged_list_base.h"
 #include "components/common/nuvo_toast.h"
 #include "components/common/nuvo_toast_message.h"
@@ -21,11 +19,9 @@
 #include "viewmodels/companion/companion_catalog_state.h"
 #include "viewmodels/companion/companion_reserve_state.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QScrollArea>
 
 namespace e2e {
 namespace {
@@ -42,31 +38,6 @@ protected:
         secure = std::make_shared<InMemorySecureStore>();
         start();
         signInToHome(phone, kSamplePassword);
-    }
-    template<typename W> static W *visibleNamed(QWidget *root, const QString &name)
-    {
-        for (W *candidate : root->findChildren<W *>(name)) {
-            if (candidate->isVisible())
-                return candidate;
-        }
-        return nullptr;
-    }
-    // Waits for a choice sheet other than the one given and taps its option that reads the text.
-    void chooseOption(const QString &text, QPointer<NuvoChoiceSheet> &previous)
-    {
-        NuvoChoiceSheet *sheet = nullptr;
-        waitFor([&] {
-            sheet = visibleNamed<NuvoChoiceSheet>(window.get(), QStringLiteral("nuvo-choice-sheet"));
-            return sheet && sheet != previous;
-        });
-        previous = sheet;
-        QPushButton *option = nullptr;
-        for (QPushButton *row : sheet->findChildren<QPushButton *>(QStringLiteral("nuvo-choice-option"))) {
-            for (QLabel *label : row->findChildren<QLabel *>())
-                option = label->text() == text ? row : option;
-        }
-        ASSERT_TRUE(option) << text.toStdString();
-        option->click();
     }
     // The booking page of the id once its record is read and shown in the status given.
     CompanionBookingDetailPage *bookingShown(const QString &id, const QString &status)
@@ -113,19 +84,7 @@ TEST_F(CompanionBookingRoadJourneyTest, ABookingGoesFromTheCatalogThroughAClaimT
     auto *page = dynamic_cast<CompanionReservePage *>(router()->currentPage());
 
     // The reservation: the day three Beijing days ahead at 10:00, her contacts, the agreement, then the quote.
-    waitFor([&] { return visibleNamed<QWidget>(page, QStringLiteral("reserve-date")) != nullptr; });
-    tap(visibleNamed<QWidget>(page, QStringLiteral("reserve-date")));
-    NuvoDatePickerDialog *dialog = nullptr;
-    waitFor([&] {
-        dialog = visibleNamed<NuvoDatePickerDialog>(window.get(), QStringLiteral("nuvo-date-picker"));
-        return dialog != nullptr;
-    });
-    dialog->calendar()->setSelectedDate(Instant::fromDateTime(QDateTime::currentDateTimeUtc()).toBeijing().date().addDays(3));
-    waitFor([&] { return button(dialog, QStringLiteral("确定")) != nullptr; });
-    tap(button(dialog, QStringLiteral("确定")));
-    QPointer<NuvoChoiceSheet> sheet;
-    chooseOption(QStringLiteral("10时"), sheet);
-    chooseOption(QStringLiteral("10:00"), sheet);
+    pickReserveStart(page, Instant::fromDateTime(QDateTime::currentDateTimeUtc()).toBeijing().date().addDays(3));
     waitFor([&] { return page->state()->state().startAt.has_value(); });
     visibleNamed<QLineEdit>(page, QStringLiteral("reserve-contact-name"))->setText(QStringLiteral("林小雨"));
     visibleNamed<QLineEdit>(page, QStringLiteral("reserve-contact-phone"))->setText(kFirstPhone);
@@ -133,12 +92,7 @@ TEST_F(CompanionBookingRoadJourneyTest, ABookingGoesFromTheCatalogThroughAClaimT
     waitFor([&] { return page->state()->state().quote.has_value() && page->actionButton()->isEnabled(); });
     EXPECT_EQ(page->actionButton()->text(), QStringLiteral("确认费用并发布预约"));
     waitFor([&] { return showsText(page, QStringLiteral("¥688.00")); });
-    screenshot(QStringLiteral("companion-road-reserve-quote"), { .arrange = [page] {
-        auto *form = page->findChild<QScrollArea *>(QStringLiteral("companion-reserve-form"));
-        QWidget *costs = page->findChild<QWidget *>(QStringLiteral("reserve-costs"));
-        if (form && costs)
-            form->ensureWidgetVisible(costs, 0, 120);
-    } });
+    screenshot(QStringLiteral("companion-road-reserve-quote"), reserveCostsShown(page));
 
     // Sent: the app stands on the booking's own page, waiting for staff.
     const QPointer<QWidget> reservation = router()->currentPage();

@@ -4,61 +4,20 @@
 // on its path; the platform then holds the booking as she sent it.
 #include "e2e/platform/companion_journey.h"
 
-#include "components/common/nuvo_choice_sheet.h"
-#include "components/common/nuvo_date_picker.h"
 #include "components/companion/companion_coupon_picker_sheet.h"
 #include "components/mine/mine_setting_row.h"
 #include "pages/companion/companion_reserve_page.h"
 #include "viewmodels/companion/companion_coupon_picker_state.h"
 #include "viewmodels/companion/companion_reserve_state.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScrollArea>
 
 namespace e2e {
 namespace {
 
-class CompanionReserveJourneyTest : public CompanionJourneyTest {
-protected:
-    template<typename W> W *visibleNamed(QWidget *root, const QString &name)
-    {
-        for (W *candidate : root->findChildren<W *>(name)) {
-            if (candidate->isVisible())
-                return candidate;
-        }
-        return nullptr;
-    }
-    // Scrolls the form so that the costs panel shows (the quote's rows).
-    static JourneyShot costsShown(CompanionReservePage *page)
-    {
-        return { .arrange = [page] {
-            auto *form = page->findChild<QScrollArea *>(QStringLiteral("companion-reserve-form"));
-            QWidget *costs = page->findChild<QWidget *>(QStringLiteral("reserve-costs"));
-            if (form && costs)
-                form->ensureWidgetVisible(costs, 0, 120);
-        } };
-    }
-    // Waits for a choice sheet other than the one given and taps its option that reads the text.
-    void choose(const QString &text, QPointer<NuvoChoiceSheet> &previous)
-    {
-        NuvoChoiceSheet *sheet = nullptr;
-        waitFor([&] {
-            sheet = visibleNamed<NuvoChoiceSheet>(window.get(), QStringLiteral("nuvo-choice-sheet"));
-            return sheet && sheet != previous;
-        });
-        previous = sheet;
-        QPushButton *option = nullptr;
-        for (QPushButton *row : sheet->findChildren<QPushButton *>(QStringLiteral("nuvo-choice-option"))) {
-            for (QLabel *label : row->findChildren<QLabel *>())
-                option = label->text() == text ? row : option;
-        }
-        ASSERT_TRUE(option) << text.toStdString();
-        option->click();
-    }
-};
+class CompanionReserveJourneyTest : public CompanionJourneyTest {};
 
 TEST_F(CompanionReserveJourneyTest, ABuyerReservesAProductWithACouponAndLandsOnTheBooking)
 {
@@ -71,19 +30,8 @@ TEST_F(CompanionReserveJourneyTest, ABuyerReservesAProductWithACouponAndLandsOnT
     EXPECT_EQ(page->actionButton()->text(), QStringLiteral("等待费用核算"));
 
     // The day three Beijing days ahead, 10 o'clock, 10:00.
-    tap(visibleNamed<QWidget>(page, QStringLiteral("reserve-date")));
-    NuvoDatePickerDialog *dialog = nullptr;
-    waitFor([&] {
-        dialog = visibleNamed<NuvoDatePickerDialog>(window.get(), QStringLiteral("nuvo-date-picker"));
-        return dialog != nullptr;
-    });
     const QDate day = Instant::fromDateTime(QDateTime::currentDateTimeUtc()).toBeijing().date().addDays(3);
-    dialog->calendar()->setSelectedDate(day);
-    waitFor([&] { return button(dialog, QStringLiteral("确定")) != nullptr; });
-    tap(button(dialog, QStringLiteral("确定")));
-    QPointer<NuvoChoiceSheet> sheet;
-    choose(QStringLiteral("10时"), sheet);
-    choose(QStringLiteral("10:00"), sheet);
+    pickReserveStart(page, day);
     waitFor([&] { return page->state()->state().startAt.has_value(); });
     waitFor([&] {
         auto *date = visibleNamed<MineSettingRow>(page, QStringLiteral("reserve-date"));
@@ -98,7 +46,7 @@ TEST_F(CompanionReserveJourneyTest, ABuyerReservesAProductWithACouponAndLandsOnT
     waitFor([&] { return page->state()->state().quote.has_value(); });
     EXPECT_EQ(page->actionButton()->text(), QStringLiteral("确认费用并发布预约"));
     waitFor([&] { return showsText(page, QStringLiteral("¥688.00")); });
-    screenshot(QStringLiteral("companion-reserve-quote"), costsShown(page));
+    screenshot(QStringLiteral("companion-reserve-quote"), reserveCostsShown(page));
 
     // The coupon sheet: the buyer's coupons, the unusable ones with their reason and without their button.
     waitFor([&] { return visibleNamed<QWidget>(page, QStringLiteral("reserve-coupon-picker")) != nullptr; });
@@ -121,7 +69,7 @@ TEST_F(CompanionReserveJourneyTest, ABuyerReservesAProductWithACouponAndLandsOnT
         return view.coupon && view.quote && view.quote->payableMinor == 65800;
     });
     waitFor([&] { return showsText(page, QStringLiteral("-¥30.00")); });
-    screenshot(QStringLiteral("companion-reserve-coupon"), costsShown(page));
+    screenshot(QStringLiteral("companion-reserve-coupon"), reserveCostsShown(page));
 
     const QPointer<QWidget> before = router()->currentPage();
     tap(page->actionButton());
