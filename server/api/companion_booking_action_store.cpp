@@ -1,5 +1,6 @@
 #include "api/companion_booking_action_store.h"
 
+#include "api/companion_claim_store.h"
 #include "api/companion_store.h"
 #include "api/friend_graph.h"
 #include "core/times.h"
@@ -187,6 +188,7 @@ Json CompanionBookingActionStore::act(
     const QString status = actionStatusOf(booking);
     const bool buyer = role == QLatin1String("buyer");
     const bool provider = role == QLatin1String("provider");
+    bool rejected = false;
 
     if (subPath == QLatin1String("candidate-decisions")) {
         const QString decision = json::string(body, "decision").value_or(QString());
@@ -203,6 +205,7 @@ Json CompanionBookingActionStore::act(
             booking["provider_profile"] = nullptr;
             booking["hold_expires_at"] = nullptr;
             actionMoved(booking, "candidate_rejected", nowMs);
+            rejected = true;
         } else {
             throw ApiError::badRequest(QStringLiteral("decision 参数无效"));
         }
@@ -280,6 +283,9 @@ Json CompanionBookingActionStore::act(
         throw ApiError::notFound();
     }
     m_bookings.updateBooking(booking);
+    // Waiting for staff again: the booking is an open request once more.
+    if (rejected)
+        CompanionClaimStore::offer(m_db, m_accounts, booking, stored->buyerId);
     return m_bookings.booking(bookingId, userId).value_or(booking);
 }
 

@@ -1,7 +1,8 @@
 #include "api/companion_claim_store.h"
 
-#include "api/companion_staff_store.h"
+#include "api/auth_rules.h"
 #include "api/companion_booking_action_store.h"
+#include "api/companion_staff_store.h"
 #include "api/companion_store.h"
 #include "core/times.h"
 #include "http/api_error.h"
@@ -76,9 +77,9 @@ Json CompanionClaimStore::claim(qint64 userId, const QString &requestId, qint64 
             throw ApiError::conflict(40992, QStringLiteral("你已接取该预约，请在预约进度中查看"));
         throw requestGone();
     }
-    const std::optional<SqlRow> published
+    const std::optional<SqlRow> publisher
         = m_db.row("SELECT buyer_id FROM companion_claim_requests WHERE id = ?", requestId);
-    const qint64 buyerId = published ? published->integer("buyer_id") : 0;
+    const qint64 buyerId = publisher ? publisher->integer("buyer_id") : 0;
     if (buyerId == userId)
         throw ApiError::conflict(40991, QStringLiteral("不能接取自己发布的预约需求"));
     requireVersion(*request, expectedVersion);
@@ -89,7 +90,12 @@ Json CompanionClaimStore::claim(qint64 userId, const QString &requestId, qint64 
     if (!staff)
         throw requestGone();
 
-    Json booking = *request;
+    // A booking its buyer published is kept whole (their own contact details, not the masked copy staff read) and
+    // from now on lists what the status allows.
+    const std::optional<CompanionStore::StoredBooking> published = m_bookings.storedBooking(requestId);
+    Json booking = published && published->buyerId == buyerId ? published->record : *request;
+    if (published)
+        booking["allowed_actions_rule"] = "status";
     booking["status"] = json::utf8(kHeld);
     booking["version"] = booking.value("version", 0) + 1;
     booking["provider_user_id"] = json::utf8(QString::number(userId));
@@ -128,6 +134,13 @@ Json CompanionClaimStore::withdraw(qint64 userId, const QString &bookingId, qint
     booking["viewer_role"] = "provider";
     booking["allowed_actions"] = Json::array({ "claim" });
     appendEvent(booking, "claim_withdrawn", nowMs);
+    if (booking.value("allowed_actions_rule", std::string()) == "status") {
+        // A booking its buyer published stays theirs, waiting for staff again, and is offered anew.
+        booking["viewer_role"] = "buyer";
+        m_bookings.updateBooking(booking);
+        offer(m_db, m_accounts, booking, row->integer("buyer_id"));
+        return m_staff.openRequest(bookingId, userId).value_or(booking);
+    }
     const std::optional<SqlRow> published
         = m_db.row("SELECT offered_to FROM companion_claim_requests WHERE id = ?", bookingId);
     const qint64 offeredTo = published ? published->integer("offered_to") : 0;
@@ -137,6 +150,24 @@ Json CompanionClaimStore::withdraw(qint64 userId, const QString &bookingId, qint
     m_db.run("INSERT INTO companion_staff_requests (id, offered_to, start_at, record) VALUES (?, ?, ?, ?)", bookingId,
         offeredTo, times::parseIso(json::text(booking.value("start_at", std::string()))).value_or(0), booking);
     return booking;
+}
+
+void CompanionClaimStore::offer(Database &db, const AccountStore &accounts, const Json &booking, qint64 buyerId)
+{
+    Json request = booking;
+    request["viewer_role"] = "provider";
+    request["allowed_actions"] = Json::array({ "claim" });
+    if (const std::optional<Account> buyer = accounts.byId(buyerId))
+        request["contact_phone"] = json::utf8(authRules::maskedPhone(buyer->phone));
+    const QString id = json::text(booking.value("id", std::string()));
+    db.run("INSERT OR REPLACE INTO companion_staff_requests (id, offered_to, start_at, record) VALUES (?, 0, ?, ?)", id,
+        times::parseIso(json::text(booking.value("start_at", std::string()))).value_or(0), request);
+    db.run("INSERT OR REPLACE INTO companion_claim_requests (id, buyer_id, offered_to) VALUES (?, ?, 0)", id, buyerId);
+}
+
+void CompanionClaimStore::closeOffer(Database &db, const QString &bookingId)
+{
+    db.run("DELETE FROM companion_staff_requests WHERE id = ?", bookingId);
 }
 
 Json CompanionClaimStore::allowedActions(const Json &booking, const QString &viewerRole)

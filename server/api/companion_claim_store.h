@@ -31,6 +31,13 @@ public:
     // The open request again; only the staff member holding it may give it up.
     Json withdraw(qint64 userId, const QString &bookingId, qint64 expectedVersion, qint64 nowMs);
 
+    // Offers the buyer's booking to every approved staff member as an open request (or renews the offer): staff read
+    // it with "claim" and the buyer's phone masked. Once claimed, the buyer's booking follows the status rules of
+    // the booking actions (accept or reject the staff member, then pay).
+    static void offer(Database &db, const AccountStore &accounts, const Json &booking, qint64 buyerId);
+    // Takes the booking's offer back, if there is one (a booking closed before any claim).
+    static void closeOffer(Database &db, const QString &bookingId);
+
     // What a viewer may do with a booking beside what it lists: the staff member holding it may withdraw the
     // claim; other roles keep the booking's own list.
     [[nodiscard]] static Json allowedActions(const Json &booking, const QString &viewerRole);

@@ -1,6 +1,6 @@
 #include "api/companion_direct_demand_store.h"
 
-#include "api/auth_rules.h"
+#include "api/companion_claim_store.h"
 #include "api/companion_store.h"
 #include "core/times.h"
 #include "http/api_error.h"
@@ -226,7 +226,7 @@ Json CompanionDirectDemandStore::create(qint64 userId, const Json &body, qint64 
     booking["events"] = Json::array();
     appendDemandEvent(booking, "created", nowMs);
     m_bookings.insertBooking(booking, userId);
-    offer(booking, userId);
+    CompanionClaimStore::offer(m_db, m_accounts, booking, userId);
     return booking;
 }
 
@@ -263,7 +263,7 @@ Json CompanionDirectDemandStore::revise(qint64 userId, const QString &bookingId,
     appendDemandEvent(booking, "revised", nowMs);
     m_bookings.updateBooking(booking);
     if (m_db.row("SELECT id FROM companion_staff_requests WHERE id = ?", bookingId))
-        offer(booking, userId);
+        CompanionClaimStore::offer(m_db, m_accounts, booking, userId);
     return booking;
 }
 
@@ -277,19 +277,6 @@ Json CompanionDirectDemandStore::requote(qint64 userId, const QString &bookingId
     booking["version"] = booking.value("version", 0) + 1;
     appendDemandEvent(booking, "requoted", nowMs);
     m_bookings.updateBooking(booking);
-    offer(booking, userId);
+    CompanionClaimStore::offer(m_db, m_accounts, booking, userId);
     return booking;
-}
-
-void CompanionDirectDemandStore::offer(const Json &booking, qint64 buyerId)
-{
-    Json request = booking;
-    request["viewer_role"] = "provider";
-    request["allowed_actions"] = Json::array({ "claim" });
-    if (const std::optional<Account> buyer = m_accounts.byId(buyerId))
-        request["contact_phone"] = json::utf8(authRules::maskedPhone(buyer->phone));
-    const QString id = json::text(booking.value("id", std::string()));
-    m_db.run("INSERT OR REPLACE INTO companion_staff_requests (id, offered_to, start_at, record) VALUES (?, 0, ?, ?)", id,
-        times::parseIso(json::text(booking.value("start_at", std::string()))).value_or(0), request);
-    m_db.run("INSERT OR REPLACE INTO companion_claim_requests (id, buyer_id, offered_to) VALUES (?, ?, 0)", id, buyerId);
 }

@@ -41,8 +41,6 @@ private:
     Json takeQuote(qint64 userId, const Json &body, qint64 nowMs);
     // The buyer's booking that is a direct demand allowing the action at the expected version.
     Json ownDemand(qint64 userId, const QString &bookingId, const char *action, const Json &body) const;
-    // Offers the booking to staff as an open request (or updates the offer), published by the buyer.
-    void offer(const Json &booking, qint64 buyerId);
 
     Database &m_db;
     const AccountStore &m_accounts;

@@ -1,5 +1,6 @@
 #include "api/companion_reserve_store.h"
 
+#include "api/companion_claim_store.h"
 #include "api/companion_rows.h"
 #include "api/companion_store.h"
 #include "core/times.h"
@@ -267,6 +268,7 @@ Json CompanionReserveStore::bookingFromQuote(qint64 userId, const Json &quote, c
     booking["allowed_actions"] = Json::array({ "revise" });
     booking["events"] = Json::array({ Json { { "action", "created" }, { "created_at", json::utf8(times::iso(nowMs)) } } });
     m_bookings.insertBooking(booking, userId);
+    CompanionClaimStore::offer(m_db, m_accounts, booking, userId);
     Json used = quote;
     used["used"] = true;
     m_db.run("UPDATE companion_reserve_quotes SET record = ? WHERE id = ?", used, json::text(quote["id"]));
@@ -343,6 +345,7 @@ Json CompanionReserveStore::requote(qint64 userId, const QString &bookingId, con
     old["allowed_actions"] = Json::array();
     old["requoted_booking_id"] = booking["id"];
     m_bookings.updateBooking(old);
+    CompanionClaimStore::closeOffer(m_db, bookingId);
     return m_bookings.booking(json::text(booking["id"]), userId).value_or(booking);
 }
 
@@ -372,5 +375,7 @@ Json CompanionReserveStore::revise(qint64 userId, const QString &bookingId, cons
         booking["events"] = Json::array();
     booking["events"].push_back(Json { { "action", "revised" }, { "created_at", json::utf8(times::iso(nowMs)) } });
     m_bookings.updateBooking(booking);
+    if (m_db.row("SELECT id FROM companion_staff_requests WHERE id = ?", bookingId))
+        CompanionClaimStore::offer(m_db, m_accounts, booking, userId);
     return m_bookings.booking(bookingId, userId).value_or(booking);
 }

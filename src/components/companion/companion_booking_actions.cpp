@@ -223,7 +223,22 @@ void CompanionBookingActions::setVisible(bool visible)
 
 void CompanionBookingActions::setBooking(const CompanionBooking &booking)
 {
+    const CompanionBookingActionsView before = m_state->state();
     m_state->setBooking(booking);
+    const CompanionBookingActionsView &after = m_state->state();
+    if (after.primary == before.primary && after.visible == before.visible && after.secondary == before.secondary)
+        return;
+    // Other buttons: made again. A dialog the view opened (a window of its own) stays, with the flow waiting on it.
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow())
+            delete child;
+    }
+    delete layout();
+    m_buttons.clear();
+    m_empty = false;
+    build();
+    render();
+    setVisible(!m_empty);
 }
 
 void CompanionBookingActions::render()

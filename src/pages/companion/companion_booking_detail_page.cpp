@@ -18,7 +18,6 @@
 #include "pages/companion/companion_cancellation_maker.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "routes/app_router.h"
-#include "utils/action_guard.h"
 #include "utils/clock.h"
 #include "viewmodels/companion/companion_booking_detail_rows.h"
 #include "viewmodels/companion/companion_booking_detail_state.h"
@@ -59,7 +58,6 @@ CompanionBookingDetailPage::CompanionBookingDetailPage(std::unique_ptr<Companion
     , m_router(std::move(router))
     , m_state(std::move(state))
     , m_slots(std::move(slots))
-    , m_guard(std::make_unique<ActionGuard>())
 {
     setObjectName(QStringLiteral("companion-booking-detail-page"));
     m_body = new CompanionAsyncView;
@@ -162,7 +160,7 @@ void CompanionBookingDetailPage::renderBottom(const CompanionBookingDetailView &
             actions->setBooking(view.booking.value());
         bar = m_barActions;
     } else if (view.settled() && m_slots.actions) {
-        m_barActions = m_slots.actions(view.booking.value(), CompanionActionsForm::Bar, m_guard.get(), m_bottom);
+        m_barActions = m_slots.actions(view.booking.value(), CompanionActionsForm::Bar, nullptr, m_bottom);
         if (m_barActions)
             m_bottomColumn->addWidget(m_barActions);
         bar = m_barActions;
@@ -231,7 +229,7 @@ QWidget *CompanionBookingDetailPage::sections(const CompanionBookingDetailView &
                 if (auto *actions = dynamic_cast<CompanionBookingActions *>(m_pageActions.data()))
                     actions->setBooking(booking);
             } else if (m_slots.actions) {
-                m_pageActions = m_slots.actions(booking, CompanionActionsForm::InPage, m_guard.get(), content);
+                m_pageActions = m_slots.actions(booking, CompanionActionsForm::InPage, nullptr, content);
             }
             if (m_pageActions) {
                 add(m_pageActions);

@@ -8,7 +8,6 @@
 
 #include <memory>
 
-class ActionGuard;
 class AppRouter;
 class CompanionAsyncView;
 class CompanionBookingDetailState;
@@ -53,7 +52,6 @@ private:
     QPointer<AppRouter> m_router;
     std::unique_ptr<CompanionBookingDetailState> m_state;
     CompanionBookingSlots m_slots;
-    std::unique_ptr<ActionGuard> m_guard;
     // The views that hold what the user is doing (a dialog of an action, a typed reason, a body kept for its
     // retry): made once for the page's booking and carried, with each new read, into every rebuilt body and bar;
     // parked on the page while the body shows its loading or error view.

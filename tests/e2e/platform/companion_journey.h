@@ -1,15 +1,18 @@
 #pragma once
 
 #include "components/common/nuvo_choice_sheet.h"
+#include "components/common/nuvo_date_picker.h"
 #include "e2e/platform/platform_journey.h"
 #include "main/app_provider_scope.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "routes/router_providers.h"
 
+#include <QCalendarWidget>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <memory>
@@ -95,6 +98,36 @@ protected:
         }
         ASSERT_TRUE(option) << text.toStdString();
         option->click();
+    }
+
+    // On a reservation page: taps its date row, picks the day in the date picker and 10:00 in the hour and minute
+    // sheets.
+    void pickReserveStart(QWidget *page, const QDate &day)
+    {
+        waitFor([&] { return visibleNamed<QWidget>(page, QStringLiteral("reserve-date")) != nullptr; });
+        tap(visibleNamed<QWidget>(page, QStringLiteral("reserve-date")));
+        NuvoDatePickerDialog *dialog = nullptr;
+        waitFor([&] {
+            dialog = visibleNamed<NuvoDatePickerDialog>(window.get(), QStringLiteral("nuvo-date-picker"));
+            return dialog != nullptr;
+        });
+        dialog->calendar()->setSelectedDate(day);
+        waitFor([&] { return button(dialog, QStringLiteral("确定")) != nullptr; });
+        tap(button(dialog, QStringLiteral("确定")));
+        QPointer<NuvoChoiceSheet> sheet;
+        choose(QStringLiteral("10时"), sheet);
+        choose(QStringLiteral("10:00"), sheet);
+    }
+
+    // A screenshot of a reservation page scrolled so that its costs panel (the quote's rows) shows.
+    static JourneyShot reserveCostsShown(QWidget *page)
+    {
+        return { .arrange = [page] {
+            auto *form = page->findChild<QScrollArea *>(QStringLiteral("companion-reserve-form"));
+            QWidget *costs = page->findChild<QWidget *>(QStringLiteral("reserve-costs"));
+            if (form && costs)
+                form->ensureWidgetVisible(costs, 0, 120);
+        } };
     }
 
     // The open dialog of that name (one closed before may linger until it is deleted), once it is open.

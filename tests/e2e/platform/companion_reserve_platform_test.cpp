@@ -4,36 +4,20 @@
 // on its path; the platform then holds the booking as she sent it.
 #include "e2e/platform/companion_journey.h"
 
-#include "components/common/nuvo_choice_sheet.h"
-#include "components/common/nuvo_date_picker.h"
 #include "components/companion/companion_coupon_picker_sheet.h"
 #include "components/mine/mine_setting_row.h"
 #include "pages/companion/companion_reserve_page.h"
 #include "viewmodels/companion/companion_coupon_picker_state.h"
 #include "viewmodels/companion/companion_reserve_state.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScrollArea>
 
 namespace e2e {
 namespace {
 
-class CompanionReserveJourneyTest : public CompanionJourneyTest {
-protected:
-    // Scrolls the form so that the costs panel shows (the quote's rows).
-    static JourneyShot costsShown(CompanionReservePage *page)
-    {
-        return { .arrange = [page] {
-            auto *form = page->findChild<QScrollArea *>(QStringLiteral("companion-reserve-form"));
-            QWidget *costs = page->findChild<QWidget *>(QStringLiteral("reserve-costs"));
-            if (form && costs)
-                form->ensureWidgetVisible(costs, 0, 120);
-        } };
-    }
-};
+class CompanionReserveJourneyTest : public CompanionJourneyTest {};
 
 TEST_F(CompanionReserveJourneyTest, ABuyerReservesAProductWithACouponAndLandsOnTheBooking)
 {
@@ -85,7 +69,7 @@ TEST_F(CompanionReserveJourneyTest, ABuyerReservesAProductWithACouponAndLandsOnT
     waitFor([&] { return page->state()->state().quote.has_value(); });
     EXPECT_EQ(page->actionButton()->text(), QStringLiteral("确认费用并发布预约"));
     waitFor([&] { return showsText(page, QStringLiteral("¥688.00")); });
-    screenshot(QStringLiteral("companion-reserve-quote"), costsShown(page));
+    screenshot(QStringLiteral("companion-reserve-quote"), reserveCostsShown(page));
 
     // The coupon sheet: the buyer's coupons, the unusable ones with their reason and without their button.
     waitFor([&] { return visibleNamed<QWidget>(page, QStringLiteral("reserve-coupon-picker")) != nullptr; });
@@ -108,7 +92,7 @@ TEST_F(CompanionReserveJourneyTest, ABuyerReservesAProductWithACouponAndLandsOnT
         return view.coupon && view.quote && view.quote->payableMinor == 65800;
     });
     waitFor([&] { return showsText(page, QStringLiteral("-¥30.00")); });
-    screenshot(QStringLiteral("companion-reserve-coupon"), costsShown(page));
+    screenshot(QStringLiteral("companion-reserve-coupon"), reserveCostsShown(page));
 
     const QPointer<QWidget> before = router()->currentPage();
     tap(page->actionButton());

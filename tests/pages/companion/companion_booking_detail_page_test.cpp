@@ -86,7 +86,8 @@ TEST_F(CompanionBookingDetailPageTest, TheReplacementOffersTakeTheIdAsOneQueryVa
     EXPECT_EQ(opened.value(1).value(0).toString(), QStringLiteral("/mine/help"));
 }
 
-// The route's makers place the bar and the in-page actions of a read booking; the buyer reads the costs below
+// The route's makers place the bar and the in-page actions of a read booking (without a guard: only the claimable
+// list shares one among its rows, so an action right after another is not refused); the buyer reads the costs below
 // the actions and the staff profile, staff their agreed pay and no profile; markup shows as it was sent.
 TEST_F(CompanionBookingDetailPageTest, SlotsAndSectionsFollowTheViewer)
 {
@@ -97,7 +98,7 @@ TEST_F(CompanionBookingDetailPageTest, SlotsAndSectionsFollowTheViewer)
         QList<CompanionActionsForm> forms;
         CompanionBookingSlots slots;
         slots.actions = [&forms](const CompanionBooking &, CompanionActionsForm form, ActionGuard *guard, QWidget *parent) -> QWidget * {
-            EXPECT_TRUE(guard);
+            EXPECT_FALSE(guard);
             forms.append(form);
             auto *made = new QWidget(parent);
             made->setObjectName(QStringLiteral("placed-actions"));

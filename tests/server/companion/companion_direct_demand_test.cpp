@@ -53,7 +53,7 @@ protected:
 };
 
 // A published demand is the buyer's booking waiting for staff and an open request 苏苏 may claim; the claim
-// holds it for her and the buyer reads the held booking.
+// holds it for her and the buyer reads the held booking and decides on her.
 TEST_F(CompanionDirectDemandTest, APublishedDemandIsAnOpenRequestStaffCanClaim)
 {
     const Json options = calls.get(QStringLiteral("/direct-demand-options")).data();
@@ -92,6 +92,9 @@ TEST_F(CompanionDirectDemandTest, APublishedDemandIsAnOpenRequestStaffCanClaim)
     const Json held = calls.get(QStringLiteral("/bookings/") + id).data();
     EXPECT_EQ(held["status"], "CANDIDATE_HELD");
     EXPECT_EQ(held["viewer_role"], "buyer");
+    // The buyer decides on the staff member; her own phone stays whole.
+    EXPECT_EQ(held["allowed_actions"], Json::array({ "accept", "reject", "cancel" }));
+    EXPECT_EQ(held["contact_phone"], "13800000001");
 }
 
 TEST_F(CompanionDirectDemandTest, RefusesWhatTheFormWouldRefuse)

@@ -258,4 +258,75 @@ TEST_F(CompanionReserveTest, ABuyerOfferIsPricedAtTheOfferAndRequotesTheLapsedOf
     });
 }
 
+// A new reservation is at once an open request staff may claim (the buyer's phone masked); the claim holds it and
+// its buyer, whose own details stay whole, may accept or reject the staff member or cancel, then pay. A revision
+// renews the offer, a withdrawn or rejected claim offers it again, a requote offers the new booking.
+TEST_F(CompanionReserveTest, ANewReservationIsAnOpenRequestItsBuyerDecidesOnceClaimed)
+{
+    constexpr qint64 staff = 10006;
+    const auto openIds = [&] {
+        std::vector<std::string> ids;
+        for (const Json &item : calls.all(QStringLiteral("/open-requests"), staff))
+            ids.push_back(item["id"]);
+        return ids;
+    };
+    const auto isOpen = [&](const Json &id) {
+        const std::vector<std::string> ids = openIds();
+        return std::find(ids.begin(), ids.end(), id.get<std::string>()) != ids.end();
+    };
+    const Json made = calls.post(QStringLiteral("/bookings"), contacts(quote(pricing("cp-101", 3)).data())).data();
+    const QString id = json::text(made["id"].get<std::string>());
+    ASSERT_TRUE(isOpen(made["id"]));
+    Json revision { { "expected_version", made["version"] }, { "start_at", json::utf8(reserveStartIn(4)) }, { "adults", 2 },
+        { "children", 0 }, { "notes", "改到周末" } };
+    ASSERT_EQ(calls.post(QStringLiteral("/bookings/") + id + QStringLiteral("/revise"), revision).code(), 0);
+    const Json request = calls.get(QStringLiteral("/open-requests/") + id, staff).data();
+    EXPECT_EQ(request["allowed_actions"], Json::array({ "claim" }));
+    EXPECT_EQ(request["adults"], 2);
+    EXPECT_EQ(request["contact_phone"], "138****0001");
+
+    const auto claim = [&] {
+        const Json open = calls.get(QStringLiteral("/open-requests/") + id, staff).data();
+        const Answer claimed = calls.post(QStringLiteral("/bookings/") + id + QStringLiteral("/claim"),
+            Json { { "expected_version", open["version"] } }, staff);
+        EXPECT_EQ(claimed.code(), 0) << claimed.body.toStdString();
+        EXPECT_EQ(claimed.data()["allowed_actions"], Json::array({ "withdraw_claim" }));
+        EXPECT_FALSE(isOpen(made["id"]));
+        return booking(id);
+    };
+    Json held = claim();
+    EXPECT_EQ(held["status"], "CANDIDATE_HELD");
+    EXPECT_EQ(held["allowed_actions"], Json::array({ "accept", "reject", "cancel" }));
+    EXPECT_EQ(held["contact_phone"], "13800000001");
+    EXPECT_EQ(held["notes"], "改到周末");
+
+    // Given up by the staff member, or turned down by the buyer: still the buyer's, waiting and offered again.
+    const Answer withdrawn = calls.post(QStringLiteral("/bookings/") + id + QStringLiteral("/withdraw-claim"),
+        Json { { "expected_version", held["version"] } }, staff);
+    ASSERT_EQ(withdrawn.code(), 0) << withdrawn.body.toStdString();
+    EXPECT_EQ(withdrawn.data()["allowed_actions"], Json::array({ "claim" }));
+    EXPECT_EQ(booking(id)["status"], "MATCHING");
+    EXPECT_EQ(booking(id)["contact_phone"], "13800000001");
+    EXPECT_TRUE(isOpen(made["id"]));
+    held = claim();
+    const Answer rejected = calls.post(QStringLiteral("/bookings/") + id + QStringLiteral("/candidate-decisions"),
+        Json { { "decision", "reject" }, { "expected_version", held["version"] } });
+    ASSERT_EQ(rejected.code(), 0) << rejected.body.toStdString();
+    EXPECT_EQ(rejected.data()["status"], "MATCHING");
+    EXPECT_TRUE(isOpen(made["id"]));
+    held = claim();
+
+    const Answer accepted = calls.post(QStringLiteral("/bookings/") + id + QStringLiteral("/candidate-decisions"),
+        Json { { "decision", "accept" }, { "expected_version", held["version"] } });
+    ASSERT_EQ(accepted.code(), 0) << accepted.body.toStdString();
+    EXPECT_EQ(accepted.data()["status"], "AWAITING_PAYMENT");
+    EXPECT_EQ(accepted.data()["allowed_actions"], Json::array({ "pay", "cancel", "delegate" }));
+
+    // A requote makes a new booking, offered to staff in its turn.
+    const Json lapsed = booking(QStringLiteral("cb-6501"));
+    const Json renewed = calls.post(QStringLiteral("/bookings/cb-6501/requote"),
+        Json { { "quote_id", quote(pricing("cp-101", 5)).data()["id"] }, { "expected_version", lapsed["version"] } }).data();
+    EXPECT_TRUE(isOpen(renewed["id"]));
+}
+
 } // namespace
