@@ -28,15 +28,6 @@ const QString kActionsStaffPhone = QStringLiteral("13800000006");
 
 class CompanionBookingActionsJourneyTest : public CompanionJourneyTest {
 protected:
-    // Opens the booking by path and waits for its blocks.
-    CompanionBookingDetailPage *openBooking(const QString &id)
-    {
-        auto *page = openPage<CompanionBookingDetailPage>(QStringLiteral("/companion/bookings/") + id);
-        if (!page)
-            return nullptr;
-        waitFor([&] { return page->state()->state().settled() && page->body()->shown() == CompanionAsyncView::Shown::content; });
-        return page;
-    }
     // The state line the page shows now.
     static QString statusTitle(QWidget *page)
     {
@@ -137,15 +128,6 @@ protected:
         return platformRequest("GET", QStringLiteral("/api/v1/companion/bookings/%1/cancellation-requests").arg(id), nullptr, token)
             .value("data", Json::object())
             .value("items", Json::array());
-    }
-    // A fresh start of the app signed in as another account.
-    void switchTo(const QString &phone)
-    {
-        stop();
-        secure = std::make_shared<InMemorySecureStore>();
-        QFile::remove(directory.filePath(QStringLiteral("preferences.json")));
-        start();
-        signInToHome(phone, kSamplePassword);
     }
     // Scrolls the page's body until the widget of that name is in view before each size of a screenshot.
     static JourneyShot scrolledToBlock(CompanionBookingDetailPage *page, const QString &name)
