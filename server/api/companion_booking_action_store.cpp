@@ -277,7 +277,9 @@ Json CompanionBookingActionStore::act(
         if (rating < 1 || rating > 5)
             throw ApiError::badRequest(QStringLiteral("请选择1到5星"));
         const QString content = actionRequiredText(body, "content", QStringLiteral("请填写评价内容"));
-        booking["review"] = Json { { "rating", rating }, { "content", json::utf8(content) }, { "created_at", json::utf8(times::iso(nowMs)) } };
+        // Its id too: a client takes a review without one for a broken record, and the booking with it.
+        booking["review"] = Json { { "id", json::utf8(QStringLiteral("rv-") + bookingId) }, { "rating", rating },
+            { "content", json::utf8(content) }, { "created_at", json::utf8(times::iso(nowMs)) } };
         actionMoved(booking, "reviewed", nowMs);
     } else {
         throw ApiError::notFound();

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -117,6 +118,15 @@ NuvoLabel *plainLine(const QString &text, int size, int weight = 400)
     return label;
 }
 
+// What the buttons show: the primary and the other actions with their labels.
+QString companionActionsShownKey(const CompanionBookingActionsView &view)
+{
+    QString key = view.primary ? view.primary->code + u'=' + view.primary->label : QString();
+    for (const CompanionBookingAction &action : view.secondary)
+        key += u'|' + action.code + u'=' + action.label;
+    return key;
+}
+
 } // namespace
 
 CompanionBookingActions::CompanionBookingActions(CompanionBookingActionsState *state, CompanionActionsForm form,
@@ -132,6 +142,8 @@ CompanionBookingActions::CompanionBookingActions(CompanionBookingActionsState *s
     setObjectName(form == CompanionActionsForm::Bar ? QStringLiteral("booking-primary-actions")
             : form == CompanionActionsForm::InPage  ? QStringLiteral("companion-booking-actions")
                                                     : QStringLiteral("companion-booking-list-actions"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
     build();
     m_state->subscribe(this, [this](const CompanionBookingActionsView &) { render(); });
     render();
@@ -166,8 +178,8 @@ QPushButton *CompanionBookingActions::actionButton(const CompanionBookingAction 
 void CompanionBookingActions::build()
 {
     const CompanionBookingActionsView &view = m_state->state();
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
+    auto *root = static_cast<QVBoxLayout *>(layout());
+    m_builtKey = companionActionsShownKey(view);
     const bool acceptWithReject = view.primary && view.primary->code == u"accept"
         && std::any_of(view.visible.begin(), view.visible.end(), [](const auto &action) { return action.code == u"reject"; });
 
@@ -223,26 +235,27 @@ void CompanionBookingActions::setVisible(bool visible)
 
 void CompanionBookingActions::setBooking(const CompanionBooking &booking)
 {
-    const CompanionBookingActionsView before = m_state->state();
     m_state->setBooking(booking);
-    const CompanionBookingActionsView &after = m_state->state();
-    if (after.primary == before.primary && after.visible == before.visible && after.secondary == before.secondary)
-        return;
-    // Other buttons: made again. A dialog the view opened (a window of its own) stays, with the flow waiting on it.
-    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!child->isWindow())
-            delete child;
-    }
-    delete layout();
-    m_buttons.clear();
-    m_empty = false;
-    build();
-    render();
-    setVisible(!m_empty);
 }
 
 void CompanionBookingActions::render()
 {
+    // A new read with other actions (the booking moved on) brings their buttons; the view itself stays, so a
+    // flow it runs keeps going.
+    if (companionActionsShownKey(m_state->state()) != m_builtKey) {
+        while (QLayoutItem *item = layout()->takeAt(0)) {
+            if (QWidget *old = item->widget()) {
+                old->hide();
+                old->deleteLater();
+            }
+            delete item;
+        }
+        m_buttons.clear();
+        const bool wasEmpty = std::exchange(m_empty, false);
+        build();
+        if (wasEmpty && !m_empty)
+            QWidget::setVisible(true);
+    }
     const bool busy = m_state->state().busy;
     for (QPushButton *button : buttons())
         button->setEnabled(!busy);

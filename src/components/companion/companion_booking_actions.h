@@ -62,4 +62,6 @@ private:
     ActionGuard m_modalGuard;
     QList<QPointer<QPushButton>> m_buttons;
     bool m_empty = false;
+    // The actions the buttons were built for.
+    QString m_builtKey;
 };

@@ -18,15 +18,6 @@ const QString kDetailStaffPhone = QStringLiteral("13800000006");
 
 class CompanionBookingDetailJourneyTest : public CompanionJourneyTest {
 protected:
-    // Opens the booking by path and waits for its blocks.
-    CompanionBookingDetailPage *openBooking(const QString &id)
-    {
-        auto *page = openPage<CompanionBookingDetailPage>(QStringLiteral("/companion/bookings/") + id);
-        if (!page)
-            return nullptr;
-        waitFor([&] { return page->state()->state().settled() && page->body()->shown() == CompanionAsyncView::Shown::content; });
-        return page;
-    }
     // The position of a block among the page's blocks, top first; -1 when it is not there.
     static int blockIndex(CompanionBookingDetailPage *page, const QString &name)
     {

@@ -117,15 +117,6 @@ protected:
         tap(button(dialog, QStringLiteral("知道了")));
         waitFor([&] { return !open || !open->isVisible(); });
     }
-    // A fresh start of the app signed in as another account.
-    void switchTo(const QString &phone)
-    {
-        stop();
-        secure = std::make_shared<InMemorySecureStore>();
-        QFile::remove(directory.filePath(QStringLiteral("preferences.json")));
-        start();
-        signInToHome(phone, kSamplePassword);
-    }
     // Days ahead of today in Beijing.
     static QDate beijingDay(int days)
     {

@@ -2,13 +2,17 @@
 
 #include "components/common/nuvo_choice_sheet.h"
 #include "components/common/nuvo_date_picker.h"
+#include "components/companion/companion_async_view.h"
 #include "e2e/platform/platform_journey.h"
 #include "main/app_provider_scope.h"
+#include "pages/companion/companion_booking_detail_page.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "routes/router_providers.h"
+#include "viewmodels/companion/companion_booking_detail_state.h"
 
 #include <QCalendarWidget>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -36,6 +40,26 @@ protected:
             return page != before && dynamic_cast<P *>(page) != nullptr && router()->currentLocation() == location;
         });
         return dynamic_cast<P *>(router()->currentPage());
+    }
+
+    // Opens the booking page by path and waits for its blocks.
+    CompanionBookingDetailPage *openBooking(const QString &id)
+    {
+        auto *page = openPage<CompanionBookingDetailPage>(QStringLiteral("/companion/bookings/") + id);
+        if (!page)
+            return nullptr;
+        waitFor([&] { return page->state()->state().settled() && page->body()->shown() == CompanionAsyncView::Shown::content; });
+        return page;
+    }
+
+    // A fresh start of the app signed in as another account.
+    void switchTo(const QString &phone)
+    {
+        stop();
+        secure = std::make_shared<InMemorySecureStore>();
+        QFile::remove(directory.filePath(QStringLiteral("preferences.json")));
+        start();
+        signInToHome(phone, kSamplePassword);
     }
 
     // Whether some visible label or button of the page reads the text exactly.

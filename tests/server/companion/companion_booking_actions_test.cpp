@@ -83,6 +83,7 @@ TEST_F(CompanionBookingActionsTest, ABookingMovesFromTheCandidateToTheReview)
     const Answer reviewed = act("cb-6206", "reviews", { { "rating", 5 }, { "content", "讲解很细致" } });
     ASSERT_EQ(reviewed.code(), 0) << reviewed.body.toStdString();
     EXPECT_EQ(reviewed.data()["review"]["rating"], 5);
+    EXPECT_EQ(reviewed.data()["review"]["id"], "rv-cb-6206");
     EXPECT_EQ(reviewed.data()["allowed_actions"], Json::array({ "dispute" }));
 
     const Answer disputed = act("cb-6207", "disputes", { { "reason", "实际服务时长不足" } });
