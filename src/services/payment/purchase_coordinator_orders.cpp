@@ -2,6 +2,7 @@
 // transition timer and the payment time left.
 #include "services/payment/purchase_coordinator.h"
 
+#include "api/membership/membership_access_denial.h"
 #include "api/membership/membership_purchase_repository.h"
 #include "async/fire_and_forget.h"
 #include "services/payment/purchase_channel.h"
@@ -57,7 +58,7 @@ QCoro::Task<void> PurchaseCoordinator::readOrder(QString orderId)
         const std::exception_ptr failure = std::current_exception();
         if (self && isCurrentEpoch(epoch)) {
             m_s.orderReadError = failure;
-            if (isPurchaseAccessDenial(failure)) {
+            if (isMembershipAccessDenial(failure)) {
                 m_s.order.reset();
                 m_s.orderReadDenied = true;
                 stopObserving();

@@ -1,6 +1,5 @@
 #include "services/payment/purchase_flow.h"
 
-#include "api/client/api_exception.h"
 #include "utils/client_error.h"
 
 namespace {
@@ -52,22 +51,6 @@ PurchaseOrderMirror mirrorOrderStage(const PurchaseJournalRecord &record, const 
     const bool reopened = record.stage != QLatin1String(PurchaseJournalStage::kCancellationPending) && record.attemptId
         && order.resolvedAttemptId == record.attemptId && order.canContinue && order.stage == QLatin1String("ready_to_launch");
     return { reopened ? QStringLiteral("ready_to_launch") : record.stage, false };
-}
-
-bool isPurchaseAccessDenial(const std::exception_ptr &error)
-{
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &failure) {
-        const std::optional<int> status = failure.statusCode();
-        const std::optional<qint64> code = failure.code();
-        return failure.type() == ApiExceptionType::unauthorized || (status && (*status == 401 || *status == 403 || *status == 404))
-            || (code && (*code == 40101 || *code == 40102 || *code == 40301 || *code == 40401));
-    } catch (...) {
-        return false;
-    }
 }
 
 std::exception_ptr purchaseStateError(const char *what)

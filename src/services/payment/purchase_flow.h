@@ -52,9 +52,5 @@ struct PurchaseOrderMirror final {
 [[nodiscard]] PurchaseOrderMirror mirrorOrderStage(
     const PurchaseJournalRecord &record, const MembershipPurchaseOrder &order, bool windowedOriginal);
 
-// The server refused this account the purchase data: unauthorized, HTTP 401, 403 or 404, or business code
-// 40101, 40102, 40301 or 40401.
-[[nodiscard]] bool isPurchaseAccessDenial(const std::exception_ptr &error);
-
 // A reply that does not answer the request it was read for ("operation mismatch", "order mismatch" ...).
 [[nodiscard]] std::exception_ptr purchaseStateError(const char *what);

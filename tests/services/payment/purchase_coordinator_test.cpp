@@ -1,6 +1,8 @@
 #include "services/payment/purchase_coordinator.h"
 
 #include "api/client/network_client_fixture.h"
+#include "api/client/api_exception.h"
+#include "api/membership/membership_access_denial.h"
 #include "api/membership/membership_purchase_repository.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "services/payment/purchase_channel.h"
@@ -384,6 +386,53 @@ TEST(PurchaseCoordinatorTest, APastTransitionFiresAtOnceAndAHiddenScreenIsNotRef
     EXPECT_FALSE(coordinator->state().orderFresh);
     EXPECT_EQ(coordinator->state().message, QStringLiteral("原单已到状态变化时间，最后已知事实待同步"));
     EXPECT_EQ(f.coordinatorClock.pendingTimerCount(), 0);
+}
+
+TEST(PurchaseFlowPhaseTest, AccessDenialsAreTheRefusalsOfThisAccount)
+{
+    struct Case {
+        const char *name;
+        std::exception_ptr error;
+        bool denial;
+    };
+    const auto api = [](ApiExceptionType type, std::optional<qint64> code, std::optional<int> status) {
+        return std::make_exception_ptr(ApiException(type, QStringLiteral("x"), code, std::nullopt, status));
+    };
+    const std::vector<Case> cases = {
+        { "unauthorized", api(ApiExceptionType::unauthorized, std::nullopt, std::nullopt), true },
+        { "HTTP 403", api(ApiExceptionType::server, std::nullopt, 403), true },
+        { "HTTP 404", api(ApiExceptionType::server, std::nullopt, 404), true },
+        { "code 40301", api(ApiExceptionType::business, 40301, 200), true },
+        { "code 40401", api(ApiExceptionType::business, 40401, 200), true },
+        { "HTTP 500", api(ApiExceptionType::server, std::nullopt, 500), false },
+        { "another code", api(ApiExceptionType::business, 40001, 200), false },
+        { "not an ApiException", purchaseStateError("order mismatch"), false },
+        { "no error", nullptr, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isMembershipAccessDenial(c.error), c.denial);
+    }
+}
+
+TEST(PurchaseCoordinatorTest, ADeniedOrderReadForgetsTheOrderAndItsObservation)
+{
+    PurchaseCoordinatorFixture f;
+    auto coordinator = f.coordinator();
+    coordinator->startObserving(QStringLiteral("o-1"));
+    testsupport::runTask(coordinator->refreshOrder(QStringLiteral("o-1")));
+    ASSERT_TRUE(coordinator->state().order);
+
+    f.server.onPrefix(QStringLiteral("GET"), QStringLiteral("/"),
+        testsupport::always(FakeResponse::json(403, Json { { "code", 40301 }, { "message", "无权访问" } })));
+    testsupport::runTask(coordinator->refreshOrder(QStringLiteral("o-1")));
+    const PurchaseCoordinatorState &state = coordinator->state();
+    EXPECT_FALSE(state.order);
+    EXPECT_TRUE(state.orderReadDenied);
+    EXPECT_TRUE(state.orderReadError);
+    EXPECT_FALSE(state.observedOrderId);
+    EXPECT_EQ(state.phase, PurchaseFlowPhase::error);
+    EXPECT_EQ(state.message, QStringLiteral("订单暂时无法读取，请重试"));
 }
 
 } // namespace
