@@ -1,6 +1,7 @@
 #include "stores/membership/current_user_membership_store.h"
 
 #include "api/client/api_exception.h"
+#include "api/membership/membership_access_denial.h"
 #include "async/fire_and_forget.h"
 #include "async/ignoring_failure.h"
 #include "stores/membership/same_membership.h"
@@ -11,22 +12,6 @@ namespace {
 QCoro::Task<void> discardMembershipValue(QCoro::Task<MembershipRefreshTaskBase::Value> reading)
 {
     (void)co_await std::move(reading);
-}
-
-bool isMembershipDenial(const std::exception_ptr &error)
-{
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &failure) {
-        const std::optional<int> status = failure.statusCode();
-        const std::optional<qint64> code = failure.code();
-        return failure.type() == ApiExceptionType::unauthorized || (status && (*status == 401 || *status == 403 || *status == 404))
-            || (code && (*code == 40101 || *code == 40102 || *code == 40301 || *code == 40401));
-    } catch (...) {
-        return false;
-    }
 }
 
 } // namespace
@@ -183,7 +168,7 @@ std::shared_ptr<MembershipRefreshTaskBase> CurrentUserMembershipStore::registerR
 
 bool CurrentUserMembershipStore::readDenied() const
 {
-    return isMembershipDenial(m_membership->error());
+    return isMembershipAccessDenial(m_membership->error());
 }
 
 void CurrentUserMembershipStore::deny(std::exception_ptr error)

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "api/membership/membership_purchase_operation.h"
+#include "api/membership/membership_purchase_order.h"
+#include "platform/session/session_identity.h"
+#include "providers/state_holder.h"
+#include "services/payment/purchase_flow.h"
+#include "services/payment/purchase_journal.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Clock;
+class ClockTimer;
+class MembershipPurchaseRepository;
+class PurchaseChannelAdapter;
+class PurchaseChannelListening;
+struct PurchaseChannelObservation;
+
+// The session a coordinator belongs to: the session identity, the environment, the API base URL and the
+// channel ("prod" here). Any change makes the coordinator's later steps no-ops.
+struct PurchaseSessionScope final {
+    SessionIdentity identity;
+    QString environment;
+    QString apiBaseUrl;
+    QString channel;
+
+    friend bool operator==(const PurchaseSessionScope &, const PurchaseSessionScope &) = default;
+};
+
+// What screens read of the coordinator, published after every visible change.
+struct PurchaseCoordinatorState final {
+    std::optional<PurchaseJournalRecord> record;
+    std::optional<MembershipPurchaseOrder> order;
+    bool orderFresh = false;
+    std::optional<QString> orderReadId;
+    bool orderReadDenied = false;
+    std::exception_ptr orderReadError;
+    std::exception_ptr queryError;
+    std::optional<QString> pendingOperationId;
+    std::optional<RestoreRecoveryReason> restoreRecoveryReason;
+    std::optional<MembershipRestoreResult> restoreResult;
+    qint64 privateEpoch = 0;
+    PurchaseFlowPhase phase = PurchaseFlowPhase::idle;
+    std::optional<QString> message;
+    bool running = false;
+    bool querying = false;
+    std::optional<PurchaseLaunchAuthorization> launchAuthorization;
+    std::optional<QString> observedOrderId;
+};
+
+// The purchase state machine of one signed-in session: owns the single original purchase or restore of its
+// journal scope. Every write is journaled before it is sent, under its operation id as idempotency key; a
+// reply that does not prove the outcome leaves the phase unknown and nothing is sent again by itself. After
+// every wait it checks the session and its private epoch and drops a stale continuation quietly.
+class PurchaseCoordinator final : public StateHolder<PurchaseCoordinatorState> {
+public:
+    struct Dependencies {
+        std::shared_ptr<const PurchaseChannelAdapter> adapter;
+        std::shared_ptr<PurchaseJournal> journal;
+        std::shared_ptr<MembershipPurchaseRepository> repository;
+        PurchaseJournalScope scope;
+        PurchaseSessionScope sessionScope;
+        std::function<PurchaseSessionScope()> currentSessionScope;
+        std::function<QString()> newOperationId;
+        std::function<bool()> purchaseEnabled;
+    };
+
+    // The longest single wait of the order transition timer: what a QTimer holds (INT_MAX ms, about 24.8
+    // days). A later transition is waited for in turns of at most this long.
+    static constexpr std::chrono::milliseconds kLongestTransitionWait { 2'147'483'647 };
+
+    explicit PurchaseCoordinator(Dependencies dependencies, Clock &clock);
+    ~PurchaseCoordinator() override;
+
+    // Starts a new purchase; the outcome is reported through the state.
+    [[nodiscard]] QCoro::Task<void> purchase(PurchaseCommand command);
+    // Re-reads one order.
+    [[nodiscard]] QCoro::Task<void> refreshOrder(QString orderId);
+    // Reads the journal once per session (its record, or none).
+    [[nodiscard]] QCoro::Task<void> recover();
+
+    // Observes one order: its transition time makes it re-read while `isVisible` answers true (none counts
+    // as visible). Gives the token that stops this observation.
+    quint64 startObserving(QString orderId, std::function<bool()> isVisible = {});
+    // Stops the observation of the token, or whatever observation runs when none is given.
+    void stopObserving(std::optional<quint64> token = std::nullopt);
+
+    // Payment time left on the held windowed order: server deltas less the time since its read was sent.
+    [[nodiscard]] std::optional<std::chrono::milliseconds> originalPaymentRemaining() const;
+    [[nodiscard]] bool hasUnresolved() const;
+    [[nodiscard]] bool windowedOriginal() const;
+    [[nodiscard]] bool recoveryReady() const;
+    [[nodiscard]] const PurchaseChannelAdapter &adapter() const { return *m_adapter; }
+
+    void dispose();
+
+private:
+    [[nodiscard]] bool current() const;
+    [[nodiscard]] bool isCurrentEpoch(qint64 epoch) const;
+    void notify();
+    QCoro::Task<void> persist(PurchaseJournalRecord record);
+    QCoro::Task<void> acceptOperation(PurchaseOperation operation);
+    QCoro::Task<void> readOrder(QString orderId);
+    QCoro::Task<void> readJournalOnce();
+    QCoro::Task<void> mirrorOrder(MembershipPurchaseOrder order);
+    void showOrderMessage(const MembershipPurchaseOrder &order);
+    // The query of the original operation after the journal read (the original-operation steps).
+    QCoro::Task<void> queryHeldOriginal();
+    // An observation the channel reported (the observation steps).
+    void onChannelObservation(const PurchaseChannelObservation &observation);
+
+    void scheduleOrderTransition();
+    void cancelOrderTransition();
+    [[nodiscard]] std::optional<std::chrono::milliseconds> untilOrderTransition() const;
+    void onTransitionTimer();
+    [[nodiscard]] std::chrono::microseconds sinceOrderRead() const;
+
+    std::shared_ptr<MembershipPurchaseRepository> m_repository;
+    std::shared_ptr<PurchaseJournal> m_journal;
+    std::shared_ptr<const PurchaseChannelAdapter> m_adapter;
+    PurchaseJournalScope m_scope;
+    PurchaseSessionScope m_sessionScope;
+    std::function<PurchaseSessionScope()> m_currentSessionScope;
+    std::function<QString()> m_newOperationId;
+    Clock *m_clock;
+    std::function<bool()> m_purchaseEnabled;
+    std::unique_ptr<PurchaseChannelListening> m_subscription;
+    PurchaseCoordinatorState m_s; // the working state; state() is what was last published
+    bool m_disposed = false;
+    bool m_journalRead = false;
+    bool m_intentNotFound = false;
+    std::unique_ptr<ClockTimer> m_transitionTimer;
+    std::optional<QString> m_reachedTransitionKey;
+    std::optional<QString> m_armedTransitionKey;
+    std::optional<std::chrono::microseconds> m_orderReadStarted; // monotonic reading when the last good read was sent
+    std::optional<quint64> m_observationToken;
+    std::function<bool()> m_observationVisible;
+    quint64 m_lastObservationToken = 0;
+};
