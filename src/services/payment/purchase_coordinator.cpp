@@ -171,7 +171,9 @@ QCoro::Task<void> PurchaseCoordinator::purchase(PurchaseCommand command)
     notify();
 
     try {
-        co_await persist(PurchaseJournalRecord { m_scope, command, QStringLiteral("intent_creating"), {}, {}, {}, {}, {}, {}, {} });
+        PurchaseJournalRecord creating { m_scope, command, QStringLiteral("intent_creating"), {}, {}, {}, {}, {}, {}, {} };
+        auto persisting = persist(std::move(creating));
+        co_await std::move(persisting);
     } catch (...) {
         if (!self)
             co_return;
