@@ -2,18 +2,20 @@
 
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_paged_list.h"
 #include "components/companion/companion_async_view.h"
 #include "components/companion/companion_benefit_views.h"
 #include "components/companion/companion_blocks.h"
+#include "components/companion/companion_coupon_row_delegate.h"
 #include "components/companion/companion_formats.h"
 #include "constants/theme/nuvo_theme.h"
+#include "stores/paging/paged_store.h"
 #include "viewmodels/companion/companion_coupon_picker_state.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -79,6 +81,25 @@ CompanionCouponPickerSheet::CompanionCouponPickerSheet(QWidget *anchor, std::uni
     });
     column->addWidget(none);
 
+    m_rows = new CompanionCouponRowDelegate(
+        [this](const CompanionSelectableCoupon &coupon) { return rowContent(coupon); }, this);
+    connect(m_rows, &CompanionCouponRowDelegate::chosen, this, [this](const QString &id) { choose(id); });
+    NuvoPagedListOptions<CompanionSelectableCoupon> options;
+    options.store = m_state->list();
+    options.itemDelegate = m_rows;
+    options.itemData = [](const CompanionSelectableCoupon &coupon, int role) -> QVariant {
+        if (role == Qt::DisplayRole)
+            return coupon.item.title;
+        return {};
+    };
+    // The empty panel of the footer says it; a failed page shows the error panel around the list.
+    options.emptyLabel = QString();
+    options.showFailures = false;
+    options.padding = QMargins(0, 4, 0, 4);
+    options.footer = makeFooter();
+    m_list = new NuvoPagedList<CompanionSelectableCoupon>(std::move(options));
+    m_list->setObjectName(QStringLiteral("companion-coupon-list"));
+
     m_body = new CompanionAsyncView;
     m_body->setObjectName(QStringLiteral("companion-coupon-body"));
     connect(m_body, &CompanionAsyncView::retryRequested, this, [this] { m_state->reload(); });
@@ -93,122 +114,104 @@ CompanionCouponPickerSheet::~CompanionCouponPickerSheet() = default;
 void CompanionCouponPickerSheet::render()
 {
     const CompanionCouponPickerView &view = m_state->state();
-    if (view.page.isLoading())
+    if (view.page.isLoading()) {
         m_body->showLoading();
-    else if (view.page.hasError())
+        return;
+    }
+    if (view.page.hasError()) {
         m_body->showError(companionFailureText(view.page.error()));
-    else
-        m_body->showContent(list());
+        return;
+    }
+    m_empty->setVisible(view.page.value().items.isEmpty());
+    m_pager->setVisible(view.showsPager());
+    m_previous->setEnabled(view.canGoBack());
+    m_next->setEnabled(view.nextCursor().has_value());
+    m_pageNumber->setText(view.pageText());
+    m_body->showContent(m_list);
+    // The reasons and the selection depend on the state as much as on the rows.
+    m_list->update();
 }
 
-QWidget *CompanionCouponPickerSheet::list()
+QWidget *CompanionCouponPickerSheet::makeFooter()
 {
-    const CompanionCouponPickerView &view = m_state->state();
     const NuvoColorTokens colors = NuvoColorTokens::light();
-    auto *inner = new QWidget;
-    auto *column = new QVBoxLayout(inner);
+    auto *footer = new QWidget;
+    auto *column = new QVBoxLayout(footer);
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(8);
-    const QList<CompanionSelectableCoupon> &items = view.page.value().items;
-    if (items.isEmpty()) {
-        auto *empty = new CompanionPanel;
-        empty->setObjectName(QStringLiteral("companion-coupon-empty"));
-        auto *icon = new NuvoLabel;
-        icon->setPixmap(NuvoIcons::pixmap(NuvoIconShape::Ticket, colors.muted, 44, devicePixelRatioF()));
-        icon->setAlignment(Qt::AlignCenter);
-        empty->addView(icon);
-        auto *title = couponText(QStringLiteral("暂无优惠券"), 16, colors.text, 600);
-        title->setAlignment(Qt::AlignCenter);
-        empty->addView(title);
-        auto *hint = couponText(QStringLiteral("可以不使用优惠券，继续预约。"), 13, colors.muted);
-        hint->setAlignment(Qt::AlignCenter);
-        empty->addView(hint);
-        column->addWidget(empty);
-    }
-    for (int index = 0; index < items.size(); ++index)
-        column->addWidget(couponPanel(items.at(index), index));
-    if (view.showsPager()) {
-        auto *pager = new QWidget;
-        pager->setObjectName(QStringLiteral("companion-coupon-pager"));
-        auto *row = new QHBoxLayout(pager);
-        row->setContentsMargins(0, 0, 0, 0);
-        auto *previous = new QPushButton(QStringLiteral("上一页"));
-        previous->setObjectName(QStringLiteral("companion-coupon-previous"));
-        NuvoTheme::setButtonKind(previous, NuvoButtonKind::Text);
-        previous->setEnabled(view.canGoBack());
-        connect(previous, &QPushButton::clicked, this, [this] { m_state->previousPage(); });
-        auto *next = new QPushButton(QStringLiteral("下一页"));
-        next->setObjectName(QStringLiteral("companion-coupon-next"));
-        NuvoTheme::setButtonKind(next, NuvoButtonKind::Text);
-        next->setEnabled(view.nextCursor().has_value());
-        connect(next, &QPushButton::clicked, this, [this] { m_state->nextPage(); });
-        auto *number = couponText(view.pageText(), 13, colors.muted);
-        number->setObjectName(QStringLiteral("companion-coupon-page"));
-        number->setWordWrap(false);
-        row->addWidget(previous);
-        row->addStretch(1);
-        row->addWidget(number);
-        row->addStretch(1);
-        row->addWidget(next);
-        column->addWidget(pager);
-    }
-    column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("companion-coupon-list"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(inner);
-    return scroll;
+
+    auto *empty = new CompanionPanel;
+    empty->setObjectName(QStringLiteral("companion-coupon-empty"));
+    auto *icon = new NuvoLabel;
+    icon->setPixmap(NuvoIcons::pixmap(NuvoIconShape::Ticket, colors.muted, 44, devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    empty->addView(icon);
+    auto *title = couponText(QStringLiteral("暂无优惠券"), 16, colors.text, 600);
+    title->setAlignment(Qt::AlignCenter);
+    empty->addView(title);
+    auto *hint = couponText(QStringLiteral("可以不使用优惠券，继续预约。"), 13, colors.muted);
+    hint->setAlignment(Qt::AlignCenter);
+    empty->addView(hint);
+    empty->hide();
+    column->addWidget(empty);
+    m_empty = empty;
+
+    auto *pager = new QWidget;
+    pager->setObjectName(QStringLiteral("companion-coupon-pager"));
+    auto *row = new QHBoxLayout(pager);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_previous = new QPushButton(QStringLiteral("上一页"));
+    m_previous->setObjectName(QStringLiteral("companion-coupon-previous"));
+    NuvoTheme::setButtonKind(m_previous, NuvoButtonKind::Text);
+    connect(m_previous, &QPushButton::clicked, this, [this] { m_state->previousPage(); });
+    m_next = new QPushButton(QStringLiteral("下一页"));
+    m_next->setObjectName(QStringLiteral("companion-coupon-next"));
+    NuvoTheme::setButtonKind(m_next, NuvoButtonKind::Text);
+    connect(m_next, &QPushButton::clicked, this, [this] { m_state->nextPage(); });
+    m_pageNumber = couponText(QString(), 13, colors.muted);
+    m_pageNumber->setObjectName(QStringLiteral("companion-coupon-page"));
+    m_pageNumber->setWordWrap(false);
+    row->addWidget(m_previous);
+    row->addStretch(1);
+    row->addWidget(m_pageNumber);
+    row->addStretch(1);
+    row->addWidget(m_next);
+    pager->hide();
+    column->addWidget(pager);
+    m_pager = pager;
+    return footer;
 }
 
-QWidget *CompanionCouponPickerSheet::couponPanel(const CompanionSelectableCoupon &coupon, int index)
+CompanionCouponRowContent CompanionCouponPickerSheet::rowContent(const CompanionSelectableCoupon &coupon) const
 {
     const CompanionCouponPickerView &view = m_state->state();
-    const NuvoColorTokens colors = NuvoColorTokens::light();
     const CompanionBenefitItem &item = coupon.item;
-    const std::optional<QString> reason = view.reason(coupon);
-    auto *panel = new CompanionPanel;
-    panel->setObjectName(QStringLiteral("companion-coupon-") + item.id);
-
-    auto *top = new QWidget;
-    auto *row = new QHBoxLayout(top);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(couponText(item.title.isEmpty() ? QStringLiteral("服务优惠券") : item.title, 16, colors.text, 600), 1);
-    auto *amount = couponText(companionMoney(item.discountMinor), 22, reason ? colors.muted : colors.accent, 700);
-    amount->setWordWrap(false);
-    row->addWidget(amount, 0, Qt::AlignTop);
-    panel->addView(top);
-    panel->addView(couponText(item.minOrderMinor < 1 ? QStringLiteral("无最低订单金额限制")
-                                                     : QString(QStringLiteral("满") + companionMoney(item.minOrderMinor) + QStringLiteral("可用")),
-        14, colors.text));
-    panel->addView(couponText(
-        item.expiresAt ? QString(QStringLiteral("有效至 ") + companionTime(item.expiresAt)) : QStringLiteral("有效期待核验"), 13,
-        colors.muted));
-    if (!item.rules.isEmpty())
-        panel->addView(couponText(item.rules, 13, colors.muted));
-    if (reason) {
-        auto *why = couponText(*reason, 13, colors.error);
-        why->setObjectName(QStringLiteral("companion-coupon-reason-") + item.id);
-        panel->addView(why);
-    }
+    CompanionCouponRowContent content;
+    content.id = item.id;
+    content.title = item.title.isEmpty() ? QStringLiteral("服务优惠券") : item.title;
+    content.amount = companionMoney(item.discountMinor);
+    content.minimum = item.minOrderMinor < 1 ? QStringLiteral("无最低订单金额限制")
+                                             : QString(QStringLiteral("满") + companionMoney(item.minOrderMinor) + QStringLiteral("可用"));
+    content.validity = item.expiresAt ? QString(QStringLiteral("有效至 ") + companionTime(item.expiresAt)) : QStringLiteral("有效期待核验");
+    content.rules = item.rules;
+    content.reason = view.reason(coupon);
     const bool selected = view.selectedId && *view.selectedId == item.id;
-    auto *button = new QPushButton(reason ? QStringLiteral("不可使用")
-                                          : (selected ? QStringLiteral("已选择此券") : QStringLiteral("使用此券")));
-    button->setObjectName(QStringLiteral("select-coupon-") + item.id);
-    NuvoTheme::setButtonKind(button, NuvoButtonKind::Outlined);
-    button->setEnabled(!reason);
-    if (!reason) {
-        connect(button, &QPushButton::clicked, this, [this, index] {
-            const CompanionCouponPickerView &shown = m_state->state();
-            if (!shown.page.hasValue() || index >= shown.page.value().items.size())
-                return;
-            m_chosen = shown.page.value().items.at(index);
+    content.button = content.reason ? QStringLiteral("不可使用") : (selected ? QStringLiteral("已选择此券") : QStringLiteral("使用此券"));
+    return content;
+}
+
+void CompanionCouponPickerSheet::choose(const QString &couponId)
+{
+    const CompanionCouponPickerView &shown = m_state->state();
+    if (!shown.page.hasValue())
+        return;
+    for (const CompanionSelectableCoupon &coupon : shown.page.value().items) {
+        if (coupon.item.id == couponId && !shown.reason(coupon)) {
+            m_chosen = coupon;
             finish(kCouponChosen);
-        });
+            return;
+        }
     }
-    panel->addView(button);
-    return panel;
 }
 
 QCoro::Task<std::optional<CompanionCouponSelection>> CompanionCouponPickerSheet::selection()

@@ -3,7 +3,26 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/companion/companion_coupon_picker_providers.h"
+#include "stores/paging/paged_store.h"
 #include "utils/clock.h"
+
+#include <QPointer>
+
+namespace {
+
+// The coupons of the page shown: the sheet's pager turns the pages, so the list has no next cursor.
+QCoro::Task<PagedPage> loadCouponPage(ProviderContainer &container, CompanionCouponPageKey key)
+{
+    auto reading = container.future(companionSelectableCouponsProvider(std::move(key)));
+    const CompanionPage<CompanionSelectableCoupon> page = co_await std::move(reading);
+    PagedPage erased;
+    erased.items.reserve(page.items.size());
+    for (const CompanionSelectableCoupon &coupon : page.items)
+        erased.items.append(PagedItem { coupon.item.id, QVariant::fromValue(coupon) });
+    co_return erased;
+}
+
+} // namespace
 
 std::optional<QString> CompanionCouponPickerView::nextCursor() const
 {
@@ -24,6 +43,17 @@ CompanionCouponPickerState::CompanionCouponPickerState(ProviderContainer &contai
     view.selectedId = std::move(selectedId);
     view.now = clock.now();
     setState(view);
+    PagedStore::Options options;
+    ProviderContainer *providers = &m_container;
+    QPointer<CompanionCouponPickerState> self(this);
+    options.load = [providers, self](PageRequest) {
+        return loadCouponPage(*providers, CompanionCouponPageKey { self ? self->state().cursors.last() : std::nullopt });
+    };
+    m_list = std::make_shared<PagedStore>(std::move(options));
+    m_list->setSessionIdentity(m_container.read(sessionIdentityProvider));
+    m_identity = m_container.listen(sessionIdentityProvider, [this](const SessionIdentity &identity) {
+        m_list->setSessionIdentity(identity);
+    });
     watchTop();
 }
 
@@ -42,7 +72,16 @@ void CompanionCouponPickerState::recompute()
     CompanionCouponPickerView view = state();
     view.page = m_container.read(companionSelectableCouponsProvider(CompanionCouponPageKey { view.cursors.last() }));
     view.now = m_clock.now();
+    const bool settled = view.page.hasValue() && !view.page.isLoading() && !view.page.hasError();
+    std::optional<CompanionPage<CompanionSelectableCoupon>> shown;
+    if (settled)
+        shown = view.page.value();
     setState(view);
+    // The rows follow the page once its value is in; the same value read again leaves them be.
+    if (settled && shown != m_listed) {
+        m_listed = shown;
+        m_list->reloadFirstPage();
+    }
 }
 
 void CompanionCouponPickerState::nextPage()

@@ -9,9 +9,11 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class Clock;
+class PagedStore;
 class ProviderContainer;
 
 // The coupon sheet's list: the page of the top cursor of a stack (at first the first page alone), for one
@@ -43,6 +45,10 @@ public:
         std::optional<QString> selectedId);
     ~CompanionCouponPickerState() override;
 
+    // The rows of the page shown, one page at a time: the list never asks for more; a page turn or a reload
+    // that has its value replaces them.
+    [[nodiscard]] std::shared_ptr<PagedStore> list() const { return m_list; }
+
     void nextPage();
     void previousPage();
     // The error panel's "重新加载": the shown page again.
@@ -58,4 +64,8 @@ private:
     ProviderContainer &m_container;
     Clock &m_clock;
     ProviderSubscription m_page;
+    ProviderSubscription m_identity;
+    std::shared_ptr<PagedStore> m_list;
+    // The page the rows were last loaded for (the top cursor and whether its value was in).
+    std::optional<CompanionPage<CompanionSelectableCoupon>> m_listed;
 };

@@ -1,18 +1,25 @@
 // A reservation in the real app against the local platform: 林小雨 opens a product's reservation page by its path,
 // picks the day and the minute in the pickers, fills the contacts, gets the platform's quote, picks a coupon in the
-// coupon sheet (the unusable ones say why, a coupon's rules with markup read as text), sends the booking and lands
+// coupon sheet (the unusable ones say why, a coupon's rules with markup painted as text), sends the booking and lands
 // on its path; the platform then holds the booking as she sent it.
 #include "e2e/platform/companion_journey.h"
 
+#include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_paged_list_base.h"
 #include "components/companion/companion_coupon_picker_sheet.h"
+#include "components/companion/companion_coupon_row_delegate.h"
 #include "components/mine/mine_setting_row.h"
 #include "pages/companion/companion_reserve_page.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
 #include "viewmodels/companion/companion_coupon_picker_state.h"
 #include "viewmodels/companion/companion_reserve_state.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
+#include <algorithm>
 
 namespace e2e {
 namespace {
@@ -78,14 +85,32 @@ TEST_F(CompanionReserveJourneyTest, ABuyerReservesAProductWithACouponAndLandsOnT
     waitFor([&] {
         coupons = visibleNamed<CompanionCouponPickerSheet>(window.get(), QStringLiteral("companion-coupon-picker"));
         return coupons && coupons->state()->state().page.hasValue() && !coupons->state()->state().page.isLoading()
-            && visibleNamed<QPushButton>(coupons, QStringLiteral("select-coupon-cc-9001"));
+            && coupons->list()->store().indexOfKey(QStringLiteral("cc-9001")) >= 0 && coupons->list()->isVisible();
     });
-    EXPECT_TRUE(showsText(coupons, QStringLiteral("<i>仅限</i>周末使用 <a href=\"https://example.com\">查看详情</a>")));
-    EXPECT_TRUE(visibleNamed<QLabel>(coupons, QStringLiteral("companion-coupon-reason-cc-9003")));
-    EXPECT_FALSE(visibleNamed<QPushButton>(coupons, QStringLiteral("select-coupon-cc-9004"))->isEnabled());
-    EXPECT_EQ(visibleNamed<QPushButton>(coupons, QStringLiteral("select-coupon-cc-9001"))->text(), QStringLiteral("使用此券"));
+    // The painted row of a coupon, as its delegate shows it now.
+    const auto rowOf = [&](const QString &id) {
+        const qsizetype row = coupons->list()->store().indexOfKey(id);
+        EXPECT_GE(row, 0) << id.toStdString();
+        return coupons->rowContent(*pagedItem<CompanionSelectableCoupon>(coupons->list()->store(), row));
+    };
+    const QString markup = QStringLiteral("<i>仅限</i>周末使用 <a href=\"https://example.com\">查看详情</a>");
+    const QList<CompanionSelectableCoupon> shown = coupons->state()->state().page.value().items;
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const CompanionSelectableCoupon &coupon) {
+        return coupons->rowContent(coupon).rules == markup;
+    }));
+    EXPECT_TRUE(rowOf(QStringLiteral("cc-9003")).reason.has_value());
+    EXPECT_FALSE(rowOf(QStringLiteral("cc-9004")).usable());
+    EXPECT_EQ(rowOf(QStringLiteral("cc-9004")).button, QStringLiteral("不可使用"));
+    EXPECT_EQ(rowOf(QStringLiteral("cc-9001")).button, QStringLiteral("使用此券"));
     screenshot(QStringLiteral("companion-coupon-picker"));
-    visibleNamed<QPushButton>(coupons, QStringLiteral("select-coupon-cc-9001"))->click();
+    {
+        NuvoListView *view = coupons->list()->listView();
+        const QModelIndex index = view->model()->index(int(coupons->list()->store().indexOfKey(QStringLiteral("cc-9001"))), 0);
+        view->scrollTo(index, QAbstractItemView::PositionAtTop);
+        testsupport::runUntilSettled();
+        const QRect use = CompanionCouponRowDelegate::layoutFor(view->visualRect(index), rowOf(QStringLiteral("cc-9001"))).button;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, use.center());
+    }
 
     waitFor([&] {
         const CompanionReserveView &view = page->state()->state();
