@@ -77,20 +77,22 @@ CompanionMessageBubble::CompanionMessageBubble(const CompanionMessage &message, 
     UserDisplayNameContext::onNamesChanged(this, [this] { updateSender(); });
 }
 
-void CompanionMessageBubble::updateSender()
+QString companionMessageSender(QWidget *view, const CompanionMessage &message, bool mine)
 {
-    if (m_mine) {
-        m_sender->setText(QStringLiteral("我"));
-        return;
-    }
-    const QString name = Text::trim(m_message.senderName);
+    if (mine)
+        return QStringLiteral("我");
+    const QString name = Text::trim(message.senderName);
     bool number = false;
-    const qint64 id = m_message.senderUserId.toLongLong(&number);
+    const qint64 id = message.senderUserId.toLongLong(&number);
     UserDisplayNameArgs person;
     if (number)
         person.userId = id;
-    m_sender->setText(
-        UserDisplayNameContext::userName(this, name.isEmpty() ? QStringLiteral("服务参与人") : name, person));
+    return UserDisplayNameContext::userName(view, name.isEmpty() ? QStringLiteral("服务参与人") : name, person);
+}
+
+void CompanionMessageBubble::updateSender()
+{
+    m_sender->setText(companionMessageSender(this, m_message, m_mine));
 }
 
 QString CompanionMessageBubble::senderText() const

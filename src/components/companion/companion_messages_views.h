@@ -17,6 +17,10 @@ class QPushButton;
 // A text button of the companion pages ("查看订单", "查看更早消息"), named key.
 [[nodiscard]] QPushButton *companionTextButton(const QString &text, const QString &key);
 
+// The sender shown above a message: "我" for the signed-in user's own, else the name the display-name lookup of the
+// view gives, the sender name or "服务参与人".
+[[nodiscard]] QString companionMessageSender(QWidget *view, const CompanionMessage &message, bool mine);
+
 // One message of a booking's thread: the sender above ("我" for the signed-in user's own, else the name the
 // display-name lookup gives, the sender name or "服务参与人"), the text in a bubble of at most 86 % of the width
 // (the own on the right in dark green with white text, the other side's on the left, white with a grey border)

@@ -3,7 +3,10 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_list_view.h"
 #include "components/companion/companion_async_view.h"
+#include "components/companion/companion_formats.h"
+#include "components/companion/companion_message_row_delegate.h"
 #include "components/companion/companion_messages_views.h"
 #include "components/companion/companion_scaffold.h"
 #include "components/companion/companion_style.h"
@@ -12,6 +15,9 @@
 #include "constants/theme/nuvo_theme.h"
 #include "pages/companion/companion_order_record_page.h"
 #include "routes/app_router.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_list_model.h"
+#include "stores/paging/paged_store.h"
 #include "utils/guarded_navigation.h"
 #include "viewmodels/companion/companion_messages_state.h"
 #include "viewmodels/companion/companion_order_record_state.h"
@@ -20,10 +26,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,6 +36,28 @@
 namespace {
 
 constexpr int kComposerLines = 4;
+constexpr int kThreadPadding = 12;
+
+QCoro::Task<PagedPage> shownMessagesPage(PagedPage page)
+{
+    co_return page;
+}
+
+// A strip above or below the thread's rows holding its buttons or its empty line, centred.
+QWidget *threadChrome(const QList<QWidget *> &views, int top, int bottom)
+{
+    auto *chrome = new QWidget;
+    auto *column = new QVBoxLayout(chrome);
+    column->setContentsMargins(16, top, 16, bottom);
+    column->setSpacing(6);
+    for (QWidget *view : views) {
+        if (qobject_cast<QLabel *>(view))
+            column->addWidget(view);
+        else
+            column->addWidget(view, 0, Qt::AlignHCenter);
+    }
+    return chrome;
+}
 
 QToolButton *messagesBarButton(NuvoIconShape icon, const QString &tooltip, const QString &key)
 {
@@ -72,6 +99,7 @@ CompanionMessagesPage::CompanionMessagesPage(
     topColumn->addWidget(notice);
     column->addWidget(top);
 
+    m_delegate = new CompanionMessageRowDelegate(this);
     m_thread = new CompanionAsyncView;
     m_thread->setObjectName(QStringLiteral("companion-messages-thread"));
     connect(m_thread, &CompanionAsyncView::retryRequested, this, [this] { m_state->retryMessages(); });
@@ -150,6 +178,11 @@ CompanionMessagesPage::CompanionMessagesPage(
 
 CompanionMessagesPage::~CompanionMessagesPage() = default;
 
+NuvoListView *CompanionMessagesPage::threadList() const
+{
+    return m_threadList.data();
+}
+
 void CompanionMessagesPage::render()
 {
     const CompanionMessagesView &view = m_state->state();
@@ -175,49 +208,77 @@ void CompanionMessagesPage::render()
 QWidget *CompanionMessagesPage::threadView(const CompanionPage<CompanionMessage> &page)
 {
     const CompanionMessagesView &view = m_state->state();
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("companion-messages-") + view.viewedCursor.value_or(QStringLiteral("latest")));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(6);
-    // Laid out from the bottom: the page's first message is the lowest.
-    column->addStretch(1);
+    // The page's rows, oldest first so the newest is at the bottom; a page is replaced, never extended.
+    PagedPage rows;
+    for (qsizetype i = page.items.size() - 1; i >= 0; --i) {
+        const CompanionMessage &message = page.items.at(i);
+        rows.items.append(PagedItem { message.id, QVariant::fromValue(message) });
+    }
+    PagedStore::Options options;
+    options.load = [rows](const PageRequest &) { return shownMessagesPage(rows); };
+    options.pageSize = int(qMax<qsizetype>(1, rows.items.size()));
+    m_threadRows = std::make_shared<PagedStore>(std::move(options));
+
+    auto *list = new NuvoListView;
+    list->setObjectName(QStringLiteral("companion-messages-") + view.viewedCursor.value_or(QStringLiteral("latest")));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setStyleSheet(QStringLiteral("QAbstractItemView { background: transparent; border: none; }"));
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setFocusPolicy(Qt::NoFocus);
+    // Each page opens at its newest message.
+    list->setAnchoredAtEnd(true);
+    list->setItemDelegate(m_delegate);
+    auto *model = new PagedListModel(m_threadRows, false, list);
+    const QString userId = view.userId;
+    model->setItemData([list, userId](const QVariant &item, int role) -> QVariant {
+        const CompanionMessage *message = pagedValue<CompanionMessage>(item);
+        if (!message)
+            return {};
+        const bool mine = !userId.isEmpty() && userId == message->senderUserId;
+        if (role == Qt::DisplayRole)
+            return message->text;
+        if (role != CompanionMessageRowDelegate::ContentRole)
+            return {};
+        return QVariant::fromValue(CompanionMessageRowContent {
+            companionMessageSender(list, *message, mine), message->text, companionTime(message->createdAt), mine });
+    });
+
+    QList<QWidget *> above;
     if (page.nextCursor) {
         const std::optional<QString> older = page.nextCursor;
         QPushButton *button = companionTextButton(QStringLiteral("查看更早消息"), QStringLiteral("companion-messages-older"));
         connect(button, &QPushButton::clicked, this, [this, older] { m_state->showPage(older); });
-        column->addWidget(button, 0, Qt::AlignHCenter);
+        above.append(button);
     }
-    for (qsizetype i = page.items.size() - 1; i >= 0; --i) {
-        const CompanionMessage &message = page.items.at(i);
-        column->addWidget(new CompanionMessageBubble(message, view.isMine(message)));
-    }
+    list->setHeaderWidget(threadChrome(above, kThreadPadding, above.isEmpty() ? 0 : 6));
+    QList<QWidget *> below;
     if (page.items.isEmpty()) {
         NuvoLabel *empty = companionPlainText(QStringLiteral("暂无服务消息，可以在这里沟通集合时间和行程安排。"), 14,
             400, CompanionStyle::standard().cardLine.color, QStringLiteral("companion-messages-empty"));
         empty->setAlignment(Qt::AlignCenter);
-        column->addWidget(empty);
+        below.append(empty);
     }
     if (view.viewedCursor) {
         QPushButton *latest = companionTextButton(QStringLiteral("返回最新消息"), QStringLiteral("companion-messages-latest"));
         connect(latest, &QPushButton::clicked, this, [this] { m_state->showPage(std::nullopt); });
-        column->addWidget(latest, 0, Qt::AlignHCenter);
+        below.append(latest);
     }
-
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("companion-messages-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    // Each page starts at its own bottom.
-    QScrollBar *bar = scroll->verticalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, scroll, [bar](int, int max) { bar->setValue(max); });
-    return scroll;
+    list->setFooterWidget(threadChrome(below, below.isEmpty() ? 0 : 6, kThreadPadding));
+    // The list takes its rows once it is shown at its size, so it opens at its newest message.
+    m_threadRows->start();
+    list->installEventFilter(this);
+    m_threadList = list;
+    return list;
 }
 
 bool CompanionMessagesPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_threadList && event->type() == QEvent::Show && !m_threadList->model()) {
+        if (auto *rows = m_threadList->findChild<PagedListModel *>(QString(), Qt::FindDirectChildrenOnly))
+            m_threadList->setModel(rows);
+    }
     // Enter makes a new line; Ctrl+Enter sends.
     if (watched == m_composer && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);

@@ -13,7 +13,10 @@ class AppRouter;
 class CompanionAsyncView;
 class CompanionMessageBookingSummary;
 class CompanionMessagesState;
+class CompanionMessageRowDelegate;
 class CompanionScaffold;
+class NuvoListView;
+class PagedStore;
 class NuvoLabel;
 class ProviderContainer;
 class QPlainTextEdit;
@@ -40,6 +43,8 @@ public:
     [[nodiscard]] QPlainTextEdit *composer() const { return m_composer; }
     [[nodiscard]] QToolButton *sendButton() const { return m_send; }
     [[nodiscard]] NuvoLabel *blockedReason() const { return m_reason; }
+    // The list of the shown page's messages, oldest at the top; null while no page is shown.
+    [[nodiscard]] NuvoListView *threadList() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -63,4 +68,8 @@ private:
     AsyncValue<CompanionPage<CompanionMessage>> m_shownMessages;
     QString m_shownUser;
     bool m_threadShown = false;
+    CompanionMessageRowDelegate *m_delegate = nullptr;
+    // The rows of the shown page: one store for each page shown, replaced with it.
+    std::shared_ptr<PagedStore> m_threadRows;
+    QPointer<NuvoListView> m_threadList;
 };

@@ -7,7 +7,9 @@
 
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_toast_message.h"
+#include "components/common/nuvo_list_view.h"
 #include "components/companion/companion_async_view.h"
+#include "components/companion/companion_message_row_delegate.h"
 #include "components/companion/companion_messages_views.h"
 #include "components/companion/companion_order_record_views.h"
 #include "components/companion/companion_scaffold.h"
@@ -30,16 +32,35 @@ const QString kMessagesStaffPhone = QStringLiteral("13800000006");
 
 class CompanionMessagesJourneyTest : public CompanionJourneyTest {
 protected:
-    // The bubbles of the shown thread, top to bottom.
-    static QList<CompanionMessageBubble *> bubbles(CompanionMessagesPage *page)
+    // The messages of the shown thread as their rows paint them, top to bottom.
+    static QList<CompanionMessageRowContent> bubbles(CompanionMessagesPage *page)
     {
-        QList<CompanionMessageBubble *> shown;
-        for (CompanionMessageBubble *bubble : page->findChildren<CompanionMessageBubble *>()) {
-            if (bubble->isVisible())
-                shown.append(bubble);
+        QList<CompanionMessageRowContent> shown;
+        NuvoListView *list = page->threadList();
+        if (!list || !list->isVisible() || !list->model())
+            return shown;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QVariant content = list->model()->index(row, 0).data(CompanionMessageRowDelegate::ContentRole);
+            if (content.isValid())
+                shown.append(content.value<CompanionMessageRowContent>());
         }
-        std::sort(shown.begin(), shown.end(), [](QWidget *a, QWidget *b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y(); });
         return shown;
+    }
+
+    // Whether the newest message's row is painted at the bottom of the thread.
+    static bool showsNewestAtBottom(CompanionMessagesPage *page)
+    {
+        NuvoListView *list = page->threadList();
+        if (!list || !list->model())
+            return false;
+        for (int row = list->model()->rowCount() - 1; row >= 0; --row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            if (!index.data(CompanionMessageRowDelegate::ContentRole).isValid())
+                continue;
+            const QRect rect = list->visualRect(index);
+            return rect.height() > 0 && list->viewport()->rect().contains(rect);
+        }
+        return false;
     }
 
     void waitForThread(CompanionMessagesPage *page)
@@ -84,14 +105,17 @@ TEST_F(CompanionMessagesJourneyTest, TheBuyerAndTheStaffMemberExchangeMessagesAn
         QStringLiteral("联系平台客服"));
 
     // The latest page, newest at the bottom: her own messages are "我" on the right; her markup is text.
-    QList<CompanionMessageBubble *> latest = bubbles(page);
+    QList<CompanionMessageRowContent> latest = bubbles(page);
     ASSERT_EQ(latest.size(), 20);
-    EXPECT_EQ(latest.last()->bubble()->text(), QStringLiteral("好的，到时见。"));
-    EXPECT_TRUE(latest.last()->mine());
-    EXPECT_EQ(latest.last()->senderText(), QStringLiteral("我"));
-    EXPECT_FALSE(latest.at(latest.size() - 2)->mine());
-    EXPECT_EQ(latest.at(latest.size() - 2)->senderText(), QStringLiteral("旅行者苏苏"));
-    EXPECT_TRUE(showsText(page, QStringLiteral("<b>重要</b>：同行的朋友膝盖不好，少走台阶。")));
+    EXPECT_EQ(latest.last().text, QStringLiteral("好的，到时见。"));
+    EXPECT_TRUE(latest.last().mine);
+    EXPECT_EQ(latest.last().sender, QStringLiteral("我"));
+    EXPECT_FALSE(latest.at(latest.size() - 2).mine);
+    EXPECT_EQ(latest.at(latest.size() - 2).sender, QStringLiteral("旅行者苏苏"));
+    EXPECT_TRUE(std::any_of(latest.begin(), latest.end(), [](const CompanionMessageRowContent &row) {
+        return row.text == QStringLiteral("<b>重要</b>：同行的朋友膝盖不好，少走台阶。");
+    }));
+    EXPECT_TRUE(showsNewestAtBottom(page));
     EXPECT_TRUE(button(page, QStringLiteral("查看更早消息")));
     EXPECT_FALSE(button(page, QStringLiteral("返回最新消息")));
     screenshot(QStringLiteral("companion-messages"));
@@ -99,7 +123,7 @@ TEST_F(CompanionMessagesJourneyTest, TheBuyerAndTheStaffMemberExchangeMessagesAn
     // The older page replaces the latest; it is the oldest, so it offers nothing older.
     tap(button(page, QStringLiteral("查看更早消息")));
     waitFor([&] { return button(page, QStringLiteral("返回最新消息")) && bubbles(page).size() == 3; });
-    EXPECT_EQ(bubbles(page).first()->bubble()->text(), QStringLiteral("你好，我们这周想走武康路和外滩。"));
+    EXPECT_EQ(bubbles(page).first().text, QStringLiteral("你好，我们这周想走武康路和外滩。"));
     EXPECT_FALSE(button(page, QStringLiteral("查看更早消息")));
     tap(button(page, QStringLiteral("返回最新消息")));
     waitFor([&] { return bubbles(page).size() == 20; });
@@ -115,11 +139,11 @@ TEST_F(CompanionMessagesJourneyTest, TheBuyerAndTheStaffMemberExchangeMessagesAn
     page->composer()->insertPlainText(QStringLiteral("我们十点前到武康大楼"));
     tap(page->sendButton());
     waitFor([&] {
-        const QList<CompanionMessageBubble *> shown = bubbles(page);
+        const QList<CompanionMessageRowContent> shown = bubbles(page);
         return page->composer()->toPlainText().isEmpty() && !shown.isEmpty()
-            && shown.last()->bubble()->text() == QStringLiteral("我们十点前到武康大楼");
+            && shown.last().text == QStringLiteral("我们十点前到武康大楼");
     });
-    EXPECT_TRUE(bubbles(page).last()->mine());
+    EXPECT_TRUE(bubbles(page).last().mine);
     EXPECT_FALSE(page->scaffold()->bannerShown());
 
     // The staff member answers from another device; "刷新消息" brings it in, on the left under the name.
@@ -129,12 +153,11 @@ TEST_F(CompanionMessagesJourneyTest, TheBuyerAndTheStaffMemberExchangeMessagesAn
     ASSERT_EQ(reply.value("code", -1), 0) << reply.dump();
     tap(page->findChild<QToolButton *>(QStringLiteral("companion-messages-refresh")));
     waitFor([&] {
-        const QList<CompanionMessageBubble *> shown = bubbles(page);
-        return !shown.isEmpty() && shown.last()->bubble()->text() == QStringLiteral("<i>收到</i>，门口见");
+        const QList<CompanionMessageRowContent> shown = bubbles(page);
+        return !shown.isEmpty() && shown.last().text == QStringLiteral("<i>收到</i>，门口见");
     });
-    EXPECT_FALSE(bubbles(page).last()->mine());
-    EXPECT_EQ(bubbles(page).last()->senderText(), QStringLiteral("旅行者苏苏"));
-    EXPECT_EQ(bubbles(page).last()->bubble()->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(bubbles(page).last().mine);
+    EXPECT_EQ(bubbles(page).last().sender, QStringLiteral("旅行者苏苏"));
 
     // A completed booking allows no messages: the thread reads, the composer stays shut with the reason.
     auto *closed = openPage<CompanionMessagesPage>(AppRoutes::companionMessagesPath(QStringLiteral("cb-6402")));
@@ -241,21 +264,21 @@ TEST_F(CompanionMessagesJourneyTest, TheStaffMemberReadsTheThreadFromHerSideAndT
     ASSERT_TRUE(page);
     waitForThread(page);
     waitFor([&] { return page->sendButton()->isEnabled(); });
-    const QList<CompanionMessageBubble *> latest = bubbles(page);
+    const QList<CompanionMessageRowContent> latest = bubbles(page);
     ASSERT_EQ(latest.size(), 20);
-    EXPECT_FALSE(latest.last()->mine());
-    EXPECT_EQ(latest.last()->senderText(), QStringLiteral("林小雨"));
-    EXPECT_TRUE(latest.at(latest.size() - 2)->mine());
+    EXPECT_FALSE(latest.last().mine);
+    EXPECT_EQ(latest.last().sender, QStringLiteral("林小雨"));
+    EXPECT_TRUE(latest.at(latest.size() - 2).mine);
 
     page->composer()->insertPlainText(QStringLiteral("好的，明天见"));
     tap(page->sendButton());
     waitFor([&] {
-        const QList<CompanionMessageBubble *> shown = bubbles(page);
+        const QList<CompanionMessageRowContent> shown = bubbles(page);
         return page->composer()->toPlainText().isEmpty() && !shown.isEmpty()
-            && shown.last()->bubble()->text() == QStringLiteral("好的，明天见");
+            && shown.last().text == QStringLiteral("好的，明天见");
     });
-    EXPECT_TRUE(bubbles(page).last()->mine());
-    EXPECT_EQ(bubbles(page).last()->senderText(), QStringLiteral("我"));
+    EXPECT_TRUE(bubbles(page).last().mine);
+    EXPECT_EQ(bubbles(page).last().sender, QStringLiteral("我"));
 
     // A payment is the buyer's alone.
     CompanionOrderRecordPage *payment = openRecord(AppRoutes::companionPaymentDetailPath(kMessagesBooking, QStringLiteral("pa-6401")));
