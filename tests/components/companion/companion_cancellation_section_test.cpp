@@ -108,7 +108,7 @@ protected:
 
 // What each viewer sees: nothing outside a direct demand's two parties; the buyer's form while it may ask; the
 // staff member's buttons only on a pending request of a booking in service whose version allows them.
-TEST_F(CompanionCancellationSectionTest, EachViewerSeesItsOwnPart)
+TEST_F(CompanionCancellationSectionTest, EachViewerSeesItsOwnSide)
 {
     const Json both = Json::array({ "accept", "reject" });
     const struct {
