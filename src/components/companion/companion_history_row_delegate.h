@@ -1,7 +1,8 @@
 #pragma once
 
+#include "components/companion/companion_card_row.h"
+
 #include <QString>
-#include <QStyledItemDelegate>
 
 #include <optional>
 
@@ -19,19 +20,18 @@ struct CompanionHistoryRowContent final {
     [[nodiscard]] static CompanionHistoryRowContent of(const CompanionServiceHistory &segment);
 };
 
-// Paints one service segment of the history list (no widget per row) in a panel: the product title with the
-// status badge at its right, the agreed times, the agreed pay, the latest appeal's state in green, and the small
-// outlined button "查看服务记录", whose click asks to open the segment.
-class CompanionHistoryRowDelegate final : public QStyledItemDelegate {
+// One service segment of the history list as a card row: the product title with the status badge at its right, the
+// agreed times, the agreed pay, the latest appeal's state in green, and the small outlined button "查看服务记录", whose
+// click asks to open the segment.
+class CompanionHistoryRowDelegate final : public CompanionCardRowDelegate {
     Q_OBJECT
 
 public:
     static inline const QString kOpenText = QStringLiteral("查看服务记录");
 
-    explicit CompanionHistoryRowDelegate(QObject *parent = nullptr);
+    using CompanionCardRowDelegate::CompanionCardRowDelegate;
 
-    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    [[nodiscard]] static CompanionCardRow cardOf(const CompanionHistoryRowContent &content);
 
     // Where each element of a row of this content sits.
     struct Layout {
@@ -46,10 +46,7 @@ public:
     };
     [[nodiscard]] static Layout layoutFor(const QRect &row, const CompanionHistoryRowContent &content);
 
-Q_SIGNALS:
-    void openRequested(const QString &assignmentId);
-
 protected:
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-        const QModelIndex &index) override;
+    [[nodiscard]] std::optional<CompanionCardRow> cardAt(const QModelIndex &index) const override;
+    [[nodiscard]] QString idAt(const QModelIndex &index) const override;
 };

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "components/companion/companion_card_row.h"
+
 #include <QRect>
 #include <QString>
-#include <QStyledItemDelegate>
 
 struct CompanionReplacement;
 
@@ -19,19 +20,18 @@ struct CompanionReplacementRowContent final {
     [[nodiscard]] static CompanionReplacementRowContent of(const CompanionReplacement &offer);
 };
 
-// Paints one replacement offer (no widget per row) in a panel: the title with the status badge at its right, the
-// proposed staff member, the period in small type, the handover note in green, the pay, and the small outlined
-// button "查看替换详情", whose click asks to open the offer.
-class CompanionReplacementRowDelegate final : public QStyledItemDelegate {
+// One replacement offer as a card row: the title with the status badge at its right, the proposed staff member, the
+// period in small type, the handover note in green, the pay, and the small outlined button "查看替换详情", whose click
+// asks to open the offer.
+class CompanionReplacementRowDelegate final : public CompanionCardRowDelegate {
     Q_OBJECT
 
 public:
     static inline const QString kOpenText = QStringLiteral("查看替换详情");
 
-    explicit CompanionReplacementRowDelegate(QObject *parent = nullptr);
+    using CompanionCardRowDelegate::CompanionCardRowDelegate;
 
-    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    [[nodiscard]] static CompanionCardRow cardOf(const CompanionReplacementRowContent &content);
 
     // Where each element of a row of this content sits.
     struct Layout {
@@ -47,10 +47,7 @@ public:
     };
     [[nodiscard]] static Layout layoutFor(const QRect &row, const CompanionReplacementRowContent &content);
 
-Q_SIGNALS:
-    void openRequested(const QString &replacementId);
-
 protected:
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-        const QModelIndex &index) override;
+    [[nodiscard]] std::optional<CompanionCardRow> cardAt(const QModelIndex &index) const override;
+    [[nodiscard]] QString idAt(const QModelIndex &index) const override;
 };

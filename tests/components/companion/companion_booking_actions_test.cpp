@@ -100,7 +100,7 @@ protected:
               QStringLiteral("a.b.c"), QStringLiteral("r"), QStringLiteral("entry_home"), QStringLiteral("1") }),
             networkClientProvider.overrideWithValue(net.client()),
             visibleFriendsProvider.overrideWithValue(AsyncValue<CursorPage<FriendSummary>>::data(
-                CursorPage<FriendSummary> { { pickerFriend(2, "Abby", "abby01"), pickerFriend(3, "小明", "xm03") } })) }
+                CursorPage<FriendSummary> { .items = { pickerFriend(2, "Abby", "abby01"), pickerFriend(3, "小明", "xm03") } })) }
     };
 };
 

@@ -80,7 +80,7 @@ TEST(MineHeadersTest, CountersAndMenuSections)
     column->addWidget(entry);
     host.resize(400, 120);
     host.show();
-    QTest::qWaitForWindowExposed(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     testsupport::runUntil([&] { return !entry->rows().first()->valueLabel()->isElided(); });
     qApp->setStyleSheet(QString());
 

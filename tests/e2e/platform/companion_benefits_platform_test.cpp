@@ -419,7 +419,7 @@ TEST_F(CompanionBenefitsJourneyTest, CancelCampaignBindingAndWithdrawalToAChosen
     auto *pending = choosing->findChild<MineSettingRow *>(QStringLiteral("companion-recipient:rc-103"));
     ASSERT_TRUE(pending);
     EXPECT_FALSE(pending->isTappable());
-    for (const QString id : { QStringLiteral("rc-101"), QStringLiteral("rc-102"), QStringLiteral("rc-103") }) {
+    for (const QString &id : { QStringLiteral("rc-101"), QStringLiteral("rc-102"), QStringLiteral("rc-103") }) {
         SCOPED_TRACE(id.toStdString());
         expectRecipientCardBorder(choosing, id);
     }
