@@ -178,6 +178,8 @@ private:
     [[nodiscard]] std::optional<PurchaseJournalRecord> cancellationAwaitingPersistence() const;
     [[nodiscard]] PurchaseCommand launchPreparationCommand() const;
     void showAccessDenied(const char *message);
+    // A denial of a query or retry of the original: hidden, with its message (and reason for a restore).
+    bool showOriginalDenied(const std::exception_ptr &failure, bool restore);
     // Where the original operation hands over to the restore steps and to the hiding of private state.
     void hideAfterAccessDenial();
     void forgetRestoreProgress();

@@ -67,6 +67,7 @@ QCoro::Task<void> PurchaseCoordinator::queryHeldOriginal()
     m_restoreRetryable = false;
     const bool restore = isRestoreCommand(m_s.record->command);
     const QString operationId = m_s.record->command.operationId();
+    notify();
 
     std::exception_ptr failure;
     try {
@@ -78,10 +79,8 @@ QCoro::Task<void> PurchaseCoordinator::queryHeldOriginal()
         co_return;
     if (failure && isCurrentEpoch(epoch)) {
         m_s.queryError = failure;
-        if (isMembershipAccessDenial(failure)) {
-            showAccessDenied("当前账号无法读取原购买记录，请重新核对账号与访问权限");
-            if (restore)
-                m_s.restoreRecoveryReason = RestoreRecoveryReason::permissionDenied;
+        if (showOriginalDenied(failure, restore)) {
+            // hidden
         } else if (restore) {
             showRestoreQueryFailure(failure);
         } else {
@@ -172,10 +171,8 @@ QCoro::Task<void> PurchaseCoordinator::retryOriginal()
     if (!self)
         co_return;
     if (failure && isCurrentEpoch(epoch)) {
-        if (isMembershipAccessDenial(failure)) {
-            showAccessDenied("当前账号无法读取原购买记录，请重新核对账号与访问权限");
-            if (restore)
-                m_s.restoreRecoveryReason = RestoreRecoveryReason::permissionDenied;
+        if (showOriginalDenied(failure, restore)) {
+            // hidden
         } else if (restore) {
             showRestoreRetryFailure(failure);
         } else {
@@ -390,6 +387,16 @@ QCoro::Task<void> PurchaseCoordinator::refreshPendingPurchase()
     }
     m_s.running = false;
     notify();
+}
+
+bool PurchaseCoordinator::showOriginalDenied(const std::exception_ptr &failure, bool restore)
+{
+    if (!isMembershipAccessDenial(failure))
+        return false;
+    showAccessDenied("当前账号无法读取原购买记录，请重新核对账号与访问权限");
+    if (restore)
+        m_s.restoreRecoveryReason = RestoreRecoveryReason::permissionDenied;
+    return true;
 }
 
 void PurchaseCoordinator::showAccessDenied(const char *message)

@@ -3,6 +3,7 @@
 #include "api/client/network_client_fixture.h"
 #include "api/membership/membership_purchase_repository.h"
 #include "platform/storage/in_memory_secure_store.h"
+#include "services/payment/purchase_coordinator_fixture.h"
 #include "services/payment/purchase_channel.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -14,6 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::FakeResponse;
 using testsupport::RecordedRequest;
+using paymenttest::LaunchingPurchaseChannel;
 
 std::string shown(const std::optional<QString> &text)
 {
@@ -34,32 +36,6 @@ Json originalAuthorizationReply()
     return Json { { "operation_id", "op-2" }, { "intent_id", "in-1" }, { "order_id", "o-1" }, { "attempt_id", "at-1" },
         { "authorization", "token" }, { "expires_at", "2024-01-01T00:10:00Z" }, { "confirmation_revision", "rev-1" } };
 }
-
-// A channel that sells; what its launch does is the test's script (it may throw a platform refusal).
-class LaunchingPurchaseChannel : public PurchaseChannelAdapter {
-public:
-    class Listening final : public PurchaseChannelListening { };
-
-    [[nodiscard]] std::unique_ptr<PurchaseChannelListening> observe(ObservationListener, DoneListener) const override
-    {
-        return std::make_unique<Listening>();
-    }
-    [[nodiscard]] bool supportsPurchase() const override { return true; }
-    [[nodiscard]] bool supportsRestore() const override { return true; }
-    [[nodiscard]] bool supportsManagement() const override { return true; }
-    [[nodiscard]] QCoro::Task<void> launch(PurchaseLaunchAuthorization authorization) const override
-    {
-        launched.append(authorization.attemptId);
-        if (onLaunch)
-            onLaunch();
-        co_return;
-    }
-    [[nodiscard]] QCoro::Task<void> restorePurchases(QString) const override { co_return; }
-    [[nodiscard]] QCoro::Task<void> manage() const override { co_return; }
-
-    std::function<void()> onLaunch;
-    mutable QStringList launched;
-};
 
 // The same channel with the optional capabilities: it reports unstarted attempts, re-checks pending ones and
 // knows which deliveries the server confirmed.
@@ -94,15 +70,9 @@ public:
     QString confirmedAttempt;
 };
 
-struct OriginalOperationFixture : testsupport::NetworkClientFixture {
+struct OriginalOperationFixture : paymenttest::PurchaseJournalFixture {
     using Reply = std::function<FakeResponse(const RecordedRequest &)>;
 
-    std::shared_ptr<InMemorySecureStore> store = std::make_shared<InMemorySecureStore>();
-    std::shared_ptr<SecurePurchaseJournal> journal = std::make_shared<SecurePurchaseJournal>(store);
-    PurchaseJournalScope scope = PurchaseJournalScope::forSession(QStringLiteral("u1"), QStringLiteral("https://api.example.com/api/v1"));
-    PurchaseSessionScope session { SessionIdentity { 1, QStringLiteral("u1") }, QStringLiteral("prod"),
-        QStringLiteral("https://api.example.com/api/v1"), QStringLiteral("prod") };
-    PurchaseSessionScope liveSession = session;
     testsupport::FakeClock clock;
     Json creation { { "state", "accepted" }, { "operation_id", "op-1" }, { "kind", "create_purchase_intent" },
         { "order_id", "o-1" }, { "intent_id", "in-1" } };
@@ -164,13 +134,6 @@ struct OriginalOperationFixture : testsupport::NetworkClientFixture {
             change(record);
         testsupport::runTask(journal->writePreservingCancellation(record));
         store->clearCalls();
-    }
-    [[nodiscard]] std::optional<PurchaseJournalRecord> stored() const
-    {
-        const std::optional<QString> text = store->value(purchaseJournalStorageKey(scope));
-        if (!text)
-            return std::nullopt;
-        return PurchaseJournalRecord::decode(Json::parse(text->toStdString()), scope);
     }
     [[nodiscard]] QList<RecordedRequest> posts() const
     {
@@ -693,6 +656,27 @@ TEST(PurchaseOriginalTest, TheDisabledChannelContinuesNothingAndWritesNothing)
     EXPECT_FALSE(coordinator->hasUnconfirmedPurchaseDelivery());
     EXPECT_FALSE(coordinator->hasUnmatchedPurchaseDelivery());
     EXPECT_FALSE(coordinator->hasLaunchAuthorization());
+}
+
+TEST(PurchaseOriginalTest, AnAuthorizationAnsweredAfterTheSessionChangedLaunchesNothing)
+{
+    OriginalOperationFixture f;
+    f.seed("ready_to_launch");
+    f.prepare = [&f](const RecordedRequest &) {
+        f.liveSession.identity.generation = 2;
+        return FakeResponse::envelope(f.authorization);
+    };
+    auto channel = std::make_shared<LaunchingPurchaseChannel>();
+    auto coordinator = f.coordinator(channel);
+    testsupport::runTask(coordinator->recover());
+    testsupport::runTask(coordinator->continueOriginal([] { return true; }));
+    testsupport::runUntilSettled();
+
+    EXPECT_TRUE(channel->launched.isEmpty());
+    EXPECT_EQ(f.stored()->stage.toStdString(), "launch_preparing");
+    EXPECT_FALSE(f.stored()->attemptId);
+    EXPECT_FALSE(coordinator->state().launchAuthorization);
+    EXPECT_EQ(f.seenText(), "order ready_to_launch, order ready_to_launch, prepare launch_preparing");
 }
 
 TEST(PurchaseOriginalTest, AQueryAnsweredAfterTheSessionChangedIsDropped)
