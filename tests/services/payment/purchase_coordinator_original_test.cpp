@@ -70,6 +70,21 @@ public:
     QString confirmedAttempt;
 };
 
+// A channel that asks the coordinator's guard before it commits, as the App Store channel does.
+class GuardedPurchaseChannel final : public LaunchingPurchaseChannel, public ConfirmationBoundPurchaseChannelAdapter {
+public:
+    [[nodiscard]] QCoro::Task<void> launchWithConfirmation(
+        PurchaseLaunchAuthorization authorization, std::function<bool()> confirmationStillCurrent) const override
+    {
+        launched.append(authorization.attemptId);
+        if (onGuard)
+            onGuard(confirmationStillCurrent);
+        co_return;
+    }
+
+    std::function<void(const std::function<bool()> &)> onGuard;
+};
+
 struct OriginalOperationFixture : paymenttest::PurchaseJournalFixture {
     using Reply = std::function<FakeResponse(const RecordedRequest &)>;
 
@@ -532,17 +547,96 @@ TEST(PurchaseOriginalTest, APurchaseHeldForApprovalIsRecheckedWithoutLaunchingAg
 
 TEST(PurchaseOriginalTest, ADeliveryTheChannelConfirmedShowsDeliveredBeforeTheOrderDoes)
 {
+    struct Case {
+        const char *name;
+        bool launchFails;
+        bool orderSettled;
+        const char *message;
+    };
+    const char *pendingText = "本次购买权益已入账，原订单记录仍待核对。请勿重复付款，可在会员中心查看权益。";
+    const std::vector<Case> cases = {
+        { "the order still verifies", false, false, pendingText },
+        { "the launch reports an error", true, false, pendingText },
+        { "the order delivered too", false, true, nullptr },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OriginalOperationFixture f;
+        f.seed("ready_to_launch");
+        auto channel = std::make_shared<ReportingPurchaseChannel>();
+        channel->confirmedAttempt = QStringLiteral("at-1");
+        channel->onLaunch = [&f, &c] {
+            f.order["stage"] = "launch_requested";
+            if (c.orderSettled) {
+                f.order["verification"] = "verified";
+                f.order["delivery"] = "delivered";
+                f.order["stage"] = "terminal";
+                f.order["amount"] = Json { { "minor_units", 1800 }, { "currency", "CNY" } };
+            }
+            if (c.launchFails)
+                throw ClientError(ClientError::Domain::Membership, ClientError::Kind::State, QStringLiteral("lost"), false);
+        };
+        auto coordinator = f.coordinator(channel);
+        testsupport::runTask(coordinator->recover());
+        testsupport::runTask(coordinator->continueOriginal([] { return true; }));
+
+        EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::delivered);
+        EXPECT_EQ(shown(coordinator->state().message), c.message ? std::string(c.message) : shown(std::nullopt));
+        EXPECT_FALSE(coordinator->state().pendingOperationId);
+    }
+}
+
+TEST(PurchaseOriginalTest, TheLaunchGuardOfAWindowedOrderLapsesWithItsPaymentTime)
+{
     OriginalOperationFixture f;
-    f.seed("ready_to_launch");
-    auto channel = std::make_shared<ReportingPurchaseChannel>();
-    channel->confirmedAttempt = QStringLiteral("at-1");
-    channel->onLaunch = [&f] { f.order["stage"] = "launch_requested"; };
+    f.order = windowedOrder();
+    f.authorization["intent_policy"] = "fixed_window_15m_v1";
+    f.seed("ready_to_launch", [](PurchaseJournalRecord &record) {
+        record.command = PurchaseCommand(QStringLiteral("op-1"), Json { { "intent_policy", "fixed_window_15m_v1" } });
+    });
+    auto channel = std::make_shared<GuardedPurchaseChannel>();
+    QList<bool> answers;
+    channel->onGuard = [&](const std::function<bool()> &guard) {
+        answers.append(guard());
+        f.clock.advance(15min);
+        answers.append(guard());
+    };
+    bool confirmed = true;
     auto coordinator = f.coordinator(channel);
     testsupport::runTask(coordinator->recover());
-    testsupport::runTask(coordinator->continueOriginal([] { return true; }));
+    testsupport::runTask(coordinator->continueOriginal([&confirmed] { return confirmed; }));
 
-    EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::delivered);
-    EXPECT_EQ(shown(coordinator->state().message), shown(QStringLiteral("本次购买权益已入账，原订单记录仍待核对。请勿重复付款，可在会员中心查看权益。")));
+    EXPECT_EQ(answers, QList<bool>({ true, false }));
+    EXPECT_EQ(channel->launched, QStringList { QStringLiteral("at-1") });
+
+    // A confirmation the user withdrew closes the guard too.
+    OriginalOperationFixture g;
+    g.seed("ready_to_launch");
+    auto plain = std::make_shared<GuardedPurchaseChannel>();
+    answers.clear();
+    plain->onGuard = [&](const std::function<bool()> &guard) {
+        answers.append(guard());
+        confirmed = false;
+        answers.append(guard());
+    };
+    auto second = g.coordinator(plain);
+    testsupport::runTask(second->recover());
+    testsupport::runTask(second->continueOriginal([&confirmed] { return confirmed; }));
+    EXPECT_EQ(answers, QList<bool>({ true, false }));
+}
+
+TEST(PurchaseOriginalTest, APurchaseReadsAStoredOriginalFirstAndSendsNothingWhileItIsOpen)
+{
+    OriginalOperationFixture f;
+    f.seed("ready_to_launch");
+    auto coordinator = f.coordinator(std::make_shared<LaunchingPurchaseChannel>());
+    testsupport::runTask(coordinator->purchase(PurchaseCommand(QStringLiteral("op-9"), Json { { "quote_id", "q-9" } })));
+
+    EXPECT_EQ(f.seenText(), "order ready_to_launch");
+    EXPECT_TRUE(f.posts().isEmpty());
+    EXPECT_TRUE(coordinator->recoveryReady());
+    EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::readyToLaunch);
+    EXPECT_EQ(f.stored()->command.operationId(), u"op-1");
 }
 
 Json adoptableOrderReply()
