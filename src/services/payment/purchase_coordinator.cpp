@@ -72,19 +72,20 @@ bool PurchaseCoordinator::recoveryReady() const
     return current() && m_journalRead;
 }
 
-QCoro::Task<void> PurchaseCoordinator::persist(PurchaseJournalRecord record)
+QCoro::Task<std::optional<PurchaseJournalRecord>> PurchaseCoordinator::persist(PurchaseJournalRecord record)
 {
     if (!current())
-        co_return;
+        co_return std::nullopt;
     const QPointer<PurchaseCoordinator> self(this);
     const qint64 epoch = m_s.privateEpoch;
     auto writing = m_journal->writePreservingCancellation(std::move(record));
     PurchaseJournalRecord stored = co_await std::move(writing);
     if (!self || !isCurrentEpoch(epoch))
-        co_return;
+        co_return stored;
     if (!m_s.record || m_s.record->command.operationId() != stored.command.operationId())
         m_s.queryError = nullptr;
-    m_s.record = std::move(stored);
+    m_s.record = stored;
+    co_return stored;
 }
 
 QCoro::Task<void> PurchaseCoordinator::readJournalOnce()
@@ -133,13 +134,6 @@ QCoro::Task<void> PurchaseCoordinator::recover()
     }
     if (isCurrentEpoch(epoch) && m_s.record)
         co_await queryHeldOriginal();
-}
-
-QCoro::Task<void> PurchaseCoordinator::queryHeldOriginal()
-{
-    // The query of the original operation (reading back the creation, the launch preparation, the order or
-    // the restore) belongs to the original-operation steps; the state and purchase steps only call it here.
-    co_return;
 }
 
 void PurchaseCoordinator::onChannelObservation(const PurchaseChannelObservation &observation)

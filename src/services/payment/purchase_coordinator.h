@@ -102,11 +102,40 @@ public:
 
     void dispose();
 
+    // ---- The original operation: recover, query, retry, continue, adopt and the pending re-check ----
+    // The query of the original: the journal read first when it was not read in this session.
+    [[nodiscard]] QCoro::Task<void> queryOriginal();
+    // Repeats the stored write the server reported as missing, under its stored ids, or finishes a known
+    // cancellation.
+    [[nodiscard]] QCoro::Task<void> retryOriginal();
+    // Continues payment of the original order; the argument answers whether the user's checkout
+    // confirmation still holds.
+    [[nodiscard]] QCoro::Task<void> continueOriginal(std::function<bool()> confirmationStillCurrent);
+    // Makes an adoptable server order the local original; true when adopted and read fresh.
+    [[nodiscard]] QCoro::Task<bool> adoptOriginalOrder(QString orderId);
+    [[nodiscard]] bool canAdoptOriginalOrder(const MembershipPurchaseOrder &order) const;
+    // Re-checks a platform purchase that waits for approval.
+    [[nodiscard]] QCoro::Task<void> refreshPendingPurchase();
+    [[nodiscard]] bool canRetryOriginal() const;
+    [[nodiscard]] bool hasKnownCancellation() const;
+    [[nodiscard]] bool hasLaunchAuthorization() const;
+    [[nodiscard]] bool hasApplePendingRequest() const;
+    [[nodiscard]] bool hasConfirmedPurchaseDelivery() const;
+    [[nodiscard]] bool hasUnconfirmedPurchaseDelivery() const;
+    [[nodiscard]] bool hasUnmatchedPurchaseDelivery() const;
+    [[nodiscard]] std::optional<PurchaseAttemptOutcome> lastAttemptOutcome() const;
+    [[nodiscard]] bool canRefreshPendingPurchase() const;
+    // An apple_iap paid membership order the server opened for this client's own operation, unpaid and
+    // untouched, with its confirmed CNY price.
+    [[nodiscard]] static bool adoptableOrder(const MembershipPurchaseOrder &order);
+    // ---- end of the original operation ----
+
 private:
     [[nodiscard]] bool current() const;
     [[nodiscard]] bool isCurrentEpoch(qint64 epoch) const;
     void notify();
-    QCoro::Task<void> persist(PurchaseJournalRecord record);
+    // Gives the record the journal stored, or none when nothing was written (the coordinator is no longer current).
+    QCoro::Task<std::optional<PurchaseJournalRecord>> persist(PurchaseJournalRecord record);
     QCoro::Task<void> acceptOperation(PurchaseOperation operation);
     QCoro::Task<void> readOrder(QString orderId);
     QCoro::Task<void> readJournalOnce();
@@ -132,6 +161,41 @@ private:
     std::function<QString()> m_newOperationId;
     Clock *m_clock;
     std::function<bool()> m_purchaseEnabled;
+    // ---- The original operation (private) ----
+    struct LaunchAttempt;
+    // The time authorization expiries are compared with.
+    [[nodiscard]] Instant authorizationNow() const;
+    QCoro::Task<void> queryHeldRecord(qint64 epoch);
+    QCoro::Task<void> readLaunchPreparation(qint64 epoch);
+    QCoro::Task<void> retryHeldWrite(qint64 epoch);
+    QCoro::Task<void> continueSteps(qint64 epoch, std::function<bool()> confirmed, LaunchAttempt &attempt);
+    QCoro::Task<void> launchAuthorized(qint64 epoch, std::function<bool()> confirmed, LaunchAttempt &attempt);
+    QCoro::Task<void> handleLaunchFailure(qint64 epoch, std::exception_ptr failure, LaunchAttempt &attempt);
+    QCoro::Task<void> handleLaunchBlock(qint64 epoch, QString code, LaunchAttempt &attempt);
+    QCoro::Task<bool> adoptSteps(qint64 epoch, QString orderId);
+    QCoro::Task<void> persistKnownCancellation(PurchaseJournalRecord record);
+    QCoro::Task<void> completeKnownCancellation();
+    [[nodiscard]] std::optional<PurchaseJournalRecord> cancellationAwaitingPersistence() const;
+    [[nodiscard]] PurchaseCommand launchPreparationCommand() const;
+    void showAccessDenied(const char *message);
+    // A denial of a query or retry of the original: hidden, with its message (and reason for a restore).
+    bool showOriginalDenied(const std::exception_ptr &failure, bool restore);
+    // Where the original operation hands over to the restore steps and to the hiding of private state.
+    void hideAfterAccessDenial();
+    void forgetRestoreProgress();
+    QCoro::Task<void> queryRestoreOriginal(qint64 epoch);
+    QCoro::Task<void> retryRestoreRegistration(qint64 epoch);
+    void showRestoreQueryFailure(std::exception_ptr failure);
+    void showRestoreRetryFailure(std::exception_ptr failure);
+    bool m_launchNotFound = false;
+    bool m_restoreRetryable = false;
+    std::optional<PurchaseAttemptOutcome> m_attemptOutcome;
+    std::optional<QString> m_attemptOutcomeOperationId;
+    std::optional<qint64> m_attemptOutcomeEpoch;
+    std::optional<PurchaseJournalRecord> m_pendingCancellation;
+    std::optional<qint64> m_pendingCancellationEpoch;
+    // ---- end of the original operation (private) ----
+
     std::unique_ptr<PurchaseChannelListening> m_subscription;
     PurchaseCoordinatorState m_s; // the working state; state() is what was last published
     bool m_disposed = false;

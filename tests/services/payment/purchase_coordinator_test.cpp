@@ -5,6 +5,7 @@
 #include "api/membership/membership_access_denial.h"
 #include "api/membership/membership_purchase_repository.h"
 #include "platform/storage/in_memory_secure_store.h"
+#include "services/payment/purchase_coordinator_fixture.h"
 #include "services/payment/purchase_channel.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -36,23 +37,6 @@ Json coordinatorVerifiedOrder(const char *delivery, const char *refund = "none",
     order["amount"] = Json { { "minor_units", std::string(kind) == "free_trial" ? 0 : 1800 }, { "currency", "CNY" } };
     return order;
 }
-
-// A channel that sells: what the purchase steps need of the platform, and nothing else.
-class SellingPurchaseChannel final : public PurchaseChannelAdapter {
-public:
-    class Listening final : public PurchaseChannelListening { };
-
-    [[nodiscard]] std::unique_ptr<PurchaseChannelListening> observe(ObservationListener, DoneListener) const override
-    {
-        return std::make_unique<Listening>();
-    }
-    [[nodiscard]] bool supportsPurchase() const override { return true; }
-    [[nodiscard]] bool supportsRestore() const override { return true; }
-    [[nodiscard]] bool supportsManagement() const override { return true; }
-    [[nodiscard]] QCoro::Task<void> launch(PurchaseLaunchAuthorization) const override { co_return; }
-    [[nodiscard]] QCoro::Task<void> restorePurchases(QString) const override { co_return; }
-    [[nodiscard]] QCoro::Task<void> manage() const override { co_return; }
-};
 
 // Timers with a QTimer's range over a fake clock: an interval past INT_MAX ms fires at once, as a QTimer
 // given one does.
@@ -91,13 +75,7 @@ private:
     testsupport::FakeClock &m_inner;
 };
 
-struct PurchaseCoordinatorFixture : testsupport::NetworkClientFixture {
-    std::shared_ptr<InMemorySecureStore> store = std::make_shared<InMemorySecureStore>();
-    std::shared_ptr<SecurePurchaseJournal> journal = std::make_shared<SecurePurchaseJournal>(store);
-    PurchaseJournalScope scope = PurchaseJournalScope::forSession(QStringLiteral("u1"), QStringLiteral("https://api.example.com/api/v1"));
-    PurchaseSessionScope session { SessionIdentity { 1, QStringLiteral("u1") }, QStringLiteral("prod"),
-        QStringLiteral("https://api.example.com/api/v1"), QStringLiteral("prod") };
-    PurchaseSessionScope liveSession = session;
+struct PurchaseCoordinatorFixture : paymenttest::PurchaseJournalFixture {
     testsupport::FakeClock coordinatorClock;
     QTimerRangeClock qtimerClock { coordinatorClock };
     Json creationReply { { "state", "accepted" }, { "operation_id", "op-1" }, { "kind", "create_purchase_intent" },
@@ -118,7 +96,7 @@ struct PurchaseCoordinatorFixture : testsupport::NetworkClientFixture {
     ~PurchaseCoordinatorFixture() { endRequests(); }
 
     std::unique_ptr<PurchaseCoordinator> coordinator(
-        std::shared_ptr<const PurchaseChannelAdapter> channel = std::make_shared<SellingPurchaseChannel>())
+        std::shared_ptr<const PurchaseChannelAdapter> channel = std::make_shared<paymenttest::LaunchingPurchaseChannel>())
     {
         PurchaseCoordinator::Dependencies dependencies { std::move(channel), journal,
             std::make_shared<NetworkMembershipPurchaseRepository>(client()), scope, session,
@@ -126,13 +104,6 @@ struct PurchaseCoordinatorFixture : testsupport::NetworkClientFixture {
         return std::make_unique<PurchaseCoordinator>(std::move(dependencies), qtimerClock);
     }
     static PurchaseCommand command() { return PurchaseCommand(QStringLiteral("op-1"), Json { { "quote_id", "q-1" } }); }
-    [[nodiscard]] std::optional<PurchaseJournalRecord> stored() const
-    {
-        const std::optional<QString> text = store->value(purchaseJournalStorageKey(scope));
-        if (!text)
-            return std::nullopt;
-        return PurchaseJournalRecord::decode(Json::parse(text->toStdString()), scope);
-    }
     [[nodiscard]] int requestCount(const char *method) const
     {
         return int(std::count_if(server.requests().begin(), server.requests().end(),
