@@ -86,7 +86,7 @@ ChatGroupInvitationsViewModel::Dependencies ChatGroupInvitationsViewModel::depen
 }
 
 ChatGroupInvitationsViewModel::ChatGroupInvitationsViewModel(Dependencies dependencies, int initialTab, QObject *parent)
-    : ScreenStateHolder<ChatGroupInvitationsState>(ChatGroupInvitationsState { std::clamp(initialTab, 0, 1) },
+    : ScreenStateHolder<ChatGroupInvitationsState>(ChatGroupInvitationsState { .selected = std::clamp(initialTab, 0, 1) },
         dependencies.identity, std::chrono::milliseconds(0), {}, parent)
     , m_deps(std::move(dependencies))
     , m_incoming(invitationStore(m_deps.repository, QStringLiteral("incoming")))

@@ -167,7 +167,8 @@ TEST(PurchaseFlowPhaseTest, ReadsOfTheJournalsOrderMirrorItsStage)
     const PurchaseJournalScope scope = PurchaseJournalScope::forSession(QStringLiteral("u1"), QStringLiteral("b"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        PurchaseJournalRecord record { scope, PurchaseCoordinatorFixture::command(), QString::fromLatin1(c.recordStage) };
+        PurchaseJournalRecord record {
+            .scope = scope, .command = PurchaseCoordinatorFixture::command(), .stage = QString::fromLatin1(c.recordStage) };
         if (c.attempt)
             record.attemptId = QString::fromLatin1(c.attempt);
         const PurchaseOrderMirror mirror = mirrorOrderStage(record, MembershipPurchaseOrder::decode(c.order), c.windowed);
