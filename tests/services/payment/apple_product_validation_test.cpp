@@ -1,0 +1,117 @@
+#include "services/payment/apple_product_validation.h"
+
+#include "services/payment/purchase_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+const QString kMonthly = QStringLiteral("com.pelvorix.cobo.membership.monthly");
+
+Json storeProduct(const char *price = "30.00")
+{
+    return Json { { "product_id", kMonthly.toStdString() }, { "storefront_id", "143465" }, { "storefront_country", "CHN" },
+        { "currency", "CNY" }, { "price", price }, { "has_introductory_offer", false } };
+}
+
+Json quoted(Json minorUnits = 3000, const char *currency = "CNY")
+{
+    return Json { { "minor_units", std::move(minorUnits) }, { "currency", currency } };
+}
+
+Json withMember(Json map, const char *key, Json value)
+{
+    map[key] = std::move(value);
+    return map;
+}
+
+// The block code validation fails with, or "" when it passes.
+QString refusalOf(const Json &quote, const QList<Json> &products)
+{
+    try {
+        (void)validateAppleProductForPurchase(quote, kMonthly, products);
+    } catch (const ApplePurchaseBlockedException &blocked) {
+        return blocked.code();
+    }
+    return QString();
+}
+
+TEST(AppleProductValidationTest, TheFirstBrokenRuleNamesTheBlock)
+{
+    Json other = storeProduct();
+    other["product_id"] = "com.pelvorix.cobo.membership.yearly";
+    Json noOffer = storeProduct();
+    noOffer.erase("has_introductory_offer");
+    const struct {
+        const char *name;
+        Json quote;
+        QList<Json> products;
+        const char *code;
+    } cases[] = {
+        { "matching", quoted(), { other, storeProduct() }, "" },
+        { "no introductory offer member", quoted(), { noOffer }, "" },
+        { "offer not a boolean", quoted(), { withMember(storeProduct(), "has_introductory_offer", "true") }, "" },
+        { "no product", quoted(), { other }, "apple_product_unavailable" },
+        { "two with the id", quoted(), { storeProduct(), storeProduct() }, "apple_product_unavailable" },
+        { "blank storefront", quoted(), { withMember(storeProduct(), "storefront_id", "   ") }, "apple_storefront_unavailable" },
+        { "storefront not a text", quoted(), { withMember(storeProduct(), "storefront_id", 143465) }, "apple_storefront_unavailable" },
+        { "empty country", quoted(), { withMember(storeProduct(), "storefront_country", "") }, "apple_storefront_unavailable" },
+        { "United States", quoted(), { withMember(storeProduct(), "storefront_country", "USA") }, "apple_storefront_unsupported" },
+        { "lower-case country", quoted(), { withMember(storeProduct(), "storefront_country", "chn") }, "apple_storefront_unsupported" },
+        { "zero quote, wrong currency too", quoted(0, "USD"), { withMember(storeProduct(), "currency", "USD") }, "apple_quote_invalid" },
+        { "fractional quote", quoted(3000.0), { storeProduct() }, "apple_quote_invalid" },
+        { "quote not a map", Json("3000"), { storeProduct() }, "apple_quote_invalid" },
+        { "product in USD", quoted(), { withMember(storeProduct(), "currency", "USD") }, "apple_currency_unsupported" },
+        { "quote in USD", quoted(3000, "USD"), { storeProduct() }, "apple_currency_unsupported" },
+        { "introductory offer", quoted(), { withMember(storeProduct(), "has_introductory_offer", true) }, "apple_product_unavailable" },
+        { "other price", quoted(), { storeProduct("30.5") }, "apple_price_mismatch" },
+        { "price not a text", quoted(), { withMember(storeProduct(), "price", 30) }, "apple_price_mismatch" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(refusalOf(c.quote, c.products), QString::fromLatin1(c.code));
+    }
+    EXPECT_EQ(validateAppleProductForPurchase(quoted(), kMonthly, { other, storeProduct() }), storeProduct());
+}
+
+TEST(AppleProductValidationTest, PricesCompareExactlyInMinorUnits)
+{
+    const struct {
+        const char *price;
+        qint64 minorUnits;
+        bool same;
+    } cases[] = {
+        { "30", 3000, true }, { "30.0", 3000, true }, { "30.00", 3000, true }, { "030.00", 3000, true },
+        { "30.000", 3000, true }, { "30.5", 3050, true }, { "30.50", 3050, true }, { "0.01", 1, true },
+        { "30.001", 3000, false }, { "3000", 3000, false }, { "30.5", 3000, false }, { "30.", 3000, false },
+        { ".30", 30, false }, { "¥30", 3000, false }, { "+30", 3000, false }, { "-30", -3000, false },
+        { "3,000", 300000, false }, { " 30", 3000, false }, { "30 ", 3000, false }, { "３０", 3000, false },
+        { "", 0, false },
+        // Far past any machine integer: compared in digits, no overflow makes it equal.
+        { "18446744073709551616.16", 1616, false }, { "92233720368547758.07", std::numeric_limits<qint64>::max(), true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.price);
+        EXPECT_EQ(appleDisplayPriceMatches(Json(c.price), Json(c.minorUnits), Json("CNY")), c.same);
+    }
+    EXPECT_FALSE(appleDisplayPriceMatches(Json("30"), Json(3000), Json("cny")));
+    EXPECT_FALSE(appleDisplayPriceMatches(Json("30"), Json(3000), Json("XQQ"))) << "a code without known digits";
+    EXPECT_FALSE(appleDisplayPriceMatches(Json("30"), Json(3000.0), Json("CNY")));
+    EXPECT_FALSE(appleDisplayPriceMatches(Json(30), Json(3000), Json("CNY")));
+    EXPECT_TRUE(appleDisplayPriceMatches(Json("3000"), Json(3000), Json("JPY"))) << "no fraction digits";
+    EXPECT_FALSE(appleDisplayPriceMatches(Json("3000.5"), Json(3000), Json("JPY")));
+    EXPECT_TRUE(appleDisplayPriceMatches(Json("1.234"), Json(1234), Json("KWD")));
+}
+
+TEST(AppleProductValidationTest, FractionDigitsComeFromTheLocaleData)
+{
+    EXPECT_EQ(currencyFractionDigits(QStringLiteral("CNY")), 2);
+    EXPECT_EQ(currencyFractionDigits(QStringLiteral("USD")), 2);
+    EXPECT_EQ(currencyFractionDigits(QStringLiteral("JPY")), 0);
+    EXPECT_EQ(currencyFractionDigits(QStringLiteral("KWD")), 3);
+    EXPECT_EQ(currencyFractionDigits(QStringLiteral("XQQ")), std::nullopt);
+}
+
+} // namespace
