@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/membership/apple_purchase_repository.h"
 #include "services/payment/apple_storekit_transport.h"
 
 #include <QString>
@@ -8,15 +9,6 @@
 
 #include <functional>
 #include <memory>
-
-// The server's answer for one store transaction: whether it holds the transaction durably and whether the
-// client may finish it in the store.
-struct AppleDeliveryAcknowledgement final {
-    QString transactionId;
-    QString productId;
-    bool durable = false;
-    bool finishAllowed = false;
-};
 
 // Finishes store transactions for one or more deliveries: at most four at a time and never two of one
 // transaction id; up to 128 more wait in the order they came (a newer job for a waiting id takes its place).
