@@ -115,6 +115,17 @@ QString purchaseJournalStorageKey(const PurchaseJournalScope &scope)
     return QStringLiteral("membership_purchase_v1_") + scope.key();
 }
 
+void requireStoredJournalHeader(const Json &value, const PurchaseJournalScope &scope)
+try {
+    if (!value.is_object())
+        throwMembershipPaymentDataError();
+    const Json *version = JsonRead::findPresent(value, "version");
+    if (!version || !JsonRead::numberEquals(*version, 1) || mpr::nonBlankText(value, "scope") != scope.key())
+        throwMembershipPaymentDataError();
+} catch (const JsonFormatError &) {
+    throwMembershipPaymentDataError();
+}
+
 PurchaseJournalRecord PurchaseJournalRecord::copy(const Changes &changes) const
 {
     PurchaseJournalRecord next = *this;
@@ -164,11 +175,7 @@ Json PurchaseJournalRecord::toJson() const
 
 PurchaseJournalRecord PurchaseJournalRecord::decode(const Json &value, const PurchaseJournalScope &scope)
 try {
-    if (!value.is_object())
-        throwMembershipPaymentDataError();
-    const Json *version = JsonRead::findPresent(value, "version");
-    if (!version || !JsonRead::numberEquals(*version, 1) || mpr::nonBlankText(value, "scope") != scope.key())
-        throwMembershipPaymentDataError();
+    requireStoredJournalHeader(value, scope);
     const QString operationId = mpr::nonBlankText(value, "operation_id");
     const Json &payload = JsonRead::requireObject(value, "payload");
     PurchaseJournalRecord record { scope, PurchaseCommand(operationId, payload), mpr::nonBlankText(value, "stage"),

@@ -30,12 +30,8 @@ QCoro::Task<QList<PurchaseTransactionLink>> readStoredTransactionLinks(std::shar
     if (value.is_discarded())
         throw JsonFormatError("stored transaction links are not JSON");
     QList<PurchaseTransactionLink> links;
+    requireStoredJournalHeader(value, scope);
     try {
-        if (!value.is_object())
-            throwMembershipPaymentDataError();
-        const Json *version = JsonRead::findPresent(value, "version");
-        if (!version || !JsonRead::numberEquals(*version, 1) || mpr::nonBlankText(value, "scope") != scope.key())
-            throwMembershipPaymentDataError();
         for (const Json &element : JsonRead::requireArray(value, "links"))
             links.append(PurchaseTransactionLink::decode(element, scope));
     } catch (const JsonFormatError &) {

@@ -2,6 +2,7 @@
 
 #include "services/payment/apple_channel_fixture.h"
 #include "services/payment/apple_transaction_delivery.h"
+#include "platform/channels/platform_channel_error.h"
 #include "support/failure_of.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 namespace {
 
 using testsupport::AppleChannelFixture;
+using testsupport::FakeResponse;
+using testsupport::RecordedRequest;
 using testsupport::StoreKitAnswer;
 using testsupport::failureOf;
 using testsupport::runTask;

@@ -3,6 +3,7 @@
 #include "api/client/api_exception.h"
 #include "api/membership/membership_purchase_repository.h"
 #include "services/payment/apple_channel_fixture.h"
+#include "platform/channels/platform_channel_error.h"
 #include "support/failure_of.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::AppleChannelFixture;
+using testsupport::FakeResponse;
+using testsupport::RecordedRequest;
 using testsupport::StoreKitAnswer;
 using testsupport::failureOf;
 using testsupport::runTask;
@@ -128,8 +131,9 @@ TEST(ApplePurchaseLaunchTest, TheEnvironmentIsExpectedOnlyWhenTheAuthorizationNa
         EXPECT_EQ(f.blockOf(f.authorization(false, terms)), QString());
         const Json purchase = f.host.calls().last().arguments;
         EXPECT_EQ(purchase.contains("expected_environment"), !environment.is_null());
-        if (!environment.is_null())
+        if (!environment.is_null()) {
             EXPECT_EQ(purchase.at("expected_environment"), "sandbox");
+        }
         EXPECT_EQ(purchase.at("expected_storefront_id"), "143465");
         EXPECT_EQ(purchase.at("expected_price_minor_units"), 3000);
     }
