@@ -139,6 +139,21 @@ TEST(ApplePurchaseChannelIntakeTest, RecoveryDeliversEachUnfinishedTransactionAn
     EXPECT_EQ(f.host.calls().last().arguments.at("transaction_id"), "t-2");
 }
 
+TEST(ApplePurchaseChannelIntakeTest, AStorefrontChangeUnderItsLeaseReachesTheController)
+{
+    AppleChannelFixture f;
+    int storefrontChanges = 0;
+    f.adapter->setStorefrontCallback([&storefrontChanges] { ++storefrontChanges; });
+    runTask(f.adapter->start());
+    (void)runTask(f.host.deliver(QStringLiteral("storefront_changed"), Json("another-lease")));
+    EXPECT_EQ(storefrontChanges, 0);
+    (void)runTask(f.host.deliver(QStringLiteral("storefront_changed"), Json(f.transport->lease().toStdString())));
+    EXPECT_EQ(storefrontChanges, 1);
+    f.live = false;
+    (void)runTask(f.host.deliver(QStringLiteral("storefront_changed"), Json(f.transport->lease().toStdString())));
+    EXPECT_EQ(storefrontChanges, 1) << "not after the session changed";
+}
+
 TEST(ApplePurchaseChannelIntakeTest, AStoppedChannelRefusesWithoutCallingTheServer)
 {
     AppleChannelFixture f;
