@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -26,9 +27,12 @@ QString appleProductText(const Json &map, const char *key)
     return appleProductHasText(map, key) ? QString::fromStdString(map.at(key).get<std::string>()) : QString();
 }
 
+// Above 0 and within the 64-bit signed integers the StoreKit channel carries the expected price in.
 bool isPositiveMinorUnits(const Json &value)
 {
-    return value.is_number_unsigned() ? value.get<quint64>() > 0 : value.is_number_integer() && value.get<qint64>() > 0;
+    if (value.is_number_unsigned())
+        return value.get<quint64>() > 0 && value.get<quint64>() <= quint64(std::numeric_limits<qint64>::max());
+    return value.is_number_integer() && value.get<qint64>() > 0;
 }
 
 // The fraction digits of one locale's own currency, from how it writes zero in that currency.

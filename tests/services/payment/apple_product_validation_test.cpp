@@ -63,6 +63,11 @@ TEST(AppleProductValidationTest, TheFirstBrokenRuleNamesTheBlock)
         { "zero quote, wrong currency too", quoted(0, "USD"), { withMember(storeProduct(), "currency", "USD") }, "apple_quote_invalid" },
         { "fractional quote", quoted(3000.0), { storeProduct() }, "apple_quote_invalid" },
         { "quote not a map", Json("3000"), { storeProduct() }, "apple_quote_invalid" },
+        // Past the signed 64-bit integers the native purchase takes its expected price in.
+        { "quote beyond the channel's integers", quoted(Json(9223372036854775808ULL)),
+            { storeProduct("92233720368547758.08") }, "apple_quote_invalid" },
+        { "largest quote the channel carries", quoted(Json(9223372036854775807ULL)),
+            { storeProduct("92233720368547758.07") }, "" },
         { "product in USD", quoted(), { withMember(storeProduct(), "currency", "USD") }, "apple_currency_unsupported" },
         { "quote in USD", quoted(3000, "USD"), { storeProduct() }, "apple_currency_unsupported" },
         { "introductory offer", quoted(), { withMember(storeProduct(), "has_introductory_offer", true) }, "apple_product_unavailable" },
