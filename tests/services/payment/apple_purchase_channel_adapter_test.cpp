@@ -139,6 +139,32 @@ TEST(ApplePurchaseChannelIntakeTest, RecoveryDeliversEachUnfinishedTransactionAn
     EXPECT_EQ(f.host.calls().last().arguments.at("transaction_id"), "t-2");
 }
 
+TEST(ApplePurchaseChannelIntakeTest, TheStoreFinishesAtMostFourTransactionsAtATime)
+{
+    AppleChannelFixture f;
+    f.finishAllowed = true;
+    f.host.hold(QStringLiteral("finish"));
+    QList<AppleSignedTransaction> unfinished;
+    for (int i = 1; i <= 5; ++i)
+        unfinished.append(AppleChannelFixture::storeTransaction(QStringLiteral("t-%1").arg(i).toLatin1().constData()));
+    f.scriptUnfinished(unfinished);
+    runTask(f.adapter->start());
+    EXPECT_EQ(f.deliveries(), 5);
+    EXPECT_EQ(f.host.heldCount(QStringLiteral("finish")), 4);
+    EXPECT_TRUE(f.adapter->delivery().hasDurableAcknowledgement(unfinished.last())) << "its finish waits";
+
+    runTask(f.adapter->recover());
+    EXPECT_EQ(f.deliveries(), 5) << "transactions waiting for their finish are not sent again";
+    f.host.settle(QStringLiteral("finish"), StoreKitAnswer::error(QStringLiteral("finish_failed")));
+    ASSERT_TRUE(testsupport::reached([&] { return f.host.callsOf(QStringLiteral("finish")) == 5; }));
+    EXPECT_EQ(f.host.calls().last().arguments.dump(),
+        (Json { { "transaction_id", "t-5" }, { "signed_transaction", unfinished.last().signedTransaction.toStdString() } }).dump());
+    for (int i = 0; i < 4; ++i)
+        f.host.settle(QStringLiteral("finish"), StoreKitAnswer::success(nullptr));
+    runUntilSettled();
+    EXPECT_FALSE(f.adapter->delivery().hasDurableAcknowledgement(unfinished.last()));
+}
+
 TEST(ApplePurchaseChannelIntakeTest, AStorefrontChangeUnderItsLeaseReachesTheController)
 {
     AppleChannelFixture f;
