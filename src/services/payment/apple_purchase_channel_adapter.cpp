@@ -16,24 +16,24 @@ using AdapterState = ApplePurchaseChannelAdapter::State;
 
 namespace {
 
-AppleTextPair signedVersionOf(const AppleSignedTransaction &transaction)
+AppleTextPair appleSignedVersionOf(const AppleSignedTransaction &transaction)
 {
     return { transaction.transactionId, transaction.signedTransaction };
 }
 
-bool isSameVersion(const std::optional<AppleSignedTransaction> &event, const AppleSignedTransaction &transaction)
+bool isSameAppleVersion(const std::optional<AppleSignedTransaction> &event, const AppleSignedTransaction &transaction)
 {
     return event && event->transactionId == transaction.transactionId && event->signedTransaction == transaction.signedTransaction;
 }
 
-qsizetype queuedIndexOf(const AdapterState &state, const QString &transactionId)
+qsizetype queuedAppleIndexOf(const AdapterState &state, const QString &transactionId)
 {
     const auto found = std::find_if(state.queue.cbegin(), state.queue.cend(),
         [&transactionId](const AppleSignedTransaction &queued) { return queued.transactionId == transactionId; });
     return found == state.queue.cend() ? -1 : found - state.queue.cbegin();
 }
 
-QCoro::Task<void> callTransactionCallback(std::shared_ptr<AdapterState> state)
+QCoro::Task<void> callAppleTransactionCallback(std::shared_ptr<AdapterState> state)
 {
     if (!state->transactionCallback)
         co_return;
@@ -45,18 +45,18 @@ QCoro::Task<void> callTransactionCallback(std::shared_ptr<AdapterState> state)
     }
 }
 
-QCoro::Task<void> runDirectRefresh(std::shared_ptr<AdapterState> state, Completer<void> loop)
+QCoro::Task<void> runAppleDirectRefresh(std::shared_ptr<AdapterState> state, Completer<void> loop)
 {
     do {
         state->refreshAgain = false;
-        auto calling = callTransactionCallback(state);
+        auto calling = callAppleTransactionCallback(state);
         co_await std::move(calling);
     } while (state->current() && state->refreshAgain);
     state->directRefresh.reset();
     loop.complete();
 }
 
-void requestDirectRefresh(const std::shared_ptr<AdapterState> &state)
+void requestAppleDirectRefresh(const std::shared_ptr<AdapterState> &state)
 {
     if (!state->current())
         return;
@@ -65,12 +65,12 @@ void requestDirectRefresh(const std::shared_ptr<AdapterState> &state)
         return;
     Completer<void> loop;
     state->directRefresh = loop;
-    fireAndForget(runDirectRefresh(state, loop));
+    fireAndForget(runAppleDirectRefresh(state, loop));
 }
 
 // Whether a status read is due for this durable acknowledgement: at most one for each signed version while the
 // delivery holds its acknowledgement.
-bool markDurableRead(AdapterState &state, const AppleSignedTransaction &transaction)
+bool markAppleDurableRead(AdapterState &state, const AppleSignedTransaction &transaction)
 {
     for (auto held = state.durableReads.begin(); held != state.durableReads.end();) {
         if (state.delivery->hasDurableAcknowledgement(held.value()))
@@ -80,44 +80,44 @@ bool markDurableRead(AdapterState &state, const AppleSignedTransaction &transact
     }
     if (!state.delivery->hasDurableAcknowledgement(transaction))
         return true;
-    const AppleTextPair version = signedVersionOf(transaction);
+    const AppleTextPair version = appleSignedVersionOf(transaction);
     if (state.durableReads.contains(version))
         return false;
     state.durableReads.insert(version, transaction);
     return true;
 }
 
-void requestDurableRead(const std::shared_ptr<AdapterState> &state, const AppleSignedTransaction &transaction)
+void requestAppleDurableRead(const std::shared_ptr<AdapterState> &state, const AppleSignedTransaction &transaction)
 {
-    if (!markDurableRead(*state, transaction))
+    if (!markAppleDurableRead(*state, transaction))
         return;
     if (state->recoveryReads)
-        state->recoveryReads->insert(signedVersionOf(transaction));
-    requestDirectRefresh(state);
+        state->recoveryReads->insert(appleSignedVersionOf(transaction));
+    requestAppleDirectRefresh(state);
 }
 
 // The server acknowledged the transaction durably (told by the delivery, or found by the drain).
-void durableTransactionChanged(const std::shared_ptr<AdapterState> &state, const AppleSignedTransaction &transaction)
+void appleDurableTransactionChanged(const std::shared_ptr<AdapterState> &state, const AppleSignedTransaction &transaction)
 {
     if (!state->current())
         return;
-    if (isSameVersion(state->currentEvent, transaction)) {
+    if (isSameAppleVersion(state->currentEvent, transaction)) {
         if (!state->durableReadRequested) {
             state->durableReadRequested = true;
-            requestDurableRead(state, transaction);
+            requestAppleDurableRead(state, transaction);
         }
         return;
     }
-    const qsizetype queued = queuedIndexOf(*state, transaction.transactionId);
+    const qsizetype queued = queuedAppleIndexOf(*state, transaction.transactionId);
     if (queued < 0 || state->queue.at(queued).signedTransaction != transaction.signedTransaction)
         return;
     state->queue.removeAt(queued);
     if (state->currentEvent && state->currentEvent->transactionId == transaction.transactionId)
         state->durableReadRequested = true;
-    requestDurableRead(state, transaction);
+    requestAppleDurableRead(state, transaction);
 }
 
-QCoro::Task<void> drainTransactions(std::shared_ptr<AdapterState> state)
+QCoro::Task<void> drainAppleTransactions(std::shared_ptr<AdapterState> state)
 {
     state->draining = true;
     while (state->current() && !state->queue.isEmpty()) {
@@ -127,10 +127,10 @@ QCoro::Task<void> drainTransactions(std::shared_ptr<AdapterState> state)
         try {
             auto delivering = state->delivery->deliver(event);
             if (state->delivery->hasDurableAcknowledgement(event))
-                durableTransactionChanged(state, event);
+                appleDurableTransactionChanged(state, event);
             co_await std::move(delivering);
             if (state->current() && !state->durableReadRequested)
-                requestDirectRefresh(state);
+                requestAppleDirectRefresh(state);
         } catch (...) {
             // Only this event ends; the transaction stays unfinished and the next recovery brings it back.
         }
@@ -145,15 +145,15 @@ QCoro::Task<void> drainTransactions(std::shared_ptr<AdapterState> state)
     }
 }
 
-void enqueueTransaction(const std::shared_ptr<AdapterState> &state, const AppleSignedTransaction &transaction)
+void enqueueAppleTransaction(const std::shared_ptr<AdapterState> &state, const AppleSignedTransaction &transaction)
 {
-    if (!state->current() || isSameVersion(state->currentEvent, transaction))
+    if (!state->current() || isSameAppleVersion(state->currentEvent, transaction))
         return;
-    const qsizetype queued = queuedIndexOf(*state, transaction.transactionId);
+    const qsizetype queued = queuedAppleIndexOf(*state, transaction.transactionId);
     if (state->delivery->hasDurableAcknowledgement(transaction)) {
         if (queued >= 0 && state->queue.at(queued).signedTransaction == transaction.signedTransaction)
             state->queue.removeAt(queued);
-        requestDurableRead(state, transaction);
+        requestAppleDurableRead(state, transaction);
         return;
     }
     if (queued >= 0) {
@@ -165,10 +165,10 @@ void enqueueTransaction(const std::shared_ptr<AdapterState> &state, const AppleS
         state->queue.append(transaction);
     }
     if (!state->draining)
-        fireAndForget(drainTransactions(state));
+        fireAndForget(drainAppleTransactions(state));
 }
 
-QCoro::Task<AppleDeliveryAcknowledgement> verifyTransaction(std::shared_ptr<AdapterState> state, AppleSignedTransaction transaction)
+QCoro::Task<AppleDeliveryAcknowledgement> verifyAppleTransaction(std::shared_ptr<AdapterState> state, AppleSignedTransaction transaction)
 {
     if (!state->current())
         std::rethrow_exception(steps::sessionChanged());
@@ -184,7 +184,7 @@ QCoro::Task<AppleDeliveryAcknowledgement> verifyTransaction(std::shared_ptr<Adap
     co_return acknowledgement;
 }
 
-QCoro::Task<void> recoveryPass(std::shared_ptr<AdapterState> state)
+QCoro::Task<void> appleRecoveryPass(std::shared_ptr<AdapterState> state)
 {
     auto reading = state->with.transport->unfinishedBatch();
     const AppleTransactionBatch batch = co_await std::move(reading);
@@ -204,7 +204,7 @@ QCoro::Task<void> recoveryPass(std::shared_ptr<AdapterState> state)
         co_return;
     const bool allRead = batch.unverifiedCount == 0
         && std::all_of(batch.transactions.cbegin(), batch.transactions.cend(), [&state](const AppleSignedTransaction &transaction) {
-               return state->recoveryReads->contains(signedVersionOf(transaction));
+               return state->recoveryReads->contains(appleSignedVersionOf(transaction));
            });
     if (allRead) {
         if (state->directRefresh) {
@@ -214,19 +214,19 @@ QCoro::Task<void> recoveryPass(std::shared_ptr<AdapterState> state)
         co_return;
     }
     for (const AppleSignedTransaction &transaction : batch.transactions)
-        (void)markDurableRead(*state, transaction);
-    auto calling = callTransactionCallback(state);
+        (void)markAppleDurableRead(*state, transaction);
+    auto calling = callAppleTransactionCallback(state);
     co_await std::move(calling);
 }
 
-QCoro::Task<void> runRecovery(std::shared_ptr<AdapterState> state, Completer<void> run)
+QCoro::Task<void> runAppleRecovery(std::shared_ptr<AdapterState> state, Completer<void> run)
 {
     std::exception_ptr failure;
     do {
         state->recoverAgain = false;
         failure = nullptr;
         try {
-            auto passing = recoveryPass(state);
+            auto passing = appleRecoveryPass(state);
             co_await std::move(passing);
         } catch (...) {
             failure = std::current_exception();
@@ -239,7 +239,7 @@ QCoro::Task<void> runRecovery(std::shared_ptr<AdapterState> state, Completer<voi
         run.complete();
 }
 
-QCoro::Task<void> startObservation(std::shared_ptr<AdapterState> state, Completer<void> start)
+QCoro::Task<void> startAppleObservation(std::shared_ptr<AdapterState> state, Completer<void> start)
 {
     const std::weak_ptr<AdapterState> weak = state;
     std::exception_ptr failure;
@@ -257,7 +257,7 @@ QCoro::Task<void> startObservation(std::shared_ptr<AdapterState> state, Complete
             },
             [weak](AppleSignedTransaction transaction) -> QCoro::Task<void> {
                 if (const auto live = weak.lock())
-                    enqueueTransaction(live, transaction);
+                    enqueueAppleTransaction(live, transaction);
                 co_return;
             });
         co_await std::move(observing);
@@ -314,7 +314,7 @@ QCoro::Task<void> AppleChannelSteps::ensureObservation(std::shared_ptr<State> st
     }
     Completer<void> start;
     state->observationStart = start;
-    fireAndForget(startObservation(state, start));
+    fireAndForget(startAppleObservation(state, start));
     auto waiting = start.future();
     co_await std::move(waiting);
 }
@@ -328,7 +328,7 @@ QCoro::Task<void> AppleChannelSteps::recover(std::shared_ptr<State> state, bool 
     if (!state->recovery) {
         Completer<void> run;
         state->recovery = run;
-        fireAndForget(runRecovery(state, run));
+        fireAndForget(runAppleRecovery(state, run));
         auto waiting = run.future();
         co_await std::move(waiting);
         co_return;
@@ -360,12 +360,12 @@ ApplePurchaseChannelAdapter::ApplePurchaseChannelAdapter(Collaborators collabora
             const auto state = weak.lock();
             if (!state)
                 std::rethrow_exception(steps::sessionChanged());
-            co_return co_await verifyTransaction(state, std::move(transaction));
+            co_return co_await verifyAppleTransaction(state, std::move(transaction));
         },
         [transport](AppleSignedTransaction transaction) { return transport->finish(std::move(transaction)); },
         [weak](const AppleSignedTransaction &transaction) {
             if (const auto state = weak.lock())
-                durableTransactionChanged(state, transaction);
+                appleDurableTransactionChanged(state, transaction);
         },
         m_state->with.finishScheduler);
 }

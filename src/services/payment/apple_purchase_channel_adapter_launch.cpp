@@ -29,7 +29,7 @@ public:
     }
 };
 
-[[noreturn]] void blockLaunch(const char *code)
+[[noreturn]] void blockAppleLaunch(const char *code)
 {
     throw ApplePurchaseBlockedException(QString::fromLatin1(code));
 }
@@ -46,18 +46,18 @@ AppleAuthorizationTerms readAuthorizationTerms(const QString &text)
 {
     const Json value = Json::parse(text.toStdString(), nullptr, false);
     if (value.is_discarded() || !value.is_object())
-        blockLaunch("apple_quote_invalid");
+        blockAppleLaunch("apple_quote_invalid");
     AppleAuthorizationTerms terms;
     try {
         terms.productId = MembershipPurchaseRead::nonBlankText(value, "product_id");
         terms.appAccountToken = MembershipPurchaseRead::nonBlankText(value, "app_account_token");
     } catch (const JsonFormatError &) {
-        blockLaunch("apple_quote_invalid");
+        blockAppleLaunch("apple_quote_invalid");
     }
     const auto environment = value.find("environment");
     if (environment != value.end() && !environment->is_null()) {
         if (*environment != Json("sandbox") && *environment != Json("production"))
-            blockLaunch("apple_quote_invalid");
+            blockAppleLaunch("apple_quote_invalid");
         terms.environment = QString::fromStdString(environment->get<std::string>());
     }
     const auto price = value.find("price");
@@ -65,21 +65,21 @@ AppleAuthorizationTerms readAuthorizationTerms(const QString &text)
     return terms;
 }
 
-AppleTextPair associationOf(const PurchaseTransactionLink &link)
+AppleTextPair appleAssociationOf(const PurchaseTransactionLink &link)
 {
     return { link.intentId, link.attemptId };
 }
 
-qsizetype cachedLinkIndex(const LaunchState &state, const QString &transactionId)
+qsizetype cachedAppleLinkIndex(const LaunchState &state, const QString &transactionId)
 {
     const auto found = std::find_if(state.linkCache.cbegin(), state.linkCache.cend(),
         [&transactionId](const PurchaseTransactionLink &link) { return link.transactionId == transactionId; });
     return found == state.linkCache.cend() ? -1 : found - state.linkCache.cbegin();
 }
 
-void cacheLink(LaunchState &state, const PurchaseTransactionLink &link)
+void cacheAppleLink(LaunchState &state, const PurchaseTransactionLink &link)
 {
-    const qsizetype at = cachedLinkIndex(state, link.transactionId);
+    const qsizetype at = cachedAppleLinkIndex(state, link.transactionId);
     if (at >= 0)
         state.linkCache[at] = link;
     else
@@ -88,7 +88,7 @@ void cacheLink(LaunchState &state, const PurchaseTransactionLink &link)
 
 // A rejection: the acknowledgement named another link, the reply was unreadable, or the server refused the
 // link (400 or 409). Anything else leaves the link journalled for the next recovery.
-void associationFailed(LaunchState &state, const PurchaseTransactionLink &link, std::exception_ptr failure)
+void appleAssociationFailed(LaunchState &state, const PurchaseTransactionLink &link, std::exception_ptr failure)
 {
     if (!state.current())
         return;
@@ -104,17 +104,17 @@ void associationFailed(LaunchState &state, const PurchaseTransactionLink &link, 
     }
     if (!rejection)
         return;
-    state.confirmed.remove(associationOf(link));
-    state.rejected.insert(associationOf(link));
+    state.confirmed.remove(appleAssociationOf(link));
+    state.rejected.insert(appleAssociationOf(link));
 }
 
-bool textMember(const Json &object, const char *key, const QString &expected)
+bool appleAnswerHasText(const Json &object, const char *key, const QString &expected)
 {
     const auto found = object.find(key);
     return found != object.end() && found->is_string() && QString::fromStdString(found->get<std::string>()) == expected;
 }
 
-QCoro::Task<void> associate(std::shared_ptr<LaunchState> state, PurchaseTransactionLink link)
+QCoro::Task<void> associateAppleLink(std::shared_ptr<LaunchState> state, PurchaseTransactionLink link)
 {
     if (!state->current() || !(link.scope == state->with.scope))
         co_return;
@@ -122,45 +122,45 @@ QCoro::Task<void> associate(std::shared_ptr<LaunchState> state, PurchaseTransact
     const Json answer = co_await std::move(linking);
     if (!state->current())
         co_return;
-    if (!textMember(answer, "state", QStringLiteral("linked")) || !textMember(answer, "operation_id", link.operationId)
-        || !textMember(answer, "intent_id", link.intentId) || !textMember(answer, "attempt_id", link.attemptId)
-        || !textMember(answer, "transaction_id", link.transactionId) || !textMember(answer, "order_id", link.orderId))
+    if (!appleAnswerHasText(answer, "state", QStringLiteral("linked")) || !appleAnswerHasText(answer, "operation_id", link.operationId)
+        || !appleAnswerHasText(answer, "intent_id", link.intentId) || !appleAnswerHasText(answer, "attempt_id", link.attemptId)
+        || !appleAnswerHasText(answer, "transaction_id", link.transactionId) || !appleAnswerHasText(answer, "order_id", link.orderId))
         throw InvalidAssociationAcknowledgement();
-    state->confirmed.insert(associationOf(link));
-    state->unconfirmed.remove(associationOf(link));
-    state->rejected.remove(associationOf(link));
+    state->confirmed.insert(appleAssociationOf(link));
+    state->unconfirmed.remove(appleAssociationOf(link));
+    state->rejected.remove(appleAssociationOf(link));
     auto removing = state->with.links->remove(link);
     co_await std::move(removing);
     if (!state->current())
         co_return;
-    const qsizetype cached = cachedLinkIndex(*state, link.transactionId);
+    const qsizetype cached = cachedAppleLinkIndex(*state, link.transactionId);
     if (cached >= 0 && state->linkCache.at(cached).matches(link))
         state->linkCache.removeAt(cached);
 }
 
-QCoro::Task<void> associateOrRecord(std::shared_ptr<LaunchState> state, PurchaseTransactionLink link)
+QCoro::Task<void> associateAppleLinkOrRecord(std::shared_ptr<LaunchState> state, PurchaseTransactionLink link)
 {
     std::exception_ptr failure;
     try {
-        auto associating = associate(state, link);
+        auto associating = associateAppleLink(state, link);
         co_await std::move(associating);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure)
-        associationFailed(*state, link, failure);
+        appleAssociationFailed(*state, link, failure);
 }
 
-struct NativeMapping {
+struct AppleNativeMapping {
     std::optional<PurchaseTransactionLink> link;
     bool mismatch = false;
 };
 
-QCoro::Task<NativeMapping> captureNativeMapping(
+QCoro::Task<AppleNativeMapping> captureAppleNativeMapping(
     std::shared_ptr<LaunchState> state, PurchaseLaunchAuthorization authorization, AppleSignedTransaction transaction)
 {
     std::optional<PurchaseTransactionLink> found;
-    const qsizetype cached = cachedLinkIndex(*state, transaction.transactionId);
+    const qsizetype cached = cachedAppleLinkIndex(*state, transaction.transactionId);
     if (cached >= 0)
         found = state->linkCache.at(cached);
     try {
@@ -171,14 +171,14 @@ QCoro::Task<NativeMapping> captureNativeMapping(
                 found = link;
         }
     } catch (...) {
-        co_return NativeMapping {};
+        co_return AppleNativeMapping {};
     }
     if (found
         && (found->intentId != authorization.intentId || found->attemptId != authorization.attemptId
             || found->orderId != authorization.orderId || found->productId != transaction.productId)) {
         if (state->current())
-            cacheLink(*state, *found);
-        co_return NativeMapping { std::nullopt, true };
+            cacheAppleLink(*state, *found);
+        co_return AppleNativeMapping { std::nullopt, true };
     }
     const PurchaseTransactionLink link = found.value_or(PurchaseTransactionLink { state->with.scope,
         state->with.newOperationId(), authorization.intentId, authorization.attemptId, authorization.orderId,
@@ -187,15 +187,15 @@ QCoro::Task<NativeMapping> captureNativeMapping(
         auto writing = state->with.links->write(link);
         co_await std::move(writing);
     } catch (...) {
-        co_return NativeMapping {};
+        co_return AppleNativeMapping {};
     }
     if (!state->stopped && state->current())
-        cacheLink(*state, link);
-    co_return NativeMapping { link, false };
+        cacheAppleLink(*state, link);
+    co_return AppleNativeMapping { link, false };
 }
 
 // Steps 9 to 16 of a launch: the native purchase and what follows it. Native refusals become blocks.
-QCoro::Task<void> buyAndLink(std::shared_ptr<LaunchState> state, PurchaseLaunchAuthorization authorization,
+QCoro::Task<void> appleBuyAndLink(std::shared_ptr<LaunchState> state, PurchaseLaunchAuthorization authorization,
     AppleAuthorizationTerms terms, QString storefrontId, bool windowed)
 {
     auto buying = state->with.transport->purchase(terms.appAccountToken,
@@ -206,9 +206,9 @@ QCoro::Task<void> buyAndLink(std::shared_ptr<LaunchState> state, PurchaseLaunchA
         throw ApplePurchasePendingException();
     const AppleSignedTransaction transaction = *bought;
     const auto forgetIntent = qScopeGuard([&state, &transaction] { state->launchIntents.remove(transaction.transactionId); });
-    NativeMapping mapping;
+    AppleNativeMapping mapping;
     if (windowed) {
-        auto capturing = captureNativeMapping(state, authorization, transaction);
+        auto capturing = captureAppleNativeMapping(state, authorization, transaction);
         mapping = co_await std::move(capturing);
     }
     if (!state->current())
@@ -225,7 +225,7 @@ QCoro::Task<void> buyAndLink(std::shared_ptr<LaunchState> state, PurchaseLaunchA
             state->rejected.insert(association);
     }
     if (state->current() && mapping.link && transaction.productId == terms.productId) {
-        auto associating = associateOrRecord(state, *mapping.link);
+        auto associating = associateAppleLinkOrRecord(state, *mapping.link);
         co_await std::move(associating);
     }
     state->launchIntents.remove(transaction.transactionId);
@@ -233,23 +233,23 @@ QCoro::Task<void> buyAndLink(std::shared_ptr<LaunchState> state, PurchaseLaunchA
         steps::emitObservation(state, PurchaseChannelObservation { state->with.scope, authorization.orderId });
 }
 
-QCoro::Task<void> launchSteps(
+QCoro::Task<void> appleLaunchSteps(
     std::shared_ptr<LaunchState> state, PurchaseLaunchAuthorization authorization, std::function<bool()> confirmationStillCurrent)
 {
     const auto guard = [&state, &confirmationStillCurrent] {
         if (!state->current() || (confirmationStillCurrent && !confirmationStillCurrent()))
-            blockLaunch("apple_purchase_not_started");
+            blockAppleLaunch("apple_purchase_not_started");
     };
     guard();
     if (!(state->with.clock->now() < authorization.expiresAt))
-        blockLaunch("apple_quote_invalid");
+        blockAppleLaunch("apple_quote_invalid");
     const AppleAuthorizationTerms terms = readAuthorizationTerms(authorization.authorization);
     guard();
     try {
         auto observing = steps::ensureObservation(state);
         co_await std::move(observing);
     } catch (...) {
-        blockLaunch("apple_purchase_not_started");
+        blockAppleLaunch("apple_purchase_not_started");
     }
     guard();
     QList<Json> products;
@@ -259,9 +259,9 @@ QCoro::Task<void> launchSteps(
     } catch (const PlatformChannelError &error) {
         if (ApplePurchaseBlockedException::recognizes(error.code()))
             throw ApplePurchaseBlockedException(error.code());
-        blockLaunch("apple_product_unavailable");
+        blockAppleLaunch("apple_product_unavailable");
     } catch (...) {
-        blockLaunch("apple_product_unavailable");
+        blockAppleLaunch("apple_product_unavailable");
     }
     guard();
     const Json product = validateAppleProductForPurchase(terms.price, terms.productId, products);
@@ -271,17 +271,17 @@ QCoro::Task<void> launchSteps(
         auto beginning = state->with.repository->beginAttempt(authorization.intentId, authorization.attemptId, windowed);
         co_await std::move(beginning);
     } catch (...) {
-        blockLaunch("apple_purchase_not_started");
+        blockAppleLaunch("apple_purchase_not_started");
     }
     guard();
     try {
-        auto buying = buyAndLink(state, authorization, terms, storefrontId, windowed);
+        auto buying = appleBuyAndLink(state, authorization, terms, storefrontId, windowed);
         co_await std::move(buying);
     } catch (const PlatformChannelError &error) {
         if (ApplePurchaseBlockedException::recognizes(error.code()))
             throw ApplePurchaseBlockedException(error.code());
         if (error.code() == QLatin1String("purchase_cancelled"))
-            blockLaunch("apple_purchase_cancelled");
+            blockAppleLaunch("apple_purchase_cancelled");
         throw;
     }
 }
@@ -292,7 +292,7 @@ QCoro::Task<void> AppleChannelSteps::launchGuarded(
     std::shared_ptr<State> state, PurchaseLaunchAuthorization authorization, std::function<bool()> confirmationStillCurrent)
 {
     try {
-        auto launching = launchSteps(state, std::move(authorization), std::move(confirmationStillCurrent));
+        auto launching = appleLaunchSteps(state, std::move(authorization), std::move(confirmationStillCurrent));
         co_await std::move(launching);
     } catch (const ApplePurchaseBlockedException &blocked) {
         throw ApplePurchaseBlockedException(blocked.code());
@@ -309,7 +309,7 @@ QCoro::Task<void> AppleChannelSteps::recoverAssociations(std::shared_ptr<State> 
         if (!state->current())
             co_return;
         for (const PurchaseTransactionLink &link : stored) {
-            if (cachedLinkIndex(*state, link.transactionId) < 0)
+            if (cachedAppleLinkIndex(*state, link.transactionId) < 0)
                 state->linkCache.append(link);
         }
     } catch (...) {
@@ -319,7 +319,7 @@ QCoro::Task<void> AppleChannelSteps::recoverAssociations(std::shared_ptr<State> 
     for (const PurchaseTransactionLink &link : snapshot) {
         if (!state->current())
             co_return;
-        auto associating = associateOrRecord(state, link);
+        auto associating = associateAppleLinkOrRecord(state, link);
         co_await std::move(associating);
     }
 }

@@ -63,9 +63,9 @@ namespace {
 
 using FinishSchedulerState = AppleTransactionFinishScheduler::State;
 
-void pumpFinishes(const std::shared_ptr<FinishSchedulerState> &scheduler);
+void pumpAppleFinishes(const std::shared_ptr<FinishSchedulerState> &scheduler);
 
-QCoro::Task<void> runFinish(std::shared_ptr<FinishSchedulerState> scheduler, AppleFinishJob job)
+QCoro::Task<void> runAppleFinish(std::shared_ptr<FinishSchedulerState> scheduler, AppleFinishJob job)
 {
     if (job.delivery->current() && job.delivery->finish) {
         try {
@@ -76,17 +76,17 @@ QCoro::Task<void> runFinish(std::shared_ptr<FinishSchedulerState> scheduler, App
         }
     }
     scheduler->running.remove(job.transaction.transactionId);
-    pumpFinishes(scheduler);
+    pumpAppleFinishes(scheduler);
 }
 
-void startFinish(const std::shared_ptr<FinishSchedulerState> &scheduler, AppleFinishJob job)
+void startAppleFinish(const std::shared_ptr<FinishSchedulerState> &scheduler, AppleFinishJob job)
 {
     const QString id = job.transaction.transactionId;
     scheduler->running.insert(id, job);
-    fireAndForget(runFinish(scheduler, std::move(job)));
+    fireAndForget(runAppleFinish(scheduler, std::move(job)));
 }
 
-void pumpFinishes(const std::shared_ptr<FinishSchedulerState> &scheduler)
+void pumpAppleFinishes(const std::shared_ptr<FinishSchedulerState> &scheduler)
 {
     while (scheduler->running.size() < AppleTransactionFinishScheduler::kMaxRunning) {
         auto &queued = scheduler->queued;
@@ -97,11 +97,11 @@ void pumpFinishes(const std::shared_ptr<FinishSchedulerState> &scheduler)
         AppleFinishJob job = std::move(next->second);
         queued.erase(next);
         if (job.delivery->current())
-            startFinish(scheduler, std::move(job));
+            startAppleFinish(scheduler, std::move(job));
     }
 }
 
-void scheduleFinish(const std::shared_ptr<FinishSchedulerState> &scheduler, const std::shared_ptr<TransactionDeliveryState> &delivery,
+void scheduleAppleFinish(const std::shared_ptr<FinishSchedulerState> &scheduler, const std::shared_ptr<TransactionDeliveryState> &delivery,
     const AppleSignedTransaction &transaction)
 {
     if (!delivery->current() || scheduler->contains(delivery.get(), transaction))
@@ -119,10 +119,10 @@ void scheduleFinish(const std::shared_ptr<FinishSchedulerState> &scheduler, cons
             queued.append({ id, std::move(job) });
         return;
     }
-    startFinish(scheduler, std::move(job));
+    startAppleFinish(scheduler, std::move(job));
 }
 
-QCoro::Task<void> sendVersion(std::shared_ptr<TransactionDeliveryState> state, AppleSignedTransaction transaction)
+QCoro::Task<void> sendAppleVersion(std::shared_ptr<TransactionDeliveryState> state, AppleSignedTransaction transaction)
 {
     auto verifying = state->verify(transaction);
     const AppleDeliveryAcknowledgement acknowledgement = co_await std::move(verifying);
@@ -141,10 +141,10 @@ QCoro::Task<void> sendVersion(std::shared_ptr<TransactionDeliveryState> state, A
         }
     }
     if (state->current() && acknowledgement.durable && acknowledgement.finishAllowed)
-        scheduleFinish(state->scheduler->state(), state, transaction);
+        scheduleAppleFinish(state->scheduler->state(), state, transaction);
 }
 
-QCoro::Task<void> drainTransaction(std::shared_ptr<TransactionDeliveryState> state, QString id, Completer<void> done)
+QCoro::Task<void> drainAppleTransaction(std::shared_ptr<TransactionDeliveryState> state, QString id, Completer<void> done)
 {
     std::exception_ptr failure;
     while (state->current() && state->pending.contains(id)) {
@@ -153,7 +153,7 @@ QCoro::Task<void> drainTransaction(std::shared_ptr<TransactionDeliveryState> sta
         state->durable.remove(id);
         failure = nullptr;
         try {
-            auto sending = sendVersion(state, next);
+            auto sending = sendAppleVersion(state, next);
             co_await std::move(sending);
         } catch (...) {
             failure = std::current_exception();
@@ -225,7 +225,7 @@ QCoro::Task<void> AppleTransactionDelivery::deliver(AppleSignedTransaction trans
         Completer<void> done;
         state->inFlight.insert(id, done);
         state->pending.insert(id, std::move(transaction));
-        fireAndForget(drainTransaction(state, id, done));
+        fireAndForget(drainAppleTransaction(state, id, done));
         co_await done.future();
         co_return;
     }

@@ -8,30 +8,30 @@
 
 namespace {
 
-const QString kMonthly = QStringLiteral("com.pelvorix.cobo.membership.monthly");
+const QString kValidatedMonthly = QStringLiteral("com.pelvorix.cobo.membership.monthly");
 
-Json storeProduct(const char *price = "30.00")
+Json validatedStoreProduct(const char *price = "30.00")
 {
-    return Json { { "product_id", kMonthly.toStdString() }, { "storefront_id", "143465" }, { "storefront_country", "CHN" },
+    return Json { { "product_id", kValidatedMonthly.toStdString() }, { "storefront_id", "143465" }, { "storefront_country", "CHN" },
         { "currency", "CNY" }, { "price", price }, { "has_introductory_offer", false } };
 }
 
-Json quoted(Json minorUnits = 3000, const char *currency = "CNY")
+Json quotedPrice(Json minorUnits = 3000, const char *currency = "CNY")
 {
     return Json { { "minor_units", std::move(minorUnits) }, { "currency", currency } };
 }
 
-Json withMember(Json map, const char *key, Json value)
+Json productWithMember(Json map, const char *key, Json value)
 {
     map[key] = std::move(value);
     return map;
 }
 
 // The block code validation fails with, or "" when it passes.
-QString refusalOf(const Json &quote, const QList<Json> &products)
+QString validationRefusalOf(const Json &quote, const QList<Json> &products)
 {
     try {
-        (void)validateAppleProductForPurchase(quote, kMonthly, products);
+        (void)validateAppleProductForPurchase(quote, kValidatedMonthly, products);
     } catch (const ApplePurchaseBlockedException &blocked) {
         return blocked.code();
     }
@@ -40,9 +40,9 @@ QString refusalOf(const Json &quote, const QList<Json> &products)
 
 TEST(AppleProductValidationTest, TheFirstBrokenRuleNamesTheBlock)
 {
-    Json other = storeProduct();
+    Json other = validatedStoreProduct();
     other["product_id"] = "com.pelvorix.cobo.membership.yearly";
-    Json noOffer = storeProduct();
+    Json noOffer = validatedStoreProduct();
     noOffer.erase("has_introductory_offer");
     const struct {
         const char *name;
@@ -50,35 +50,35 @@ TEST(AppleProductValidationTest, TheFirstBrokenRuleNamesTheBlock)
         QList<Json> products;
         const char *code;
     } cases[] = {
-        { "matching", quoted(), { other, storeProduct() }, "" },
-        { "no introductory offer member", quoted(), { noOffer }, "" },
-        { "offer not a boolean", quoted(), { withMember(storeProduct(), "has_introductory_offer", "true") }, "" },
-        { "no product", quoted(), { other }, "apple_product_unavailable" },
-        { "two with the id", quoted(), { storeProduct(), storeProduct() }, "apple_product_unavailable" },
-        { "blank storefront", quoted(), { withMember(storeProduct(), "storefront_id", "   ") }, "apple_storefront_unavailable" },
-        { "storefront not a text", quoted(), { withMember(storeProduct(), "storefront_id", 143465) }, "apple_storefront_unavailable" },
-        { "empty country", quoted(), { withMember(storeProduct(), "storefront_country", "") }, "apple_storefront_unavailable" },
-        { "United States", quoted(), { withMember(storeProduct(), "storefront_country", "USA") }, "apple_storefront_unsupported" },
-        { "lower-case country", quoted(), { withMember(storeProduct(), "storefront_country", "chn") }, "apple_storefront_unsupported" },
-        { "zero quote, wrong currency too", quoted(0, "USD"), { withMember(storeProduct(), "currency", "USD") }, "apple_quote_invalid" },
-        { "fractional quote", quoted(3000.0), { storeProduct() }, "apple_quote_invalid" },
-        { "quote not a map", Json("3000"), { storeProduct() }, "apple_quote_invalid" },
+        { "matching", quotedPrice(), { other, validatedStoreProduct() }, "" },
+        { "no introductory offer member", quotedPrice(), { noOffer }, "" },
+        { "offer not a boolean", quotedPrice(), { productWithMember(validatedStoreProduct(), "has_introductory_offer", "true") }, "" },
+        { "no product", quotedPrice(), { other }, "apple_product_unavailable" },
+        { "two with the id", quotedPrice(), { validatedStoreProduct(), validatedStoreProduct() }, "apple_product_unavailable" },
+        { "blank storefront", quotedPrice(), { productWithMember(validatedStoreProduct(), "storefront_id", "   ") }, "apple_storefront_unavailable" },
+        { "storefront not a text", quotedPrice(), { productWithMember(validatedStoreProduct(), "storefront_id", 143465) }, "apple_storefront_unavailable" },
+        { "empty country", quotedPrice(), { productWithMember(validatedStoreProduct(), "storefront_country", "") }, "apple_storefront_unavailable" },
+        { "United States", quotedPrice(), { productWithMember(validatedStoreProduct(), "storefront_country", "USA") }, "apple_storefront_unsupported" },
+        { "lower-case country", quotedPrice(), { productWithMember(validatedStoreProduct(), "storefront_country", "chn") }, "apple_storefront_unsupported" },
+        { "zero quote, wrong currency too", quotedPrice(0, "USD"), { productWithMember(validatedStoreProduct(), "currency", "USD") }, "apple_quote_invalid" },
+        { "fractional quote", quotedPrice(3000.0), { validatedStoreProduct() }, "apple_quote_invalid" },
+        { "quote not a map", Json("3000"), { validatedStoreProduct() }, "apple_quote_invalid" },
         // Past the signed 64-bit integers the native purchase takes its expected price in.
-        { "quote beyond the channel's integers", quoted(Json(9223372036854775808ULL)),
-            { storeProduct("92233720368547758.08") }, "apple_quote_invalid" },
-        { "largest quote the channel carries", quoted(Json(9223372036854775807ULL)),
-            { storeProduct("92233720368547758.07") }, "" },
-        { "product in USD", quoted(), { withMember(storeProduct(), "currency", "USD") }, "apple_currency_unsupported" },
-        { "quote in USD", quoted(3000, "USD"), { storeProduct() }, "apple_currency_unsupported" },
-        { "introductory offer", quoted(), { withMember(storeProduct(), "has_introductory_offer", true) }, "apple_product_unavailable" },
-        { "other price", quoted(), { storeProduct("30.5") }, "apple_price_mismatch" },
-        { "price not a text", quoted(), { withMember(storeProduct(), "price", 30) }, "apple_price_mismatch" },
+        { "quote beyond the channel's integers", quotedPrice(Json(9223372036854775808ULL)),
+            { validatedStoreProduct("92233720368547758.08") }, "apple_quote_invalid" },
+        { "largest quote the channel carries", quotedPrice(Json(9223372036854775807ULL)),
+            { validatedStoreProduct("92233720368547758.07") }, "" },
+        { "product in USD", quotedPrice(), { productWithMember(validatedStoreProduct(), "currency", "USD") }, "apple_currency_unsupported" },
+        { "quote in USD", quotedPrice(3000, "USD"), { validatedStoreProduct() }, "apple_currency_unsupported" },
+        { "introductory offer", quotedPrice(), { productWithMember(validatedStoreProduct(), "has_introductory_offer", true) }, "apple_product_unavailable" },
+        { "other price", quotedPrice(), { validatedStoreProduct("30.5") }, "apple_price_mismatch" },
+        { "price not a text", quotedPrice(), { productWithMember(validatedStoreProduct(), "price", 30) }, "apple_price_mismatch" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(refusalOf(c.quote, c.products), QString::fromLatin1(c.code));
+        EXPECT_EQ(validationRefusalOf(c.quote, c.products), QString::fromLatin1(c.code));
     }
-    EXPECT_EQ(validateAppleProductForPurchase(quoted(), kMonthly, { other, storeProduct() }), storeProduct());
+    EXPECT_EQ(validateAppleProductForPurchase(quotedPrice(), kValidatedMonthly, { other, validatedStoreProduct() }), validatedStoreProduct());
 }
 
 TEST(AppleProductValidationTest, PricesCompareExactlyInMinorUnits)

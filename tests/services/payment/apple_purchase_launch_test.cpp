@@ -19,15 +19,15 @@ using testsupport::failureOf;
 using testsupport::runTask;
 using testsupport::runUntilSettled;
 
-const QString kLinksPath = QStringLiteral("/api/v1/payments/apple/v3/windowed/intents/in-1/transaction-links");
+const QString kAppleLinksPath = QStringLiteral("/api/v1/payments/apple/v3/windowed/intents/in-1/transaction-links");
 
-Json launchTerms()
+Json appleLaunchTerms()
 {
     return Json { { "product_id", AppleChannelFixture::kMonthly }, { "app_account_token", "token-1" },
         { "price", { { "currency", "CNY" }, { "minor_units", 3000 } } } };
 }
 
-Json storeProductMap(const char *price = "30.00")
+Json launchStoreProductMap(const char *price = "30.00")
 {
     return Json { { "product_id", AppleChannelFixture::kMonthly }, { "storefront_id", "143465" }, { "storefront_country", "CHN" },
         { "currency", "CNY" }, { "price", price }, { "has_introductory_offer", false } };
@@ -40,7 +40,7 @@ struct AppleLaunchFixture : AppleChannelFixture {
 
     AppleLaunchFixture()
     {
-        host.script(QStringLiteral("products"), StoreKitAnswer::success(Json::array({ storeProductMap() })));
+        host.script(QStringLiteral("products"), StoreKitAnswer::success(Json::array({ launchStoreProductMap() })));
         Json verified = transactionMap(storeTransaction());
         verified["status"] = "verified";
         host.script(QStringLiteral("purchase"), StoreKitAnswer::success(verified));
@@ -63,7 +63,7 @@ struct AppleLaunchFixture : AppleChannelFixture {
             });
     }
 
-    PurchaseLaunchAuthorization authorization(bool windowed, const Json &terms = launchTerms()) const
+    PurchaseLaunchAuthorization authorization(bool windowed, const Json &terms = appleLaunchTerms()) const
     {
         PurchaseLaunchAuthorization launch { QStringLiteral("lop-1"), QStringLiteral("in-1"), QStringLiteral("o-1"),
             QStringLiteral("a-1"), QString::fromStdString(terms.dump()), clock.now() + 15min, QStringLiteral("rev-1"), std::nullopt };
@@ -88,19 +88,19 @@ struct AppleLaunchFixture : AppleChannelFixture {
 
 TEST(ApplePurchaseLaunchTest, AnUnusableAuthorizationIsRefusedBeforeAnyNativeCall)
 {
-    Json badEnvironment = launchTerms();
+    Json badEnvironment = appleLaunchTerms();
     badEnvironment["environment"] = "staging";
-    Json blankToken = launchTerms();
+    Json blankToken = appleLaunchTerms();
     blankToken["app_account_token"] = " ";
-    Json noProduct = launchTerms();
+    Json noProduct = appleLaunchTerms();
     noProduct.erase("product_id");
     const struct {
         const char *name;
         Json terms;
         std::chrono::seconds expiresIn;
     } cases[] = {
-        { "expiring now", launchTerms(), 0s },
-        { "expired", launchTerms(), -1s },
+        { "expiring now", appleLaunchTerms(), 0s },
+        { "expired", appleLaunchTerms(), -1s },
         { "unknown environment", badEnvironment, 900s },
         { "blank token", blankToken, 900s },
         { "no product", noProduct, 900s },
@@ -126,7 +126,7 @@ TEST(ApplePurchaseLaunchTest, TheEnvironmentIsExpectedOnlyWhenTheAuthorizationNa
     for (const Json &environment : { Json(nullptr), Json("sandbox") }) {
         SCOPED_TRACE(environment.dump());
         AppleLaunchFixture f;
-        Json terms = launchTerms();
+        Json terms = appleLaunchTerms();
         terms["environment"] = environment;
         EXPECT_EQ(f.blockOf(f.authorization(false, terms)), QString());
         const Json purchase = f.host.calls().last().arguments;
@@ -171,7 +171,7 @@ TEST(ApplePurchaseLaunchTest, EachStepBeforeThePurchaseRefusesWithItsBlock)
         { "another native error", StoreKitAnswer::error(QStringLiteral("network")), "apple_product_unavailable" },
         { "no native side", StoreKitAnswer::noHandler(), "apple_product_unavailable" },
         { "a malformed reply", StoreKitAnswer::success(Json::object()), "apple_product_unavailable" },
-        { "another price", StoreKitAnswer::success(Json::array({ storeProductMap("30.01") })), "apple_price_mismatch" },
+        { "another price", StoreKitAnswer::success(Json::array({ launchStoreProductMap("30.01") })), "apple_price_mismatch" },
     };
     for (const auto &c : productReads) {
         SCOPED_TRACE(c.name);
@@ -234,7 +234,7 @@ TEST(ApplePurchaseLaunchTest, WithoutTheWindowTheLaunchedTransactionIsDeliveredW
     ASSERT_EQ(f.observed.size(), 1);
     EXPECT_EQ(f.observed.first().orderId, QStringLiteral("o-1"));
     EXPECT_EQ(f.observed.first().scope, f.scope);
-    EXPECT_TRUE(f.requestsTo(kLinksPath).isEmpty());
+    EXPECT_TRUE(f.requestsTo(kAppleLinksPath).isEmpty());
     EXPECT_FALSE(f.store->value(purchaseTransactionLinkStorageKey(f.scope)));
     EXPECT_FALSE(f.adapter->associationUnconfirmedFor(QStringLiteral("a-1"), QStringLiteral("in-1")));
 
@@ -251,7 +251,7 @@ TEST(ApplePurchaseLaunchTest, UnderTheWindowTheLinkIsJournalledThenConfirmedAndR
     EXPECT_EQ(f.blockOf(f.authorization(true)), QString());
     EXPECT_EQ(f.requestsTo(QStringLiteral("/api/v1/payments/apple/v3/windowed/intents/in-1/begin")).size(), 1);
     EXPECT_FALSE(f.requestsTo(QString::fromLatin1(AppleChannelFixture::kDelivery)).first().json->contains("intent_id"));
-    const QList<RecordedRequest> linked = f.requestsTo(kLinksPath);
+    const QList<RecordedRequest> linked = f.requestsTo(kAppleLinksPath);
     ASSERT_EQ(linked.size(), 1);
     EXPECT_EQ(linked.first().json->dump(), R"({"operation_id":"link-op-1","attempt_id":"a-1","transaction_id":"t-1"})");
     EXPECT_EQ(linked.first().header("Idempotency-Key"), "link-op-1");
@@ -274,7 +274,7 @@ TEST(ApplePurchaseLaunchTest, AJournalledLinkOfAnotherAttemptIsAMismatch)
         QStringLiteral("o-1"), QStringLiteral("t-1"), QString::fromLatin1(AppleChannelFixture::kMonthly) };
     runTask(f.links->write(earlier));
     EXPECT_EQ(f.blockOf(f.authorization(true)), QString());
-    EXPECT_TRUE(f.requestsTo(kLinksPath).isEmpty()) << "no association call";
+    EXPECT_TRUE(f.requestsTo(kAppleLinksPath).isEmpty()) << "no association call";
     EXPECT_TRUE(f.adapter->associationUnconfirmedFor(QStringLiteral("a-1"), QStringLiteral("in-1")));
     EXPECT_TRUE(f.adapter->associationRejectedFor(QStringLiteral("a-1"), QStringLiteral("in-1")));
     EXPECT_FALSE(f.adapter->deliveryConfirmedFor(QStringLiteral("a-1"), QStringLiteral("in-1")));
@@ -317,8 +317,8 @@ TEST(ApplePurchaseLaunchTest, TheServersAnswerToALinkDecidesItsOutcome)
         f.linkAnswer = nullptr;
         f.linkFailure.reset();
         runTask(f.adapter->recover());
-        EXPECT_EQ(f.requestsTo(kLinksPath).size(), 2);
-        EXPECT_EQ(f.requestsTo(kLinksPath).last().header("Idempotency-Key"), "link-op-1");
+        EXPECT_EQ(f.requestsTo(kAppleLinksPath).size(), 2);
+        EXPECT_EQ(f.requestsTo(kAppleLinksPath).last().header("Idempotency-Key"), "link-op-1");
         EXPECT_TRUE(f.adapter->deliveryConfirmedFor(QStringLiteral("a-1"), QStringLiteral("in-1")));
         EXPECT_FALSE(f.adapter->associationRejectedFor(QStringLiteral("a-1"), QStringLiteral("in-1")));
         EXPECT_TRUE(f.storedLinks().isEmpty());
@@ -331,8 +331,8 @@ TEST(ApplePurchaseLaunchTest, ALinkJournalledBeforeARestartIsAssociatedByTheFirs
     runTask(f.links->write(PurchaseTransactionLink { f.scope, QStringLiteral("link-op-7"), QStringLiteral("in-1"),
         QStringLiteral("a-1"), QStringLiteral("o-1"), QStringLiteral("t-1"), QString::fromLatin1(AppleChannelFixture::kMonthly) }));
     runTask(f.adapter->start());
-    ASSERT_EQ(f.requestsTo(kLinksPath).size(), 1);
-    EXPECT_EQ(f.requestsTo(kLinksPath).first().header("Idempotency-Key"), "link-op-7");
+    ASSERT_EQ(f.requestsTo(kAppleLinksPath).size(), 1);
+    EXPECT_EQ(f.requestsTo(kAppleLinksPath).first().header("Idempotency-Key"), "link-op-7");
     EXPECT_TRUE(f.adapter->deliveryConfirmedFor(QStringLiteral("a-1"), QStringLiteral("in-1")));
     EXPECT_TRUE(f.storedLinks().isEmpty());
 }

@@ -17,13 +17,13 @@ using testsupport::failureOf;
 using testsupport::runTask;
 using testsupport::runUntilIdle;
 
-AppleSignedTransaction deliveredTransaction(const char *id = "t-1", const char *signedText = "s.1", const char *product = "p-month")
+AppleSignedTransaction deliveredAppleTransaction(const char *id = "t-1", const char *signedText = "s.1", const char *product = "p-month")
 {
     return { QString::fromLatin1(id), QString::fromLatin1(product), QString::fromLatin1(signedText) };
 }
 
 // The server and the store as the delivery sees them: every send and every finish waits until the test answers it.
-struct DeliveryFixture {
+struct AppleDeliveryFixture {
     struct Send {
         AppleSignedTransaction transaction;
         Completer<AppleDeliveryAcknowledgement> answer;
@@ -70,13 +70,13 @@ struct DeliveryFixture {
 
 TEST(AppleTransactionDeliveryTest, VersionsOfOneTransactionShareOneDelivery)
 {
-    DeliveryFixture f;
-    auto first = f.delivery->deliver(deliveredTransaction());
-    auto again = f.delivery->deliver(deliveredTransaction());
+    AppleDeliveryFixture f;
+    auto first = f.delivery->deliver(deliveredAppleTransaction());
+    auto again = f.delivery->deliver(deliveredAppleTransaction());
     ASSERT_EQ(f.sends.size(), 1) << "the same version while it is being sent is not sent twice";
 
-    auto newer = f.delivery->deliver(deliveredTransaction("t-1", "s.2"));
-    auto newest = f.delivery->deliver(deliveredTransaction("t-1", "s.3"));
+    auto newer = f.delivery->deliver(deliveredAppleTransaction("t-1", "s.2"));
+    auto newest = f.delivery->deliver(deliveredAppleTransaction("t-1", "s.3"));
     f.acknowledge(0, false, false);
     ASSERT_TRUE(testsupport::reached([&] { return f.sends.size() == 2; }));
     EXPECT_EQ(f.sends[1].transaction.signedTransaction, QStringLiteral("s.3")) << "the newest replaced the waiting one";
@@ -102,33 +102,33 @@ TEST(AppleTransactionDeliveryTest, VersionsOfOneTransactionShareOneDelivery)
 
 TEST(AppleTransactionDeliveryTest, ADurableAcknowledgementIsHeldWhileItsDeliveryRuns)
 {
-    DeliveryFixture f;
-    auto delivering = f.delivery->deliver(deliveredTransaction());
-    auto newer = f.delivery->deliver(deliveredTransaction("t-1", "s.2"));
+    AppleDeliveryFixture f;
+    auto delivering = f.delivery->deliver(deliveredAppleTransaction());
+    auto newer = f.delivery->deliver(deliveredAppleTransaction("t-1", "s.2"));
     f.acknowledge(0, true, false);
     ASSERT_TRUE(testsupport::reached([&] { return f.sends.size() == 2; }));
     EXPECT_EQ(f.durableSeen.size(), 1);
-    EXPECT_FALSE(f.delivery->hasDurableAcknowledgement(deliveredTransaction()))
+    EXPECT_FALSE(f.delivery->hasDurableAcknowledgement(deliveredAppleTransaction()))
         << "the next version's send forgets the earlier acknowledgement";
     f.acknowledge(1, true, false);
     ASSERT_TRUE(testsupport::reached([&] { return f.durableSeen.size() == 2; }));
     EXPECT_EQ(f.heldWhenTold, QList<bool>({ true, true }));
     runTask(std::move(delivering));
     runTask(std::move(newer));
-    EXPECT_FALSE(f.delivery->hasDurableAcknowledgement(deliveredTransaction("t-1", "s.2"))) << "only until the delivery ends";
+    EXPECT_FALSE(f.delivery->hasDurableAcknowledgement(deliveredAppleTransaction("t-1", "s.2"))) << "only until the delivery ends";
     EXPECT_TRUE(f.finishes.isEmpty()) << "finish not allowed";
 }
 
 TEST(AppleTransactionDeliveryTest, AnAcknowledgementOfAnotherProductFailsAndRecordsNothing)
 {
-    DeliveryFixture f;
-    auto delivering = f.delivery->deliver(deliveredTransaction());
+    AppleDeliveryFixture f;
+    auto delivering = f.delivery->deliver(deliveredAppleTransaction());
     f.acknowledge(0, true, true, "p-year");
     EXPECT_EQ(failureOf<ClientError>(std::move(delivering)).message(), QStringLiteral("Apple acknowledgement mismatch"));
     EXPECT_TRUE(f.durableSeen.isEmpty());
     EXPECT_TRUE(f.finishes.isEmpty());
 
-    auto failing = f.delivery->deliver(deliveredTransaction());
+    auto failing = f.delivery->deliver(deliveredAppleTransaction());
     ASSERT_EQ(f.sends.size(), 2) << "a failed delivery leaves nothing behind";
     f.sends[1].answer.fail(std::runtime_error("offline"));
     EXPECT_THROW(runTask(std::move(failing)), std::runtime_error);
@@ -136,10 +136,10 @@ TEST(AppleTransactionDeliveryTest, AnAcknowledgementOfAnotherProductFailsAndReco
 
 TEST(AppleTransactionDeliveryTest, FinishesRunFourAtATimeAndNeverTwiceForOneTransaction)
 {
-    DeliveryFixture f;
+    AppleDeliveryFixture f;
     std::vector<QCoro::Task<void>> deliveries;
     for (int i = 1; i <= 5; ++i)
-        deliveries.push_back(f.delivery->deliver(deliveredTransaction(QStringLiteral("t-%1").arg(i).toLatin1().constData())));
+        deliveries.push_back(f.delivery->deliver(deliveredAppleTransaction(QStringLiteral("t-%1").arg(i).toLatin1().constData())));
     ASSERT_EQ(f.sends.size(), 5) << "different transactions are sent at once";
     for (int i = 0; i < 5; ++i)
         f.acknowledge(i, true, true);
@@ -147,9 +147,9 @@ TEST(AppleTransactionDeliveryTest, FinishesRunFourAtATimeAndNeverTwiceForOneTran
         runTask(std::move(delivering));
     ASSERT_EQ(f.finishes.size(), 4);
     EXPECT_EQ(f.scheduler->queuedCount(), 1);
-    EXPECT_TRUE(f.delivery->hasDurableAcknowledgement(deliveredTransaction("t-5"))) << "a waiting finish stands for it";
+    EXPECT_TRUE(f.delivery->hasDurableAcknowledgement(deliveredAppleTransaction("t-5"))) << "a waiting finish stands for it";
 
-    runTask(f.delivery->deliver(deliveredTransaction("t-1")));
+    runTask(f.delivery->deliver(deliveredAppleTransaction("t-1")));
     EXPECT_EQ(f.sends.size(), 5) << "a transaction whose finish runs is not sent again";
 
     f.finishes[1].done.fail(std::runtime_error("store refused"));
@@ -159,17 +159,17 @@ TEST(AppleTransactionDeliveryTest, FinishesRunFourAtATimeAndNeverTwiceForOneTran
     for (int i : { 0, 2, 3, 4 })
         f.finishes[i].done.complete();
     ASSERT_TRUE(testsupport::reached([&] { return f.scheduler->runningCount() == 0; }));
-    EXPECT_FALSE(f.delivery->hasDurableAcknowledgement(deliveredTransaction("t-5")));
+    EXPECT_FALSE(f.delivery->hasDurableAcknowledgement(deliveredAppleTransaction("t-5")));
 }
 
 TEST(AppleTransactionDeliveryTest, ANewerVersionWaitsForTheRunningFinishOfItsId)
 {
-    DeliveryFixture f;
-    auto first = f.delivery->deliver(deliveredTransaction());
+    AppleDeliveryFixture f;
+    auto first = f.delivery->deliver(deliveredAppleTransaction());
     f.acknowledge(0, true, true);
     runTask(std::move(first));
     ASSERT_EQ(f.finishes.size(), 1);
-    auto second = f.delivery->deliver(deliveredTransaction("t-1", "s.2"));
+    auto second = f.delivery->deliver(deliveredAppleTransaction("t-1", "s.2"));
     f.acknowledge(1, true, true);
     runTask(std::move(second));
     EXPECT_EQ(f.finishes.size(), 1);
@@ -182,14 +182,14 @@ TEST(AppleTransactionDeliveryTest, ANewerVersionWaitsForTheRunningFinishOfItsId)
 
 TEST(AppleTransactionDeliveryTest, AStoppedDeliveryDoesNothingAndItsWaitingFinishesAreDropped)
 {
-    DeliveryFixture f;
-    DeliveryFixture other;
+    AppleDeliveryFixture f;
+    AppleDeliveryFixture other;
     other.scheduler = f.scheduler;
     other.delivery = other.build();
     std::vector<QCoro::Task<void>> deliveries;
     for (int i = 1; i <= 4; ++i)
-        deliveries.push_back(other.delivery->deliver(deliveredTransaction(QStringLiteral("o-%1").arg(i).toLatin1().constData())));
-    deliveries.push_back(f.delivery->deliver(deliveredTransaction()));
+        deliveries.push_back(other.delivery->deliver(deliveredAppleTransaction(QStringLiteral("o-%1").arg(i).toLatin1().constData())));
+    deliveries.push_back(f.delivery->deliver(deliveredAppleTransaction()));
     for (int i = 0; i < 4; ++i)
         other.acknowledge(i, true, true);
     f.acknowledge(0, true, true);
@@ -199,8 +199,8 @@ TEST(AppleTransactionDeliveryTest, AStoppedDeliveryDoesNothingAndItsWaitingFinis
     ASSERT_EQ(f.scheduler->queuedCount(), 1) << "one scheduler serves both deliveries";
 
     f.delivery->stop();
-    EXPECT_FALSE(f.delivery->hasDurableAcknowledgement(deliveredTransaction()));
-    runTask(f.delivery->deliver(deliveredTransaction("t-9")));
+    EXPECT_FALSE(f.delivery->hasDurableAcknowledgement(deliveredAppleTransaction()));
+    runTask(f.delivery->deliver(deliveredAppleTransaction("t-9")));
     EXPECT_EQ(f.sends.size(), 1);
     other.finishes[0].done.complete();
     ASSERT_TRUE(testsupport::reached([&] { return f.scheduler->queuedCount() == 0; }));
@@ -213,8 +213,8 @@ TEST(AppleTransactionDeliveryTest, AStoppedDeliveryDoesNothingAndItsWaitingFinis
 
 TEST(AppleTransactionDeliveryTest, ASessionChangeDuringASendRecordsNothing)
 {
-    DeliveryFixture f;
-    auto delivering = f.delivery->deliver(deliveredTransaction());
+    AppleDeliveryFixture f;
+    auto delivering = f.delivery->deliver(deliveredAppleTransaction());
     f.live = false;
     f.acknowledge(0, true, true);
     runTask(std::move(delivering));
