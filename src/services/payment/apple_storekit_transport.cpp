@@ -219,6 +219,15 @@ QCoro::Task<AppleTransactionBatch> AppleStoreKitTransport::unfinishedBatch() con
     co_return batch;
 }
 
+QCoro::Task<void> AppleStoreKitTransport::finish(AppleSignedTransaction transaction) const
+{
+    Json arguments = Json::object();
+    arguments["transaction_id"] = transaction.transactionId.toStdString();
+    arguments["signed_transaction"] = transaction.signedTransaction.toStdString();
+    auto calling = m_channel.invoke(QStringLiteral("finish"), std::move(arguments));
+    co_await std::move(calling);
+}
+
 QCoro::Task<void> AppleStoreKitTransport::observe(
     Callback transactionsChanged, Callback storefrontChanged, TransactionCallback transactionUpdated)
 {

@@ -58,6 +58,8 @@ public:
     QCoro::Task<QList<AppleSignedTransaction>> unfinished() const;
     // "unfinishedBatch"; a native side without it answers "unfinished" with no unverified ones.
     QCoro::Task<AppleTransactionBatch> unfinishedBatch() const;
+    // "finish" {"transaction_id", "signed_transaction"}: the native side finishes that store transaction.
+    QCoro::Task<void> finish(AppleSignedTransaction transaction) const;
     // Takes the active lease and the channel's incoming handler, then asks the native side to start observing;
     // lasts for the life of the process. A transaction that cannot be read, or whose callback fails, runs the
     // transactions-changed callback instead; only a failure of the two plain callbacks reaches the native side.

@@ -2,44 +2,26 @@
 
 #include "api/membership/membership_purchase_read.h"
 #include "api/membership/membership_status.h"
-#include "async/serial_queue.h"
 #include "platform/storage/secure_store.h"
+#include "services/payment/keyed_serial_queues.h"
 #include "utils/json_read.h"
 
-#include <QHash>
 #include <QHashFunctions>
-
-#include <type_traits>
 
 namespace mpr = MembershipPurchaseRead;
 
 namespace {
 
-// Storage key to the queue of that key's operations, for as long as some are queued or running.
-QHash<QString, std::shared_ptr<SerialQueue>> &purchaseJournalQueues()
+// The queues of the journal's storage keys, shared by every instance.
+KeyedSerialQueues &purchaseJournalQueues()
 {
-    static QHash<QString, std::shared_ptr<SerialQueue>> queues;
+    static KeyedSerialQueues queues;
     return queues;
 }
 
 template<typename T> QCoro::Task<T> onPurchaseJournalKey(QString key, std::function<QCoro::Task<T>()> action)
 {
-    auto &queues = purchaseJournalQueues();
-    std::shared_ptr<SerialQueue> queue = queues.value(key);
-    if (!queue) {
-        queue = std::make_shared<SerialQueue>();
-        queues.insert(key, queue);
-    }
-    auto turn = queue->enqueue<T>(std::move(action));
-    const auto forget = qScopeGuard([&key, &queue] {
-        auto &live = purchaseJournalQueues();
-        if (live.value(key) == queue && queue->pending() == 0)
-            live.remove(key);
-    });
-    if constexpr (std::is_void_v<T>)
-        co_await std::move(turn);
-    else
-        co_return co_await std::move(turn);
+    return purchaseJournalQueues().run<T>(std::move(key), std::move(action));
 }
 
 Json purchaseJournalOptional(const std::optional<QString> &value)
@@ -133,6 +115,17 @@ QString purchaseJournalStorageKey(const PurchaseJournalScope &scope)
     return QStringLiteral("membership_purchase_v1_") + scope.key();
 }
 
+void requireStoredJournalHeader(const Json &value, const PurchaseJournalScope &scope)
+try {
+    if (!value.is_object())
+        throwMembershipPaymentDataError();
+    const Json *version = JsonRead::findPresent(value, "version");
+    if (!version || !JsonRead::numberEquals(*version, 1) || mpr::nonBlankText(value, "scope") != scope.key())
+        throwMembershipPaymentDataError();
+} catch (const JsonFormatError &) {
+    throwMembershipPaymentDataError();
+}
+
 PurchaseJournalRecord PurchaseJournalRecord::copy(const Changes &changes) const
 {
     PurchaseJournalRecord next = *this;
@@ -182,11 +175,7 @@ Json PurchaseJournalRecord::toJson() const
 
 PurchaseJournalRecord PurchaseJournalRecord::decode(const Json &value, const PurchaseJournalScope &scope)
 try {
-    if (!value.is_object())
-        throwMembershipPaymentDataError();
-    const Json *version = JsonRead::findPresent(value, "version");
-    if (!version || !JsonRead::numberEquals(*version, 1) || mpr::nonBlankText(value, "scope") != scope.key())
-        throwMembershipPaymentDataError();
+    requireStoredJournalHeader(value, scope);
     const QString operationId = mpr::nonBlankText(value, "operation_id");
     const Json &payload = JsonRead::requireObject(value, "payload");
     PurchaseJournalRecord record { scope, PurchaseCommand(operationId, payload), mpr::nonBlankText(value, "stage"),
@@ -237,5 +226,5 @@ QCoro::Task<bool> SecurePurchaseJournal::adoptOriginalIfAvailable(PurchaseJourna
 
 int SecurePurchaseJournal::busyKeyCount()
 {
-    return int(purchaseJournalQueues().size());
+    return purchaseJournalQueues().busyKeyCount();
 }

@@ -39,6 +39,10 @@ private:
 // The secure-store key of a scope's journal: "membership_purchase_v1_" and the scope key.
 [[nodiscard]] QString purchaseJournalStorageKey(const PurchaseJournalScope &scope);
 
+// Throws the invalidResponse ApiException "会员支付数据暂时无法读取，请重试" unless the stored value is an object
+// whose "version" is 1 and whose "scope" is the scope's key (the first members of every journal's value).
+void requireStoredJournalHeader(const Json &value, const PurchaseJournalScope &scope);
+
 // The stages the journal itself reads; the coordinator writes others too.
 namespace PurchaseJournalStage {
 inline constexpr char kLaunchRequested[] = "launch_requested";

@@ -134,11 +134,11 @@ TEST(DesktopSocialNotificationSyncTest, ACycleReadsAtMostFourPagesAndTheNextGoes
 
 TEST(DesktopSocialNotificationSyncTest, EventsAndRoutesFollowTheirTables)
 {
-    EXPECT_THROW(DesktopSocialPage::decode(pageOf({ event(1, "friend.poke", "friend_requests") }, 1)), JsonFormatError);
-    EXPECT_THROW(DesktopSocialPage::decode(pageOf({ event(0, "friend.request", "friend_requests") }, 1)), JsonFormatError);
+    EXPECT_THROW((void)DesktopSocialPage::decode(pageOf({ event(1, "friend.poke", "friend_requests") }, 1)), JsonFormatError);
+    EXPECT_THROW((void)DesktopSocialPage::decode(pageOf({ event(0, "friend.request", "friend_requests") }, 1)), JsonFormatError);
     Json items = pageOf({}, 1);
     items["items"] = Json::object();
-    EXPECT_THROW(DesktopSocialPage::decode(items), JsonFormatError);
+    EXPECT_THROW((void)DesktopSocialPage::decode(items), JsonFormatError);
 
     Json quiet = event(3, "group.transfer", "group_detail");
     quiet["notify"] = "true";

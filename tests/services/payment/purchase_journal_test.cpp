@@ -27,8 +27,9 @@ PurchaseJournalScope journalScope(const char *account = "u1")
 
 PurchaseJournalRecord journalRecord(const char *stage, const char *attempt = "a-1", const PurchaseJournalScope &scope = journalScope())
 {
-    PurchaseJournalRecord record { scope, PurchaseCommand(QStringLiteral("op-1"), Json { { "quote_id", "q1" } }),
-        QString::fromLatin1(stage) };
+    PurchaseJournalRecord record { .scope = scope,
+        .command = PurchaseCommand(QStringLiteral("op-1"), Json { { "quote_id", "q1" } }),
+        .stage = QString::fromLatin1(stage) };
     record.orderId = QStringLiteral("o-1");
     record.intentId = QStringLiteral("i-1");
     if (attempt)
@@ -285,8 +286,9 @@ TEST(SecurePurchaseJournalTest, AdoptionTakesTheScopeOnlyWhenNothingIsUnresolved
         { "restore stored", journalRecord("restore_registered"), false },
         { "cancellation stored", journalRecord("cancellation_pending"), false },
     };
-    PurchaseJournalRecord adopted { journalScope(), PurchaseCommand(QStringLiteral("op-7"), Json { { "product_id", "membership_year" } }),
-        QStringLiteral("intent_creating") };
+    PurchaseJournalRecord adopted { .scope = journalScope(),
+        .command = PurchaseCommand(QStringLiteral("op-7"), Json { { "product_id", "membership_year" } }),
+        .stage = QStringLiteral("intent_creating") };
     adopted.orderId = QStringLiteral("o-7");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
