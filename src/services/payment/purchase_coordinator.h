@@ -102,6 +102,22 @@ public:
 
     void dispose();
 
+    // Restore, subscription management, observation and private state.
+    // Registers a new restore (journaled first) and, once the server accepted it, has the channel enumerate it.
+    [[nodiscard]] QCoro::Task<void> restore();
+    // Enumerates the registered restore waiting for it (canContinueRestore).
+    [[nodiscard]] QCoro::Task<void> continueRestore();
+    [[nodiscard]] bool canContinueRestore() const;
+    // Opens the platform's subscription management.
+    [[nodiscard]] QCoro::Task<void> manage();
+    // The observing screen gave a visibility callback and it answers true.
+    [[nodiscard]] bool orderObservationVisible() const;
+    // Forgets every private purchase fact of the session (after an access denial): every step in flight becomes
+    // stale, and the next action reads the journal again. The journal itself is kept.
+    void hidePrivateState();
+    // The command's payload has "kind" "restore_apple".
+    [[nodiscard]] static bool isRestoreCommand(const PurchaseCommand &command);
+
 private:
     [[nodiscard]] bool current() const;
     [[nodiscard]] bool isCurrentEpoch(qint64 epoch) const;
@@ -144,4 +160,22 @@ private:
     std::optional<quint64> m_observationToken;
     std::function<bool()> m_observationVisible;
     quint64 m_lastObservationToken = 0;
+
+    // Restore, subscription management, observation and private state.
+    friend class PurchaseCoordinatorRestoreTestAccess;
+    // The query of a held restore record, with its own busy flag and failure texts; the query of the original
+    // operation hands a "restore_apple" record over to it.
+    QCoro::Task<void> queryRestoreOriginal();
+    QCoro::Task<void> readRestoreOperation(qint64 epoch);
+    void showRestoreQueryFailure(const std::exception_ptr &error);
+    // The restore case of retrying the original: registers the stored restore command again (same operation id)
+    // and stops before the enumeration. Shows its own failures.
+    QCoro::Task<void> retryRestoreRegistration();
+    // Whether the enumeration may follow the registration reply.
+    QCoro::Task<bool> acceptRestoreRegistration(MembershipRestoreResult result);
+    QCoro::Task<void> enumerateRestore();
+    QCoro::Task<void> storeRestoreStage(const char *stage);
+    void showRestoreDenial();
+    std::optional<QString> m_restoreOperationId; // registered, not yet enumerated
+    bool m_restoreRetryable = false;
 };
