@@ -12,10 +12,26 @@
 
 #include <gtest/gtest.h>
 
+// Reaches the restore steps that the query and the retry of the original operation hand over to.
+class PurchaseCoordinatorRestoreTestAccess final {
+public:
+    static QCoro::Task<void> query(PurchaseCoordinator &coordinator) { return coordinator.queryRestoreOriginal(); }
+    // As retrying the original does: busy while it runs, published when it ends.
+    static QCoro::Task<void> retry(PurchaseCoordinator &coordinator)
+    {
+        coordinator.m_s.running = true;
+        coordinator.notify();
+        co_await coordinator.retryRestoreRegistration();
+        coordinator.m_s.running = false;
+        coordinator.notify();
+    }
+};
+
 namespace {
 
 using testsupport::FakeResponse;
 using testsupport::RecordedRequest;
+using Access = PurchaseCoordinatorRestoreTestAccess;
 
 const QString kRestoresPath = QStringLiteral("/api/v1/payments/apple/restores");
 const QString kOperationsPath = QStringLiteral("/api/v1/me/membership-operations/");
@@ -163,12 +179,370 @@ struct RestoreCoordinatorFixture : testsupport::NetworkClientFixture {
             record.orderId = QString::fromLatin1(orderId);
         store->setValue(purchaseJournalStorageKey(scope), QString::fromStdString(record.toJson().dump()));
     }
+    // Reads the journal and queries its restore once (recovering queries a held original by itself where the
+    // query of the original operation reads restores).
+    void recoverAndQuery(PurchaseCoordinator &coordinator)
+    {
+        testsupport::runTask(coordinator.recover());
+        if (reads() == 0)
+            testsupport::runTask(Access::query(coordinator));
+    }
     [[nodiscard]] int posts() const { return server.requestCount(QStringLiteral("POST"), kRestoresPath); }
     [[nodiscard]] int reads() const
     {
         return server.requestCount(QStringLiteral("GET"), kOperationsPath + QStringLiteral("r-1"));
     }
 };
+
+TEST(PurchaseCoordinatorRestoreTest, JournalsTheRestoreBeforeEachStepAndReadsItsResultBack)
+{
+    RestoreCoordinatorFixture f;
+    auto coordinator = f.coordinator();
+    testsupport::runTask(coordinator->restore());
+
+    ASSERT_EQ(f.posts(), 1);
+    const RecordedRequest &post = f.server.requests().first();
+    EXPECT_EQ(post.header("Idempotency-Key"), QByteArray("r-1"));
+    EXPECT_EQ(post.json, (Json { { "kind", "restore_apple" }, { "operation_id", "r-1" } }));
+    EXPECT_EQ(f.stagesWhenPosted, (std::vector<std::optional<QString>> { QStringLiteral("restore_registering") }));
+    EXPECT_EQ(f.channel->enumerated, (std::vector<QString> { QStringLiteral("r-1") }));
+    EXPECT_EQ(f.stagesWhenEnumerated, (std::vector<std::optional<QString>> { QStringLiteral("restore_requested") }));
+    EXPECT_EQ(f.reads(), 1);
+
+    const PurchaseCoordinatorState &state = coordinator->state();
+    EXPECT_EQ(state.phase, PurchaseFlowPhase::delivered);
+    ASSERT_TRUE(state.restoreResult);
+    EXPECT_EQ(state.restoreResult->outcome(), RestoreOutcome::restored);
+    EXPECT_FALSE(state.restoreRecoveryReason);
+    EXPECT_FALSE(state.message);
+    EXPECT_FALSE(state.running);
+    EXPECT_FALSE(state.querying);
+    EXPECT_EQ(f.storedStage(), QStringLiteral("terminal"));
+    EXPECT_FALSE(coordinator->canContinueRestore());
+}
+
+TEST(PurchaseCoordinatorRestoreTest, AFailedJournalWriteSendsNothing)
+{
+    RestoreCoordinatorFixture f;
+    f.store->setFailure(InMemorySecureStore::Operation::Write, ClientError::Kind::Storage);
+    auto coordinator = f.coordinator();
+    testsupport::runTask(coordinator->restore());
+
+    EXPECT_TRUE(f.server.requests().isEmpty());
+    EXPECT_TRUE(f.channel->enumerated.empty());
+    EXPECT_FALSE(f.stored());
+    const PurchaseCoordinatorState &state = coordinator->state();
+    EXPECT_EQ(state.phase, PurchaseFlowPhase::unknown);
+    EXPECT_EQ(state.restoreRecoveryReason, RestoreRecoveryReason::registrationUncertain);
+    EXPECT_EQ(state.message, QStringLiteral("恢复结果待核验，不能确认无可恢复购买"));
+    EXPECT_FALSE(state.running);
+}
+
+TEST(PurchaseCoordinatorRestoreTest, ALostRegistrationReplyIsReadBackAndRegisteredAgainUnderTheSameId)
+{
+    RestoreCoordinatorFixture f;
+    auto coordinator = f.coordinator();
+    f.server.onPrefix(QStringLiteral("POST"), kRestoresPath,
+        testsupport::always(FakeResponse::raw(503, QByteArrayLiteral("unavailable"))));
+    testsupport::runTask(coordinator->restore());
+    EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::unknown);
+    EXPECT_EQ(coordinator->state().restoreRecoveryReason, RestoreRecoveryReason::registrationUncertain);
+    EXPECT_EQ(f.storedStage(), QStringLiteral("restore_registering"));
+    EXPECT_TRUE(f.channel->enumerated.empty());
+
+    // The server never got it: the query allows one registration of the same restore again.
+    f.operationReply = Json { { "state", "not_found" }, { "operation_id", "r-1" } };
+    testsupport::runTask(Access::query(*coordinator));
+    EXPECT_EQ(coordinator->state().restoreRecoveryReason, RestoreRecoveryReason::operationNotFound);
+    EXPECT_EQ(
+        coordinator->state().message, QStringLiteral("当前服务未找到原恢复登记，可重试登记同一次恢复；不会新建购买。"));
+
+    f.server.onPrefix(QStringLiteral("POST"), kRestoresPath, [&f](const RecordedRequest &) {
+        f.stagesWhenPosted.push_back(f.storedStage());
+        return FakeResponse::envelope(f.registrationReply);
+    });
+    testsupport::runTask(Access::retry(*coordinator));
+    ASSERT_EQ(f.posts(), 2);
+    EXPECT_EQ(f.server.requests().last().header("Idempotency-Key"), QByteArray("r-1"));
+    EXPECT_EQ(f.server.requests().last().json->value("operation_id", ""), "r-1");
+    EXPECT_EQ(f.stagesWhenPosted.back(), QStringLiteral("restore_registering"));
+    // The retry stops before the enumeration; the user continues it.
+    EXPECT_EQ(coordinator->state().message, QStringLiteral("原恢复登记已核验，请明确继续系统恢复"));
+    EXPECT_EQ(f.storedStage(), QStringLiteral("restore_registered"));
+    EXPECT_TRUE(f.channel->enumerated.empty());
+    ASSERT_TRUE(coordinator->canContinueRestore());
+
+    f.operationReply = restoreOperation("succeeded", restoreResult("succeeded", true, true, 1));
+    testsupport::runTask(coordinator->continueRestore());
+    EXPECT_EQ(f.channel->enumerated, (std::vector<QString> { QStringLiteral("r-1") }));
+    EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::delivered);
+    EXPECT_EQ(f.storedStage(), QStringLiteral("terminal"));
+    EXPECT_EQ(f.posts(), 2);
+}
+
+TEST(PurchaseCoordinatorRestoreTest, ARegistrationReadBackAsAcceptedWaitsForAnExplicitContinuation)
+{
+    RestoreCoordinatorFixture f;
+    f.storeRecord("restore_registering");
+    f.operationReply = restoreOperation("succeeded", restoreResult("accepted", false, false));
+    auto coordinator = f.coordinator();
+    f.recoverAndQuery(*coordinator);
+
+    EXPECT_EQ(coordinator->state().message, QStringLiteral("原恢复登记已核验，请明确继续系统恢复"));
+    EXPECT_EQ(f.storedStage(), QStringLiteral("restore_registered"));
+    EXPECT_TRUE(coordinator->canContinueRestore());
+    EXPECT_EQ(f.posts(), 0);
+    EXPECT_TRUE(f.channel->enumerated.empty());
+}
+
+TEST(PurchaseCoordinatorRestoreTest, RegistrationRepliesDecideWhatFollows)
+{
+    struct Case {
+        const char *name;
+        Json reply;
+        PurchaseFlowPhase phase;
+        std::optional<RestoreRecoveryReason> reason;
+        const char *message;
+        const char *stage;
+    };
+    Json otherOperation = restoreResult("processing", false, false);
+    otherOperation["operation_id"] = "r-other";
+    const char *inconsistent = "恢复登记返回的数据不一致，请查询原操作或查看购买帮助。";
+    const std::vector<Case> cases = {
+        { "another operation's reply", otherOperation, PurchaseFlowPhase::unknown, RestoreRecoveryReason::invalidResult,
+            inconsistent, "restore_registering" },
+        { "recorded but not complete", restoreResult("succeeded", false, true, 1), PurchaseFlowPhase::unknown,
+            RestoreRecoveryReason::invalidResult, inconsistent, "restore_registering" },
+        { "an unknown state", restoreResult("unknown", false, false), PurchaseFlowPhase::unknown,
+            RestoreRecoveryReason::invalidResult, inconsistent, "restore_registering" },
+        { "registration failed", restoreResult("failed", false, false), PurchaseFlowPhase::stopped,
+            RestoreRecoveryReason::registrationFailed, "恢复登记失败，请查看购买帮助；本次未继续系统恢复", "terminal" },
+        { "enumerated already, nothing to restore", restoreResult("succeeded", true, true), PurchaseFlowPhase::stopped,
+            std::nullopt, nullptr, "terminal" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreCoordinatorFixture f;
+        f.registrationReply = c.reply;
+        auto coordinator = f.coordinator();
+        testsupport::runTask(coordinator->restore());
+
+        const PurchaseCoordinatorState &state = coordinator->state();
+        EXPECT_EQ(state.phase, c.phase);
+        EXPECT_EQ(state.restoreRecoveryReason, c.reason);
+        EXPECT_EQ(state.message, c.message ? std::optional<QString>(QString::fromUtf8(c.message)) : std::nullopt);
+        EXPECT_EQ(f.storedStage(), QString::fromLatin1(c.stage));
+        EXPECT_TRUE(f.channel->enumerated.empty());
+        EXPECT_EQ(f.reads(), 0);
+        EXPECT_FALSE(coordinator->canContinueRestore());
+    }
+}
+
+TEST(PurchaseCoordinatorRestoreTest, AFailedEnumerationLeavesTheSystemRestoreUncertain)
+{
+    RestoreCoordinatorFixture f;
+    f.channel->restoreFailure = std::make_exception_ptr(PlatformChannelError(
+        PlatformChannelError::Kind::platform, QStringLiteral("restore_failed"), QStringLiteral("x")));
+    auto coordinator = f.coordinator();
+    testsupport::runTask(coordinator->restore());
+    EXPECT_EQ(f.storedStage(), QStringLiteral("restore_requested"));
+    EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::unknown);
+    EXPECT_EQ(coordinator->state().restoreRecoveryReason, RestoreRecoveryReason::systemRestoreUncertain);
+    EXPECT_EQ(coordinator->state().message, QStringLiteral("恢复结果待核验，不能确认无可恢复购买"));
+    EXPECT_FALSE(coordinator->state().restoreResult);
+    EXPECT_EQ(f.reads(), 0);
+
+    // Read back as registered and not yet enumerated, it may be continued; the same failure then says so.
+    f.operationReply = restoreOperation("succeeded", restoreResult("processing", false, false));
+    testsupport::runTask(Access::query(*coordinator));
+    EXPECT_EQ(coordinator->state().message, QStringLiteral("上次系统恢复尚未完成，可继续同一次恢复，不会新建购买。"));
+    ASSERT_TRUE(coordinator->canContinueRestore());
+    testsupport::runTask(coordinator->continueRestore());
+    EXPECT_EQ(f.channel->enumerated.size(), 2U);
+    EXPECT_EQ(coordinator->state().restoreRecoveryReason, RestoreRecoveryReason::systemRestoreUncertain);
+    EXPECT_EQ(coordinator->state().message, QStringLiteral("系统恢复结果待核验，请查询原操作"));
+    EXPECT_FALSE(coordinator->state().running);
+    EXPECT_EQ(f.posts(), 1);
+}
+
+TEST(PurchaseCoordinatorRestoreTest, TheRestoreOperationReadBackIsCheckedAgainstTheJournal)
+{
+    struct Case {
+        const char *name;
+        const char *stage;
+        std::function<FakeResponse()> reply;
+        PurchaseFlowPhase phase;
+        std::optional<RestoreRecoveryReason> reason;
+        const char *message;
+        const char *storedStage;
+        bool retryable;
+    };
+    const auto answer = [](Json operation) { return [operation] { return FakeResponse::envelope(operation); }; };
+    Json otherKind = restoreOperation("processing", std::nullopt);
+    otherKind["kind"] = "create_purchase_intent";
+    Json notFoundWithResult = restoreOperation("not_found", restoreResult("processing", false, false));
+    Json earlyFinal = restoreOperation("processing", restoreResult("succeeded", true, false, 1));
+    const char *queryInconsistent = "恢复结果数据不一致，暂不能继续恢复；请查询原操作或查看购买帮助。";
+    const std::vector<Case> cases = {
+        { "not found while requested", "restore_requested",
+            answer(Json { { "state", "not_found" }, { "operation_id", "r-1" } }), PurchaseFlowPhase::unknown,
+            RestoreRecoveryReason::operationNotFound, "当前服务未找到原恢复登记，可重试登记同一次恢复；不会新建购买。",
+            "restore_requested", true },
+        { "not found after the end", "terminal", answer(Json { { "state", "not_found" }, { "operation_id", "r-1" } }),
+            PurchaseFlowPhase::unknown, RestoreRecoveryReason::operationNotFound,
+            "当前服务未找到原恢复登记，请核对当前账号和服务环境，或查看购买帮助。", "terminal", false },
+        { "unknown", "restore_requested", answer(restoreOperation("unknown", std::nullopt)), PurchaseFlowPhase::unknown,
+            RestoreRecoveryReason::operationUnknown, "当前服务尚不能确认原恢复登记状态，请稍后查询原操作。",
+            "restore_requested", false },
+        { "no result", "restore_enumerated", answer(restoreOperation("succeeded", std::nullopt)),
+            PurchaseFlowPhase::unknown, RestoreRecoveryReason::missingResult,
+            "原恢复操作缺少核验结果，请稍后查询原操作或查看购买帮助。", "restore_enumerated", false },
+        { "rejected", "restore_requested", answer(restoreOperation("rejected", std::nullopt)),
+            PurchaseFlowPhase::stopped, std::nullopt, "恢复请求已被拒绝，请查看最新条件", "terminal", false },
+        { "another kind", "restore_requested", answer(otherKind), PurchaseFlowPhase::unknown,
+            RestoreRecoveryReason::invalidResult, queryInconsistent, "restore_requested", false },
+        { "a result in an undecided state", "restore_requested", answer(notFoundWithResult), PurchaseFlowPhase::unknown,
+            RestoreRecoveryReason::invalidResult, queryInconsistent, "restore_requested", false },
+        { "a final result of an open operation", "restore_enumerated", answer(earlyFinal), PurchaseFlowPhase::unknown,
+            RestoreRecoveryReason::invalidResult, queryInconsistent, "restore_enumerated", false },
+        { "the network failed", "restore_requested", [] { return FakeResponse::raw(503, QByteArrayLiteral("down")); },
+            PurchaseFlowPhase::unknown, RestoreRecoveryReason::queryFailed,
+            "恢复结果读取失败，请检查网络后查询原操作或查看购买帮助。", "restore_requested", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreCoordinatorFixture f;
+        f.storeRecord(c.stage);
+        f.server.onPrefix(
+            QStringLiteral("GET"), kOperationsPath, [reply = c.reply](const RecordedRequest &) { return reply(); });
+        auto coordinator = f.coordinator();
+        f.recoverAndQuery(*coordinator);
+
+        const PurchaseCoordinatorState &state = coordinator->state();
+        EXPECT_EQ(f.reads(), 1);
+        EXPECT_EQ(state.phase, c.phase);
+        EXPECT_EQ(state.restoreRecoveryReason, c.reason);
+        EXPECT_EQ(state.message, QString::fromUtf8(c.message));
+        EXPECT_EQ(f.storedStage(), QString::fromLatin1(c.storedStage));
+        EXPECT_FALSE(state.restoreResult);
+        EXPECT_FALSE(state.pendingOperationId);
+        EXPECT_FALSE(state.querying);
+        EXPECT_EQ(bool(state.queryError),
+            c.reason == RestoreRecoveryReason::invalidResult || c.reason == RestoreRecoveryReason::queryFailed);
+
+        // Only a restore the server lost while one of its stages was stored may be registered again.
+        testsupport::runTask(Access::retry(*coordinator));
+        EXPECT_EQ(f.posts(), c.retryable ? 1 : 0);
+    }
+}
+
+TEST(PurchaseCoordinatorRestoreTest, AFinishedEnumerationShowsItsResultAndEndsTheRecord)
+{
+    struct Case {
+        const char *name;
+        const char *stage;
+        Json result;
+        bool systemComplete;
+        const char *storedStage;
+    };
+    const std::vector<Case> cases = {
+        { "enumerated here, the server's count complete", "restore_enumerated",
+            restoreResult("succeeded", true, false, 2), true, "terminal" },
+        // The platform never confirmed its enumeration here: the server's word alone does not complete it.
+        { "still requested here", "restore_registering", restoreResult("processing", true, false, 2), false,
+            "restore_registering" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreCoordinatorFixture f;
+        f.storeRecord(c.stage);
+        f.operationReply
+            = restoreOperation(std::string(c.stage) == "restore_enumerated" ? "succeeded" : "processing", c.result);
+        auto coordinator = f.coordinator();
+        f.recoverAndQuery(*coordinator);
+
+        const PurchaseCoordinatorState &state = coordinator->state();
+        ASSERT_TRUE(state.restoreResult);
+        EXPECT_EQ(state.restoreResult->systemComplete, c.systemComplete);
+        EXPECT_FALSE(state.restoreResult->enumerationRecorded);
+        EXPECT_FALSE(state.restoreRecoveryReason);
+        EXPECT_EQ(f.storedStage(), QString::fromLatin1(c.storedStage));
+    }
+}
+
+TEST(PurchaseCoordinatorRestoreTest, AnAccessDenialHidesEveryPrivateFact)
+{
+    RestoreCoordinatorFixture f;
+    f.server.onPrefix(QStringLiteral("POST"), kRestoresPath,
+        testsupport::always(FakeResponse::json(403, Json { { "code", 40301 }, { "message", "无权访问" } })));
+    auto coordinator = f.coordinator();
+    coordinator->startObserving(QStringLiteral("o-1"), [] { return true; });
+    testsupport::runTask(coordinator->restore());
+
+    const PurchaseCoordinatorState &state = coordinator->state();
+    EXPECT_EQ(state.privateEpoch, 1);
+    EXPECT_EQ(state.phase, PurchaseFlowPhase::idle);
+    EXPECT_EQ(state.restoreRecoveryReason, RestoreRecoveryReason::permissionDenied);
+    EXPECT_EQ(state.message, QStringLiteral("当前账号无法读取原购买记录，请重新核对账号与访问权限"));
+    EXPECT_FALSE(state.record);
+    EXPECT_FALSE(state.restoreResult);
+    EXPECT_FALSE(state.observedOrderId);
+    EXPECT_FALSE(state.running);
+    EXPECT_FALSE(coordinator->recoveryReady());
+    EXPECT_FALSE(coordinator->orderObservationVisible());
+    // The journal keeps the restore; the next action reads it again and finds it unresolved.
+    EXPECT_EQ(f.storedStage(), QStringLiteral("restore_registering"));
+    f.operationReply = Json { { "state", "not_found" }, { "operation_id", "r-1" } };
+    testsupport::runTask(coordinator->restore());
+    EXPECT_TRUE(coordinator->recoveryReady());
+    EXPECT_EQ(f.posts(), 1);
+}
+
+TEST(PurchaseCoordinatorRestoreTest, ARestoreInFlightWhenPrivateStateIsHiddenWritesAndShowsNothingMore)
+{
+    RestoreCoordinatorFixture f;
+    auto coordinator = f.coordinator();
+    int notificationsSince = 0;
+    bool hidden = false;
+    f.server.onPrefix(QStringLiteral("POST"), kRestoresPath, [&](const RecordedRequest &) {
+        hidden = true;
+        coordinator->hidePrivateState();
+        return FakeResponse::envelope(f.registrationReply);
+    });
+    QObject::connect(coordinator.get(), &StateHolderBase::stateChanged, [&] { notificationsSince += hidden ? 1 : 0; });
+    testsupport::runTask(coordinator->restore());
+
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(f.storedStage(), QStringLiteral("restore_registering"));
+    EXPECT_TRUE(f.channel->enumerated.empty());
+    const PurchaseCoordinatorState &state = coordinator->state();
+    EXPECT_FALSE(state.restoreResult);
+    EXPECT_FALSE(state.message);
+    EXPECT_FALSE(state.record);
+    EXPECT_FALSE(state.running);
+    EXPECT_FALSE(coordinator->recoveryReady());
+    EXPECT_FALSE(coordinator->canContinueRestore());
+    EXPECT_EQ(notificationsSince, 2); // the hiding, then the end of the action
+}
+
+TEST(PurchaseCoordinatorRestoreTest, OnTheDisabledChannelNothingIsWrittenSentOrLogged)
+{
+    RestoreCoordinatorFixture f;
+    f.storeRecord("restore_registered");
+    f.store->clearCalls();
+    auto coordinator = f.coordinator(std::make_shared<DisabledPurchaseChannelAdapter>());
+    DebugLogCapture log;
+    testsupport::runTask(coordinator->restore());
+    testsupport::runTask(coordinator->continueRestore());
+    testsupport::runTask(coordinator->manage());
+
+    EXPECT_TRUE(f.store->calls().isEmpty());
+    EXPECT_TRUE(f.server.requests().isEmpty());
+    EXPECT_TRUE(DebugLogCapture::lines().isEmpty());
+    EXPECT_FALSE(coordinator->canContinueRestore());
+    EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::idle);
+    EXPECT_FALSE(coordinator->state().message);
+}
 
 TEST(PurchaseCoordinatorRestoreTest, AFailedSubscriptionManagementIsLoggedAndShown)
 {
