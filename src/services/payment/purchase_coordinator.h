@@ -176,6 +176,8 @@ private:
     QCoro::Task<void> enumerateRestore();
     QCoro::Task<void> storeRestoreStage(const char *stage);
     void showRestoreDenial();
+    // An access denial hides private state; anything else leaves the restore unknown for this reason and text.
+    void showRestoreFailure(const std::exception_ptr &error, RestoreRecoveryReason reason, const char *message);
     std::optional<QString> m_restoreOperationId; // registered, not yet enumerated
     bool m_restoreRetryable = false;
 };

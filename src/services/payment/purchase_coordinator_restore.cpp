@@ -97,6 +97,20 @@ void PurchaseCoordinator::showRestoreDenial()
     m_s.message = restoreText("当前账号无法读取原购买记录，请重新核对账号与访问权限");
 }
 
+void PurchaseCoordinator::showRestoreFailure(
+    const std::exception_ptr &error, RestoreRecoveryReason reason, const char *message)
+{
+    if (isMembershipAccessDenial(error)) {
+        showRestoreDenial();
+        return;
+    }
+    m_s.restoreResult.reset();
+    m_restoreOperationId.reset();
+    m_s.phase = PurchaseFlowPhase::unknown;
+    m_s.restoreRecoveryReason = reason;
+    m_s.message = restoreText(message);
+}
+
 QCoro::Task<void> PurchaseCoordinator::storeRestoreStage(const char *stage)
 {
     if (!m_s.record)
@@ -153,22 +167,15 @@ QCoro::Task<void> PurchaseCoordinator::restore()
         if (!self)
             co_return;
         if (isCurrentEpoch(epoch)) {
-            if (isMembershipAccessDenial(failure)) {
-                showRestoreDenial();
-            } else {
-                m_s.restoreResult.reset();
-                m_restoreOperationId.reset();
-                m_s.phase = PurchaseFlowPhase::unknown;
-                if (isInconsistentRestoreReply(failure)) {
-                    m_s.restoreRecoveryReason = RestoreRecoveryReason::invalidResult;
-                    m_s.message = restoreText("恢复登记返回的数据不一致，请查询原操作或查看购买帮助。");
-                } else {
-                    m_s.restoreRecoveryReason = restoreRecordStageIs(m_s.record, { RestoreJournalStage::kRequested })
+            if (isInconsistentRestoreReply(failure))
+                showRestoreFailure(failure, RestoreRecoveryReason::invalidResult,
+                    "恢复登记返回的数据不一致，请查询原操作或查看购买帮助。");
+            else
+                showRestoreFailure(failure,
+                    restoreRecordStageIs(m_s.record, { RestoreJournalStage::kRequested })
                         ? RestoreRecoveryReason::systemRestoreUncertain
-                        : RestoreRecoveryReason::registrationUncertain;
-                    m_s.message = restoreText("恢复结果待核验，不能确认无可恢复购买");
-                }
-            }
+                        : RestoreRecoveryReason::registrationUncertain,
+                    "恢复结果待核验，不能确认无可恢复购买");
         }
     }
     if (!self)
@@ -259,17 +266,9 @@ QCoro::Task<void> PurchaseCoordinator::continueRestore()
         const std::exception_ptr failure = std::current_exception();
         if (!self)
             co_return;
-        if (isCurrentEpoch(epoch)) {
-            if (isMembershipAccessDenial(failure)) {
-                showRestoreDenial();
-            } else {
-                m_s.restoreResult.reset();
-                m_restoreOperationId.reset();
-                m_s.restoreRecoveryReason = RestoreRecoveryReason::systemRestoreUncertain;
-                m_s.phase = PurchaseFlowPhase::unknown;
-                m_s.message = restoreText("系统恢复结果待核验，请查询原操作");
-            }
-        }
+        if (isCurrentEpoch(epoch))
+            showRestoreFailure(
+                failure, RestoreRecoveryReason::systemRestoreUncertain, "系统恢复结果待核验，请查询原操作");
     }
     if (!self)
         co_return;
@@ -306,20 +305,13 @@ QCoro::Task<void> PurchaseCoordinator::queryRestoreOriginal()
 
 void PurchaseCoordinator::showRestoreQueryFailure(const std::exception_ptr &error)
 {
-    if (isMembershipAccessDenial(error)) {
-        showRestoreDenial();
-        return;
-    }
-    m_s.phase = PurchaseFlowPhase::unknown;
-    m_s.restoreResult.reset();
-    m_s.pendingOperationId.reset();
-    if (isInconsistentRestoreReply(error)) {
-        m_s.restoreRecoveryReason = RestoreRecoveryReason::invalidResult;
-        m_s.message = restoreText("恢复结果数据不一致，暂不能继续恢复；请查询原操作或查看购买帮助。");
-    } else {
-        m_s.restoreRecoveryReason = RestoreRecoveryReason::queryFailed;
-        m_s.message = restoreText("恢复结果读取失败，请检查网络后查询原操作或查看购买帮助。");
-    }
+    m_s.pendingOperationId.reset(); // a restore leaves nothing for the user to query under it
+    if (isInconsistentRestoreReply(error))
+        showRestoreFailure(error, RestoreRecoveryReason::invalidResult,
+            "恢复结果数据不一致，暂不能继续恢复；请查询原操作或查看购买帮助。");
+    else
+        showRestoreFailure(
+            error, RestoreRecoveryReason::queryFailed, "恢复结果读取失败，请检查网络后查询原操作或查看购买帮助。");
 }
 
 QCoro::Task<void> PurchaseCoordinator::readRestoreOperation(qint64 epoch)
@@ -440,19 +432,11 @@ QCoro::Task<void> PurchaseCoordinator::retryRestoreRegistration()
         const std::exception_ptr failure = std::current_exception();
         if (!self || !isCurrentEpoch(epoch))
             co_return;
-        if (isMembershipAccessDenial(failure)) {
-            showRestoreDenial();
-            co_return;
-        }
-        m_s.phase = PurchaseFlowPhase::unknown;
-        m_s.restoreResult.reset();
-        m_restoreOperationId.reset();
-        if (isInconsistentRestoreReply(failure)) {
-            m_s.restoreRecoveryReason = RestoreRecoveryReason::invalidResult;
-            m_s.message = restoreText("恢复登记返回的数据不一致，请查询原操作；本次未继续系统恢复。");
-        } else {
-            m_s.restoreRecoveryReason = RestoreRecoveryReason::registrationUncertain;
-            m_s.message = restoreText("本次恢复登记结果尚未确认，请查询原操作；本次未继续系统恢复。");
-        }
+        if (isInconsistentRestoreReply(failure))
+            showRestoreFailure(failure, RestoreRecoveryReason::invalidResult,
+                "恢复登记返回的数据不一致，请查询原操作；本次未继续系统恢复。");
+        else
+            showRestoreFailure(failure, RestoreRecoveryReason::registrationUncertain,
+                "本次恢复登记结果尚未确认，请查询原操作；本次未继续系统恢复。");
     }
 }
