@@ -163,14 +163,21 @@ private:
 
     // Restore, subscription management, observation and private state.
     friend class PurchaseCoordinatorRestoreTestAccess;
-    // The query of a held restore record, with its own busy flag and failure texts; the query of the original
-    // operation hands a "restore_apple" record over to it.
-    QCoro::Task<void> queryRestoreOriginal();
-    QCoro::Task<void> readRestoreOperation(qint64 epoch);
-    void showRestoreQueryFailure(const std::exception_ptr &error);
-    // The restore case of retrying the original: registers the stored restore command again (same operation id)
-    // and stops before the enumeration. Shows its own failures.
-    QCoro::Task<void> retryRestoreRegistration();
+    // The query of a held restore record as a whole: busy flag, the read-back and its failure texts.
+    QCoro::Task<void> queryRestoreRecord();
+    // Where the original operation hands over to the restore steps, inside its busy flag and after its own
+    // clearing. The query's restore case reads the restore operation back and checks it against the journal;
+    // the retry's registers the stored restore command again (same operation id) and stops before the
+    // enumeration. Their failures reach the caller, who shows an access denial itself and any other failure with
+    // showRestoreQueryFailure or showRestoreRetryFailure.
+    QCoro::Task<void> queryRestoreOriginal(qint64 epoch);
+    QCoro::Task<void> retryRestoreRegistration(qint64 epoch);
+    void showRestoreQueryFailure(std::exception_ptr error);
+    void showRestoreRetryFailure(std::exception_ptr error);
+    // The hiding of private state after an access denial of the original operation.
+    void hideAfterAccessDenial();
+    // Clears the registered restore waiting for enumeration, the recovery reason and the restore result.
+    void forgetRestoreProgress();
     // Whether the enumeration may follow the registration reply.
     QCoro::Task<bool> acceptRestoreRegistration(MembershipRestoreResult result);
     QCoro::Task<void> enumerateRestore();
@@ -179,5 +186,5 @@ private:
     // An access denial hides private state; anything else leaves the restore unknown for this reason and text.
     void showRestoreFailure(const std::exception_ptr &error, RestoreRecoveryReason reason, const char *message);
     std::optional<QString> m_restoreOperationId; // registered, not yet enumerated
-    bool m_restoreRetryable = false;
+    bool m_restoreRetryable = false; // the server lost the restore while one of its stages was stored
 };

@@ -70,6 +70,11 @@ QCoro::Task<void> PurchaseCoordinator::manage()
     notify();
 }
 
+void PurchaseCoordinator::hideAfterAccessDenial()
+{
+    hidePrivateState();
+}
+
 void PurchaseCoordinator::hidePrivateState()
 {
     ++m_s.privateEpoch;
@@ -79,11 +84,9 @@ void PurchaseCoordinator::hidePrivateState()
     m_s.pendingOperationId.reset();
     m_intentNotFound = false;
     m_restoreRetryable = false;
-    m_restoreOperationId.reset();
-    m_s.restoreRecoveryReason.reset();
+    forgetRestoreProgress();
     m_s.order.reset();
     m_s.orderFresh = false;
-    m_s.restoreResult.reset();
     m_s.record.reset();
     m_journalRead = false;
     m_s.launchAuthorization.reset();

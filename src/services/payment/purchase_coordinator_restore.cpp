@@ -111,6 +111,13 @@ void PurchaseCoordinator::showRestoreFailure(
     m_s.message = restoreText(message);
 }
 
+void PurchaseCoordinator::forgetRestoreProgress()
+{
+    m_restoreOperationId.reset();
+    m_s.restoreRecoveryReason.reset();
+    m_s.restoreResult.reset();
+}
+
 QCoro::Task<void> PurchaseCoordinator::storeRestoreStage(const char *stage)
 {
     if (!m_s.record)
@@ -136,9 +143,7 @@ QCoro::Task<void> PurchaseCoordinator::restore()
 
     m_s.running = true;
     m_restoreRetryable = false;
-    m_restoreOperationId.reset();
-    m_s.restoreRecoveryReason.reset();
-    m_s.restoreResult.reset();
+    forgetRestoreProgress();
     m_s.message.reset();
     notify();
 
@@ -249,7 +254,7 @@ QCoro::Task<void> PurchaseCoordinator::enumerateRestore()
     co_await storeRestoreStage(RestoreJournalStage::kEnumerated);
     if (!self || !isCurrentEpoch(epoch))
         co_return;
-    co_await queryRestoreOriginal();
+    co_await queryRestoreRecord();
 }
 
 QCoro::Task<void> PurchaseCoordinator::continueRestore()
@@ -276,7 +281,7 @@ QCoro::Task<void> PurchaseCoordinator::continueRestore()
     notify();
 }
 
-QCoro::Task<void> PurchaseCoordinator::queryRestoreOriginal()
+QCoro::Task<void> PurchaseCoordinator::queryRestoreRecord()
 {
     if (!current() || m_s.querying || !m_s.record)
         co_return;
@@ -287,7 +292,7 @@ QCoro::Task<void> PurchaseCoordinator::queryRestoreOriginal()
     m_intentNotFound = false;
     m_restoreRetryable = false;
     try {
-        co_await readRestoreOperation(epoch);
+        co_await queryRestoreOriginal(epoch);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (!self)
@@ -303,7 +308,7 @@ QCoro::Task<void> PurchaseCoordinator::queryRestoreOriginal()
     notify();
 }
 
-void PurchaseCoordinator::showRestoreQueryFailure(const std::exception_ptr &error)
+void PurchaseCoordinator::showRestoreQueryFailure(std::exception_ptr error)
 {
     m_s.pendingOperationId.reset(); // a restore leaves nothing for the user to query under it
     if (isInconsistentRestoreReply(error))
@@ -314,12 +319,10 @@ void PurchaseCoordinator::showRestoreQueryFailure(const std::exception_ptr &erro
             error, RestoreRecoveryReason::queryFailed, "恢复结果读取失败，请检查网络后查询原操作或查看购买帮助。");
 }
 
-QCoro::Task<void> PurchaseCoordinator::readRestoreOperation(qint64 epoch)
+QCoro::Task<void> PurchaseCoordinator::queryRestoreOriginal(qint64 epoch)
 {
     const QPointer<PurchaseCoordinator> self(this);
-    m_restoreOperationId.reset();
-    m_s.restoreRecoveryReason.reset();
-    m_s.restoreResult.reset();
+    forgetRestoreProgress();
     m_s.message.reset();
     notify();
 
@@ -405,38 +408,33 @@ QCoro::Task<void> PurchaseCoordinator::readRestoreOperation(qint64 epoch)
         co_await storeRestoreStage(PurchaseJournalStage::kTerminal);
 }
 
-QCoro::Task<void> PurchaseCoordinator::retryRestoreRegistration()
+QCoro::Task<void> PurchaseCoordinator::retryRestoreRegistration(qint64 epoch)
 {
-    const qint64 epoch = m_s.privateEpoch;
     if (!isCurrentEpoch(epoch) || !m_s.record || !m_restoreRetryable || !isRestoreCommand(m_s.record->command))
         co_return;
     const QPointer<PurchaseCoordinator> self(this);
     m_restoreRetryable = false;
-    m_restoreOperationId.reset();
-    m_s.restoreRecoveryReason.reset();
-    m_s.restoreResult.reset();
+    forgetRestoreProgress();
     m_s.message.reset();
     const PurchaseCommand command = m_s.record->command;
-    try {
-        co_await storeRestoreStage(RestoreJournalStage::kRegistering);
-        if (!self || !isCurrentEpoch(epoch))
-            co_return;
-        auto registering = m_repository->registerRestore(command);
-        MembershipRestoreResult reply = co_await std::move(registering);
-        if (!self || !isCurrentEpoch(epoch))
-            co_return;
-        const bool accepted = co_await acceptRestoreRegistration(std::move(reply));
-        if (self && accepted && isCurrentEpoch(epoch))
-            m_s.message = restoreText("原恢复登记已核验，请明确继续系统恢复");
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (!self || !isCurrentEpoch(epoch))
-            co_return;
-        if (isInconsistentRestoreReply(failure))
-            showRestoreFailure(failure, RestoreRecoveryReason::invalidResult,
-                "恢复登记返回的数据不一致，请查询原操作；本次未继续系统恢复。");
-        else
-            showRestoreFailure(failure, RestoreRecoveryReason::registrationUncertain,
-                "本次恢复登记结果尚未确认，请查询原操作；本次未继续系统恢复。");
-    }
+    co_await storeRestoreStage(RestoreJournalStage::kRegistering);
+    if (!self || !isCurrentEpoch(epoch))
+        co_return;
+    auto registering = m_repository->registerRestore(command);
+    MembershipRestoreResult reply = co_await std::move(registering);
+    if (!self || !isCurrentEpoch(epoch))
+        co_return;
+    const bool accepted = co_await acceptRestoreRegistration(std::move(reply));
+    if (self && accepted && isCurrentEpoch(epoch))
+        m_s.message = restoreText("原恢复登记已核验，请明确继续系统恢复");
+}
+
+void PurchaseCoordinator::showRestoreRetryFailure(std::exception_ptr error)
+{
+    if (isInconsistentRestoreReply(error))
+        showRestoreFailure(error, RestoreRecoveryReason::invalidResult,
+            "恢复登记返回的数据不一致，请查询原操作；本次未继续系统恢复。");
+    else
+        showRestoreFailure(error, RestoreRecoveryReason::registrationUncertain,
+            "本次恢复登记结果尚未确认，请查询原操作；本次未继续系统恢复。");
 }

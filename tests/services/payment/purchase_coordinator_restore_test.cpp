@@ -2,6 +2,7 @@
 
 #include "api/client/api_exception.h"
 #include "api/client/network_client_fixture.h"
+#include "api/membership/membership_access_denial.h"
 #include "api/membership/membership_purchase_repository.h"
 #include "platform/channels/platform_channel_error.h"
 #include "platform/storage/in_memory_secure_store.h"
@@ -12,16 +13,28 @@
 
 #include <gtest/gtest.h>
 
-// Reaches the restore steps that the query and the retry of the original operation hand over to.
+// Reaches the restore steps that the query and the retry of the original operation hand over to, run as those
+// two do: busy while they run, an access denial hidden, any other failure shown by the restore steps.
 class PurchaseCoordinatorRestoreTestAccess final {
 public:
-    static QCoro::Task<void> query(PurchaseCoordinator &coordinator) { return coordinator.queryRestoreOriginal(); }
-    // As retrying the original does: busy while it runs, published when it ends.
+    static QCoro::Task<void> query(PurchaseCoordinator &coordinator) { return coordinator.queryRestoreRecord(); }
     static QCoro::Task<void> retry(PurchaseCoordinator &coordinator)
     {
+        const qint64 epoch = coordinator.m_s.privateEpoch;
         coordinator.m_s.running = true;
         coordinator.notify();
-        co_await coordinator.retryRestoreRegistration();
+        std::exception_ptr failure;
+        try {
+            co_await coordinator.retryRestoreRegistration(epoch);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure && coordinator.isCurrentEpoch(epoch)) {
+            if (isMembershipAccessDenial(failure))
+                coordinator.showRestoreDenial();
+            else
+                coordinator.showRestoreRetryFailure(failure);
+        }
         coordinator.m_s.running = false;
         coordinator.notify();
     }
@@ -278,6 +291,47 @@ TEST(PurchaseCoordinatorRestoreTest, ALostRegistrationReplyIsReadBackAndRegister
     EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::delivered);
     EXPECT_EQ(f.storedStage(), QStringLiteral("terminal"));
     EXPECT_EQ(f.posts(), 2);
+}
+
+TEST(PurchaseCoordinatorRestoreTest, ARetriedRegistrationThatProvesNothingStopsBeforeTheEnumeration)
+{
+    struct Case {
+        const char *name;
+        std::function<FakeResponse()> reply;
+        RestoreRecoveryReason reason;
+        const char *message;
+    };
+    Json otherOperation = restoreResult("processing", false, false);
+    otherOperation["operation_id"] = "r-other";
+    const std::vector<Case> cases = {
+        { "another operation's reply", [otherOperation] { return FakeResponse::envelope(otherOperation); },
+            RestoreRecoveryReason::invalidResult, "恢复登记返回的数据不一致，请查询原操作；本次未继续系统恢复。" },
+        { "the reply is lost", [] { return FakeResponse::raw(503, QByteArrayLiteral("down")); },
+            RestoreRecoveryReason::registrationUncertain,
+            "本次恢复登记结果尚未确认，请查询原操作；本次未继续系统恢复。" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreCoordinatorFixture f;
+        f.storeRecord("restore_requested");
+        f.operationReply = Json { { "state", "not_found" }, { "operation_id", "r-1" } };
+        f.server.onPrefix(
+            QStringLiteral("POST"), kRestoresPath, [reply = c.reply](const RecordedRequest &) { return reply(); });
+        auto coordinator = f.coordinator();
+        f.recoverAndQuery(*coordinator);
+        testsupport::runTask(Access::retry(*coordinator));
+
+        EXPECT_EQ(f.posts(), 1);
+        EXPECT_EQ(f.storedStage(), QStringLiteral("restore_registering"));
+        EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::unknown);
+        EXPECT_EQ(coordinator->state().restoreRecoveryReason, c.reason);
+        EXPECT_EQ(coordinator->state().message, QString::fromUtf8(c.message));
+        EXPECT_FALSE(coordinator->canContinueRestore());
+        EXPECT_TRUE(f.channel->enumerated.empty());
+        // The flag went with the retry: a second one needs a query that finds the restore missing again.
+        testsupport::runTask(Access::retry(*coordinator));
+        EXPECT_EQ(f.posts(), 1);
+    }
 }
 
 TEST(PurchaseCoordinatorRestoreTest, ARegistrationReadBackAsAcceptedWaitsForAnExplicitContinuation)
