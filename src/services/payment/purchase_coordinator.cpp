@@ -136,13 +136,6 @@ QCoro::Task<void> PurchaseCoordinator::recover()
         co_await queryHeldOriginal();
 }
 
-void PurchaseCoordinator::onChannelObservation(const PurchaseChannelObservation &observation)
-{
-    // Observations start the query of the original operation with the observation steps; until then they
-    // change nothing.
-    (void)observation;
-}
-
 QCoro::Task<void> PurchaseCoordinator::purchase(PurchaseCommand command)
 {
     const qint64 epoch = m_s.privateEpoch;

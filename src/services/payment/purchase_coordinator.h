@@ -129,6 +129,21 @@ public:
     // untouched, with its confirmed CNY price.
     [[nodiscard]] static bool adoptableOrder(const MembershipPurchaseOrder &order);
     // ---- end of the original operation ----
+    // Restore, subscription management, observation and private state.
+    // Registers a new restore (journaled first) and, once the server accepted it, has the channel enumerate it.
+    [[nodiscard]] QCoro::Task<void> restore();
+    // Enumerates the registered restore waiting for it (canContinueRestore).
+    [[nodiscard]] QCoro::Task<void> continueRestore();
+    [[nodiscard]] bool canContinueRestore() const;
+    // Opens the platform's subscription management.
+    [[nodiscard]] QCoro::Task<void> manage();
+    // The observing screen gave a visibility callback and it answers true.
+    [[nodiscard]] bool orderObservationVisible() const;
+    // Forgets every private purchase fact of the session (after an access denial): every step in flight becomes
+    // stale, and the next action reads the journal again. The journal itself is kept.
+    void hidePrivateState();
+    // The command's payload has "kind" "restore_apple".
+    [[nodiscard]] static bool isRestoreCommand(const PurchaseCommand &command);
 
 private:
     [[nodiscard]] bool current() const;
@@ -180,15 +195,7 @@ private:
     void showAccessDenied(const char *message);
     // A denial of a query or retry of the original: hidden, with its message (and reason for a restore).
     bool showOriginalDenied(const std::exception_ptr &failure, bool restore);
-    // Where the original operation hands over to the restore steps and to the hiding of private state.
-    void hideAfterAccessDenial();
-    void forgetRestoreProgress();
-    QCoro::Task<void> queryRestoreOriginal(qint64 epoch);
-    QCoro::Task<void> retryRestoreRegistration(qint64 epoch);
-    void showRestoreQueryFailure(std::exception_ptr failure);
-    void showRestoreRetryFailure(std::exception_ptr failure);
     bool m_launchNotFound = false;
-    bool m_restoreRetryable = false;
     std::optional<PurchaseAttemptOutcome> m_attemptOutcome;
     std::optional<QString> m_attemptOutcomeOperationId;
     std::optional<qint64> m_attemptOutcomeEpoch;
@@ -208,4 +215,29 @@ private:
     std::optional<quint64> m_observationToken;
     std::function<bool()> m_observationVisible;
     quint64 m_lastObservationToken = 0;
+
+    // Restore, subscription management, observation and private state.
+    friend class PurchaseCoordinatorRestoreTestAccess;
+    // Where the original operation hands over to the restore steps, inside its busy flag and after its own
+    // clearing. The query's restore case reads the restore operation back and checks it against the journal;
+    // the retry's registers the stored restore command again (same operation id) and stops before the
+    // enumeration. Their failures reach the caller, who shows an access denial itself and any other failure with
+    // showRestoreQueryFailure or showRestoreRetryFailure.
+    QCoro::Task<void> queryRestoreOriginal(qint64 epoch);
+    QCoro::Task<void> retryRestoreRegistration(qint64 epoch);
+    void showRestoreQueryFailure(std::exception_ptr error);
+    void showRestoreRetryFailure(std::exception_ptr error);
+    // The hiding of private state after an access denial of the original operation.
+    void hideAfterAccessDenial();
+    // Clears the registered restore waiting for enumeration, the recovery reason and the restore result.
+    void forgetRestoreProgress();
+    // Whether the enumeration may follow the registration reply.
+    QCoro::Task<bool> acceptRestoreRegistration(MembershipRestoreResult result);
+    QCoro::Task<void> enumerateRestore();
+    QCoro::Task<void> storeRestoreStage(const char *stage);
+    void showRestoreDenial();
+    // An access denial hides private state; anything else leaves the restore unknown for this reason and text.
+    void showRestoreFailure(const std::exception_ptr &error, RestoreRecoveryReason reason, const char *message);
+    std::optional<QString> m_restoreOperationId; // registered, not yet enumerated
+    bool m_restoreRetryable = false; // the server lost the restore while one of its stages was stored
 };

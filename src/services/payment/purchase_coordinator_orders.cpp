@@ -207,26 +207,3 @@ void PurchaseCoordinator::onTransitionTimer()
     if (m_s.order)
         fireAndForget(refreshOrder(m_s.order->orderId));
 }
-
-quint64 PurchaseCoordinator::startObserving(QString orderId, std::function<bool()> isVisible)
-{
-    stopObserving();
-    const quint64 token = ++m_lastObservationToken;
-    m_observationToken = token;
-    m_observationVisible = std::move(isVisible);
-    if (!current())
-        return token;
-    m_s.observedOrderId = std::move(orderId);
-    scheduleOrderTransition();
-    return token;
-}
-
-void PurchaseCoordinator::stopObserving(std::optional<quint64> token)
-{
-    if (token && token != m_observationToken)
-        return;
-    m_observationToken.reset();
-    m_observationVisible = {};
-    cancelOrderTransition();
-    m_s.observedOrderId.reset();
-}

@@ -18,12 +18,6 @@ namespace {
 constexpr char kLaunchPreparingStage[] = "launch_preparing";
 constexpr char kReadyToLaunchStage[] = "ready_to_launch";
 
-bool isRestoreCommand(const PurchaseCommand &command)
-{
-    const auto kind = command.payload().find("kind");
-    return kind != command.payload().end() && kind->is_string() && kind->get<std::string>() == "restore_apple";
-}
-
 bool undecidedOperation(const PurchaseOperation &operation)
 {
     return operation.state == QLatin1String("not_found") || operation.state == QLatin1String("unknown");

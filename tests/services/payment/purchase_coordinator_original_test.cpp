@@ -201,7 +201,7 @@ TEST(PurchaseOriginalTest, AnUndecidedCreationAllowsNoRetryAndAFailedQueryKeepsT
         const char *name;
         std::function<void(OriginalOperationFixture &)> arrange;
         const char *message;
-        bool pending;
+        bool pending; // the operation id stays pending; a denial hides the journal's facts until it is read again
     };
     const std::vector<Case> cases = {
         { "the server cannot tell yet",
@@ -230,7 +230,7 @@ TEST(PurchaseOriginalTest, AnUndecidedCreationAllowsNoRetryAndAFailedQueryKeepsT
         auto coordinator = f.coordinator(std::make_shared<LaunchingPurchaseChannel>());
         testsupport::runTask(coordinator->recover());
 
-        EXPECT_TRUE(coordinator->recoveryReady());
+        EXPECT_EQ(coordinator->recoveryReady(), c.pending);
         EXPECT_EQ(shown(coordinator->state().message), shown(QString::fromUtf8(c.message)));
         EXPECT_EQ(coordinator->state().pendingOperationId.has_value(), c.pending);
         EXPECT_FALSE(coordinator->canRetryOriginal());
