@@ -1,0 +1,450 @@
+#include "viewmodels/membership/membership_purchase_controller.h"
+
+#include "api/client/api_exception.h"
+#include "api/client/network_client_fixture.h"
+#include "api/membership/membership_purchase_repository.h"
+#include "async/fire_and_forget.h"
+#include "platform/storage/in_memory_secure_store.h"
+#include "services/payment/purchase_channel.h"
+#include "services/payment/purchase_journal.h"
+#include "stores/membership/current_user_membership_store.h"
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+#include "viewmodels/membership/membership_transaction_sync.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::FakeResponse;
+using testsupport::RecordedRequest;
+using testsupport::runUntilIdle;
+using testsupport::runUntilSettled;
+
+const QString kControllerMembershipPath = QStringLiteral("/api/v1/me/membership");
+const QString kControllerCatalogPath = QStringLiteral("/api/v1/membership/catalog");
+const QString kControllerOrderPath = QStringLiteral("/api/v1/me/payment-orders/o-1");
+const QString kControllerBase = QStringLiteral("https://api.example.com/api/v1");
+
+Json controllerStatus(const char *revision, const char *nextTransition = nullptr)
+{
+    Json data { { "entitlement_revision", revision }, { "server_time", "2024-05-10T00:00:00Z" }, { "active_now", false },
+        { "purchase_eligible", false }, { "purchase_reason", "display_only" }, { "future_intervals", Json::array() },
+        { "sources", Json::array() } };
+    if (nextTransition)
+        data["next_transition_at"] = nextTransition;
+    return data;
+}
+
+Json controllerCatalog(const char *terms = "t-3")
+{
+    return Json { { "catalog_revision", "cat-1" }, { "benefits_version", "b1" }, { "sales_enabled", false },
+        { "query_enabled", true }, { "restore_enabled", false }, { "manage_enabled", false }, { "support_enabled", true },
+        { "trial_enabled", false },
+        { "plans", Json::array({ Json { { "code", "membership_month" }, { "months", 1 }, { "sellable", false } } }) },
+        { "legal_versions", Json { { "terms", terms }, { "privacy", "p-2" } } } };
+}
+
+Json controllerOrder()
+{
+    return Json { { "order_id", "o-1" }, { "product_id", "membership_month" }, { "channel", "apple_iap" },
+        { "kind", "paid_purchase" }, { "verification", "pending" }, { "delivery", "not_started" }, { "refund", "none" },
+        { "created_at", "2024-05-01T00:00:00Z" }, { "server_time", "2024-05-01T00:00:00Z" }, { "source_state", "none" },
+        { "stage", "verifying" }, { "can_continue", false }, { "intent_id", "in-1" } };
+}
+
+FakeResponse controllerFailure(int status)
+{
+    return FakeResponse::json(status, Json { { "code", status * 100 + 1 }, { "message", "拒绝" } });
+}
+
+// Timers with a QTimer's range over the fake clock: an interval past INT_MAX ms fires at once, as a QTimer given one
+// does.
+class ControllerQTimerRangeTimer final : public ClockTimer {
+public:
+    explicit ControllerQTimerRangeTimer(std::unique_ptr<ClockTimer> inner)
+        : m_inner(std::move(inner))
+    {
+        connect(m_inner.get(), &ClockTimer::timeout, this, &ClockTimer::timeout);
+    }
+    void start(std::chrono::milliseconds interval, bool singleShot) override
+    {
+        m_inner->start(interval.count() > std::numeric_limits<int>::max() ? 0ms : interval, singleShot);
+    }
+    void stop() override { m_inner->stop(); }
+    [[nodiscard]] bool isActive() const override { return m_inner->isActive(); }
+
+private:
+    std::unique_ptr<ClockTimer> m_inner;
+};
+
+class ControllerQTimerRangeClock final : public Clock {
+public:
+    explicit ControllerQTimerRangeClock(testsupport::FakeClock &inner)
+        : m_inner(inner)
+    {
+    }
+    [[nodiscard]] Instant now() const override { return m_inner.now(); }
+    [[nodiscard]] std::chrono::microseconds monotonic() const override { return m_inner.monotonic(); }
+    [[nodiscard]] std::unique_ptr<ClockTimer> createTimer() override
+    {
+        return std::make_unique<ControllerQTimerRangeTimer>(m_inner.createTimer());
+    }
+
+private:
+    testsupport::FakeClock &m_inner;
+};
+
+struct PurchaseControllerFixture : ::testing::Test {
+    testsupport::NetworkClientFixture net;
+    testsupport::FakeClock controllerClock;
+    ControllerQTimerRangeClock clock { controllerClock };
+    std::shared_ptr<InMemorySecureStore> secureStore = std::make_shared<InMemorySecureStore>();
+    std::shared_ptr<SecurePurchaseJournal> journal = std::make_shared<SecurePurchaseJournal>(secureStore);
+    PurchaseJournalScope journalScope = PurchaseJournalScope::forSession(QStringLiteral("u1"), kControllerBase);
+    PurchaseSessionScope scope { SessionIdentity { 1, QStringLiteral("u1") }, QStringLiteral("prod"), kControllerBase,
+        QStringLiteral("prod") };
+    PurchaseSessionScope liveScope = scope;
+    std::shared_ptr<MembershipPurchaseRepository> repository;
+    std::shared_ptr<CurrentUserMembershipStore> store;
+    std::shared_ptr<MembershipPurchaseController> controller;
+    Json statusReply = controllerStatus("rev-1");
+    FakeResponse orderReply = FakeResponse::envelope(controllerOrder());
+    int membershipDelayMs = 0;
+    int catalogDelayMs = 0;
+    std::optional<FakeResponse> membershipFailure;
+    // The store reads the membership status route, as in the app, so that the eligibility read fails alone.
+    bool storeReadsItsOwnPath = false;
+    int membershipChanges = 0;
+    int notifications = 0;
+
+    PurchaseControllerFixture()
+    {
+        net.server.on(QStringLiteral("GET"), kControllerMembershipPath, [this](const RecordedRequest &) {
+            if (membershipFailure)
+                return *membershipFailure;
+            return FakeResponse::envelope(statusReply).withDelay(membershipDelayMs);
+        });
+        net.server.on(QStringLiteral("GET"), kControllerCatalogPath,
+            [this](const RecordedRequest &) { return FakeResponse::envelope(controllerCatalog()).withDelay(catalogDelayMs); });
+        net.server.on(QStringLiteral("GET"), kControllerOrderPath, [this](const RecordedRequest &) { return orderReply; });
+        repository = std::make_shared<NetworkMembershipPurchaseRepository>(net.client());
+    }
+
+    ~PurchaseControllerFixture() override
+    {
+        if (controller)
+            controller->dispose();
+        if (store)
+            store->dispose();
+        net.endRequests();
+    }
+
+    void build(bool withStore = true, MembershipPlatform platform = MembershipPlatform::windows, bool signedIn = true)
+    {
+        const auto currentScope = [this] { return liveScope; };
+        if (withStore) {
+            std::shared_ptr<MembershipPurchaseRepository> reads = repository;
+            CurrentUserMembershipStore::StatusLoad load = [reads] { return reads->loadMembership(); };
+            if (storeReadsItsOwnPath) {
+                std::shared_ptr<NetworkClient> client = net.client();
+                load = [client]() -> QCoro::Task<MembershipStatus> {
+                    return client->get<MembershipStatus>(QStringLiteral("/me/membership-status"),
+                        [](const Json &data) { return MembershipStatus::decode(data, QStringLiteral("production")); });
+                };
+                net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/membership-status"),
+                    [this](const RecordedRequest &) { return FakeResponse::envelope(statusReply); });
+            }
+            store = std::make_shared<CurrentUserMembershipStore>([this] { return liveScope == scope; }, std::move(load), clock);
+        }
+        PurchaseCoordinator::Dependencies coordinated { std::make_shared<DisabledPurchaseChannelAdapter>(), journal,
+            repository, journalScope, scope, currentScope, [] { return QStringLiteral("op-new"); }, [] { return false; } };
+        MembershipPurchaseController::Dependencies dependencies;
+        dependencies.signedIn = signedIn;
+        dependencies.coordinator = std::make_unique<PurchaseCoordinator>(std::move(coordinated), clock);
+        dependencies.currentScope = currentScope;
+        dependencies.newOperationId = [] { return QStringLiteral("op-new"); };
+        dependencies.purchaseEnabled = [] { return false; };
+        dependencies.onMembershipChanged = [this] { ++membershipChanges; };
+        dependencies.platform = platform;
+        dependencies.readableLegalVersions = { { QStringLiteral("terms"), QStringLiteral("t-3") },
+            { QStringLiteral("privacy"), QStringLiteral("p-2") } };
+        dependencies.repository = repository;
+        dependencies.scope = scope;
+        dependencies.membershipStore = store;
+        controller = std::make_shared<MembershipPurchaseController>(std::move(dependencies), clock);
+        QObject::connect(controller.get(), &StateHolderBase::stateChanged, [this] { ++notifications; });
+    }
+
+    // An original purchase waiting for its order's verification.
+    void journalAwaitingVerification()
+    {
+        PurchaseJournalRecord record { journalScope,
+            PurchaseCommand(QStringLiteral("op-1"), Json { { "product_id", "membership_month" } }),
+            QStringLiteral("launch_requested"), QStringLiteral("o-1"), QStringLiteral("in-1"), {}, {}, {}, {}, {} };
+        secureStore->setValue(purchaseJournalStorageKey(journalScope), QString::fromStdString(record.toJson().dump()));
+    }
+
+    [[nodiscard]] int requests(const QString &path) const { return net.server.requestCount(QStringLiteral("GET"), path); }
+
+    void run(QCoro::Task<void> task)
+    {
+        fireAndForget(std::move(task), [](std::exception_ptr) {});
+        runUntilSettled();
+    }
+
+    void advance(std::chrono::microseconds by)
+    {
+        controllerClock.advance(by);
+        runUntilSettled();
+    }
+};
+
+TEST_F(PurchaseControllerFixture, RefreshTwiceInARowIsOneRunOfOnePass)
+{
+    build();
+    auto first = controller->refresh();
+    auto second = controller->refresh();
+    EXPECT_TRUE(controller->refreshing());
+    testsupport::runTask(std::move(first));
+    testsupport::runTask(std::move(second));
+    runUntilSettled();
+    EXPECT_FALSE(controller->refreshing());
+    EXPECT_EQ(requests(kControllerCatalogPath), 1);
+    EXPECT_EQ(requests(kControllerMembershipPath), 1);
+    ASSERT_TRUE(controller->catalog());
+    EXPECT_TRUE(controller->catalogCurrent());
+    ASSERT_TRUE(controller->membership());
+    EXPECT_EQ(controller->membership()->entitlementRevision, QStringLiteral("rev-1"));
+    EXPECT_TRUE(controller->membershipVerified());
+}
+
+TEST_F(PurchaseControllerFixture, ATransactionDuringARefreshAddsAPassThatReusesTheStoresRunningRead)
+{
+    build();
+    membershipDelayMs = 150;
+    auto running = controller->refresh();
+    testsupport::runUntil([this] { return requests(kControllerMembershipPath) == 1; });
+    auto event = controller->refreshAfterTransaction();
+    testsupport::runTask(std::move(running));
+    testsupport::runTask(std::move(event));
+    runUntilSettled();
+    // The running read answers once more for the event; the event's own pass asks nothing again.
+    EXPECT_EQ(requests(kControllerMembershipPath), 2);
+    EXPECT_EQ(requests(kControllerCatalogPath), 1);
+    EXPECT_FALSE(controller->refreshing());
+    EXPECT_TRUE(controller->membershipVerified());
+}
+
+TEST_F(PurchaseControllerFixture, OnlyAChangedMembershipInvalidatesTheMemberViews)
+{
+    build();
+    run(controller->refresh());
+    EXPECT_EQ(membershipChanges, 1) << "the first read";
+    run(controller->refresh());
+    EXPECT_EQ(membershipChanges, 1) << "an equal membership";
+    statusReply = controllerStatus("rev-2");
+    run(controller->refresh());
+    EXPECT_EQ(membershipChanges, 2) << "a changed membership";
+}
+
+TEST_F(PurchaseControllerFixture, AMembershipReadDenialHidesPrivateStateAndSkipsTheRecovery)
+{
+    journalAwaitingVerification();
+    build();
+    run(controller->refreshForPurchase());
+    ASSERT_TRUE(controller->purchaseMembershipVerified());
+    ASSERT_TRUE(controller->coordinator().recoveryReady());
+
+    membershipFailure = controllerFailure(404);
+    const int journalReads = secureStore->callCount(InMemorySecureStore::Operation::Read);
+    run(controller->refreshForPurchase());
+    EXPECT_FALSE(controller->membership());
+    EXPECT_FALSE(controller->membershipVerified());
+    EXPECT_FALSE(controller->purchaseMembershipVerified());
+    EXPECT_TRUE(store->readDenied());
+    ASSERT_TRUE(controller->membershipReadError());
+    EXPECT_FALSE(controller->transactionSync()->running());
+    EXPECT_EQ(secureStore->callCount(InMemorySecureStore::Operation::Read), journalReads);
+    ASSERT_TRUE(controller->message());
+    EXPECT_EQ(*controller->message(), QStringLiteral("拒绝"));
+}
+
+TEST_F(PurchaseControllerFixture, AnEligibilityDenialMarksTheSharedStoreDenied)
+{
+    storeReadsItsOwnPath = true;
+    build();
+    run(controller->refresh());
+    ASSERT_TRUE(controller->membershipVerified());
+    membershipFailure = controllerFailure(403);
+    run(controller->refreshForPurchase());
+    EXPECT_TRUE(store->readDenied());
+    EXPECT_FALSE(controller->membership());
+    EXPECT_FALSE(controller->membershipVerified());
+    EXPECT_FALSE(controller->purchaseMembershipVerified());
+    ASSERT_TRUE(controller->purchaseReadErrorMessage());
+    EXPECT_EQ(*controller->purchaseReadErrorMessage(), QStringLiteral("拒绝"));
+    ASSERT_TRUE(controller->message());
+    EXPECT_EQ(*controller->message(), QStringLiteral("拒绝"));
+}
+
+TEST_F(PurchaseControllerFixture, ResultsArrivingAfterAnAccountSwitchAreDropped)
+{
+    build();
+    catalogDelayMs = 150;
+    membershipDelayMs = 150;
+    auto running = controller->refresh();
+    testsupport::runUntil([this] { return requests(kControllerCatalogPath) == 1; });
+    liveScope.identity = SessionIdentity { 2, QStringLiteral("u2") };
+    const int before = notifications;
+    testsupport::runTask(std::move(running));
+    runUntilSettled();
+    EXPECT_FALSE(controller->catalog());
+    EXPECT_TRUE(controller->catalogCurrent());
+    EXPECT_FALSE(controller->membership());
+    EXPECT_EQ(notifications, before);
+    EXPECT_EQ(membershipChanges, 0);
+    // A controller of an old scope starts nothing new.
+    run(controller->refresh());
+    EXPECT_EQ(requests(kControllerCatalogPath), 1);
+}
+
+TEST_F(PurchaseControllerFixture, TheSyncReadRetriesATransientOrderFailureAndStopsOnAFinalOne)
+{
+    struct Case {
+        const char *name;
+        int status;
+        bool retried;
+    };
+    const std::vector<Case> cases = { { "service unavailable", 503, true }, { "too many requests", 429, false } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        journalAwaitingVerification();
+        orderReply = controllerFailure(c.status);
+        build();
+        run(controller->queryOriginal());
+        const int reads = requests(kControllerOrderPath);
+        ASSERT_GE(reads, 1);
+        advance(2s);
+        EXPECT_EQ(requests(kControllerOrderPath), c.retried ? reads + 1 : reads);
+        EXPECT_EQ(controller->transactionSync()->running(), c.retried);
+        controller->dispose();
+        net.server.clear();
+    }
+}
+
+TEST_F(PurchaseControllerFixture, TheSyncWaitsInTheBackgroundAndReadsAtOnceWhenResumed)
+{
+    journalAwaitingVerification();
+    build();
+    run(controller->queryOriginal());
+    ASSERT_EQ(requests(kControllerOrderPath), 1);
+    controller->didChangeAppLifecycleState(false);
+    advance(20s);
+    EXPECT_EQ(requests(kControllerOrderPath), 1);
+    controller->didChangeAppLifecycleState(true);
+    runUntilSettled();
+    EXPECT_EQ(requests(kControllerOrderPath), 2);
+}
+
+TEST_F(PurchaseControllerFixture, ADeliveredVerifiedOrderWithACurrentSourceEndsTheSync)
+{
+    journalAwaitingVerification();
+    Json delivered = controllerOrder();
+    delivered["verification"] = "verified";
+    delivered["delivery"] = "delivered";
+    delivered["stage"] = "delivering";
+    delivered["source_state"] = "current";
+    delivered["amount"] = Json { { "minor_units", 1800 }, { "currency", "CNY" } };
+    orderReply = FakeResponse::envelope(delivered);
+    build();
+    run(controller->queryOriginal());
+    EXPECT_EQ(requests(kControllerOrderPath), 1);
+    EXPECT_FALSE(controller->transactionSync()->running());
+    EXPECT_TRUE(controller->membershipVerified());
+}
+
+TEST_F(PurchaseControllerFixture, AFarTransitionIsWaitedForInTurnsAndRefreshesOnlyWhileVisible)
+{
+    // Forty days: longer than one timer holds.
+    statusReply = controllerStatus("rev-1", "2024-06-19T00:00:00Z");
+    build(false);
+    bool visible = true;
+    const quint64 token = controller->startMembershipObservation([&visible] { return visible; });
+    run(controller->refresh());
+    ASSERT_TRUE(controller->membershipVerified());
+    const int reads = requests(kControllerMembershipPath);
+
+    advance(1s);
+    EXPECT_TRUE(controller->membershipVerified());
+    EXPECT_FALSE(controller->message());
+    advance(std::chrono::hours(24 * 39));
+    EXPECT_TRUE(controller->membershipVerified());
+    EXPECT_EQ(requests(kControllerMembershipPath), reads);
+
+    visible = false;
+    advance(std::chrono::hours(24));
+    EXPECT_FALSE(controller->membershipVerified());
+    ASSERT_TRUE(controller->message());
+    EXPECT_EQ(*controller->message(), QStringLiteral("会员时段已到变化时间，状态待同步"));
+    EXPECT_EQ(requests(kControllerMembershipPath), reads) << "nobody sees it";
+
+    // The same transition read again stays unverified.
+    run(controller->refresh());
+    EXPECT_FALSE(controller->membershipVerified());
+    controller->stopMembershipObservation(token);
+}
+
+TEST_F(PurchaseControllerFixture, AVisibleTransitionReadsTheMembershipAgain)
+{
+    statusReply = controllerStatus("rev-1", "2024-05-10T00:10:00Z");
+    build(false);
+    controller->startMembershipObservation([] { return true; });
+    run(controller->refresh());
+    const int reads = requests(kControllerMembershipPath);
+    advance(10min);
+    EXPECT_EQ(requests(kControllerMembershipPath), reads + 1);
+}
+
+TEST_F(PurchaseControllerFixture, PurchaseEntryOnThisDesktopAndOnTheWeb)
+{
+    struct Case {
+        const char *name;
+        MembershipPlatform platform;
+        bool signedIn;
+        const char *reason;
+        bool canOpenCheckout;
+    };
+    const std::vector<Case> cases = {
+        { "windows, signed in", MembershipPlatform::windows, true, "当前平台仅展示会员信息，会员购买仅支持 iOS 客户端", false },
+        { "windows, signed out", MembershipPlatform::windows, false, "请登录当前购买归属账号后重试", false },
+        { "web, signed in", MembershipPlatform::web, true, "当前平台仅展示会员信息，会员购买仅支持 iOS 客户端", true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        build(true, c.platform, c.signedIn);
+        run(controller->refresh());
+        EXPECT_EQ(controller->purchaseEntryUnavailableReason(), QString::fromUtf8(c.reason));
+        EXPECT_EQ(controller->purchaseUnavailableReason(), QString::fromUtf8(c.reason));
+        EXPECT_EQ(controller->canOpenCheckout(), c.canOpenCheckout);
+        EXPECT_FALSE(controller->canCheckPurchase());
+        EXPECT_FALSE(controller->canPurchase());
+        EXPECT_FALSE(controller->purchaseState());
+        controller->dispose();
+        store->dispose();
+    }
+}
+
+TEST_F(PurchaseControllerFixture, ASignedOutControllerReadsNoJournal)
+{
+    build(true, MembershipPlatform::windows, false);
+    run(controller->initializeOriginal());
+    run(controller->refresh());
+    EXPECT_EQ(secureStore->callCount(InMemorySecureStore::Operation::Read), 0);
+    EXPECT_TRUE(net.server.requests().isEmpty());
+}
+
+} // namespace
