@@ -180,10 +180,12 @@ struct PurchaseControllerFixture : ::testing::Test {
     }
 
     // An original purchase waiting for its order's verification.
-    void journalAwaitingVerification()
+    void journalAwaitingVerification(bool windowed = false)
     {
-        PurchaseJournalRecord record { journalScope,
-            PurchaseCommand(QStringLiteral("op-1"), Json { { "product_id", "membership_month" } }),
+        Json payload { { "product_id", "membership_month" } };
+        if (windowed)
+            payload["intent_policy"] = kFixedWindowIntentPolicy;
+        PurchaseJournalRecord record { journalScope, PurchaseCommand(QStringLiteral("op-1"), payload),
             QStringLiteral("launch_requested"), QStringLiteral("o-1"), QStringLiteral("in-1"), {}, {}, {}, {}, {} };
         secureStore->setValue(purchaseJournalStorageKey(journalScope), QString::fromStdString(record.toJson().dump()));
     }
@@ -285,8 +287,7 @@ TEST_F(PurchaseControllerFixture, AnEligibilityDenialMarksTheSharedStoreDenied)
     EXPECT_FALSE(controller->membership());
     EXPECT_FALSE(controller->membershipVerified());
     EXPECT_FALSE(controller->purchaseMembershipVerified());
-    ASSERT_TRUE(controller->purchaseReadErrorMessage());
-    EXPECT_EQ(*controller->purchaseReadErrorMessage(), QStringLiteral("拒绝"));
+    // The denial now stands in the shared store, which the center shows.
     ASSERT_TRUE(controller->message());
     EXPECT_EQ(*controller->message(), QStringLiteral("拒绝"));
 }
@@ -407,6 +408,77 @@ TEST_F(PurchaseControllerFixture, AVisibleTransitionReadsTheMembershipAgain)
     const int reads = requests(kControllerMembershipPath);
     advance(10min);
     EXPECT_EQ(requests(kControllerMembershipPath), reads + 1);
+}
+
+TEST_F(PurchaseControllerFixture, ThePaymentCountdownTicksWhileObservedAndStopsAtZeroOrOnDispose)
+{
+    journalAwaitingVerification(true);
+    Json windowed = controllerOrder();
+    windowed["intent_policy"] = kFixedWindowIntentPolicy;
+    windowed["continuation_expires_at"] = "2024-05-01T00:00:05Z";
+    net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/windowed/me/payment-orders/o-1"),
+        FakeResponse::envelope(windowed));
+    build();
+    run(controller->queryOriginal());
+    ASSERT_EQ(controller->originalPaymentRemaining(), 5s);
+    EXPECT_FALSE(controller->originalPaymentWindowExpired());
+
+    // Nobody observes: no tick.
+    int before = notifications;
+    controller->didChangeAppLifecycleState(false);
+    advance(1s);
+    EXPECT_EQ(notifications, before);
+
+    const quint64 token = controller->startMembershipObservation([] { return true; });
+    before = notifications;
+    advance(1s);
+    EXPECT_EQ(notifications, before + 1);
+    advance(3s);
+    EXPECT_EQ(notifications, before + 4);
+    EXPECT_TRUE(controller->originalPaymentWindowExpired());
+    advance(5s);
+    EXPECT_EQ(notifications, before + 4) << "the countdown stops at zero";
+    controller->stopMembershipObservation(token);
+
+    // A second purchase window, observed, then the controller ends mid-countdown.
+    windowed["continuation_expires_at"] = "2024-05-01T00:10:00Z";
+    net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/windowed/me/payment-orders/o-1"),
+        FakeResponse::envelope(windowed));
+    controller->didChangeAppLifecycleState(true);
+    run(controller->queryOriginal());
+    controller->startMembershipObservation([] { return true; });
+    advance(1s);
+    controller->dispose();
+    before = notifications;
+    advance(10s);
+    EXPECT_EQ(notifications, before);
+}
+
+TEST_F(PurchaseControllerFixture, NewShippedLegalRevisionsOnIosReadTheCatalogAgainAndDropTheOldAnswer)
+{
+    build(true, MembershipPlatform::ios);
+    run(controller->refresh());
+    ASSERT_TRUE(controller->catalogCurrent());
+    ASSERT_EQ(requests(kControllerCatalogPath), 1);
+
+    catalogDelayMs = 150;
+    auto stale = controller->refresh();
+    testsupport::runUntil([this] { return requests(kControllerCatalogPath) == 2; });
+    const MembershipTextMap shipped = { { QStringLiteral("terms"), QStringLiteral("t-4") },
+        { QStringLiteral("privacy"), QStringLiteral("p-2") } };
+    controller->updateReadablePurchaseLegalVersions(shipped);
+    EXPECT_FALSE(controller->catalogCurrent());
+    testsupport::runTask(std::move(stale));
+    runUntilSettled();
+    // The answer read for the old revisions is dropped, and one more read follows for the new ones.
+    EXPECT_EQ(requests(kControllerCatalogPath), 3);
+    EXPECT_FALSE(controller->hasReadablePurchaseTerms()) << "the server still names t-3";
+    EXPECT_EQ(controller->purchaseTermsUnavailableReason(), QStringLiteral("会员协议与续订说明暂不可用，暂不能购买"));
+
+    // The same revisions in another order are no change.
+    controller->updateReadablePurchaseLegalVersions({ shipped[1], shipped[0] });
+    runUntilSettled();
+    EXPECT_EQ(requests(kControllerCatalogPath), 3);
 }
 
 TEST_F(PurchaseControllerFixture, PurchaseEntryOnThisDesktopAndOnTheWeb)
