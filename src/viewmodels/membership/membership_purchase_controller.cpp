@@ -226,6 +226,32 @@ bool MembershipPurchaseController::hasLaunchAuthorization() const
     return original().launchAuthorization.has_value();
 }
 
+bool MembershipPurchaseController::hasApplePendingRequest() const
+{
+    const std::optional<PurchaseJournalRecord> &record = original().record;
+    return record && record->unresolved() && record->applePendingAttemptId.has_value();
+}
+
+bool MembershipPurchaseController::hasUnconfirmedPurchaseDelivery() const
+{
+    return false;
+}
+
+bool MembershipPurchaseController::hasUnmatchedPurchaseDelivery() const
+{
+    return false;
+}
+
+bool MembershipPurchaseController::coordinatorCanRetryOriginal() const
+{
+    return false;
+}
+
+bool MembershipPurchaseController::coordinatorCanAdoptOriginalOrder(const MembershipPurchaseOrder &) const
+{
+    return false;
+}
+
 QString membershipTransitionKey(const MembershipStatus &membership)
 {
     return membership.entitlementRevision + QLatin1Char('|') + membership.serverTime.toIsoUtc() + QLatin1Char('|')

@@ -118,6 +118,18 @@ public:
     [[nodiscard]] std::optional<MembershipOrderState> purchaseState() const;
     [[nodiscard]] std::optional<std::chrono::milliseconds> originalPaymentRemaining() const;
     [[nodiscard]] bool originalPaymentWindowExpired() const;
+    [[nodiscard]] bool hasPendingApplePurchase() const;
+    [[nodiscard]] bool cancellationNeedsSynchronization() const;
+    [[nodiscard]] bool canRetryOriginal() const;
+    [[nodiscard]] bool canStartNewPurchaseAfterClosed() const;
+    [[nodiscard]] bool canReviewOriginal() const;
+    [[nodiscard]] bool canContinueOriginal() const;
+    [[nodiscard]] bool canCheckPaymentResult() const;
+    [[nodiscard]] bool canAdoptOriginalOrder(const MembershipPurchaseOrder &order) const;
+    [[nodiscard]] bool purchaseAssociationUnconfirmed() const;
+    [[nodiscard]] bool purchaseAssociationRejected() const;
+    [[nodiscard]] bool purchaseRecordNeedsReview() const;
+    [[nodiscard]] bool hasConfirmedActivePurchase() const;
     [[nodiscard]] std::optional<QString> message() const;
     [[nodiscard]] std::optional<QString> membershipCenterMessage() const;
     [[nodiscard]] std::optional<QString> purchaseReadErrorMessage() const;
@@ -172,6 +184,12 @@ private:
     [[nodiscard]] bool hasConfirmedPurchaseDelivery() const;
     [[nodiscard]] bool hasKnownCancellation() const;
     [[nodiscard]] bool hasLaunchAuthorization() const;
+    [[nodiscard]] bool hasApplePendingRequest() const;
+    [[nodiscard]] bool hasUnconfirmedPurchaseDelivery() const;
+    [[nodiscard]] bool hasUnmatchedPurchaseDelivery() const;
+    [[nodiscard]] bool coordinatorCanRetryOriginal() const;
+    [[nodiscard]] bool coordinatorCanAdoptOriginalOrder(const MembershipPurchaseOrder &order) const;
+    [[nodiscard]] bool originalConfirmationMatches() const;
 
     // The membership transition timer (only without a store) and the payment countdown.
     void scheduleTransition();
@@ -255,6 +273,12 @@ private:
 
 // Two legal revision maps with the same keys and the same values, in any order.
 [[nodiscard]] bool sameMembershipTextMap(const MembershipTextMap &a, const MembershipTextMap &b);
+
+// The ApiException's own message, or the fallback for any other error.
+[[nodiscard]] QString membershipPurchaseErrorText(const std::exception_ptr &error, const char *fallback);
+
+// Whether the purchase payload holds the text under key.
+[[nodiscard]] bool purchasePayloadText(const Json &payload, const char *key, const QString &expected);
 
 // The membership transition key: the entitlement revision, the server time and the next transition time (the
 // text "null" without one) joined by "|", both times as ISO 8601 texts.

@@ -16,7 +16,14 @@ QString availabilityText(const char *text)
     return QString::fromUtf8(text);
 }
 
-QString availabilityMessageOf(const std::exception_ptr &error, const char *fallback)
+bool pricedPositively(const std::optional<MembershipMoney> &price)
+{
+    return price && price->minorUnits > 0;
+}
+
+} // namespace
+
+QString membershipPurchaseErrorText(const std::exception_ptr &error, const char *fallback)
 {
     try {
         std::rethrow_exception(error);
@@ -26,13 +33,6 @@ QString availabilityMessageOf(const std::exception_ptr &error, const char *fallb
     }
     return availabilityText(fallback);
 }
-
-bool pricedPositively(const std::optional<MembershipMoney> &price)
-{
-    return price && price->minorUnits > 0;
-}
-
-} // namespace
 
 std::optional<MembershipPlan> MembershipPurchaseController::selectedPlan() const
 {
@@ -58,8 +58,8 @@ bool MembershipPurchaseController::hasPendingOperation() const
 bool MembershipPurchaseController::hasPendingRestore() const
 {
     const std::optional<PurchaseJournalRecord> &record = original().record;
-    return record && record->unresolved() && record->command.payload().is_object()
-        && record->command.payload().value("kind", std::string()) == "restore_apple";
+    return record && record->unresolved()
+        && purchasePayloadText(record->command.payload(), "kind", QStringLiteral("restore_apple"));
 }
 
 bool MembershipPurchaseController::hasReadablePurchaseTerms() const
@@ -185,7 +185,7 @@ std::optional<QString> MembershipPurchaseController::purchaseEntryUnavailableRea
         return availabilityText("原购买记录尚未核对完成，请刷新重试");
     }
     if (m_purchaseMembershipError)
-        return availabilityMessageOf(m_purchaseMembershipError, "购买资格暂时无法核实，请重试");
+        return membershipPurchaseErrorText(m_purchaseMembershipError, "购买资格暂时无法核实，请重试");
     return availabilityText("购买资格尚未核实，请重新核对");
 }
 
@@ -254,9 +254,9 @@ bool MembershipPurchaseController::originalPaymentWindowExpired() const
 std::optional<QString> MembershipPurchaseController::readErrorMessage() const
 {
     if (const std::exception_ptr membershipError = membershipReadError())
-        return availabilityMessageOf(membershipError, "会员状态暂时无法同步，请重试");
+        return membershipPurchaseErrorText(membershipError, "会员状态暂时无法同步，请重试");
     if (m_catalogError)
-        return availabilityMessageOf(m_catalogError, "商品信息暂时无法读取，请重试");
+        return membershipPurchaseErrorText(m_catalogError, "商品信息暂时无法读取，请重试");
     return std::nullopt;
 }
 
@@ -283,8 +283,8 @@ std::optional<QString> MembershipPurchaseController::membershipCenterMessage() c
 std::optional<QString> MembershipPurchaseController::purchaseReadErrorMessage() const
 {
     if (m_catalogError)
-        return availabilityMessageOf(m_catalogError, "商品信息暂时无法读取，请重试");
+        return membershipPurchaseErrorText(m_catalogError, "商品信息暂时无法读取，请重试");
     if (m_purchaseMembershipError)
-        return availabilityMessageOf(m_purchaseMembershipError, "购买资格暂时无法核实，请重试");
+        return membershipPurchaseErrorText(m_purchaseMembershipError, "购买资格暂时无法核实，请重试");
     return std::nullopt;
 }

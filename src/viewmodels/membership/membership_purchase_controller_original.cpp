@@ -52,14 +52,6 @@ bool transientOrderReadFailure(const std::exception_ptr &error)
     return false;
 }
 
-bool payloadKindIs(const Json &payload, const char *kind)
-{
-    if (!payload.is_object())
-        return false;
-    const auto found = payload.find("kind");
-    return found != payload.end() && found->is_string() && found->get<std::string>() == kind;
-}
-
 } // namespace
 
 bool sameMembershipTextMap(const MembershipTextMap &a, const MembershipTextMap &b)
@@ -136,7 +128,7 @@ bool MembershipPurchaseController::readyOriginalForAuthorityCheck() const
     if (!current() || !m_signedIn || m_platform != MembershipPlatform::ios)
         return false;
     const PurchaseCoordinatorState &s = original();
-    if (!s.record || !s.record->unresolved() || payloadKindIs(s.record->command.payload(), "restore_apple"))
+    if (!s.record || !s.record->unresolved() || purchasePayloadText(s.record->command.payload(), "kind", QStringLiteral("restore_apple")))
         return false;
     if (s.phase != PurchaseFlowPhase::readyToLaunch || !s.orderFresh || !s.order || !s.order->canContinue
         || s.order->stage != QLatin1String("ready_to_launch") || s.record->orderId != s.order->orderId)
@@ -148,7 +140,7 @@ bool MembershipPurchaseController::readyOriginalForAuthorityCheck() const
 QCoro::Task<void> MembershipPurchaseController::refreshAfterTransaction()
 {
     const PurchaseCoordinatorState &s = original();
-    if (m_coordinator->hasUnresolved() && s.record && !payloadKindIs(s.record->command.payload(), "restore_apple"))
+    if (m_coordinator->hasUnresolved() && s.record && !purchasePayloadText(s.record->command.payload(), "kind", QStringLiteral("restore_apple")))
         m_originalSyncPending = true;
     ++m_purchaseReadGeneration;
     m_purchaseMembershipVerified = false;

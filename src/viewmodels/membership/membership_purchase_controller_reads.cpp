@@ -32,17 +32,6 @@ QCoro::Task<MembershipReadOutcome> purchaseReadFailure(QCoro::Task<void> reading
     co_return outcome;
 }
 
-QString purchaseApiMessageOr(const std::exception_ptr &error, const char *fallback)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &failure) {
-        return failure.message();
-    } catch (...) {
-    }
-    return QString::fromUtf8(fallback);
-}
-
 } // namespace
 
 QCoro::Task<void> MembershipPurchaseController::refresh()
@@ -373,7 +362,7 @@ QCoro::Task<bool> MembershipPurchaseController::loadPurchaseMembership()
     if (isCurrentPrivateEpoch(epoch) && m_purchaseReadGeneration == generation) {
         clearConfirmation();
         m_purchaseMembershipError = failure;
-        m_purchaseMessage = purchaseApiMessageOr(failure, "购买资格暂时无法核实，请重试");
+        m_purchaseMessage = membershipPurchaseErrorText(failure, "购买资格暂时无法核实，请重试");
         if (isMembershipAccessDenial(failure)) {
             if (m_store)
                 m_store->deny(failure);

@@ -9,6 +9,7 @@
 #include "services/payment/purchase_journal.h"
 #include "stores/membership/current_user_membership_store.h"
 #include "support/fake_clock.h"
+#include "support/qtimer_range_clock.h"
 #include "support/run_task.h"
 #include "viewmodels/membership/membership_transaction_sync.h"
 
@@ -61,47 +62,10 @@ FakeResponse controllerFailure(int status)
     return FakeResponse::json(status, Json { { "code", status * 100 + 1 }, { "message", "拒绝" } });
 }
 
-// Timers with a QTimer's range over the fake clock: an interval past INT_MAX ms fires at once, as a QTimer given one
-// does.
-class ControllerQTimerRangeTimer final : public ClockTimer {
-public:
-    explicit ControllerQTimerRangeTimer(std::unique_ptr<ClockTimer> inner)
-        : m_inner(std::move(inner))
-    {
-        connect(m_inner.get(), &ClockTimer::timeout, this, &ClockTimer::timeout);
-    }
-    void start(std::chrono::milliseconds interval, bool singleShot) override
-    {
-        m_inner->start(interval.count() > std::numeric_limits<int>::max() ? 0ms : interval, singleShot);
-    }
-    void stop() override { m_inner->stop(); }
-    [[nodiscard]] bool isActive() const override { return m_inner->isActive(); }
-
-private:
-    std::unique_ptr<ClockTimer> m_inner;
-};
-
-class ControllerQTimerRangeClock final : public Clock {
-public:
-    explicit ControllerQTimerRangeClock(testsupport::FakeClock &inner)
-        : m_inner(inner)
-    {
-    }
-    [[nodiscard]] Instant now() const override { return m_inner.now(); }
-    [[nodiscard]] std::chrono::microseconds monotonic() const override { return m_inner.monotonic(); }
-    [[nodiscard]] std::unique_ptr<ClockTimer> createTimer() override
-    {
-        return std::make_unique<ControllerQTimerRangeTimer>(m_inner.createTimer());
-    }
-
-private:
-    testsupport::FakeClock &m_inner;
-};
-
 struct PurchaseControllerFixture : ::testing::Test {
     testsupport::NetworkClientFixture net;
     testsupport::FakeClock controllerClock;
-    ControllerQTimerRangeClock clock { controllerClock };
+    testsupport::QTimerRangeClock clock { controllerClock };
     std::shared_ptr<InMemorySecureStore> secureStore = std::make_shared<InMemorySecureStore>();
     std::shared_ptr<SecurePurchaseJournal> journal = std::make_shared<SecurePurchaseJournal>(secureStore);
     PurchaseJournalScope journalScope = PurchaseJournalScope::forSession(QStringLiteral("u1"), kControllerBase);
@@ -116,6 +80,9 @@ struct PurchaseControllerFixture : ::testing::Test {
     int membershipDelayMs = 0;
     int catalogDelayMs = 0;
     std::optional<FakeResponse> membershipFailure;
+    Json catalogReply = controllerCatalog();
+    std::optional<FakeResponse> catalogFailure;
+    bool purchaseSwitch = false;
     // The store reads the membership status route, as in the app, so that the eligibility read fails alone.
     bool storeReadsItsOwnPath = false;
     int membershipChanges = 0;
@@ -128,8 +95,11 @@ struct PurchaseControllerFixture : ::testing::Test {
                 return *membershipFailure;
             return FakeResponse::envelope(statusReply).withDelay(membershipDelayMs);
         });
-        net.server.on(QStringLiteral("GET"), kControllerCatalogPath,
-            [this](const RecordedRequest &) { return FakeResponse::envelope(controllerCatalog()).withDelay(catalogDelayMs); });
+        net.server.on(QStringLiteral("GET"), kControllerCatalogPath, [this](const RecordedRequest &) {
+            if (catalogFailure)
+                return *catalogFailure;
+            return FakeResponse::envelope(catalogReply).withDelay(catalogDelayMs);
+        });
         net.server.on(QStringLiteral("GET"), kControllerOrderPath, [this](const RecordedRequest &) { return orderReply; });
         repository = std::make_shared<NetworkMembershipPurchaseRepository>(net.client());
     }
@@ -167,7 +137,7 @@ struct PurchaseControllerFixture : ::testing::Test {
         dependencies.coordinator = std::make_unique<PurchaseCoordinator>(std::move(coordinated), clock);
         dependencies.currentScope = currentScope;
         dependencies.newOperationId = [] { return QStringLiteral("op-new"); };
-        dependencies.purchaseEnabled = [] { return false; };
+        dependencies.purchaseEnabled = [this] { return purchaseSwitch; };
         dependencies.onMembershipChanged = [this] { ++membershipChanges; };
         dependencies.platform = platform;
         dependencies.readableLegalVersions = { { QStringLiteral("terms"), QStringLiteral("t-3") },
@@ -508,6 +478,97 @@ TEST_F(PurchaseControllerFixture, PurchaseEntryOnThisDesktopAndOnTheWeb)
         controller->dispose();
         store->dispose();
     }
+}
+
+Json sellingCatalog(bool salesEnabled, Json plan)
+{
+    Json catalog = controllerCatalog();
+    catalog["sales_enabled"] = salesEnabled;
+    catalog["plans"] = Json::array({ std::move(plan) });
+    return catalog;
+}
+
+Json sellingPlan(const char *code, int months, bool sellable)
+{
+    Json plan { { "code", code }, { "months", months }, { "sellable", sellable } };
+    if (sellable) {
+        plan["price"] = Json { { "minor_units", 1800 }, { "currency", "CNY" } };
+        plan["provider_product_id"] = "p.month";
+    }
+    return plan;
+}
+
+TEST_F(PurchaseControllerFixture, OnIosTheFirstReasonThatAppliesIsShown)
+{
+    Json active = controllerStatus("rev-1");
+    active["purchase_eligible"] = true;
+    active["active_now"] = true;
+    active["current_contiguous_interval"] = Json { { "start", "2024-05-01T00:00:00Z" }, { "end", "2024-06-01T00:00:00Z" } };
+    Json waiting = controllerStatus("rev-1");
+    waiting["purchase_eligible"] = true;
+    waiting["future_intervals"] = Json::array({ Json { { "start", "2024-06-01T00:00:00Z" }, { "end", "2024-07-01T00:00:00Z" } } });
+    Json ineligible = controllerStatus("rev-1");
+    const Json month = sellingPlan("membership_month", 1, true);
+    struct Case {
+        const char *name;
+        bool purchaseSwitch;
+        std::optional<Json> catalog; // none: the catalog read fails
+        std::optional<Json> eligibility; // none: no eligibility read
+        const char *reason;
+    };
+    const std::vector<Case> cases = {
+        { "switch off", false, sellingCatalog(true, month), std::nullopt, "新购能力尚未就绪，请刷新或核对服务端销售配置" },
+        { "catalog unreadable", true, std::nullopt, std::nullopt, "商品信息读取失败，请刷新重试" },
+        { "sales closed", true, sellingCatalog(false, month), std::nullopt, "服务端暂未开放新购，请稍后重试" },
+        { "plan missing", true, sellingCatalog(true, sellingPlan("membership_year", 12, true)), std::nullopt,
+            "所选周期商品未提供，请刷新或选择其他周期" },
+        { "plan not sellable", true, sellingCatalog(true, sellingPlan("membership_month", 1, false)), std::nullopt,
+            "所选周期暂不可购买，请选择其他周期" },
+        { "eligibility unread", true, sellingCatalog(true, month), std::nullopt, "购买资格尚未核实，请重新核对" },
+        { "still a member", true, sellingCatalog(true, month), active, "当前会员仍有效，请前往订阅管理查看" },
+        { "a future interval", true, sellingCatalog(true, month), waiting, "已有待生效会员时段，请先查看会员时段" },
+        { "not eligible", true, sellingCatalog(true, month), ineligible,
+            "当前账号暂不符合新购条件，请核对已有订阅或原购买进度" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        purchaseSwitch = c.purchaseSwitch;
+        catalogFailure.reset();
+        if (c.catalog)
+            catalogReply = *c.catalog;
+        else
+            catalogFailure = controllerFailure(503);
+        statusReply = c.eligibility.value_or(controllerStatus("rev-1"));
+        build(true, MembershipPlatform::ios);
+        if (c.eligibility)
+            run(controller->refreshForPurchase());
+        else
+            run(controller->refresh());
+        EXPECT_EQ(controller->purchaseEntryUnavailableReason(), QString::fromUtf8(c.reason));
+        EXPECT_FALSE(controller->canPurchase());
+        controller->dispose();
+        store->dispose();
+    }
+}
+
+TEST_F(PurchaseControllerFixture, TheMessageNamesAFailedCatalogReadAndAReadRunningIsNamedFirst)
+{
+    purchaseSwitch = true;
+    catalogFailure = controllerFailure(503);
+    build(true, MembershipPlatform::ios);
+    run(controller->refresh());
+    ASSERT_TRUE(controller->message());
+    EXPECT_EQ(*controller->message(), QStringLiteral("服务器暂时不可用，请稍后重试"));
+    EXPECT_EQ(controller->purchaseReadErrorMessage(), controller->message());
+    EXPECT_FALSE(controller->catalogCurrent());
+
+    catalogFailure.reset();
+    catalogDelayMs = 150;
+    auto running = controller->refresh();
+    EXPECT_EQ(controller->purchaseEntryUnavailableReason(), QStringLiteral("正在刷新商品与会员状态"));
+    testsupport::runTask(std::move(running));
+    EXPECT_TRUE(controller->catalogCurrent());
+    EXPECT_FALSE(controller->message());
 }
 
 TEST_F(PurchaseControllerFixture, ASignedOutControllerReadsNoJournal)
