@@ -227,22 +227,37 @@ TEST_F(PurchaseControllerFixture, AMembershipReadDenialHidesPrivateStateAndSkips
 {
     journalAwaitingVerification();
     build();
-    run(controller->refreshForPurchase());
-    ASSERT_TRUE(controller->purchaseMembershipVerified());
-    ASSERT_TRUE(controller->coordinator().recoveryReady());
+    run(controller->refresh());
+    ASSERT_TRUE(controller->membershipVerified());
+    ASSERT_EQ(secureStore->callCount(InMemorySecureStore::Operation::Read), 0);
 
     membershipFailure = controllerFailure(404);
-    const int journalReads = secureStore->callCount(InMemorySecureStore::Operation::Read);
     run(controller->refreshForPurchase());
     EXPECT_FALSE(controller->membership());
     EXPECT_FALSE(controller->membershipVerified());
     EXPECT_FALSE(controller->purchaseMembershipVerified());
     EXPECT_TRUE(store->readDenied());
     ASSERT_TRUE(controller->membershipReadError());
-    EXPECT_FALSE(controller->transactionSync()->running());
-    EXPECT_EQ(secureStore->callCount(InMemorySecureStore::Operation::Read), journalReads);
+    // The pass that was denied does not go on to the original purchase.
+    EXPECT_EQ(secureStore->callCount(InMemorySecureStore::Operation::Read), 0);
+    EXPECT_FALSE(controller->coordinator().recoveryReady());
     ASSERT_TRUE(controller->message());
     EXPECT_EQ(*controller->message(), QStringLiteral("拒绝"));
+}
+
+TEST_F(PurchaseControllerFixture, AMembershipReadDenialStopsTheTransactionSync)
+{
+    journalAwaitingVerification();
+    build();
+    run(controller->queryOriginal());
+    ASSERT_TRUE(controller->transactionSync()->running());
+    const int reads = requests(kControllerOrderPath);
+
+    membershipFailure = controllerFailure(404);
+    run(controller->refresh());
+    EXPECT_FALSE(controller->transactionSync()->running());
+    advance(30s);
+    EXPECT_EQ(requests(kControllerOrderPath), reads);
 }
 
 TEST_F(PurchaseControllerFixture, AnEligibilityDenialMarksTheSharedStoreDenied)
