@@ -101,6 +101,12 @@ struct PurchaseControllerFixture : ::testing::Test {
             return FakeResponse::envelope(catalogReply).withDelay(catalogDelayMs);
         });
         net.server.on(QStringLiteral("GET"), kControllerOrderPath, [this](const RecordedRequest &) { return orderReply; });
+        // Read-backs of the original operation answer that it created the order.
+        const Json accepted { { "state", "accepted" }, { "operation_id", "op-1" }, { "kind", "create_purchase_intent" },
+            { "order_id", "o-1" }, { "intent_id", "in-1" } };
+        for (const char *prefix : { "/api/v1/me/membership-operations/", "/api/v1/windowed/me/membership-operations/",
+                 "/api/v1/payments/purchase-intent-decisions/", "/api/v1/windowed/payments/purchase-intent-decisions/" })
+            net.server.onPrefix(QStringLiteral("GET"), QString::fromLatin1(prefix), testsupport::always(FakeResponse::envelope(accepted)));
         repository = std::make_shared<NetworkMembershipPurchaseRepository>(net.client());
     }
 
