@@ -12,6 +12,7 @@
 #include "stores/home/home_content_cache_providers.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
+#include "viewmodels/membership/membership_purchase_controller_providers.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ constexpr int kTimPushBootstrapSlot = 12;
 constexpr int kMessageCenterForegroundRefreshSlot = 13;
 constexpr int kGroupCaptureCoordinatorSlot = 14;
 constexpr int kGroupSummaryCacheLifecycleSlot = 15;
+constexpr int kMembershipBootstrapSlot = 16;
 
 } // namespace
 
@@ -73,5 +75,6 @@ const Provider<std::shared_ptr<const AppKeepAliveRegistry>> appKeepAliveRegistry
         registry->addProvider(kMessageCenterForegroundRefreshSlot, messageCenterForegroundRefreshProvider);
         registry->addProvider(kGroupCaptureCoordinatorSlot, groupCaptureCoordinatorProvider);
         registry->addProvider(kGroupSummaryCacheLifecycleSlot, groupSummaryCacheLifecycleProvider);
+        registry->addProvider(kMembershipBootstrapSlot, membershipAppleBootstrapProvider);
         return std::shared_ptr<const AppKeepAliveRegistry>(std::move(registry));
     });

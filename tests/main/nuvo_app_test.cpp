@@ -49,7 +49,8 @@ TEST_F(NuvoAppTest, AnotherUserKeepsTheRootViewAndMovesRouterAndHostsToTheNewIde
             QStringLiteral("c2cGuardLifecycleProvider"), QStringLiteral("desktopNotificationCoordinatorProvider"),
             QStringLiteral("desktopSocialNotificationSyncProvider"), QStringLiteral("imMessageSoundCoordinatorProvider"),
             QStringLiteral("timPushBootstrapProvider"), QStringLiteral("messageCenterForegroundRefreshProvider"), QStringLiteral("groupCaptureCoordinatorProvider"),
-            QStringLiteral("groupSummaryCacheLifecycleProvider") }));
+            QStringLiteral("groupSummaryCacheLifecycleProvider"),
+            QStringLiteral("membershipAppleBootstrapProvider") }));
     EXPECT_TRUE(container.exists(qnUserCacheLifecycleProvider));
     EXPECT_TRUE(container.exists(friendListCacheLifecycleProvider));
     EXPECT_TRUE(container.exists(groupCaptureCoordinatorProvider));

@@ -8,6 +8,7 @@
 #include "services/payment/purchase_coordinator_fixture.h"
 #include "services/payment/purchase_channel.h"
 #include "support/fake_clock.h"
+#include "support/qtimer_range_clock.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -38,46 +39,9 @@ Json coordinatorVerifiedOrder(const char *delivery, const char *refund = "none",
     return order;
 }
 
-// Timers with a QTimer's range over a fake clock: an interval past INT_MAX ms fires at once, as a QTimer
-// given one does.
-class QTimerRangeTimer final : public ClockTimer {
-public:
-    explicit QTimerRangeTimer(std::unique_ptr<ClockTimer> inner)
-        : m_inner(std::move(inner))
-    {
-        connect(m_inner.get(), &ClockTimer::timeout, this, &ClockTimer::timeout);
-    }
-    void start(std::chrono::milliseconds interval, bool singleShot) override
-    {
-        m_inner->start(interval.count() > std::numeric_limits<int>::max() ? 0ms : interval, singleShot);
-    }
-    void stop() override { m_inner->stop(); }
-    [[nodiscard]] bool isActive() const override { return m_inner->isActive(); }
-
-private:
-    std::unique_ptr<ClockTimer> m_inner;
-};
-
-class QTimerRangeClock final : public Clock {
-public:
-    explicit QTimerRangeClock(testsupport::FakeClock &inner)
-        : m_inner(inner)
-    {
-    }
-    [[nodiscard]] Instant now() const override { return m_inner.now(); }
-    [[nodiscard]] std::chrono::microseconds monotonic() const override { return m_inner.monotonic(); }
-    [[nodiscard]] std::unique_ptr<ClockTimer> createTimer() override
-    {
-        return std::make_unique<QTimerRangeTimer>(m_inner.createTimer());
-    }
-
-private:
-    testsupport::FakeClock &m_inner;
-};
-
 struct PurchaseCoordinatorFixture : paymenttest::PurchaseJournalFixture {
     testsupport::FakeClock coordinatorClock;
-    QTimerRangeClock qtimerClock { coordinatorClock };
+    testsupport::QTimerRangeClock qtimerClock { coordinatorClock };
     Json creationReply { { "state", "accepted" }, { "operation_id", "op-1" }, { "kind", "create_purchase_intent" },
         { "order_id", "o-1" }, { "intent_id", "in-1" } };
     Json orderReply = coordinatorOrder();
