@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QPointer>
 #include <QShortcut>
@@ -52,12 +51,14 @@ MembershipPurchaseScaffold::MembershipPurchaseScaffold(MembershipPurchaseScaffol
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *viewport = new QWidget;
-    viewport->setAutoFillBackground(false);
-    auto *centring = new QHBoxLayout(viewport);
+    // The column fills the scrolled widget but for its side margins, which centre it: the scroll area then sizes it
+    // by its height for the width it really has, so wrapped text keeps all its lines at every window width.
+    m_page = new QWidget;
+    m_page->setAutoFillBackground(false);
+    auto *centring = new QVBoxLayout(m_page);
     centring->setContentsMargins(0, 0, 0, 0);
-    m_column = new QWidget(viewport);
-    m_column->setMaximumWidth(style.contentMaxWidth);
+    m_column = new QWidget(m_page);
+    m_column->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(m_column);
     column->setContentsMargins(style.contentSpacing, style.contentSpacing, style.contentSpacing, style.contentSpacing);
     column->setSpacing(style.contentGap);
@@ -67,8 +68,8 @@ MembershipPurchaseScaffold::MembershipPurchaseScaffold(MembershipPurchaseScaffol
     }
     m_options.content.clear();
     column->addStretch(1);
-    centring->addWidget(m_column, 1, Qt::AlignHCenter | Qt::AlignTop);
-    m_scroll->setWidget(viewport);
+    centring->addWidget(m_column);
+    m_scroll->setWidget(m_page);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
     frame->setBody(m_scroll);
@@ -139,8 +140,8 @@ bool MembershipPurchaseScaffold::eventFilter(QObject *watched, QEvent *event)
 void MembershipPurchaseScaffold::fitColumn()
 {
     // The column fills the width up to its maximum, then stays centred.
-    const int available = m_scroll->viewport()->width();
-    m_column->setFixedWidth(std::min(available, MembershipViewStyle::standard().contentMaxWidth));
+    const int side = std::max(0, (m_scroll->viewport()->width() - MembershipViewStyle::standard().contentMaxWidth) / 2);
+    m_page->layout()->setContentsMargins(side, 0, side, 0);
 }
 
 bool MembershipPurchaseScaffold::opensCenter() const

@@ -77,6 +77,7 @@ private:
     Navigation m_navigation;
     NuvoSecondaryAppBar *m_appBar = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QWidget *m_page = nullptr; // the scrolled widget around the column
     QWidget *m_column = nullptr;
     QToolButton *m_refresh = nullptr;
     bool m_refreshing = false;

@@ -1,8 +1,10 @@
 #include "async/completer.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/membership/membership_purchase_scaffold.h"
+#include "components/membership/membership_shared_views.h"
 #include "support/run_task.h"
 
+#include <QLabel>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -98,6 +100,29 @@ TEST(MembershipPurchaseScaffoldTest, RefreshesOnceAtATimeAndWaitsForTheRefreshTo
 
     MembershipPurchaseScaffold still({ .title = QStringLiteral("完整会员权益") });
     EXPECT_EQ(still.refreshButton(), nullptr) << "a page without refresh has no refresh button";
+}
+
+TEST(MembershipPurchaseScaffoldTest, NoticesOfSeveralParagraphsShowEveryLineAtEveryWidth)
+{
+    const QString paragraph = QStringLiteral("会员可选择 6 款静态头像框：林间、暖金、海盐、花语、星雾、晚霞；同时佩戴 1 款，也可不佩戴。会员标识可独立隐藏。普通用户保留原头像。");
+    MembershipPurchaseScaffoldOptions options;
+    options.title = QStringLiteral("完整会员权益");
+    for (int i = 0; i < 8; ++i) { // taller than the window: the scroll area does not hand out spare height
+        options.content.append(new MembershipNotice(
+            QStringLiteral("会员标识与静态头像框"), QStringList { paragraph, paragraph + paragraph, paragraph }.join(u'\n')));
+    }
+    MembershipPurchaseScaffold scaffold(std::move(options));
+    for (const QSize size : { QSize(440, 844), QSize(1440, 900), QSize(440, 844) }) {
+        SCOPED_TRACE(size.width());
+        scaffold.resize(size);
+        scaffold.show();
+        testsupport::runUntilSettled();
+        for (QLabel *label : scaffold.column()->findChildren<QLabel *>()) {
+            if (label->text().isEmpty() || !label->wordWrap())
+                continue;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().left(8).toStdString();
+        }
+    }
 }
 
 } // namespace
