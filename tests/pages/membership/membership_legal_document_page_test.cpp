@@ -5,8 +5,10 @@
 #include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
 #include "providers/ref.h"
+#include "models/legal/legal_asset_bundle.h"
 #include "services/legal/membership_purchase_legal_documents.h"
 #include "support/run_task.h"
+#include "utils/client_error.h"
 #include "viewmodels/membership/membership_legal_document_view_model.h"
 
 #include <QAbstractButton>
@@ -76,6 +78,32 @@ TEST(MembershipLegalDocumentPageTest, AFailedReadOffersToReadAgain)
     page.retryButton()->click();
     runUntil([&] { return page.documentView() != nullptr; });
     EXPECT_EQ(*reads, 2);
+}
+
+TEST(MembershipLegalDocumentPageTest, AShippedDocumentWhoseDigestDiffersIsNeverShown)
+{
+    // The shipped manifest, with the terms' bytes changed after it was written.
+    const MembershipPurchaseLegalDocuments::AssetReader altered = [](const QString &path) -> std::optional<QByteArray> {
+        std::optional<QByteArray> bytes = LegalAssetBundle::read(path);
+        if (bytes && path.contains(QStringLiteral("terms")))
+            bytes->append("<p>added later</p>");
+        return bytes;
+    };
+    try {
+        (void)MembershipPurchaseLegalDocuments::verify(altered);
+        ADD_FAILURE() << "a changed document verified";
+    } catch (const ClientError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Purchase legal integrity failure"));
+    }
+    ProviderContainer container({ membershipPurchaseLegalDocumentsProvider.overrideWith(
+        [altered](Ref) { return MembershipPurchaseLegalDocuments::load(altered); }) });
+    for (const MembershipPurchaseLegalType type : { MembershipPurchaseLegalType::terms, MembershipPurchaseLegalType::privacy }) {
+        SCOPED_TRACE(int(type));
+        MembershipLegalDocumentPage page(std::make_unique<MembershipLegalDocumentViewModel>(container, type));
+        runUntil([&] { return page.retryButton() != nullptr; });
+        EXPECT_EQ(page.noticeText(), QStringLiteral("协议暂时无法读取，请重试"));
+        EXPECT_EQ(page.documentView(), nullptr) << "neither document is shown when one fails";
+    }
 }
 
 } // namespace
