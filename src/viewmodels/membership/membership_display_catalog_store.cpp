@@ -161,3 +161,9 @@ const NotifierProvider<MembershipDisplayCatalogStore> membershipDisplayCatalogSt
         });
         return store;
     });
+
+const AsyncProvider<QHash<QString, QString>> appleDisplayProductsProvider(
+    "appleDisplayProductsProvider", [](Ref ref) -> QCoro::Task<QHash<QString, QString>> {
+        (void)ref.watch(sessionIdentityProvider);
+        co_return QHash<QString, QString> {};
+    });

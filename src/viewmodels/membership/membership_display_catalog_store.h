@@ -3,9 +3,11 @@
 #include "api/client/api_exception.h"
 #include "api/membership/membership_display_catalog.h"
 #include "async/completer.h"
+#include "providers/async_provider.h"
 #include "providers/notifier_provider.h"
 #include "providers/state_holder.h"
 
+#include <QHash>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -59,3 +61,7 @@ private:
 // The store of the current session identity, network client and catalog repository; a change of any of them
 // replaces it with an empty one (the old one disposed). Building it reads nothing.
 extern const NotifierProvider<MembershipDisplayCatalogStore> membershipDisplayCatalogStoreProvider;
+
+// The App Store's display products by product id, computed again for each session identity. This build reads none:
+// it is always empty. The membership purchase controller invalidates it with its display confirmation.
+extern const AsyncProvider<QHash<QString, QString>> appleDisplayProductsProvider;
