@@ -16,6 +16,7 @@
 #include "routes/router_providers.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <sqlite3.h>
