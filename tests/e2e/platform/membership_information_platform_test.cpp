@@ -1,18 +1,14 @@
 // The membership information pages in the running app: the introduction and the full benefits, their rows (each
 // opens its page once, also when tapped twice) and the membership terms, shown once their digest checked out.
 
-#include "e2e/platform/platform_journey.h"
+#include "e2e/platform/membership_screens_journey.h"
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/membership/membership_navigation_row.h"
-#include "main/app_provider_scope.h"
 #include "pages/membership/membership_information_pages.h"
 #include "pages/membership/membership_legal_document_page.h"
 #include "pages/membership/membership_price_list_page.h"
-#include "providers/provider_container.h"
-#include "routes/app_router.h"
-#include "routes/router_providers.h"
 
 #include <QCoreApplication>
 #include <QToolButton>
@@ -21,22 +17,8 @@ namespace {
 
 using namespace e2e;
 
-class MembershipInformationJourneyTest : public PlatformJourneyTest {
+class MembershipInformationJourneyTest : public MembershipScreensJourneyTest {
 protected:
-    [[nodiscard]] ProviderContainer &container() const { return shown<AppProviderScope>(window.get())->container(); }
-    [[nodiscard]] std::shared_ptr<AppRouter> router() const { return container().read(routerRefProvider); }
-    // Waits for the condition; a wait that times out fails the journey at the line of the call.
-    void waitFor(const std::function<bool()> &condition, int line = __builtin_LINE()) const
-    {
-        SCOPED_TRACE(testing::Message() << "waiting at line " << line);
-        try {
-            testsupport::runUntil(condition, kJourneyWait);
-        } catch (const std::exception &) {
-            FAIL() << "not reached in time";
-        }
-    }
-    static constexpr std::chrono::milliseconds kJourneyWait { 45000 };
-
     template<class Page> Page *openPage(const QString &location)
     {
         fireAndForget(router()->push(location));

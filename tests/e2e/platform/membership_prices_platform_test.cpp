@@ -1,61 +1,24 @@
 // The membership price list against the local platform: the display prices of the three cycles, and what the page
 // says when a refresh brings an incomplete catalog.
 
-#include "e2e/platform/platform_journey.h"
+#include "e2e/platform/membership_screens_journey.h"
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/membership/membership_navigation_row.h"
 #include "components/membership/membership_purchase_scaffold.h"
 #include "components/membership/membership_shared_views.h"
-#include "main/app_provider_scope.h"
 #include "pages/membership/membership_information_pages.h"
 #include "pages/membership/membership_price_list_page.h"
-#include "providers/provider_container.h"
-#include "routes/app_router.h"
-#include "routes/router_providers.h"
 
-#include <QDir>
 #include <QPushButton>
 #include <QToolButton>
-
-#include <sqlite3.h>
 
 namespace {
 
 using namespace e2e;
 
-class MembershipPricesJourneyTest : public PlatformJourneyTest {
-protected:
-    [[nodiscard]] ProviderContainer &container() const { return shown<AppProviderScope>(window.get())->container(); }
-    [[nodiscard]] std::shared_ptr<AppRouter> router() const { return container().read(routerRefProvider); }
-    // Waits for the condition; a wait that times out fails the journey at the line of the call.
-    void waitFor(const std::function<bool()> &condition, int line = __builtin_LINE()) const
-    {
-        SCOPED_TRACE(testing::Message() << "waiting at line " << line);
-        try {
-            testsupport::runUntil(condition, kJourneyWait);
-        } catch (const std::exception &) {
-            FAIL() << "not reached in time";
-        }
-    }
-    static constexpr std::chrono::milliseconds kJourneyWait { 45000 };
-
-    // Runs one statement on the platform's database, as an operator changing the catalog would.
-    void changeOnTheServer(const char *sql)
-    {
-        sqlite3 *db = nullptr;
-        const QByteArray path = QDir(platform.dataDir()).filePath(QStringLiteral("platform.sqlite")).toUtf8();
-        ASSERT_EQ(sqlite3_open(path.constData(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 30000);
-        char *error = nullptr;
-        const int result = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-        const QString message = error ? QString::fromUtf8(error) : QString();
-        sqlite3_free(error);
-        sqlite3_close(db);
-        ASSERT_EQ(result, SQLITE_OK) << message.toStdString();
-    }
-};
+using MembershipPricesJourneyTest = MembershipScreensJourneyTest;
 
 TEST_F(MembershipPricesJourneyTest, ThePriceListShowsTheCatalogAndKeepsItWhenARefreshFails)
 {
