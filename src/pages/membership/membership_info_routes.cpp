@@ -56,6 +56,9 @@ void MembershipInfoRoutes::registerPages(AppRouter &router, ProviderContainer &c
     router.registerPage(QStringLiteral("/membership/prices"), [owner, providers](const RouteState &) -> QWidget * {
         auto *page = new MembershipPriceListPage(providers->read(membershipDisplayCatalogStoreProvider.notifier()), {});
         page->setNavigation({ membershipRouterNavigation(owner, page), membershipGuardedOpen(owner, page) });
+        // A new store (another network client) replaces the one the page follows.
+        providers->listen(page, membershipDisplayCatalogStoreProvider.notifier(),
+            [page](const auto &, const std::shared_ptr<MembershipDisplayCatalogStore> &next) { page->setStore(next); });
         return page;
     });
     router.registerPage(QStringLiteral("/membership/introduction"), [owner, providers](const RouteState &) -> QWidget * {

@@ -22,7 +22,6 @@ MembershipPriceListPage::MembershipPriceListPage(
     m_pricesLayout = new QVBoxLayout(m_prices);
     m_pricesLayout->setContentsMargins(0, 0, 0, 0);
     m_pricesLayout->setSpacing(style.contentGap);
-    const std::weak_ptr<MembershipDisplayCatalogStore> weak = m_store;
     m_benefits = new MembershipNavigationRow({ .title = QStringLiteral("查看完整权益"),
         .subtitle = std::nullopt,
         .onTap =
@@ -44,22 +43,35 @@ MembershipPriceListPage::MembershipPriceListPage(
                            "授权扣款或接受协议；购买请返回会员中心。")),
         m_benefits,
     };
-    options.onRefresh = [weak]() -> QCoro::Task<void> {
-        if (const auto store = weak.lock())
-            return store->refresh();
-        return []() -> QCoro::Task<void> { co_return; }();
-    };
+    options.onRefresh = [this]() -> QCoro::Task<void> { return m_store->refresh(); };
     m_scaffold = new MembershipPurchaseScaffold(std::move(options));
     m_scaffold->setNavigation(m_navigation.back);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scaffold);
 
+    followStore();
+}
+
+void MembershipPriceListPage::setStore(std::shared_ptr<MembershipDisplayCatalogStore> store)
+{
+    if (!store || store == m_store)
+        return;
+    m_store = std::move(store);
+    followStore();
+}
+
+void MembershipPriceListPage::followStore()
+{
+    // One lifecycle per store: a new store gets a fresh one, which refreshes it as soon as the page is visible.
+    delete m_lifecycle;
+    const std::weak_ptr<MembershipDisplayCatalogStore> weak = m_store;
     m_lifecycle = new MembershipReadLifecycle(this, { .onRefresh = [weak] {
         if (const auto store = weak.lock())
             fireAndForget(store->refresh());
     } });
-    connect(m_store.get(), &StateHolderBase::stateChanged, this, &MembershipPriceListPage::render);
+    disconnect(m_storeChanged);
+    m_storeChanged = connect(m_store.get(), &StateHolderBase::stateChanged, this, &MembershipPriceListPage::render);
     render();
 }
 
@@ -86,11 +98,11 @@ void MembershipPriceListPage::render()
     }
     m_priceLines.clear();
     const MembershipDisplayCatalogState &state = m_store->state();
-    const std::weak_ptr<MembershipDisplayCatalogStore> weak = m_store;
-    m_feedback = new MembershipReadFeedback(state.loading, m_store->message(), [weak] {
-        if (const auto store = weak.lock())
-            fireAndForget(store->refresh());
-    });
+    m_feedback = new MembershipReadFeedback(
+        state.loading, m_store->message(), [store = std::weak_ptr(m_store)] {
+            if (const auto held = store.lock())
+                fireAndForget(held->refresh());
+        });
     m_pricesLayout->addWidget(m_feedback);
     m_feedback->setVisible(!m_feedback->isEmpty());
     for (const auto &[code, title] : cycles()) {

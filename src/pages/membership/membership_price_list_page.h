@@ -30,6 +30,10 @@ public:
     ~MembershipPriceListPage() override;
 
     void setNavigation(Navigation navigation);
+    // Follows another store (a new one after a sign-in or a new network client): a fresh read lifecycle, which
+    // reads it at once while the page is visible.
+    void setStore(std::shared_ptr<MembershipDisplayCatalogStore> store);
+    [[nodiscard]] const std::shared_ptr<MembershipDisplayCatalogStore> &store() const { return m_store; }
     [[nodiscard]] MembershipPurchaseScaffold *scaffold() const { return m_scaffold; }
     [[nodiscard]] MembershipReadLifecycle *lifecycle() const { return m_lifecycle; }
     [[nodiscard]] MembershipReadFeedback *feedback() const { return m_feedback; }
@@ -42,8 +46,10 @@ public:
 
 private:
     void render();
+    void followStore();
 
     std::shared_ptr<MembershipDisplayCatalogStore> m_store;
+    QMetaObject::Connection m_storeChanged;
     Navigation m_navigation;
     MembershipPurchaseScaffold *m_scaffold = nullptr;
     MembershipReadLifecycle *m_lifecycle = nullptr;
