@@ -9,6 +9,7 @@
 #include "components/legal/legal_html_document.h"
 #include "components/legal/legal_page_stack.h"
 #include "components/membership/membership_view_style.h"
+#include "providers/provider_container.h"
 #include "viewmodels/membership/membership_legal_document_view_model.h"
 
 #include <QHBoxLayout>
@@ -107,17 +108,29 @@ void MembershipLegalDocumentPage::render()
 
 void MembershipLegalDocumentPage::openEula()
 {
-    if (m_viewModel->openLink(MembershipLegalLink::appleEula))
-        return;
-    auto *dialog = new NuvoAlertDialog(this);
+    if (!m_viewModel->openLink(MembershipLegalLink::appleEula))
+        fireAndForget(showMembershipLegalLinkFailure(this, MembershipLegalLink::appleEula));
+}
+
+QCoro::Task<void> showMembershipLegalLinkFailure(QWidget *context, MembershipLegalLink link)
+{
+    if (!context)
+        co_return;
+    const QPointer<NuvoAlertDialog> dialog(new NuvoAlertDialog(context));
     dialog->setObjectName(QStringLiteral("membership-legal-link-failure"));
     dialog->setTitle(MembershipLegalLinkOpener::failureTitle());
-    dialog->setMessage(MembershipLegalLinkOpener::failureText(MembershipLegalLink::appleEula));
+    dialog->setMessage(MembershipLegalLinkOpener::failureText(link));
     dialog->addAction(QStringLiteral("我知道了"), NuvoAlertDialog::kConfirmed);
-    fireAndForget([](QPointer<NuvoAlertDialog> shown) -> QCoro::Task<void> {
-        if (!shown)
-            co_return;
-        auto choosing = shown->choose();
-        (void)co_await std::move(choosing);
-    }(dialog));
+    auto choosing = dialog->choose();
+    (void)co_await std::move(choosing);
+}
+
+QCoro::Task<void> openMembershipLegalLink(QWidget *context, ProviderContainer &container, MembershipLegalLink link)
+{
+    const QPointer<QWidget> guard(context);
+    const bool opened = container.read(membershipLegalLinkOpenerProvider)->open(link);
+    if (opened || !guard)
+        co_return;
+    auto showing = showMembershipLegalLinkFailure(guard, link);
+    co_await std::move(showing);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/legal/membership_legal_link_opener.h"
 #include "services/legal/membership_purchase_legal_documents.h"
 
 #include <QWidget>
@@ -51,3 +52,9 @@ private:
     QWidget *m_document = nullptr;
     QAbstractButton *m_eula = nullptr;
 };
+
+// Opens the membership legal link in the browser; when that fails and the context still lives, shows the dialog
+// "链接暂时无法打开" with the link's text and "我知道了", and completes once it is closed.
+QCoro::Task<void> openMembershipLegalLink(QWidget *context, ProviderContainer &container, MembershipLegalLink link);
+// The dialog of a link that could not be opened, over the context; completes once it is closed.
+QCoro::Task<void> showMembershipLegalLinkFailure(QWidget *context, MembershipLegalLink link);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "components/membership/membership_purchase_scaffold.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class MembershipNavigationRow;
+
+// What the membership information pages can do: go back, push a location (guarded, so a double tap opens it
+// once) and show the membership terms.
+struct MembershipInformationNavigation final {
+    MembershipRouteNavigation back;
+    std::function<void(const QString &location)> open;
+    std::function<void()> openTerms;
+};
+
+// A static membership information page: notices and settings-style rows on the membership page frame, without
+// refresh; back pops normally.
+class MembershipInformationPage : public QWidget {
+    Q_OBJECT
+
+public:
+    // One section: a notice (title and paragraphs) or a row (title and where it leads: a location, or "" for the
+    // membership terms).
+    struct Section {
+        QString title;
+        QStringList paragraphs;
+        std::optional<QString> location; // a row when given
+    };
+
+    void setNavigation(MembershipInformationNavigation navigation);
+    [[nodiscard]] MembershipPurchaseScaffold *scaffold() const { return m_scaffold; }
+    [[nodiscard]] const QList<MembershipNavigationRow *> &rows() const { return m_rows; }
+    [[nodiscard]] MembershipNavigationRow *row(const QString &title) const;
+    // Each notice as its title, a line break and its body.
+    [[nodiscard]] const QStringList &notices() const { return m_notices; }
+
+protected:
+    MembershipInformationPage(const QString &title, const QList<Section> &sections,
+        MembershipInformationNavigation navigation, QWidget *parent);
+
+private:
+    MembershipInformationNavigation m_navigation;
+    MembershipPurchaseScaffold *m_scaffold = nullptr;
+    QList<MembershipNavigationRow *> m_rows;
+    QStringList m_notices;
+};
+
+// "会员服务介绍": what the membership is, where it can be bought, and the ways on to the benefits, prices,
+// subscription, help and terms.
+class MembershipServiceIntroductionPage final : public MembershipInformationPage {
+    Q_OBJECT
+
+public:
+    explicit MembershipServiceIntroductionPage(MembershipInformationNavigation navigation, QWidget *parent = nullptr);
+};
+
+// "完整会员权益": every benefit with its limits and what happens when the membership ends.
+class MembershipBenefitsInformationPage final : public MembershipInformationPage {
+    Q_OBJECT
+
+public:
+    explicit MembershipBenefitsInformationPage(MembershipInformationNavigation navigation, QWidget *parent = nullptr);
+};
