@@ -1,0 +1,201 @@
+#include "pages/membership/membership_controller_page.h"
+
+#include "async/fire_and_forget.h"
+#include "components/common/nuvo_label.h"
+#include "components/membership/membership_card.h"
+#include "components/membership/membership_navigation_row.h"
+#include "components/membership/membership_read_lifecycle.h"
+#include "components/membership/membership_shared_views.h"
+#include "components/membership/membership_view_style.h"
+#include "constants/theme/nuvo_theme.h"
+#include "viewmodels/membership/membership_purchase_controller.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+NuvoLabel *controllerPageText(const QString &text, const NuvoTextStyle &style, QWidget *parent)
+{
+    auto *label = new NuvoLabel(text, parent);
+    label->setFont(style.font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(style.color.name(QColor::HexArgb)));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+MembershipControllerPage::MembershipControllerPage(
+    std::shared_ptr<MembershipPurchaseController> controller, Setup setup, QWidget *parent)
+    : QWidget(parent)
+    , m_controller(std::move(controller))
+{
+    const MembershipViewStyle &style = MembershipViewStyle::standard();
+    m_body = new QWidget;
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(style.contentGap);
+
+    MembershipPurchaseScaffoldOptions options;
+    options.title = std::move(setup.title);
+    options.backToCenterWhenRoot = setup.backToCenterWhenRoot;
+    options.content = { m_body };
+    options.onRefresh = [this]() -> QCoro::Task<void> {
+        const std::shared_ptr<MembershipPurchaseController> held = m_controller;
+        if (held)
+            co_await refreshByUser(*held);
+    };
+    m_scaffold = new MembershipPurchaseScaffold(std::move(options));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scaffold);
+}
+
+MembershipControllerPage::~MembershipControllerPage() = default;
+
+void MembershipControllerPage::setNavigation(MembershipControllerPageNavigation navigation)
+{
+    m_navigation = std::move(navigation);
+    m_scaffold->setNavigation(m_navigation.back);
+    redraw();
+}
+
+void MembershipControllerPage::setController(std::shared_ptr<MembershipPurchaseController> controller)
+{
+    if (!controller || controller == m_controller)
+        return;
+    m_controller = std::move(controller);
+    followController();
+}
+
+void MembershipControllerPage::followController()
+{
+    // One lifecycle per controller: a new one observes afresh and refreshes as soon as the page is visible.
+    delete m_lifecycle;
+    m_lifecycle = nullptr;
+    disconnect(m_controllerChanged);
+    if (!m_controller)
+        return;
+    const std::weak_ptr<MembershipPurchaseController> weak = m_controller;
+    QPointer<MembershipControllerPage> self(this);
+    MembershipReadLifecycle::Options options;
+    options.onRefresh = [weak, self] {
+        const auto held = weak.lock();
+        if (held && self)
+            fireAndForget(self->refreshOnShow(*held));
+    };
+    options.startObservation = [weak](std::function<bool()> visible) -> QVariant {
+        if (const auto held = weak.lock())
+            return QVariant::fromValue(held->startMembershipObservation(std::move(visible)));
+        return {};
+    };
+    options.stopObservation = [weak](const QVariant &token) {
+        if (const auto held = weak.lock(); held && token.isValid())
+            held->stopMembershipObservation(token.value<quint64>());
+    };
+    m_lifecycle = new MembershipReadLifecycle(this, std::move(options));
+    m_controllerChanged = connect(m_controller.get(), &StateHolderBase::stateChanged, this, &MembershipControllerPage::redraw);
+    redraw();
+}
+
+void MembershipControllerPage::redraw()
+{
+    // The old sections go after the event that may have come from one of their buttons.
+    while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_shown.clear();
+    m_buttons.clear();
+    m_rows.clear();
+    if (m_controller)
+        render(*m_controller);
+}
+
+void MembershipControllerPage::open(const QString &location) const
+{
+    if (m_navigation.open)
+        m_navigation.open(location);
+}
+
+void MembershipControllerPage::addWidget(QWidget *widget, const QStringList &texts)
+{
+    m_bodyLayout->addWidget(widget);
+    m_shown.append(texts);
+}
+
+void MembershipControllerPage::addNotice(const QString &title, const std::optional<QString> &body)
+{
+    addWidget(new MembershipNotice(title, body), { body ? title + u'\n' + *body : title });
+}
+
+void MembershipControllerPage::addText(const QString &text)
+{
+    addWidget(controllerPageText(text, MembershipViewStyle::standard().rowSubtitle, nullptr), { text });
+}
+
+QPushButton *MembershipControllerPage::addButton(
+    const QString &label, const char *kind, bool enabled, std::function<void()> action)
+{
+    auto *button = new QPushButton(label);
+    button->setProperty(NuvoTheme::kButtonKindProperty, QString::fromLatin1(kind));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setEnabled(enabled);
+    connect(button, &QPushButton::clicked, this, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+    auto *holder = new QWidget;
+    auto *line = new QHBoxLayout(holder);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(button);
+    line->addStretch();
+    addWidget(holder, { label });
+    m_buttons.insert(label, button);
+    return button;
+}
+
+void MembershipControllerPage::addRow(
+    const QString &title, const std::optional<QString> &subtitle, std::function<void()> action)
+{
+    auto *row = new MembershipNavigationRow(
+        { .title = title, .subtitle = subtitle, .onTap = std::move(action), .settingsStyle = true });
+    addWidget(row, { title });
+    m_rows.insert(title, row);
+}
+
+void MembershipControllerPage::addCard(const QList<CardLine> &lines, bool highlighted)
+{
+    const MembershipViewStyle &style = MembershipViewStyle::standard();
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(style.subtitleGap * 2);
+    QStringList texts;
+    for (const CardLine &line : lines) {
+        if (line.factValue) {
+            layout->addWidget(new MembershipFact(line.text, *line.factValue, column));
+            texts.append(line.text + u' ' + *line.factValue);
+            continue;
+        }
+        NuvoTextStyle textStyle = line.headline ? style.rowTitle : style.rowSubtitle;
+        if (line.headline) {
+            textStyle.font.setPixelSize(textStyle.font.pixelSize() + 4);
+            textStyle.font.setWeight(QFont::DemiBold);
+        }
+        layout->addWidget(controllerPageText(line.text, textStyle, column));
+        texts.append(line.text);
+    }
+    addWidget(new MembershipCard(column, highlighted), texts);
+}
+
+void MembershipControllerPage::run(std::function<QCoro::Task<void>(MembershipPurchaseController &)> step) const
+{
+    if (m_controller)
+        fireAndForget(step(*m_controller));
+}
