@@ -152,15 +152,12 @@ QCoro::Task<void> OrdersHistoryController::runRefresh(Completer<void> done, quin
             std::optional<ApiException> failure;
             const ApiException *api = ordersApiFailure(error, failure);
             const bool denied = isMembershipAccessDenial(error);
-            if (denied)
-                hidePrivateOrders(changed);
-            changed.listErrorMessage = api ? api->message() : kListFailedText;
-            changed.listError = failure;
+            const QString message = api ? api->message() : kListFailedText;
             if (denied) {
-                setState(std::move(changed));
-                if (failure && m_options.onReadAccessDenied)
-                    m_options.onReadAccessDenied(*failure);
+                deny(std::move(changed), message, failure);
             } else {
+                changed.listErrorMessage = message;
+                changed.listError = failure;
                 setState(std::move(changed));
             }
             if (!self) {
@@ -223,12 +220,7 @@ QCoro::Task<void> OrdersHistoryController::loadNextPage(bool afterRecovery)
         std::optional<ApiException> failure;
         const ApiException *api = ordersApiFailure(error, failure);
         if (isMembershipAccessDenial(error)) {
-            hidePrivateOrders(changed);
-            changed.listErrorMessage = api ? api->message() : kMoreFailedText;
-            changed.listError = failure;
-            setState(std::move(changed));
-            if (failure && m_options.onReadAccessDenied)
-                m_options.onReadAccessDenied(*failure);
+            deny(std::move(changed), api ? api->message() : kMoreFailedText, failure);
             co_return;
         }
         changed.moreErrorMessage = api ? api->message() : kMoreFailedText;
@@ -313,16 +305,9 @@ QCoro::Task<void> OrdersHistoryController::refreshViewedOrder(QString orderId)
         const QString message = api ? api->message() : kOrderFailedText;
         OrdersHistoryState changed = state();
         if (isMembershipAccessDenial(error)) {
-            hidePrivateOrders(changed);
-            changed.listErrorMessage = message;
-            changed.listError = failure;
-            setState(std::move(changed));
-            if (failure && m_options.onReadAccessDenied)
-                m_options.onReadAccessDenied(*failure);
+            deny(std::move(changed), message, failure);
         } else {
-            changed.orderErrorMessages.removeIf([&orderId](const QPair<QString, QString> &entry) { return entry.first == orderId; });
-            changed.orderErrorMessages.append({ orderId, message });
-            changed.orderErrors.insert(orderId, failure);
+            recordOrderError(changed, orderId, message, failure);
             setState(std::move(changed));
         }
     }
@@ -395,9 +380,7 @@ QCoro::Task<void> OrdersHistoryController::recoverReadAccess()
             changed.moreErrorMessage = message;
             changed.moreError = failure;
         } else if (repeat == Repeat::order) {
-            changed.orderErrorMessages.removeIf([&orderId](const QPair<QString, QString> &entry) { return entry.first == orderId; });
-            changed.orderErrorMessages.append({ orderId, message });
-            changed.orderErrors.insert(orderId, failure);
+            recordOrderError(changed, orderId, message, failure);
         } else {
             changed.listErrorMessage = message;
             changed.listError = failure;
@@ -470,6 +453,26 @@ void OrdersHistoryController::applyDenial(const ApiException &denial)
     changed.listErrorMessage = denial.message();
     changed.listError = denial;
     setState(std::move(changed));
+}
+
+void OrdersHistoryController::deny(
+    OrdersHistoryState changed, const QString &message, const std::optional<ApiException> &denial)
+{
+    hidePrivateOrders(changed);
+    changed.listErrorMessage = message;
+    changed.listError = denial;
+    setState(std::move(changed));
+    if (denial && m_options.onReadAccessDenied)
+        m_options.onReadAccessDenied(*denial);
+}
+
+void OrdersHistoryController::recordOrderError(OrdersHistoryState &state, const QString &orderId, const QString &message,
+    const std::optional<ApiException> &failure)
+{
+    // Removed and added again, so it becomes the newest.
+    state.orderErrorMessages.removeIf([&orderId](const QPair<QString, QString> &entry) { return entry.first == orderId; });
+    state.orderErrorMessages.append({ orderId, message });
+    state.orderErrors.insert(orderId, failure);
 }
 
 void OrdersHistoryController::rejectOlderReads(OrdersHistoryState &state)

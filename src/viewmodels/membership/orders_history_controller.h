@@ -109,6 +109,10 @@ private:
     QCoro::Task<void> loadNextPage(bool afterRecovery);
     void rejectOlderReads(OrdersHistoryState &state);
     void hidePrivateOrders(OrdersHistoryState &state);
+    // Hides everything, shows the denial's message and tells the group.
+    void deny(OrdersHistoryState changed, const QString &message, const std::optional<ApiException> &denial);
+    static void recordOrderError(OrdersHistoryState &state, const QString &orderId, const QString &message,
+        const std::optional<ApiException> &failure);
     static void clearReadErrors(OrdersHistoryState &state);
     [[nodiscard]] bool listed(const QString &orderId) const;
 
