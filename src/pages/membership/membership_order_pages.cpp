@@ -129,10 +129,12 @@ MembershipHistoryTab::MembershipHistoryTab(ProviderContainer &container, OrderHi
     layout->addWidget(m_list, 1);
 
     const std::weak_ptr<OrdersHistoryController> weak = m_controller;
-    m_lifecycle = new MembershipReadLifecycle(this, { .onRefresh = [weak] {
+    MembershipReadLifecycle::Options reads;
+    reads.onRefresh = [weak] {
         if (const auto controller = weak.lock())
             fireAndForget(controller->loadForDisplay());
-    } });
+    };
+    m_lifecycle = new MembershipReadLifecycle(this, std::move(reads));
     m_controller->subscribe(this, [this](const OrdersHistoryState &) { render(); });
 }
 
@@ -300,11 +302,17 @@ QWidget *MembershipHistoryTab::buildFooter()
         column->addWidget(end);
     }
     auto push = m_push;
-    auto *help = new MineSettingRow({ .title = QStringLiteral("没有找到？查看购买帮助"), .onTap = [push] {
+    MineSettingRowOptions helpRow;
+    helpRow.title = QStringLiteral("没有找到？查看购买帮助");
+    helpRow.onTap = [push] {
         if (push)
             push(QStringLiteral("/membership/help"));
-    }, .key = QStringLiteral("membership-history-help") });
-    column->addWidget(new MineSectionCard({ .children = { help }, .cornerRadius = 12 }));
+    };
+    helpRow.key = QStringLiteral("membership-history-help");
+    MineSectionCardOptions helpCard;
+    helpCard.children = { new MineSettingRow(std::move(helpRow)) };
+    helpCard.cornerRadius = 12;
+    column->addWidget(new MineSectionCard(std::move(helpCard)));
     return historyColumn(content);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/membership/membership_purchase_enums.h"
+#include "components/common/nuvo_secondary_tab_view.h"
 #include "components/membership/order_history_card.h"
 #include "providers/provider_subscription.h"
 
@@ -18,7 +19,6 @@ class AppRouter;
 class MembershipOrderHistoryCardDelegate;
 class MembershipReadLifecycle;
 class NuvoListView;
-class NuvoSecondaryTabView;
 class OrdersHistoryController;
 class PagedCollectionModel;
 class ProviderContainer;

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 namespace e2e {
 namespace {

@@ -8,6 +8,7 @@
 #include "components/common/nuvo_secondary_tab_view.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "routes/app_router.h"
 #include "support/reached.h"
 #include "support/run_task.h"
 #include "viewmodels/membership/orders_history_controller.h"
