@@ -26,6 +26,7 @@
 #include "viewmodels/membership/orders_history_providers.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
@@ -339,11 +340,18 @@ MembershipPurchaseHistoryPage::MembershipPurchaseHistoryPage(ProviderContainer &
     m_refresh->setAccessibleName(QStringLiteral("刷新购买记录"));
     m_refresh->setAutoRaise(true);
     m_refresh->setCursor(Qt::PointingHandCursor);
-    connect(m_refresh, &QToolButton::clicked, this, [this] {
+    const auto refreshSelected = [this] {
+        if (!m_refresh->isEnabled())
+            return;
         if (MembershipHistoryTab *shown = m_tabs ? tab(filters().value(m_tabs->selectedIndex())) : nullptr)
             fireAndForget(shown->controller()->refresh());
-    });
+    };
+    connect(m_refresh, &QToolButton::clicked, this, refreshSelected);
     bar->addAction(m_refresh);
+    // The desktop's pull to refresh: F5 (or the platform's refresh key) reads the selected tab again.
+    auto *pull = new QShortcut(QKeySequence::Refresh, this);
+    pull->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(pull, &QShortcut::activated, this, refreshSelected);
 
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -487,6 +495,13 @@ void MembershipPurchaseHistoryPage::renderRefresh()
     };
     m_selectedConnection = connect(controller.get(), &StateHolderBase::stateChanged, this, update);
     update();
+}
+
+void MembershipPurchaseHistoryPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
 }
 
 void MembershipPurchaseHistoryPage::goBack()

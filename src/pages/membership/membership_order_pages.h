@@ -94,6 +94,10 @@ public:
     [[nodiscard]] QToolButton *refreshButton() const { return m_refresh; }
     void goBack();
 
+protected:
+    // Takes the focus, so Esc and F5 work as soon as the page shows.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildPager();
     void renderRefresh();
