@@ -1,6 +1,7 @@
 #include "api/membership_module.h"
 
 #include "api/membership_appearance_resource.h"
+#include "api/membership_display_catalog_resource.h"
 #include "api/membership_module_resource.h"
 #include "api/membership_status_resource.h"
 #include "api/membership_store.h"
@@ -18,11 +19,13 @@ void MembershipModule::createSchema(ServerContext &context)
         m_world = Json::object();
     m_members = std::make_unique<MembershipStore>(context.db);
     m_members->createSchema();
+    MembershipDisplayCatalogResource::createSchema(context.db);
 }
 
-void MembershipModule::seed(ServerContext &, const Json &world)
+void MembershipModule::seed(ServerContext &context, const Json &world)
 {
     m_members->seed(world, times::nowMs());
+    MembershipDisplayCatalogResource::seed(context.db);
 }
 
 void MembershipModule::registerRoutes(ServerContext &context)
@@ -30,4 +33,5 @@ void MembershipModule::registerRoutes(ServerContext &context)
     MembershipStatusResource::registerRoutes(context, *m_members);
     MembershipModuleResource::registerRoutes(context, m_world, *m_members);
     MembershipAppearanceResource::registerRoutes(context, m_world, *m_members);
+    MembershipDisplayCatalogResource::registerRoutes(context);
 }

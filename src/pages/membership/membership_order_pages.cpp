@@ -18,6 +18,7 @@
 #include "components/mine/paged_collection_model.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
+#include "pages/membership/membership_route_navigation.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
@@ -507,9 +508,5 @@ void MembershipPurchaseHistoryPage::showEvent(QShowEvent *event)
 void MembershipPurchaseHistoryPage::goBack()
 {
     // Pops the page, or goes to the membership center when nothing can be popped.
-    if (!m_router)
-        return;
-    if (m_router->currentPage() == this && m_router->pop())
-        return;
-    m_router->go(QStringLiteral("/membership"));
+    membershipSafeBack(membershipRouterNavigation(m_router, this));
 }

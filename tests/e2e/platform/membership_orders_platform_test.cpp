@@ -177,6 +177,10 @@ TEST_F(MembershipOrdersJourneyTest, TheHistoryPagesOnShowsMarkupAsTextAndKeepsEa
     EXPECT_FALSE(page->refreshButton()->isEnabled());
     waitFor([&] { return page->refreshButton()->isEnabled(); });
     EXPECT_EQ(page->tab(OrderHistoryFilter::refunded)->shownCards().size(), 3);
+
+    // Opened by its location, with nothing under it: back leads to the membership center.
+    goBack();
+    waitFor([&] { return router()->currentLocation() == QStringLiteral("/membership"); });
 }
 
 } // namespace
