@@ -28,12 +28,13 @@ Json ordersAnswer(const Json &source, qint64 nowMs)
     const qint64 createdMs = nowMs - qint64(daysAgo * double(kOrdersDayMs));
     const Json currency = source.value("currency", std::string("CNY"));
     Json order { { "order_id", source.value("order_id", std::string()) },
-        { "product_id", source.value("product_id", std::string()) }, { "channel", source.value("channel", std::string()) },
-        { "kind", source.value("kind", std::string()) }, { "verification", source.value("verification", std::string()) },
+        { "product_id", source.value("product_id", std::string()) },
+        { "channel", source.value("channel", std::string()) }, { "kind", source.value("kind", std::string()) },
+        { "verification", source.value("verification", std::string()) },
         { "delivery", source.value("delivery", std::string()) }, { "refund", source.value("refund", std::string()) },
         { "created_at", json::utf8(times::iso(createdMs)) }, { "server_time", json::utf8(times::iso(nowMs)) },
-        { "source_state", source.value("source_state", std::string()) }, { "stage", source.value("stage", std::string()) },
-        { "can_continue", source.value("can_continue", false) } };
+        { "source_state", source.value("source_state", std::string()) },
+        { "stage", source.value("stage", std::string()) }, { "can_continue", source.value("can_continue", false) } };
     order["amount"] = ordersMoney(source, "minor_units", currency);
     order["refunded_amount"] = ordersMoney(source, "refunded_minor_units", currency);
     return order;
@@ -85,11 +86,13 @@ void MembershipOrdersModule::registerRoutes(ServerContext &context)
 {
     const Json *world = &m_world;
     context.router.addBoth("GET", QStringLiteral("/me/payment-orders"), [world](ApiRequest &request) {
-        const std::string filter = request.query(QStringLiteral("filter")).value_or(QStringLiteral("all")).trimmed().toStdString();
+        const std::string filter
+            = request.query(QStringLiteral("filter")).value_or(QStringLiteral("all")).trimmed().toStdString();
         if (filter != "all" && filter != "pending" && filter != "paid" && filter != "trial" && filter != "refunded")
             throw ApiError::badRequest(QStringLiteral("filter 参数无效"));
         bool limitRead = false;
-        const qint64 limit = request.query(QStringLiteral("limit")).value_or(QStringLiteral("20")).toLongLong(&limitRead);
+        const qint64 limit
+            = request.query(QStringLiteral("limit")).value_or(QStringLiteral("20")).toLongLong(&limitRead);
         if (!limitRead || limit < 1 || limit > kOrdersPageLimit)
             throw ApiError::badRequest(QStringLiteral("limit 参数无效"));
         qint64 offset = 0;

@@ -11,7 +11,7 @@ class MembershipOrdersModule final : public ServerModule {
 public:
     [[nodiscard]] const char *name() const override { return "membership_orders"; }
     void createSchema(ServerContext &context) override;
-    void seed(ServerContext &, const Json &) override {}
+    void seed(ServerContext &, const Json &) override { }
     void registerRoutes(ServerContext &context) override;
 
 private:

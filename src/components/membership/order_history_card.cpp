@@ -89,8 +89,8 @@ MembershipOrderHistoryCardDelegate::Layout MembershipOrderHistoryCardDelegate::l
     const int amountLine = orderCardLine(style.amount);
     if (captionWidth + style.inlineGap + amountWidth <= inner.width()) {
         layout.caption = QRect(inner.x(), y, captionWidth, amountLine);
-        layout.amount = QRect(inner.x() + captionWidth + style.inlineGap, y, inner.width() - captionWidth - style.inlineGap,
-            amountLine);
+        layout.amount = QRect(
+            inner.x() + captionWidth + style.inlineGap, y, inner.width() - captionWidth - style.inlineGap, amountLine);
         y += amountLine;
     } else {
         layout.caption = QRect(inner.x(), y, inner.width(), orderCardLine(style.caption));
@@ -132,7 +132,8 @@ QSize MembershipOrderHistoryCardDelegate::sizeHint(const QStyleOptionViewItem &o
     return { option.rect.width(), layout.card.height() + MembershipOrderHistoryCardStyle::standard().cardGap };
 }
 
-void MembershipOrderHistoryCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void MembershipOrderHistoryCardDelegate::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const MembershipOrderHistoryCard *card = m_cardAt ? m_cardAt(index) : nullptr;
     if (!card)
@@ -167,7 +168,8 @@ bool MembershipOrderHistoryCardDelegate::editorEvent(
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const MembershipOrderHistoryCard *card = m_cardAt ? m_cardAt(index) : nullptr;
-        if (card && mouse->button() == Qt::LeftButton && layoutFor(option.rect, *card).card.contains(mouse->position().toPoint())) {
+        if (card && mouse->button() == Qt::LeftButton
+            && layoutFor(option.rect, *card).card.contains(mouse->position().toPoint())) {
             Q_EMIT openRequested(card->orderId);
             return true;
         }

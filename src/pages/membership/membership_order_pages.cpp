@@ -216,16 +216,18 @@ QWidget *MembershipHistoryTab::buildFeedback()
             style.rowSubtitle, column));
     } else {
         const bool nextPage = state.nextPageFailed();
-        lines->addWidget(historyText(nextPage ? QStringLiteral("更多记录暂时无法加载") : QStringLiteral("购买记录暂时无法加载"),
-            theme.text(NuvoTextRole::TitleMedium), column));
+        lines->addWidget(
+            historyText(nextPage ? QStringLiteral("更多记录暂时无法加载") : QStringLiteral("购买记录暂时无法加载"),
+                theme.text(NuvoTextRole::TitleMedium), column));
         if (const std::optional<QString> message = state.message())
             lines->addWidget(historyText(*message, style.rowTitle, column));
         if (!state.orders.isEmpty())
             lines->addWidget(historyText(QStringLiteral("已保留上次读取的记录。"), style.rowSubtitle, column));
         const std::weak_ptr<OrdersHistoryController> weak = m_controller;
         if (m_controller->canRecoverReadAccess()) {
-            lines->addWidget(historyText(QStringLiteral("可重新验证 Apple 账号后再查询，系统可能会要求登录。这不会发起购买。"),
-                style.rowSubtitle, column));
+            lines->addWidget(
+                historyText(QStringLiteral("可重新验证 Apple 账号后再查询，系统可能会要求登录。这不会发起购买。"),
+                    style.rowSubtitle, column));
             auto *recover = new QPushButton(QStringLiteral("重新验证 Apple 账号"), column);
             recover->setDefault(true);
             connect(recover, &QPushButton::clicked, column, [weak] {
@@ -264,7 +266,8 @@ QWidget *MembershipHistoryTab::buildHeader()
         QAccessible::updateAccessibility(&shown);
     }
     if (!hasOrders && !busy && !state.message()) {
-        auto *empty = new MembershipNotice(QStringLiteral("暂无购买记录"), MembershipPurchaseHistoryPage::emptyText(m_filter));
+        auto *empty
+            = new MembershipNotice(QStringLiteral("暂无购买记录"), MembershipPurchaseHistoryPage::emptyText(m_filter));
         empty->setObjectName(QStringLiteral("membership-history-empty"));
         column->addWidget(empty);
     }
@@ -288,7 +291,8 @@ QWidget *MembershipHistoryTab::buildFooter()
     if (state.nextPageFailed()) {
         column->addWidget(buildFeedback());
     } else if (state.hasMore) {
-        auto *more = new QPushButton(state.loadingMore ? QStringLiteral("正在加载…") : QStringLiteral("加载更多记录"), content);
+        auto *more = new QPushButton(
+            state.loadingMore ? QStringLiteral("正在加载…") : QStringLiteral("加载更多记录"), content);
         more->setObjectName(QStringLiteral("membership-history-more"));
         more->setFlat(true);
         more->setEnabled(!busy && !state.loadingMore);
@@ -318,7 +322,8 @@ QWidget *MembershipHistoryTab::buildFooter()
     return historyColumn(content);
 }
 
-MembershipPurchaseHistoryPage::MembershipPurchaseHistoryPage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent)
+MembershipPurchaseHistoryPage::MembershipPurchaseHistoryPage(
+    ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_router(std::move(router))
@@ -364,9 +369,8 @@ MembershipPurchaseHistoryPage::MembershipPurchaseHistoryPage(ProviderContainer &
     m_body->setContentsMargins(0, 0, 0, 0);
     frame->setBody(body);
     // Another session identity starts again on the first tab, with new lists.
-    m_identity = m_container.listen(sessionIdentityProvider, [this](const SessionIdentity &) {
-        QTimer::singleShot(0, this, &MembershipPurchaseHistoryPage::buildPager);
-    });
+    m_identity = m_container.listen(sessionIdentityProvider,
+        [this](const SessionIdentity &) { QTimer::singleShot(0, this, &MembershipPurchaseHistoryPage::buildPager); });
     buildPager();
 }
 

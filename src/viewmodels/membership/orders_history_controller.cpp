@@ -439,7 +439,8 @@ void OrdersHistoryController::applyUpdatedOrder(const MembershipPurchaseOrder &o
     // A new matching order is never put in locally: the next display reads the first page again.
     if ((!present && matches) || busy)
         changed.loaded = false;
-    changed.orderErrorMessages.removeIf([&order](const QPair<QString, QString> &entry) { return entry.first == order.orderId; });
+    changed.orderErrorMessages.removeIf(
+        [&order](const QPair<QString, QString> &entry) { return entry.first == order.orderId; });
     changed.orderErrors.remove(order.orderId);
     setState(std::move(changed));
 }
@@ -466,11 +467,12 @@ void OrdersHistoryController::deny(
         m_options.onReadAccessDenied(*denial);
 }
 
-void OrdersHistoryController::recordOrderError(OrdersHistoryState &state, const QString &orderId, const QString &message,
-    const std::optional<ApiException> &failure)
+void OrdersHistoryController::recordOrderError(OrdersHistoryState &state, const QString &orderId,
+    const QString &message, const std::optional<ApiException> &failure)
 {
     // Removed and added again, so it becomes the newest.
-    state.orderErrorMessages.removeIf([&orderId](const QPair<QString, QString> &entry) { return entry.first == orderId; });
+    state.orderErrorMessages.removeIf(
+        [&orderId](const QPair<QString, QString> &entry) { return entry.first == orderId; });
     state.orderErrorMessages.append({ orderId, message });
     state.orderErrors.insert(orderId, failure);
 }

@@ -45,7 +45,8 @@ const Provider<std::shared_ptr<OrdersHistoryGroup>> ordersHistoryGroupProvider
       });
 
 const NotifierProviderFamily<OrdersHistoryController, OrderHistoryFilter> ordersHistoryControllersProvider
-    = NotifierProviderFamily<OrdersHistoryController, OrderHistoryFilter>::autoDispose("ordersHistoryControllersProvider",
+    = NotifierProviderFamily<OrdersHistoryController, OrderHistoryFilter>::autoDispose(
+        "ordersHistoryControllersProvider",
         [](Ref &ref, const OrderHistoryFilter &filter) -> std::shared_ptr<OrdersHistoryController> {
             const SessionIdentity identity = ref.watch(sessionIdentityProvider);
             const std::shared_ptr<OrdersHistoryGroup> group = ref.watch(ordersHistoryGroupProvider);
@@ -54,7 +55,8 @@ const NotifierProviderFamily<OrdersHistoryController, OrderHistoryFilter> orders
             options.filter = filter;
             options.scope = membershipSessionScope(identity);
             ProviderContainer *container = &ref.container();
-            options.scopeReader = [container] { return membershipSessionScope(container->read(sessionIdentityProvider)); };
+            options.scopeReader
+                = [container] { return membershipSessionScope(container->read(sessionIdentityProvider)); };
             options.signedIn = identity.hasAuthenticatedUser();
             auto controller = std::make_shared<OrdersHistoryController>(std::move(options));
             OrdersHistoryController *raw = controller.get();
@@ -95,5 +97,5 @@ QCoro::Task<MembershipPurchaseOrder> readOrderDetail(Ref ref, QString orderId)
 } // namespace
 
 const AsyncProviderFamily<MembershipPurchaseOrder, QString> orderDetailProvider
-    = AsyncProviderFamily<MembershipPurchaseOrder, QString>::autoDispose(
-        "orderDetailProvider", [](Ref ref, QString orderId) { return readOrderDetail(std::move(ref), std::move(orderId)); });
+    = AsyncProviderFamily<MembershipPurchaseOrder, QString>::autoDispose("orderDetailProvider",
+        [](Ref ref, QString orderId) { return readOrderDetail(std::move(ref), std::move(orderId)); });
