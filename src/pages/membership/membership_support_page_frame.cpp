@@ -1,0 +1,76 @@
+#include "pages/membership/membership_support_page_frame.h"
+
+#include "async/fire_and_forget.h"
+#include "components/membership/membership_purchase_scaffold.h"
+#include "components/membership/membership_view_style.h"
+#include "routes/app_router.h"
+#include "utils/guarded_navigation.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+MembershipSupportSections::MembershipSupportSections(QWidget *parent)
+    : QWidget(parent)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(MembershipViewStyle::standard().contentGap);
+}
+
+void MembershipSupportSections::replace(const QList<QWidget *> &views)
+{
+    while (QLayoutItem *item = m_layout->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    for (QWidget *view : views) {
+        if (view)
+            m_layout->addWidget(view);
+    }
+    setVisible(!views.isEmpty());
+}
+
+QPushButton *membershipSupportButton(
+    const QString &text, bool enabled, const QString &objectName, std::function<void()> onClick)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(objectName);
+    button->setEnabled(enabled);
+    button->setCursor(Qt::PointingHandCursor);
+    QObject::connect(button, &QPushButton::clicked, button, [onClick = std::move(onClick)] {
+        if (onClick)
+            onClick();
+    });
+    return button;
+}
+
+MembershipPurchaseScaffold *membershipSupportFrame(const QString &title, QList<QWidget *> content, QPointer<AppRouter> router)
+{
+    MembershipPurchaseScaffoldOptions options;
+    options.title = title;
+    options.content = std::move(content);
+    auto *frame = new MembershipPurchaseScaffold(std::move(options));
+    MembershipPurchaseScaffold::Navigation navigation;
+    // A pop when there is a page to pop, else the membership center.
+    navigation.canPop = [router] { return !router.isNull(); };
+    navigation.pop = [router] {
+        if (router && !router->pop())
+            router->go(QStringLiteral("/membership"));
+    };
+    navigation.openCenter = [router] {
+        if (router)
+            router->go(QStringLiteral("/membership"));
+    };
+    frame->setNavigation(std::move(navigation));
+    return frame;
+}
+
+void membershipSupportOpen(QPointer<AppRouter> router, QWidget *page, const QString &location)
+{
+    if (!router)
+        return;
+    fireAndForget(GuardedNavigation::pushGuarded(router->navigatorOf(page), location));
+}
