@@ -115,7 +115,9 @@ void MembershipSupportDetailPage::render()
         if (const auto controller = weak.lock())
             fireAndForget(controller->refresh());
     };
-    QList<QWidget *> views { new MembershipReadFeedback(state.loading, state.errorMessage, refresh) };
+    QList<QWidget *> views;
+    if (state.loading || state.errorMessage)
+        views.append(new MembershipReadFeedback(state.loading, state.errorMessage, refresh));
     if (state.request) {
         const SupportRequest &request = *state.request;
         views.append(new MembershipSupportRequestSummary(request, SupportWire::topicLabel(request.topic)));

@@ -81,7 +81,9 @@ void MembershipSupportHistoryPage::render()
         if (const auto controller = weak.lock())
             fireAndForget(controller->refresh());
     };
-    QList<QWidget *> top { new MembershipReadFeedback(state.loading, state.errorMessage, refresh) };
+    QList<QWidget *> top;
+    if (state.loading || state.errorMessage)
+        top.append(new MembershipReadFeedback(state.loading, state.errorMessage, refresh));
     const bool empty = m_controller->list()->count() == 0;
     if (!state.loading && !state.errorMessage && empty) {
         top.append(new MembershipNotice(QStringLiteral("暂无支持记录"),

@@ -27,8 +27,11 @@ void MembershipSupportSections::replace(const QList<QWidget *> &views)
         delete item;
     }
     for (QWidget *view : views) {
-        if (view)
-            m_layout->addWidget(view);
+        if (view) {
+            // Buttons keep their own width at the start of the line.
+            m_layout->addWidget(view, 0, qobject_cast<QPushButton *>(view) ? Qt::AlignLeft : Qt::Alignment());
+            view->show();
+        }
     }
     setVisible(!views.isEmpty());
 }
@@ -40,6 +43,12 @@ QPushButton *membershipSupportButton(
     button->setObjectName(objectName);
     button->setEnabled(enabled);
     button->setCursor(Qt::PointingHandCursor);
+    const MembershipViewStyle &style = MembershipViewStyle::standard();
+    button->setFont(style.rowSubtitle.font);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %1; border-radius: 8px;"
+                                         " padding: 6px 14px; }"
+                                         " QPushButton:disabled { color: %3; border-color: %4; }")
+                              .arg(style.accent.name(), style.surface.name(), style.rowSubtitle.color.name(), style.border.name()));
     QObject::connect(button, &QPushButton::clicked, button, [onClick = std::move(onClick)] {
         if (onClick)
             onClick();
