@@ -82,6 +82,8 @@ public:
     [[nodiscard]] Identity identity() const { return m_identity; }
     [[nodiscard]] QString currentLocation() const;
     [[nodiscard]] QWidget *currentPage() const;
+    // Whether pop() would pop a page now.
+    [[nodiscard]] bool canPopNow() const { return canPop(); }
     [[nodiscard]] MainShell *shell() const { return m_shell; }
     [[nodiscard]] RouteNavigator *rootNavigator() const;
     [[nodiscard]] RouteNavigator *branchNavigator(int branch) const;

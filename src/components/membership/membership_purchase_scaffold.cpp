@@ -1,14 +1,39 @@
 #include "components/membership/membership_purchase_scaffold.h"
 
+#include "async/fire_and_forget.h"
+#include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/membership/membership_view_style.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QPointer>
 #include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+void membershipSafeBack(const MembershipRouteNavigation &navigation)
+{
+    if (navigation.canPop && navigation.canPop()) {
+        if (navigation.pop)
+            navigation.pop();
+        return;
+    }
+    if (navigation.openCenter)
+        navigation.openCenter();
+}
+
+void membershipOpenCenter(const MembershipRouteNavigation &navigation)
+{
+    if (navigation.openCenter)
+        navigation.openCenter();
+    else
+        membershipSafeBack(navigation);
+}
 
 MembershipPurchaseScaffold::MembershipPurchaseScaffold(MembershipPurchaseScaffoldOptions options, QWidget *parent)
     : QWidget(parent)
@@ -51,6 +76,56 @@ MembershipPurchaseScaffold::MembershipPurchaseScaffold(MembershipPurchaseScaffol
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &MembershipPurchaseScaffold::goBack);
+
+    if (m_options.onRefresh) {
+        const QString tooltip = QStringLiteral("刷新");
+        m_refresh = new QToolButton;
+        m_refresh->setObjectName(QStringLiteral("membership-refresh"));
+        m_refresh->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, style.rowTitle.color, 22));
+        m_refresh->setIconSize(QSize(22, 22));
+        m_refresh->setToolTip(nuvoPlainToolTip(tooltip));
+        m_refresh->setAccessibleName(tooltip);
+        m_refresh->setAutoRaise(true);
+        m_refresh->setCursor(Qt::PointingHandCursor);
+        connect(m_refresh, &QToolButton::clicked, this, &MembershipPurchaseScaffold::refresh);
+        m_appBar->addAction(m_refresh);
+        auto *pull = new QShortcut(QKeySequence::Refresh, this);
+        pull->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(pull, &QShortcut::activated, this, &MembershipPurchaseScaffold::refresh);
+    }
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void MembershipPurchaseScaffold::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Esc and F5 work as soon as the page shows, unless something inside already has the focus.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
+}
+
+void MembershipPurchaseScaffold::refresh()
+{
+    if (!m_options.onRefresh || m_refreshing)
+        return;
+    fireAndForget(runRefresh());
+}
+
+QCoro::Task<void> MembershipPurchaseScaffold::runRefresh()
+{
+    const QPointer<MembershipPurchaseScaffold> self(this);
+    m_refreshing = true;
+    m_refresh->setEnabled(false);
+    const auto refresh = m_options.onRefresh;
+    try {
+        co_await refresh();
+    } catch (...) {
+        // The screen's holder reports its own failures; the frame only waits for the end.
+    }
+    if (!self)
+        co_return;
+    m_refreshing = false;
+    m_refresh->setEnabled(true);
 }
 
 bool MembershipPurchaseScaffold::eventFilter(QObject *watched, QEvent *event)
@@ -68,23 +143,21 @@ void MembershipPurchaseScaffold::fitColumn()
     m_column->setFixedWidth(std::min(available, MembershipViewStyle::standard().contentMaxWidth));
 }
 
+bool MembershipPurchaseScaffold::opensCenter() const
+{
+    if (!m_navigation.openCenter)
+        return false;
+    if (m_options.backToCenter)
+        return true;
+    return m_options.backToCenterWhenRoot && !(m_navigation.canPop && m_navigation.canPop());
+}
+
 void MembershipPurchaseScaffold::goBack()
 {
-    const bool canPop = m_navigation.canPop && m_navigation.canPop();
-    const auto openCenter = [this] {
-        if (m_navigation.openCenter)
-            m_navigation.openCenter();
-    };
-    if (m_options.backToCenter || (m_options.backToCenterWhenRoot && !canPop)) {
-        openCenter();
-        return;
-    }
-    if (m_options.onBack) {
+    if (opensCenter())
+        membershipOpenCenter(m_navigation);
+    else if (m_options.onBack)
         m_options.onBack();
-        return;
-    }
-    if (canPop && m_navigation.pop)
-        m_navigation.pop();
     else
-        openCenter();
+        membershipSafeBack(m_navigation);
 }

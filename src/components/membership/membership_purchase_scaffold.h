@@ -4,10 +4,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 
 class NuvoSecondaryAppBar;
 class QScrollArea;
+class QToolButton;
 
 struct MembershipPurchaseScaffoldOptions final {
     bool backToCenter = false;
@@ -15,23 +18,35 @@ struct MembershipPurchaseScaffoldOptions final {
     QString title;
     QList<QWidget *> content; // the scaffold takes ownership
     std::function<void()> onBack; // replaces popping when given
+    // When given, the page can be refreshed (the bar's refresh button and F5, the desktop's pull-to-refresh);
+    // the button stays disabled until the refresh ends.
+    std::function<QCoro::Task<void>()> onRefresh;
 };
+
+// How a membership screen leaves: whether its page can be popped, popping it, and going to the membership center
+// ("/membership", replacing the current location). openCenter is empty when no router is above the page.
+struct MembershipRouteNavigation final {
+    std::function<bool()> canPop;
+    std::function<void()> pop;
+    std::function<void()> openCenter;
+};
+
+// Pops the page when it can be popped, otherwise goes to the membership center (when there is a router).
+void membershipSafeBack(const MembershipRouteNavigation &navigation);
+// Goes to the membership center through the router; without one, membershipSafeBack.
+void membershipOpenCenter(const MembershipRouteNavigation &navigation);
 
 // The page frame of membership screens, on the screen frame: a secondary app bar with the title and a back button ("返回"; Esc does
 // the same), then the content views 16 apart in a scrolling column at most 720 wide, centred at the top.
 //
-// Going back: to the membership center when backToCenter is set, or when backToCenterWhenRoot is set and nothing
-// can be popped; otherwise onBack, or a pop, or the membership center when nothing can be popped. The host tells
+// Going back: to the membership center when a router is above the page and backToCenter is set, or
+// backToCenterWhenRoot is set and nothing can be popped; otherwise onBack, or membershipSafeBack. The host tells
 // how to pop and open the center (setNavigation).
 class MembershipPurchaseScaffold final : public QWidget {
     Q_OBJECT
 
 public:
-    struct Navigation {
-        std::function<bool()> canPop;
-        std::function<void()> pop;
-        std::function<void()> openCenter; // "/membership"
-    };
+    using Navigation = MembershipRouteNavigation;
 
     explicit MembershipPurchaseScaffold(MembershipPurchaseScaffoldOptions options, QWidget *parent = nullptr);
 
@@ -39,18 +54,30 @@ public:
     [[nodiscard]] NuvoSecondaryAppBar *appBar() const { return m_appBar; }
     [[nodiscard]] QWidget *column() const { return m_column; }
     [[nodiscard]] QScrollArea *scrollArea() const { return m_scroll; }
+    [[nodiscard]] const Navigation &navigation() const { return m_navigation; }
+    // The bar's refresh button when the page can be refreshed, else null.
+    [[nodiscard]] QToolButton *refreshButton() const { return m_refresh; }
+    [[nodiscard]] bool isRefreshing() const { return m_refreshing; }
+    // Whether going back leads to the membership center rather than popping.
+    [[nodiscard]] bool opensCenter() const;
 
     void goBack();
+    // Runs onRefresh unless a refresh is still running.
+    void refresh();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void fitColumn();
+    QCoro::Task<void> runRefresh();
 
     MembershipPurchaseScaffoldOptions m_options;
     Navigation m_navigation;
     NuvoSecondaryAppBar *m_appBar = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_column = nullptr;
+    QToolButton *m_refresh = nullptr;
+    bool m_refreshing = false;
 };

@@ -128,9 +128,11 @@ MembershipReadFeedback::MembershipReadFeedback(
         progress->setTextVisible(false);
         progress->setMaximumHeight(style.subtitleGap);
         lines->addWidget(progress);
-        lines->addWidget(membershipText(QStringLiteral("正在核对最新状态…"), style.rowSubtitle, column));
+        m_shownText = QStringLiteral("正在核对最新状态…");
+        lines->addWidget(membershipText(m_shownText, style.rowSubtitle, column));
     } else {
-        lines->addWidget(membershipText(*message, style.rowSubtitle, column));
+        m_shownText = *message;
+        lines->addWidget(membershipText(m_shownText, style.rowSubtitle, column));
         if (onRetry) {
             m_retry = new QPushButton(QStringLiteral("重新获取"), column);
             m_retry->setCursor(Qt::PointingHandCursor);

@@ -53,9 +53,12 @@ public:
 
     [[nodiscard]] bool isEmpty() const { return m_empty; }
     [[nodiscard]] QPushButton *retryButton() const { return m_retry; }
+    // The text shown: "正在核对最新状态…" while loading, else the message; empty when nothing shows.
+    [[nodiscard]] QString shownText() const { return m_shownText; }
 
 private:
     bool m_empty = true;
+    QString m_shownText;
     QPushButton *m_retry = nullptr;
 };
 

@@ -61,7 +61,8 @@ MembershipSupportDetailPage::MembershipSupportDetailPage(
 {
     setObjectName(QStringLiteral("membership-support-detail-page"));
     m_sections = new MembershipSupportSections;
-    m_scaffold = membershipSupportFrame(QStringLiteral("支持处理详情"), { m_sections }, m_router);
+    m_scaffold = membershipSupportFrame(QStringLiteral("支持处理详情"), { m_sections }, m_router, this,
+        [this]() -> QCoro::Task<void> { return m_controller->refresh(); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scaffold);

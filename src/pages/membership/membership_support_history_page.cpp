@@ -33,7 +33,8 @@ MembershipSupportHistoryPage::MembershipSupportHistoryPage(
     m_view->setItemDelegate(m_delegate);
     const bool forOrder = m_controller->state().orderId.has_value();
     m_scaffold = membershipSupportFrame(
-        forOrder ? QStringLiteral("本单支持记录") : QStringLiteral("我的购买支持"), { m_top, m_view, m_bottom }, m_router);
+        forOrder ? QStringLiteral("本单支持记录") : QStringLiteral("我的购买支持"), { m_top, m_view, m_bottom }, m_router, this,
+        [this]() -> QCoro::Task<void> { return m_controller->refresh(); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scaffold);

@@ -3,8 +3,10 @@
 #include "constants/routes/route_state.h"
 #include "pages/membership/membership_support_detail_page.h"
 #include "pages/membership/membership_support_history_page.h"
+#include "pages/membership/membership_support_receipt_page.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "viewmodels/membership/membership_support_form_providers.h"
 #include "viewmodels/membership/membership_support_read_providers.h"
 
 #include <QPointer>
@@ -43,4 +45,13 @@ void MembershipSupportHistoryRoutes::registerPages(AppRouter &router, ProviderCo
             };
             return new MembershipSupportDetailPage(std::move(source), std::move(keepAlive), owner);
         });
+    router.registerPage(QStringLiteral("/membership/support-receipt"), [owner, providers](const RouteState &state) -> QWidget * {
+        const std::optional<QString> orderId = supportRouteQuery(state, QStringLiteral("order_id"));
+        const std::optional<QString> requestId = supportRouteQuery(state, QStringLiteral("request_id"));
+        const SupportFormKey key(orderId, requestId);
+        // The form's controller of the same key: the one the form shows when it is open below.
+        ProviderSubscription keepAlive = providers->listen(membershipSupportFormProvider(key), [](const quint64 &) {});
+        auto source = [providers, key] { return providers->read(membershipSupportFormProvider(key).notifier()); };
+        return new MembershipSupportReceiptPage(orderId, requestId, std::move(source), std::move(keepAlive), owner);
+    });
 }

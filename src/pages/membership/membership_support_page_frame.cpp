@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/membership/membership_purchase_scaffold.h"
 #include "components/membership/membership_view_style.h"
+#include "pages/membership/membership_route_navigation.h"
 #include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
 
@@ -56,24 +57,15 @@ QPushButton *membershipSupportButton(
     return button;
 }
 
-MembershipPurchaseScaffold *membershipSupportFrame(const QString &title, QList<QWidget *> content, QPointer<AppRouter> router)
+MembershipPurchaseScaffold *membershipSupportFrame(const QString &title, QList<QWidget *> content,
+    QPointer<AppRouter> router, QWidget *page, std::function<QCoro::Task<void>()> onRefresh)
 {
     MembershipPurchaseScaffoldOptions options;
     options.title = title;
     options.content = std::move(content);
+    options.onRefresh = std::move(onRefresh);
     auto *frame = new MembershipPurchaseScaffold(std::move(options));
-    MembershipPurchaseScaffold::Navigation navigation;
-    // A pop when there is a page to pop, else the membership center.
-    navigation.canPop = [router] { return !router.isNull(); };
-    navigation.pop = [router] {
-        if (router && !router->pop())
-            router->go(QStringLiteral("/membership"));
-    };
-    navigation.openCenter = [router] {
-        if (router)
-            router->go(QStringLiteral("/membership"));
-    };
-    frame->setNavigation(std::move(navigation));
+    frame->setNavigation(membershipRouterNavigation(std::move(router), page));
     return frame;
 }
 

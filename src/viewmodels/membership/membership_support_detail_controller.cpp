@@ -1,7 +1,8 @@
 #include "viewmodels/membership/membership_support_detail_controller.h"
 
+#include "api/membership/membership_access_denial.h"
 #include "api/membership/membership_support_repository.h"
-#include "viewmodels/membership/membership_support_read_errors.h"
+#include "viewmodels/membership/membership_support_form_controller.h"
 #include "viewmodels/membership/membership_support_history_controller.h"
 
 #include <QPointer>
@@ -91,7 +92,7 @@ QCoro::Task<void> MembershipSupportDetailController::refresh()
         next.errorMessage = MembershipSupportHistoryController::kQueryOffText;
     } else if (failure) {
         next.errorMessage = membershipSupportErrorText(failure);
-        if (membershipSupportDenied(failure))
+        if (isMembershipAccessDenial(failure))
             next.request.reset();
     } else {
         next.request = std::move(read);

@@ -1,10 +1,11 @@
 #include "viewmodels/membership/membership_support_history_controller.h"
 
 #include "api/membership/membership_support_records.h"
+#include "api/membership/membership_access_denial.h"
 #include "api/membership/membership_support_repository.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
-#include "viewmodels/membership/membership_support_read_errors.h"
+#include "viewmodels/membership/membership_support_form_controller.h"
 
 #include <QPointer>
 
@@ -190,7 +191,7 @@ QCoro::Task<void> MembershipSupportHistoryController::load(bool more)
         next.errorMessage = kQueryOffText;
     } else if (error) {
         next.errorMessage = membershipSupportErrorText(error);
-        if (membershipSupportDenied(error)) {
+        if (isMembershipAccessDenial(error)) {
             emptyList();
             next.hasMore = false;
             next.nextCursor.reset();

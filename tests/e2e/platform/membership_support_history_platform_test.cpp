@@ -1,6 +1,7 @@
 // The support screens after the form in the real app against the local platform: 林小雨 opens her support history,
 // opens the question whose text holds markup (shown as text), the question that waits for more information with its
-// supplement button, and an order's history without questions.
+// supplement button, and an order's history without questions; then sends a supplement and a new question through
+// the forms' controllers of the app and follows each to its receipt.
 #include "e2e/platform/companion_journey.h"
 
 #include "api/membership/membership_support_records.h"
@@ -12,9 +13,12 @@
 #include "constants/routes/app_routes.h"
 #include "pages/membership/membership_support_detail_page.h"
 #include "pages/membership/membership_support_history_page.h"
+#include "pages/membership/membership_support_receipt_page.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
 #include "viewmodels/membership/membership_support_detail_controller.h"
+#include "viewmodels/membership/membership_support_form_controller.h"
+#include "viewmodels/membership/membership_support_form_providers.h"
 #include "viewmodels/membership/membership_support_history_controller.h"
 
 #include <QLabel>
@@ -37,6 +41,16 @@ protected:
         return nullptr;
     }
 
+    // A visible membership navigation row with this title.
+    static bool showsRow(QWidget *root, const QString &title)
+    {
+        for (MembershipNavigationRow *row : root->findChildren<MembershipNavigationRow *>()) {
+            if (row->isVisible() && row->title() == title)
+                return true;
+        }
+        return false;
+    }
+
     // A tap on the painted "查看处理详情" of the question's row, and the detail it opens.
     MembershipSupportDetailPage *openQuestion(MembershipSupportHistoryPage *history, const QString &requestId)
     {
@@ -57,6 +71,22 @@ protected:
         waitFor([&] { return detail->controller()->state().confirmed; });
         testsupport::runUntilSettled();
         return detail;
+    }
+
+    // The app's form controller of the key, kept alive by the subscription, read and sent with this message.
+    std::shared_ptr<MembershipSupportFormController> sendThroughForm(
+        const SupportFormKey &key, const QString &message, ProviderSubscription &keepAlive)
+    {
+        keepAlive = container().listen(membershipSupportFormProvider(key), [](const quint64 &) {});
+        auto form = container().read(membershipSupportFormProvider(key).notifier());
+        testsupport::runTask(form->refresh(), kStep);
+        if (!key.requestId())
+            form->selectTopic(SupportTopic::refund);
+        form->setMessage(message);
+        EXPECT_TRUE(form->canSubmit()) << form->errorMessage().value_or(QString()).toStdString();
+        testsupport::runTask(form->submit(), kStep);
+        EXPECT_EQ(form->phase(), SupportSubmissionPhase::accepted);
+        return form;
     }
 };
 
@@ -108,6 +138,64 @@ TEST_F(MembershipSupportHistoryJourneyTest, TheMemberFollowsHerQuestionsAndTheir
     waitFor([&] { return none->controller()->state().readGeneration > 0 && !none->controller()->state().loading; });
     EXPECT_EQ(none->scaffold()->appBar()->title(), QStringLiteral("本单支持记录"));
     EXPECT_TRUE(plainLabel(none, QStringLiteral("暂无支持记录")));
+}
+
+TEST_F(MembershipSupportHistoryJourneyTest, ASupplementAndANewQuestionReachTheirReceipts)
+{
+    start();
+    signInToHome(QStringLiteral("13800000001"), kSamplePassword);
+
+    // A receipt opened for a form that sent nothing: no result, the history and the way back to the draft only.
+    auto *empty = openPage<MembershipSupportReceiptPage>(QStringLiteral("/membership/support-receipt?request_id=sr-10001-0003"));
+    ASSERT_TRUE(empty);
+    waitFor([&] { return empty->controller()->capabilitiesReady() && !empty->controller()->loading(); });
+    testsupport::runUntilSettled();
+    EXPECT_TRUE(plainLabel(empty, QStringLiteral("尚未取得这次接收结果")));
+    EXPECT_FALSE(button(empty, QStringLiteral("核对原请求")));
+    EXPECT_FALSE(button(empty, QStringLiteral("查询处理结果")));
+    EXPECT_TRUE(button(empty, QStringLiteral("返回草稿")));
+    EXPECT_TRUE(showsRow(empty, QStringLiteral("我的购买支持")));
+    EXPECT_EQ(empty->draftLocation(), AppRoutes::membershipSupportAppendPath(QStringLiteral("sr-10001-0003")));
+
+    // The supplement to the question the service asked about, and its receipt.
+    const QString requestId = QStringLiteral("sr-10001-0002");
+    ProviderSubscription supplementForm;
+    auto supplement = sendThroughForm(SupportFormKey(std::nullopt, requestId), QStringLiteral("原设备显示到期时间 2026.12.31，付款约在 1 月 3 日晚上。"), supplementForm);
+    auto *receipt = openPage<MembershipSupportReceiptPage>(AppRoutes::membershipSupportReceiptPath(std::nullopt, requestId));
+    ASSERT_TRUE(receipt);
+    EXPECT_EQ(receipt->controller(), supplement.get());
+    testsupport::runUntilSettled();
+    EXPECT_EQ(receipt->scaffold()->appBar()->title(), QStringLiteral("支持处理状态"));
+    EXPECT_TRUE(plainLabel(receipt, QStringLiteral("补充已接收")));
+    EXPECT_TRUE(plainLabel(receipt, requestId));
+    EXPECT_EQ(receipt->draftLocation(), AppRoutes::membershipSupportAppendPath(requestId));
+
+    // Its detail shows the supplement.
+    tap(button(receipt, QStringLiteral("查询处理结果")));
+    waitFor([&] { return dynamic_cast<MembershipSupportDetailPage *>(router()->currentPage()) != nullptr; });
+    auto *detail = dynamic_cast<MembershipSupportDetailPage *>(router()->currentPage());
+    waitFor([&] { return detail->controller()->state().confirmed; });
+    testsupport::runUntilSettled();
+    EXPECT_TRUE(plainLabel(detail, QStringLiteral("我的补充")));
+    EXPECT_TRUE(plainLabel(detail, QStringLiteral("原设备显示到期时间 2026.12.31，付款约在 1 月 3 日晚上。")));
+
+    // A new question, its receipt, and the history listing it first.
+    ProviderSubscription questionForm;
+    auto question = sendThroughForm(SupportFormKey(std::nullopt, std::nullopt), QStringLiteral("<i>退款</i>申请后多久到账？"), questionForm);
+    ASSERT_TRUE(question->receipt());
+    const QString newId = question->receipt()->requestId;
+    auto *accepted = openPage<MembershipSupportReceiptPage>(AppRoutes::membershipSupportReceiptPath(std::nullopt, std::nullopt));
+    ASSERT_TRUE(accepted);
+    testsupport::runUntilSettled();
+    EXPECT_TRUE(plainLabel(accepted, QStringLiteral("问题已受理")));
+    EXPECT_TRUE(plainLabel(accepted, newId));
+    EXPECT_TRUE(showsRow(accepted, QStringLiteral("我的购买支持")));
+    screenshot(QStringLiteral("membership-support-receipt"));
+
+    auto *history = openPage<MembershipSupportHistoryPage>(AppRoutes::membershipSupportHistoryPath());
+    ASSERT_TRUE(history);
+    waitFor([&] { return !history->controller()->state().loading && history->controller()->list()->count() == 4; });
+    EXPECT_EQ(history->controller()->items().first().requestId, newId);
 }
 
 } // namespace
