@@ -179,16 +179,40 @@ TEST_F(MembershipSupportHistoryJourneyTest, ASupplementAndANewQuestionReachTheir
     EXPECT_TRUE(plainLabel(detail, QStringLiteral("我的补充")));
     EXPECT_TRUE(plainLabel(detail, QStringLiteral("原设备显示到期时间 2026.12.31，付款约在 1 月 3 日晚上。")));
 
-    // A new question, its receipt, and the history listing it first.
-    ProviderSubscription questionForm;
-    auto question = sendThroughForm(SupportFormKey(std::nullopt, std::nullopt), QStringLiteral("<i>退款</i>申请后多久到账？"), questionForm);
-    ASSERT_TRUE(question->receipt());
-    const QString newId = question->receipt()->requestId;
+    // A new question whose send fails and whose first read-back fails: the receipt waits and offers the check only;
+    // the check finds that the service does not know the operation, and the resend of the same command is accepted.
+    ASSERT_TRUE(platform.armFaults({ QStringLiteral("http:POST /api/v1/me/membership-support-requests=503"),
+        QStringLiteral("http:GET /api/v1/me/membership-support-operations/:operation_id=503") }));
+    const SupportFormKey newQuestion(std::nullopt, std::nullopt);
+    ProviderSubscription questionForm = container().listen(membershipSupportFormProvider(newQuestion), [](const quint64 &) {});
+    auto question = container().read(membershipSupportFormProvider(newQuestion).notifier());
+    testsupport::runTask(question->refresh(), kStep);
+    question->selectTopic(SupportTopic::refund);
+    question->setMessage(QStringLiteral("<i>退款</i>申请后多久到账？"));
+    testsupport::runTask(question->submit(), kStep);
+    ASSERT_EQ(question->phase(), SupportSubmissionPhase::unknown);
+    ASSERT_TRUE(question->pendingCommand());
     auto *accepted = openPage<MembershipSupportReceiptPage>(AppRoutes::membershipSupportReceiptPath(std::nullopt, std::nullopt));
     ASSERT_TRUE(accepted);
+    waitFor([&] { return !question->loading() && !question->submitting(); });
     testsupport::runUntilSettled();
+    EXPECT_TRUE(plainLabel(accepted, QStringLiteral("正在确认是否已接收")));
+    EXPECT_TRUE(button(accepted, QStringLiteral("核对原请求")));
+    EXPECT_FALSE(button(accepted, QStringLiteral("原样重试本次提交")));
+    click(button(accepted, QStringLiteral("核对原请求")));
+    waitFor([&] { return question->operationNotFound() && !question->submitting(); });
+    testsupport::runUntilSettled();
+    EXPECT_TRUE(plainLabel(accepted, QStringLiteral("尚未查到原操作，可使用原操作标识重试")));
+    EXPECT_TRUE(button(accepted, QStringLiteral("核对原请求")));
+    screenshot(QStringLiteral("membership-support-receipt-pending"), { .sizes = { QSize(440, 844) } });
+    click(button(accepted, QStringLiteral("原样重试本次提交")));
+    waitFor([&] { return question->phase() == SupportSubmissionPhase::accepted && !question->submitting(); });
+    testsupport::runUntilSettled();
+    ASSERT_TRUE(question->receipt());
+    const QString newId = question->receipt()->requestId;
     EXPECT_TRUE(plainLabel(accepted, QStringLiteral("问题已受理")));
     EXPECT_TRUE(plainLabel(accepted, newId));
+    EXPECT_FALSE(button(accepted, QStringLiteral("核对原请求")));
     EXPECT_TRUE(showsRow(accepted, QStringLiteral("我的购买支持")));
     screenshot(QStringLiteral("membership-support-receipt"));
 
