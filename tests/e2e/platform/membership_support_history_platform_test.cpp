@@ -126,6 +126,18 @@ TEST_F(MembershipSupportHistoryJourneyTest, TheMemberFollowsHerQuestionsAndTheir
     ASSERT_TRUE(append);
     EXPECT_TRUE(append->isEnabled());
     screenshot(QStringLiteral("membership-support-detail"));
+
+    // A refresh that cannot read the question keeps the last replies, unconfirmed, and holds the supplement back.
+    ASSERT_TRUE(platform.armFaults({ QStringLiteral("http:GET /api/v1/me/membership-support-requests/:request_id=503") }));
+    click(button(detail, QStringLiteral("刷新原请求")));
+    waitFor([&] { return !detail->controller()->state().loading && detail->controller()->state().errorMessage; });
+    testsupport::runUntilSettled();
+    EXPECT_TRUE(plainLabel(detail, QStringLiteral("最新状态尚待同步")));
+    EXPECT_TRUE(plainLabel(detail, QStringLiteral("请补充原设备上看到的会员到期时间和大致的付款时间，便于核对归属。")));
+    append = button(detail, QStringLiteral("补充说明 · sr-10001-0002"));
+    ASSERT_TRUE(append);
+    EXPECT_FALSE(append->isEnabled());
+    EXPECT_TRUE(button(detail, QStringLiteral("重新获取")));
     ASSERT_TRUE(router()->pop());
 
     // An order's own history, and an order without questions.
