@@ -13,6 +13,7 @@
 #include "viewmodels/membership/membership_support_history_controller.h"
 
 #include <QPushButton>
+#include <QVBoxLayout>
 
 MembershipSupportHistoryPage::MembershipSupportHistoryPage(
     ControllerSource source, ProviderSubscription keepAlive, QPointer<AppRouter> router, QWidget *parent)
