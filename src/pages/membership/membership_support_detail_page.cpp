@@ -6,7 +6,6 @@
 #include "components/membership/membership_card.h"
 #include "components/membership/membership_navigation_row.h"
 #include "components/membership/membership_purchase_scaffold.h"
-#include "components/membership/membership_read_lifecycle.h"
 #include "components/membership/membership_shared_views.h"
 #include "components/membership/membership_support_views.h"
 #include "components/membership/membership_view_style.h"
@@ -54,19 +53,18 @@ QWidget *supportUpdateCard(const SupportUpdate &update)
 MembershipSupportDetailPage::MembershipSupportDetailPage(
     ControllerSource source, ProviderSubscription keepAlive, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
-    , m_source(std::move(source))
     , m_keepAlive(std::move(keepAlive))
     , m_router(std::move(router))
-    , m_controller(m_source())
+    , m_holder(this, std::move(source))
 {
     setObjectName(QStringLiteral("membership-support-detail-page"));
     m_sections = new MembershipSupportSections;
     m_scaffold = membershipSupportFrame(QStringLiteral("支持处理详情"), { m_sections }, m_router, this,
-        [this]() -> QCoro::Task<void> { return m_controller->refresh(); });
+        [this]() -> QCoro::Task<void> { return controller()->refresh(); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scaffold);
-    bind();
+    m_holder.follow([this] { render(); });
 }
 
 MembershipSupportDetailPage::~MembershipSupportDetailPage() = default;
@@ -80,42 +78,11 @@ QString MembershipSupportDetailPage::updateHeading(const QString &kind)
     return QStringLiteral("我的问题");
 }
 
-void MembershipSupportDetailPage::bind()
-{
-    disconnect(m_stateConnection);
-    delete m_lifecycle;
-    m_stateConnection = connect(m_controller.get(), &StateHolderBase::stateChanged, this, [this] {
-        if (!m_controller->state().disposed) {
-            render();
-            return;
-        }
-        // A new account builds a new controller once the old one is gone: the page follows it.
-        QMetaObject::invokeMethod(this, [this] {
-            if (const auto now = m_source(); now && now != m_controller) {
-                m_controller = now;
-                bind();
-            }
-        }, Qt::QueuedConnection);
-    });
-    MembershipReadLifecycle::Options options;
-    const std::weak_ptr<MembershipSupportDetailController> weak = m_controller;
-    options.onRefresh = [weak] {
-        if (const auto controller = weak.lock())
-            fireAndForget(controller->refresh());
-    };
-    m_lifecycle = new MembershipReadLifecycle(this, std::move(options));
-    render();
-}
-
 void MembershipSupportDetailPage::render()
 {
-    const MembershipSupportDetailState &state = m_controller->state();
+    const MembershipSupportDetailState &state = controller()->state();
     const MembershipViewStyle &style = MembershipViewStyle::standard();
-    const std::weak_ptr<MembershipSupportDetailController> weak = m_controller;
-    auto refresh = [weak] {
-        if (const auto controller = weak.lock())
-            fireAndForget(controller->refresh());
-    };
+    const std::function<void()> refresh = m_holder.refresher();
     QList<QWidget *> views;
     if (state.loading || state.errorMessage)
         views.append(new MembershipReadFeedback(state.loading, state.errorMessage, refresh));

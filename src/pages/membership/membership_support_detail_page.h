@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/membership/membership_support_page_frame.h"
 #include "providers/provider_subscription.h"
 
 #include <QPointer>
@@ -10,9 +11,7 @@
 
 class AppRouter;
 class MembershipPurchaseScaffold;
-class MembershipReadLifecycle;
 class MembershipSupportDetailController;
-class MembershipSupportSections;
 
 // "/membership/support/:request_id": "支持处理详情", one accepted question with its replies in service order, the
 // supplement button while the service asks for more (usable only once the latest refresh confirmed the question),
@@ -27,23 +26,19 @@ public:
         ControllerSource source, ProviderSubscription keepAlive, QPointer<AppRouter> router, QWidget *parent = nullptr);
     ~MembershipSupportDetailPage() override;
 
-    [[nodiscard]] MembershipSupportDetailController *controller() const { return m_controller.get(); }
+    [[nodiscard]] MembershipSupportDetailController *controller() const { return m_holder.get().get(); }
     [[nodiscard]] MembershipPurchaseScaffold *scaffold() const { return m_scaffold; }
 
     // "支持回复" (staff_reply), "我的补充" (user_supplement), else "我的问题".
     [[nodiscard]] static QString updateHeading(const QString &kind);
 
 private:
-    void bind();
     void render();
     void open(const QString &location);
 
-    ControllerSource m_source;
     ProviderSubscription m_keepAlive;
     QPointer<AppRouter> m_router;
-    std::shared_ptr<MembershipSupportDetailController> m_controller;
+    MembershipSupportHolder<MembershipSupportDetailController> m_holder;
     MembershipPurchaseScaffold *m_scaffold = nullptr;
     MembershipSupportSections *m_sections = nullptr;
-    MembershipReadLifecycle *m_lifecycle = nullptr;
-    QMetaObject::Connection m_stateConnection;
 };

@@ -3,7 +3,6 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/membership/membership_purchase_scaffold.h"
-#include "components/membership/membership_read_lifecycle.h"
 #include "components/membership/membership_shared_views.h"
 #include "components/membership/membership_support_views.h"
 #include "constants/routes/app_routes.h"
@@ -18,10 +17,9 @@
 MembershipSupportHistoryPage::MembershipSupportHistoryPage(
     ControllerSource source, ProviderSubscription keepAlive, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
-    , m_source(std::move(source))
     , m_keepAlive(std::move(keepAlive))
     , m_router(std::move(router))
-    , m_controller(m_source())
+    , m_holder(this, std::move(source))
 {
     setObjectName(QStringLiteral("membership-support-history-page"));
     m_top = new MembershipSupportSections;
@@ -32,61 +30,39 @@ MembershipSupportHistoryPage::MembershipSupportHistoryPage(
     m_view->setObjectName(QStringLiteral("membership-support-history-list"));
     m_view->setFitsContent(true);
     m_view->setItemDelegate(m_delegate);
-    const bool forOrder = m_controller->state().orderId.has_value();
+    const bool forOrder = controller()->state().orderId.has_value();
     m_scaffold = membershipSupportFrame(
         forOrder ? QStringLiteral("本单支持记录") : QStringLiteral("我的购买支持"), { m_top, m_view, m_bottom }, m_router, this,
-        [this]() -> QCoro::Task<void> { return m_controller->refresh(); });
+        [this]() -> QCoro::Task<void> { return controller()->refresh(); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scaffold);
-    bind();
+    m_holder.follow([this] { render(); });
 }
 
-MembershipSupportHistoryPage::~MembershipSupportHistoryPage() = default;
-
-void MembershipSupportHistoryPage::bind()
+MembershipSupportHistoryPage::~MembershipSupportHistoryPage()
 {
-    disconnect(m_stateConnection);
-    delete m_lifecycle;
-    delete m_model;
-    m_model = new PagedListModel(m_controller->list(), false, this);
-    m_view->setModel(m_model);
-    m_stateConnection = connect(m_controller.get(), &StateHolderBase::stateChanged, this, [this] {
-        if (!m_controller->state().disposed) {
-            render();
-            return;
-        }
-        // A new account builds a new controller once the old one is gone: the page follows it.
-        QMetaObject::invokeMethod(this, [this] {
-            if (const auto now = m_source(); now && now != m_controller) {
-                m_controller = now;
-                bind();
-            }
-        }, Qt::QueuedConnection);
-    });
-    connect(m_controller->list().get(), &PagedStore::changed, this, &MembershipSupportHistoryPage::render);
-    MembershipReadLifecycle::Options options;
-    const std::weak_ptr<MembershipSupportHistoryController> weak = m_controller;
-    options.onRefresh = [weak] {
-        if (const auto controller = weak.lock())
-            fireAndForget(controller->refresh());
-    };
-    m_lifecycle = new MembershipReadLifecycle(this, std::move(options));
-    render();
+    disconnect(m_listConnection);
 }
 
 void MembershipSupportHistoryPage::render()
 {
-    const MembershipSupportHistoryState &state = m_controller->state();
-    const std::weak_ptr<MembershipSupportHistoryController> weak = m_controller;
-    auto refresh = [weak] {
-        if (const auto controller = weak.lock())
-            fireAndForget(controller->refresh());
-    };
+    // The rows of the controller followed now (a new account's controller has a list of its own).
+    const std::shared_ptr<PagedStore> list = controller()->list();
+    if (!m_model || &m_model->store() != list.get()) {
+        delete m_model;
+        m_model = new PagedListModel(list, false, this);
+        m_view->setModel(m_model);
+        disconnect(m_listConnection);
+        m_listConnection = connect(list.get(), &PagedStore::changed, this, &MembershipSupportHistoryPage::render);
+    }
+    const MembershipSupportHistoryState &state = controller()->state();
+    const std::weak_ptr<MembershipSupportHistoryController> weak = m_holder.get();
+    const std::function<void()> refresh = m_holder.refresher();
     QList<QWidget *> top;
     if (state.loading || state.errorMessage)
         top.append(new MembershipReadFeedback(state.loading, state.errorMessage, refresh));
-    const bool empty = m_controller->list()->count() == 0;
+    const bool empty = list->count() == 0;
     if (!state.loading && !state.errorMessage && empty) {
         top.append(new MembershipNotice(QStringLiteral("暂无支持记录"),
             QStringLiteral("此处仅展示当前账号已受理的问题。本地草稿不会出现在支持记录中。")));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/membership/membership_support_page_frame.h"
 #include "providers/provider_subscription.h"
 
 #include <QPointer>
@@ -10,10 +11,8 @@
 
 class AppRouter;
 class MembershipPurchaseScaffold;
-class MembershipReadLifecycle;
 class MembershipSupportHistoryController;
 class MembershipSupportRequestDelegate;
-class MembershipSupportSections;
 class NuvoListView;
 class PagedListModel;
 class QPushButton;
@@ -33,26 +32,23 @@ public:
         ControllerSource source, ProviderSubscription keepAlive, QPointer<AppRouter> router, QWidget *parent = nullptr);
     ~MembershipSupportHistoryPage() override;
 
-    [[nodiscard]] MembershipSupportHistoryController *controller() const { return m_controller.get(); }
+    [[nodiscard]] MembershipSupportHistoryController *controller() const { return m_holder.get().get(); }
     [[nodiscard]] MembershipPurchaseScaffold *scaffold() const { return m_scaffold; }
     [[nodiscard]] NuvoListView *listView() const { return m_view; }
     [[nodiscard]] MembershipSupportRequestDelegate *rowDelegate() const { return m_delegate; }
 
 private:
-    void bind();
     void render();
     void open(const QString &requestId);
 
-    ControllerSource m_source;
     ProviderSubscription m_keepAlive;
     QPointer<AppRouter> m_router;
-    std::shared_ptr<MembershipSupportHistoryController> m_controller;
+    MembershipSupportHolder<MembershipSupportHistoryController> m_holder;
     MembershipPurchaseScaffold *m_scaffold = nullptr;
     MembershipSupportSections *m_top = nullptr;
     MembershipSupportSections *m_bottom = nullptr;
     NuvoListView *m_view = nullptr;
     PagedListModel *m_model = nullptr;
     MembershipSupportRequestDelegate *m_delegate = nullptr;
-    MembershipReadLifecycle *m_lifecycle = nullptr;
-    QMetaObject::Connection m_stateConnection;
+    QMetaObject::Connection m_listConnection;
 };

@@ -4,7 +4,6 @@
 #include "components/membership/membership_card.h"
 #include "components/membership/membership_navigation_row.h"
 #include "components/membership/membership_purchase_scaffold.h"
-#include "components/membership/membership_read_lifecycle.h"
 #include "components/membership/membership_shared_views.h"
 #include "components/membership/membership_view_style.h"
 #include "constants/routes/app_routes.h"
@@ -21,10 +20,9 @@ MembershipSupportReceiptPage::MembershipSupportReceiptPage(std::optional<QString
     : QWidget(parent)
     , m_orderId(std::move(orderId))
     , m_requestId(std::move(requestId))
-    , m_source(std::move(source))
     , m_keepAlive(std::move(keepAlive))
     , m_router(std::move(router))
-    , m_controller(m_source())
+    , m_holder(this, std::move(source))
 {
     setObjectName(QStringLiteral("membership-support-receipt-page"));
     m_sections = new MembershipSupportSections;
@@ -32,7 +30,7 @@ MembershipSupportReceiptPage::MembershipSupportReceiptPage(std::optional<QString
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scaffold);
-    bind();
+    m_holder.follow([this] { render(); });
 }
 
 MembershipSupportReceiptPage::~MembershipSupportReceiptPage() = default;
@@ -46,37 +44,10 @@ QString MembershipSupportReceiptPage::draftLocation() const
     return QStringLiteral("/membership/help");
 }
 
-void MembershipSupportReceiptPage::bind()
-{
-    disconnect(m_stateConnection);
-    delete m_lifecycle;
-    m_stateConnection = connect(m_controller.get(), &StateHolderBase::stateChanged, this, [this] {
-        if (!m_controller->disposed()) {
-            render();
-            return;
-        }
-        // A new account builds a new controller once the old one is gone: the page follows it.
-        QMetaObject::invokeMethod(this, [this] {
-            if (const auto now = m_source(); now && now != m_controller) {
-                m_controller = now;
-                bind();
-            }
-        }, Qt::QueuedConnection);
-    });
-    MembershipReadLifecycle::Options options;
-    const std::weak_ptr<MembershipSupportFormController> weak = m_controller;
-    options.onRefresh = [weak] {
-        if (const auto controller = weak.lock())
-            fireAndForget(controller->refresh());
-    };
-    m_lifecycle = new MembershipReadLifecycle(this, std::move(options));
-    render();
-}
-
 void MembershipSupportReceiptPage::render()
 {
-    const MembershipSupportFormController &form = *m_controller;
-    const std::weak_ptr<MembershipSupportFormController> weak = m_controller;
+    const MembershipSupportFormController &form = *controller();
+    const std::weak_ptr<MembershipSupportFormController> weak = m_holder.get();
     QList<QWidget *> views;
     if (form.loading() || form.errorMessage())
         views.append(new MembershipReadFeedback(form.loading(), form.errorMessage()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/membership/membership_support_page_frame.h"
 #include "providers/provider_subscription.h"
 
 #include <QPointer>
@@ -11,9 +12,7 @@
 
 class AppRouter;
 class MembershipPurchaseScaffold;
-class MembershipReadLifecycle;
 class MembershipSupportFormController;
-class MembershipSupportSections;
 
 // "/membership/support-receipt" ("order_id" and "request_id" optional): "支持处理状态", what became of the last
 // submission of the form of that key. The service's receipt (request id, time, order) with the way to its
@@ -30,25 +29,21 @@ public:
         ProviderSubscription keepAlive, QPointer<AppRouter> router, QWidget *parent = nullptr);
     ~MembershipSupportReceiptPage() override;
 
-    [[nodiscard]] MembershipSupportFormController *controller() const { return m_controller.get(); }
+    [[nodiscard]] MembershipSupportFormController *controller() const { return m_holder.get().get(); }
     [[nodiscard]] MembershipPurchaseScaffold *scaffold() const { return m_scaffold; }
 
     // Where "返回草稿" leads when there is nothing to pop: the form of the page's key.
     [[nodiscard]] QString draftLocation() const;
 
 private:
-    void bind();
     void render();
     void backToDraft();
 
     std::optional<QString> m_orderId;
     std::optional<QString> m_requestId;
-    ControllerSource m_source;
     ProviderSubscription m_keepAlive;
     QPointer<AppRouter> m_router;
-    std::shared_ptr<MembershipSupportFormController> m_controller;
+    MembershipSupportHolder<MembershipSupportFormController> m_holder;
     MembershipPurchaseScaffold *m_scaffold = nullptr;
     MembershipSupportSections *m_sections = nullptr;
-    MembershipReadLifecycle *m_lifecycle = nullptr;
-    QMetaObject::Connection m_stateConnection;
 };

@@ -40,6 +40,7 @@ public:
     // Completes when the read settled.
     QCoro::Task<void> refresh();
     void dispose();
+    [[nodiscard]] bool disposed() const { return state().disposed; }
 
 protected:
     void showActionError(const QString &message) override;

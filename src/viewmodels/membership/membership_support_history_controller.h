@@ -56,6 +56,7 @@ public:
     QCoro::Task<void> loadMore();
     // Later results change nothing.
     void dispose();
+    [[nodiscard]] bool disposed() const { return state().disposed; }
 
 protected:
     void showActionError(const QString &message) override;
