@@ -24,6 +24,7 @@
 #include "pages/companion/companion_provider_workbench_page.h"
 #include "pages/membership/membership_checkout_routes.h"
 #include "pages/membership/membership_appearance_routes.h"
+#include "pages/membership/membership_support_routes.h"
 #include "pages/auth/auth_page_routes.h"
 #include "pages/auth/onboarding_page_routes.h"
 #include "pages/community/community_report_tasks_page.h"
@@ -150,6 +151,7 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("companion-booking-detail"), &CompanionBookingDetailPage::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("membership-checkout"), &MembershipCheckoutRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("membership-appearance"), &MembershipAppearanceRoutes::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("membership-support-form"), &MembershipSupportRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("auth"), [](AppRouter &router, ProviderContainer &container) {
         AuthPageRoutes::registerPages(router, container, Clock::system());
     });
