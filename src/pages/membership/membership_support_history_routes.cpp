@@ -4,6 +4,7 @@
 #include "pages/membership/membership_support_detail_page.h"
 #include "pages/membership/membership_support_history_page.h"
 #include "pages/membership/membership_support_receipt_page.h"
+#include "pages/membership/membership_support_routes.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "viewmodels/membership/membership_support_form_providers.h"
@@ -54,4 +55,9 @@ void MembershipSupportHistoryRoutes::registerPages(AppRouter &router, ProviderCo
         auto source = [providers, key] { return providers->read(membershipSupportFormProvider(key).notifier()); };
         return new MembershipSupportReceiptPage(orderId, requestId, std::move(source), std::move(keepAlive), owner);
     });
+    router.registerPage(
+        QStringLiteral("/membership/support/:request_id/append"), [owner, providers](const RouteState &state) -> QWidget * {
+            const QString requestId = state.pathParameter(QStringLiteral("request_id")).value_or(QString());
+            return MembershipSupportRoutes::formPage(owner, *providers, std::nullopt, requestId);
+        });
 }

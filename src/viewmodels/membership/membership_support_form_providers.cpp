@@ -5,6 +5,7 @@
 #include "config/app_config.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "viewmodels/membership/orders_history_providers.h"
 
 #include <QUuid>
 
@@ -29,6 +30,25 @@ const NotifierProviderFamily<MembershipSupportFormController, SupportFormKey> me
             };
             auto controller = std::make_shared<MembershipSupportFormController>(std::move(dependencies));
             std::weak_ptr<MembershipSupportFormController> weak = controller;
+            ref.onDispose([weak] {
+                if (const auto built = weak.lock())
+                    built->dispose();
+            });
+            return controller;
+        });
+
+const NotifierProvider<OrdersHistoryController> membershipSupportOrderPickerProvider
+    = NotifierProvider<OrdersHistoryController>::autoDispose(
+        "membershipSupportOrderPickerProvider", [](Ref &ref) -> std::shared_ptr<OrdersHistoryController> {
+            const SessionIdentity identity = ref.watch(sessionIdentityProvider);
+            OrdersHistoryController::Options options;
+            options.repository = ref.watch(membershipPurchaseRepositoryProvider);
+            options.scope = membershipSessionScope(identity);
+            ProviderContainer *container = &ref.container();
+            options.scopeReader = [container] { return membershipSessionScope(container->read(sessionIdentityProvider)); };
+            options.signedIn = identity.hasAuthenticatedUser();
+            auto controller = std::make_shared<OrdersHistoryController>(std::move(options));
+            const std::weak_ptr<OrdersHistoryController> weak = controller;
             ref.onDispose([weak] {
                 if (const auto built = weak.lock())
                     built->dispose();

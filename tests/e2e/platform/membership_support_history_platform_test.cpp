@@ -1,7 +1,7 @@
 // The support screens after the form in the real app against the local platform: 林小雨 opens her support history,
 // opens the question whose text holds markup (shown as text), the question that waits for more information with its
-// supplement button, and an order's history without questions; then sends a supplement and a new question through
-// the forms' controllers of the app and follows each to its receipt.
+// supplement button, and an order's history without questions; then writes a supplement in its form from the detail,
+// and sends a new question whose answer has to be checked on its receipt.
 #include "e2e/platform/companion_journey.h"
 
 #include "api/membership/membership_support_records.h"
@@ -12,12 +12,14 @@
 #include "components/membership/membership_support_views.h"
 #include "constants/routes/app_routes.h"
 #include "pages/membership/membership_support_detail_page.h"
+#include "pages/membership/membership_support_form_page.h"
 #include "pages/membership/membership_support_history_page.h"
 #include "pages/membership/membership_support_receipt_page.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
 #include "viewmodels/membership/membership_support_detail_controller.h"
 #include "viewmodels/membership/membership_support_form_controller.h"
+#include "viewmodels/membership/membership_support_form_page_state.h"
 #include "viewmodels/membership/membership_support_form_providers.h"
 #include "viewmodels/membership/membership_support_history_controller.h"
 
@@ -71,22 +73,6 @@ protected:
         waitFor([&] { return detail->controller()->state().confirmed; });
         testsupport::runUntilSettled();
         return detail;
-    }
-
-    // The app's form controller of the key, kept alive by the subscription, read and sent with this message.
-    std::shared_ptr<MembershipSupportFormController> sendThroughForm(
-        const SupportFormKey &key, const QString &message, ProviderSubscription &keepAlive)
-    {
-        keepAlive = container().listen(membershipSupportFormProvider(key), [](const quint64 &) {});
-        auto form = container().read(membershipSupportFormProvider(key).notifier());
-        testsupport::runTask(form->refresh(), kStep);
-        if (!key.requestId())
-            form->selectTopic(SupportTopic::refund);
-        form->setMessage(message);
-        EXPECT_TRUE(form->canSubmit()) << form->errorMessage().value_or(QString()).toStdString();
-        testsupport::runTask(form->submit(), kStep);
-        EXPECT_EQ(form->phase(), SupportSubmissionPhase::accepted);
-        return form;
     }
 };
 
@@ -169,27 +155,46 @@ TEST_F(MembershipSupportHistoryJourneyTest, ASupplementAndANewQuestionReachTheir
     EXPECT_TRUE(showsRow(empty, QStringLiteral("我的购买支持")));
     EXPECT_EQ(empty->draftLocation(), AppRoutes::membershipSupportAppendPath(QStringLiteral("sr-10001-0003")));
 
-    // The supplement to the question the service asked about, and its receipt.
+    // The supplement to the question the service asked about, written in its form from the detail: the form closes
+    // itself and the detail shows the supplement.
     const QString requestId = QStringLiteral("sr-10001-0002");
-    ProviderSubscription supplementForm;
-    auto supplement = sendThroughForm(SupportFormKey(std::nullopt, requestId), QStringLiteral("原设备显示到期时间 2026.12.31，付款约在 1 月 3 日晚上。"), supplementForm);
-    auto *receipt = openPage<MembershipSupportReceiptPage>(AppRoutes::membershipSupportReceiptPath(std::nullopt, requestId));
-    ASSERT_TRUE(receipt);
-    EXPECT_EQ(receipt->controller(), supplement.get());
-    testsupport::runUntilSettled();
-    EXPECT_EQ(receipt->scaffold()->appBar()->title(), QStringLiteral("支持处理状态"));
-    EXPECT_TRUE(plainLabel(receipt, QStringLiteral("补充已接收")));
-    EXPECT_TRUE(plainLabel(receipt, requestId));
-    EXPECT_EQ(receipt->draftLocation(), AppRoutes::membershipSupportAppendPath(requestId));
-
-    // Its detail shows the supplement.
-    tap(button(receipt, QStringLiteral("查询处理结果")));
-    waitFor([&] { return dynamic_cast<MembershipSupportDetailPage *>(router()->currentPage()) != nullptr; });
-    auto *detail = dynamic_cast<MembershipSupportDetailPage *>(router()->currentPage());
-    waitFor([&] { return detail->controller()->state().confirmed; });
+    auto *history = openPage<MembershipSupportHistoryPage>(AppRoutes::membershipSupportHistoryPath());
+    ASSERT_TRUE(history);
+    waitFor([&] { return !history->controller()->state().loading && history->controller()->list()->count() == 3; });
+    MembershipSupportDetailPage *detail = openQuestion(history, requestId);
+    ASSERT_TRUE(detail);
+    // Pushes are one per 500 ms: a tap sooner after the detail opened is dropped, so tap until the form shows.
+    waitFor([&] {
+        if (dynamic_cast<MembershipSupportFormPage *>(router()->currentPage()))
+            return true;
+        click(button(detail, QStringLiteral("补充说明 · sr-10001-0002")));
+        return dynamic_cast<MembershipSupportFormPage *>(router()->currentPage()) != nullptr;
+    });
+    EXPECT_EQ(router()->currentLocation(), AppRoutes::membershipSupportAppendPath(requestId));
+    auto *form = dynamic_cast<MembershipSupportFormPage *>(router()->currentPage());
+    waitFor([&] { return form->state().controller().requestReady() && !form->state().controller().loading(); });
+    const QString supplementText = QStringLiteral("原设备显示到期时间 2026.12.31，付款约在 1 月 3 日晚上。");
+    form->messageField()->setFocus();
+    form->messageField()->insertPlainText(supplementText);
+    waitFor([&] {
+        QPushButton *submit = named(form, QStringLiteral("support-form-submit"));
+        return submit && submit->isEnabled();
+    });
+    click(named(form, QStringLiteral("support-form-submit")));
+    waitFor([&] { return router()->currentPage() == detail; });
+    waitFor([&] { return detail->controller()->state().confirmed && !detail->controller()->state().loading; });
     testsupport::runUntilSettled();
     EXPECT_TRUE(plainLabel(detail, QStringLiteral("我的补充")));
-    EXPECT_TRUE(plainLabel(detail, QStringLiteral("原设备显示到期时间 2026.12.31，付款约在 1 月 3 日晚上。")));
+    EXPECT_TRUE(plainLabel(detail, supplementText));
+
+    // The receipt of that supplement form, opened directly once the form is gone: nothing kept to show.
+    auto *receipt = openPage<MembershipSupportReceiptPage>(AppRoutes::membershipSupportReceiptPath(std::nullopt, requestId));
+    ASSERT_TRUE(receipt);
+    waitFor([&] { return receipt->controller()->capabilitiesReady() && !receipt->controller()->loading(); });
+    testsupport::runUntilSettled();
+    EXPECT_EQ(receipt->scaffold()->appBar()->title(), QStringLiteral("支持处理状态"));
+    EXPECT_TRUE(plainLabel(receipt, QStringLiteral("尚未取得这次接收结果")));
+    EXPECT_EQ(receipt->draftLocation(), AppRoutes::membershipSupportAppendPath(requestId));
 
     // A new question whose send fails and whose first read-back fails: the receipt waits and offers the check only;
     // the check finds that the service does not know the operation, and the resend of the same command is accepted.
@@ -228,7 +233,7 @@ TEST_F(MembershipSupportHistoryJourneyTest, ASupplementAndANewQuestionReachTheir
     EXPECT_TRUE(showsRow(accepted, QStringLiteral("我的购买支持")));
     screenshot(QStringLiteral("membership-support-receipt"));
 
-    auto *history = openPage<MembershipSupportHistoryPage>(AppRoutes::membershipSupportHistoryPath());
+    history = openPage<MembershipSupportHistoryPage>(AppRoutes::membershipSupportHistoryPath());
     ASSERT_TRUE(history);
     waitFor([&] { return !history->controller()->state().loading && history->controller()->list()->count() == 4; });
     EXPECT_EQ(history->controller()->items().first().requestId, newId);
