@@ -68,6 +68,12 @@ protected:
                     { "status", "needs_information" }, { "version", 2 }, { "received_at", "2024-05-01T00:00:00Z" },
                     { "updated_at", "2024-05-01T00:00:00Z" }, { "can_append", true }, { "updates", Json::array() } });
             });
+        // The receipt screen reads a pending command's operation back as it opens: the service is still on it.
+        net.server.onPrefix(QStringLiteral("GET"), QStringLiteral("/api/v1/me/membership-support-operations/"),
+            [](const RecordedRequest &r) {
+                return FakeResponse::envelope(Json { { "operation_id", r.path.section(u'/', -1).toStdString() },
+                    { "state", "processing" }, { "kind", "create_support_request" } });
+            });
         net.server.onPrefix(QStringLiteral("POST"), QStringLiteral("/api/v1/me/membership-support-requests"),
             [this](const RecordedRequest &) {
                 ++posts;
