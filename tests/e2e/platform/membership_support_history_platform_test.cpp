@@ -100,6 +100,7 @@ TEST_F(MembershipSupportHistoryJourneyTest, TheMemberFollowsHerQuestionsAndTheir
     EXPECT_TRUE(plainLabel(detail, QStringLiteral("已受理")) || detail->findChild<MembershipSupportStatus *>());
     EXPECT_FALSE(button(detail, QStringLiteral("补充说明 · sr-10001-0003")));
     EXPECT_TRUE(button(detail, QStringLiteral("刷新原请求")));
+    screenshot(QStringLiteral("membership-support-detail-markup"));
     ASSERT_TRUE(router()->pop());
     waitFor([&] { return router()->currentPage() == history && !history->controller()->state().loading; });
 
@@ -232,6 +233,10 @@ TEST_F(MembershipSupportHistoryJourneyTest, ASupplementAndANewQuestionReachTheir
     EXPECT_FALSE(button(accepted, QStringLiteral("核对原请求")));
     EXPECT_TRUE(showsRow(accepted, QStringLiteral("我的购买支持")));
     screenshot(QStringLiteral("membership-support-receipt"));
+
+    // Opened by its location, the receipt has nothing to pop: "返回草稿" puts the form in its place.
+    click(button(accepted, QStringLiteral("返回草稿")));
+    waitFor([&] { return router()->currentLocation() == QStringLiteral("/membership/help"); });
 
     history = openPage<MembershipSupportHistoryPage>(AppRoutes::membershipSupportHistoryPath());
     ASSERT_TRUE(history);
