@@ -24,6 +24,7 @@
 #include "viewmodels/membership/membership_support_history_controller.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 
 namespace e2e {
 namespace {
