@@ -45,17 +45,6 @@ QWidget *supportFormColumn(QVBoxLayout *&rows)
     return column;
 }
 
-void clearSupportFormRows(QVBoxLayout *rows)
-{
-    while (QLayoutItem *item = rows->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 QPushButton *supportFormButton(const QString &label, NuvoButtonKind kind, const QString &name)
 {
     auto *button = new QPushButton(label);
@@ -185,8 +174,8 @@ void MembershipSupportFormPage::render()
         } });
         m_lifecycleFor = &controller;
     }
-    clearSupportFormRows(m_topRows);
-    clearSupportFormRows(m_bottomRows);
+    clearMembershipSupportRows(m_topRows);
+    clearMembershipSupportRows(m_bottomRows);
     renderTop(controller);
     syncField(controller);
     renderBottom(controller);

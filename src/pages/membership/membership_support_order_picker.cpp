@@ -16,6 +16,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+void clearMembershipSupportRows(QVBoxLayout *rows)
+{
+    while (QLayoutItem *item = rows->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
 MembershipSupportOrderPicker::MembershipSupportOrderPicker(QWidget *anchor, std::shared_ptr<OrdersHistoryController> orders)
     : NuvoBottomSheet(anchor, Qt::transparent, NuvoMenuStyle::standard().sheetBarrier, 16, 0.75)
     , m_orders(std::move(orders))
@@ -69,13 +80,7 @@ void MembershipSupportOrderPicker::scheduleRender()
 
 void MembershipSupportOrderPicker::render()
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearMembershipSupportRows(m_rows);
     const OrdersHistoryState &state = m_orders->state();
     auto *title = new NuvoLabel(QStringLiteral("选择本人订单"));
     const NuvoTheme theme = NuvoTheme::light();

@@ -10,6 +10,10 @@
 class OrdersHistoryController;
 class QVBoxLayout;
 
+// Takes every row out of the column; the widgets go once the current event is over (one may be the sender of the
+// click that asked for the new rows).
+void clearMembershipSupportRows(QVBoxLayout *rows);
+
 // "选择本人订单": the signed-in user's orders, page by page, on a sheet 75 % of the window high; a row answers its
 // order id, "返回草稿" answers nothing.
 class MembershipSupportOrderPicker final : public NuvoBottomSheet {

@@ -2,44 +2,28 @@
 
 #include "api/membership/membership_purchase_read.h"
 #include "api/membership/membership_status.h"
-#include "async/serial_queue.h"
+#include "async/keyed_serial_queues.h"
 #include "platform/storage/secure_store.h"
 #include "utils/json_read.h"
 
 #include <QHash>
 #include <QHashFunctions>
 
-#include <type_traits>
 
 namespace mpr = MembershipPurchaseRead;
 
 namespace {
 
-// Storage key to the queue of that key's operations, for as long as some are queued or running.
-QHash<QString, std::shared_ptr<SerialQueue>> &purchaseJournalQueues()
+// Storage keys to their queues of operations, for as long as some are queued or running.
+KeyedSerialQueues &purchaseJournalQueues()
 {
-    static QHash<QString, std::shared_ptr<SerialQueue>> queues;
+    static KeyedSerialQueues queues;
     return queues;
 }
 
 template<typename T> QCoro::Task<T> onPurchaseJournalKey(QString key, std::function<QCoro::Task<T>()> action)
 {
-    auto &queues = purchaseJournalQueues();
-    std::shared_ptr<SerialQueue> queue = queues.value(key);
-    if (!queue) {
-        queue = std::make_shared<SerialQueue>();
-        queues.insert(key, queue);
-    }
-    auto turn = queue->enqueue<T>(std::move(action));
-    const auto forget = qScopeGuard([&key, &queue] {
-        auto &live = purchaseJournalQueues();
-        if (live.value(key) == queue && queue->pending() == 0)
-            live.remove(key);
-    });
-    if constexpr (std::is_void_v<T>)
-        co_await std::move(turn);
-    else
-        co_return co_await std::move(turn);
+    return purchaseJournalQueues().run<T>(std::move(key), std::move(action));
 }
 
 Json purchaseJournalOptional(const std::optional<QString> &value)
@@ -237,5 +221,5 @@ QCoro::Task<bool> SecurePurchaseJournal::adoptOriginalIfAvailable(PurchaseJourna
 
 int SecurePurchaseJournal::busyKeyCount()
 {
-    return int(purchaseJournalQueues().size());
+    return purchaseJournalQueues().busyKeyCount();
 }

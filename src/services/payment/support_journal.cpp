@@ -1,45 +1,26 @@
 #include "services/payment/support_journal.h"
 
-#include "async/serial_queue.h"
+#include "async/keyed_serial_queues.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "platform/storage/secure_store.h"
 #include "providers/ref.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"
 
-#include <QHash>
 #include <QHashFunctions>
-#include <QScopeGuard>
-
-#include <type_traits>
 
 namespace {
 
-QHash<QString, std::shared_ptr<SerialQueue>> &supportJournalQueues()
+// Storage keys to their queues of operations, shared by every journal instance.
+KeyedSerialQueues &supportJournalQueues()
 {
-    static QHash<QString, std::shared_ptr<SerialQueue>> queues;
+    static KeyedSerialQueues queues;
     return queues;
 }
 
-// Runs the action after every earlier operation of the key settled, whatever their outcome.
 template<typename T> QCoro::Task<T> inSupportJournalTurn(QString key, std::function<QCoro::Task<T>()> action)
 {
-    auto &queues = supportJournalQueues();
-    std::shared_ptr<SerialQueue> queue = queues.value(key);
-    if (!queue) {
-        queue = std::make_shared<SerialQueue>();
-        queues.insert(key, queue);
-    }
-    auto turn = queue->enqueue<T>(std::move(action));
-    const auto release = qScopeGuard([&key, &queue] {
-        auto &live = supportJournalQueues();
-        if (live.value(key) == queue && queue->pending() == 0)
-            live.remove(key);
-    });
-    if constexpr (std::is_void_v<T>)
-        co_await std::move(turn);
-    else
-        co_return co_await std::move(turn);
+    return supportJournalQueues().run<T>(std::move(key), std::move(action));
 }
 
 Json supportOptionalJson(const std::optional<QString> &value)
@@ -195,7 +176,7 @@ QCoro::Task<void> SecureSupportJournal::remove(SupportJournalScope scope)
 
 int SecureSupportJournal::busyKeyCount()
 {
-    return int(supportJournalQueues().size());
+    return supportJournalQueues().busyKeyCount();
 }
 
 const Provider<std::shared_ptr<SecureStore>> membershipSupportSecureStoreProvider(

@@ -104,6 +104,11 @@ private:
     QCoro::Task<void> loadOrder(QString orderId);
     void withholdPrivateData();
     QCoro::Task<void> sendPending();
+    // The answer applied to the command: the failure of the answer or of its check, else none.
+    struct Settled {
+        std::exception_ptr failure;
+    };
+    QCoro::Task<Settled> settle(QCoro::Task<SupportOperation> answer, SupportCommand command);
     QCoro::Task<void> accept(SupportOperation operation, SupportCommand command);
     QCoro::Task<void> queryPending();
     QCoro::Task<void> clearTerminal();

@@ -76,23 +76,29 @@ QCoro::Task<void> MembershipSupportFormController::sendPending()
         co_return;
     const SupportCommand command = *m_pendingCommand;
     QPointer<MembershipSupportFormController> self(this);
-    std::exception_ptr failure;
-    try {
-        auto sending = m_support->submit(command);
-        SupportOperation operation = co_await std::move(sending);
-        if (!self)
-            co_return;
-        if (current())
-            co_await accept(std::move(operation), command);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto settling = settle(m_support->submit(command), command);
+    const std::exception_ptr failure = (co_await std::move(settling)).failure;
     if (!self || !failure || !current())
         co_return;
     m_phase = SupportSubmissionPhase::unknown;
     if (isMembershipAccessDenial(failure))
         withholdPrivateData();
     m_errorMessage = QStringLiteral("提交结果待核对，请查询原操作，勿重复创建");
+}
+
+QCoro::Task<MembershipSupportFormController::Settled> MembershipSupportFormController::settle(
+    QCoro::Task<SupportOperation> answer, SupportCommand command)
+{
+    QPointer<MembershipSupportFormController> self(this);
+    std::exception_ptr failure;
+    try {
+        SupportOperation operation = co_await std::move(answer);
+        if (self && current())
+            co_await accept(std::move(operation), command);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return Settled { failure };
 }
 
 QCoro::Task<void> MembershipSupportFormController::accept(SupportOperation operation, SupportCommand command)
@@ -170,17 +176,8 @@ QCoro::Task<void> MembershipSupportFormController::queryPending()
         co_return;
     }
     const SupportCommand command = *m_pendingCommand;
-    std::exception_ptr failure;
-    try {
-        auto reading = m_support->readOperation(command.operationId());
-        SupportOperation operation = co_await std::move(reading);
-        if (!self)
-            co_return;
-        if (current())
-            co_await accept(std::move(operation), command);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto settling = settle(m_support->readOperation(command.operationId()), command);
+    const std::exception_ptr failure = (co_await std::move(settling)).failure;
     if (!self || !failure || !current())
         co_return;
     m_operationNotFound = false;

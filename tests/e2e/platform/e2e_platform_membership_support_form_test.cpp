@@ -63,15 +63,6 @@ protected:
         return false;
     }
 
-    static QPushButton *named(QWidget *root, const QString &name)
-    {
-        for (QPushButton *button : root->findChildren<QPushButton *>(name)) {
-            if (button->isVisible())
-                return button;
-        }
-        return nullptr;
-    }
-
     static bool showsText(QWidget *root, const QString &text)
     {
         for (QLabel *label : root->findChildren<QLabel *>()) {
@@ -83,13 +74,13 @@ protected:
 
     void writeQuestion(MembershipSupportFormPage *page, const QString &text)
     {
-        click(named(page, QStringLiteral("support-topic-refund")));
+        click(shownButtonNamed(page, QStringLiteral("support-topic-refund")));
         waitFor([&] { return page->state().controller().topic() == SupportTopic::refund; });
         page->messageField()->setFocus();
         // Chinese comes in through the input method as committed text.
         page->messageField()->insertPlainText(text);
         waitFor([&] {
-            QPushButton *submit = named(page, QStringLiteral("support-form-submit"));
+            QAbstractButton *submit = shownButtonNamed(page, QStringLiteral("support-form-submit"));
             return submit && submit->isEnabled();
         });
     }
@@ -110,8 +101,8 @@ TEST_F(MembershipSupportFormJourneyTest, AQuestionIsWrittenAndSentThroughTheForm
     ASSERT_TRUE(page);
     EXPECT_TRUE(showsText(page, QStringLiteral("请输入问题说明"))) << "an empty draft says so from the start";
     EXPECT_TRUE(showsText(page, QStringLiteral("会员咨询与投诉")));
-    EXPECT_TRUE(named(page, QStringLiteral("support-form-choose-order")));
-    EXPECT_FALSE(named(page, QStringLiteral("support-form-submit"))->isEnabled());
+    EXPECT_TRUE(shownButtonNamed(page, QStringLiteral("support-form-choose-order")));
+    EXPECT_FALSE(shownButtonNamed(page, QStringLiteral("support-form-submit"))->isEnabled());
     screenshot(QStringLiteral("membership-support-form-empty"));
 
     const QString question = QStringLiteral("昨天 20:10 续费后会员没有延长，<b>订单</b>显示已付款。");
@@ -124,7 +115,7 @@ TEST_F(MembershipSupportFormJourneyTest, AQuestionIsWrittenAndSentThroughTheForm
     } });
 
     const int before = int(supportHistory().size());
-    click(named(page, QStringLiteral("support-form-submit")));
+    click(shownButtonNamed(page, QStringLiteral("support-form-submit")));
     waitFor([&] { return router()->currentLocation().startsWith(u"/membership/support-receipt"); });
     EXPECT_EQ(countInLog(kSupportPost), 1);
     const Json history = supportHistory();
@@ -145,7 +136,7 @@ TEST_F(MembershipSupportFormJourneyTest, AFormTornDownBeforeItsReplyReadsTheOper
     const int before = int(supportHistory().size());
     // The platform carries the question out and its answer is lost on the way back.
     ASSERT_TRUE(platform.armFaults({ QStringLiteral("http:POST /api/v1/me/membership-support-requests=lose") }));
-    click(named(page, QStringLiteral("support-form-submit")));
+    click(shownButtonNamed(page, QStringLiteral("support-form-submit")));
     waitFor([&] { return countInLog(kSupportPost) == 1; });
     ASSERT_TRUE(journaled()) << "written before the request left";
     // The app goes before any reply reached it.
