@@ -26,6 +26,9 @@
 #include "pages/membership/membership_appearance_routes.h"
 #include "pages/membership/membership_info_routes.h"
 #include "pages/membership/membership_restore_routes.h"
+#include "pages/membership/membership_orders_routes.h"
+#include "pages/membership/membership_support_history_routes.h"
+#include "pages/membership/membership_support_routes.h"
 #include "pages/auth/auth_page_routes.h"
 #include "pages/auth/onboarding_page_routes.h"
 #include "pages/community/community_report_tasks_page.h"
@@ -155,6 +158,9 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("membership-info"), &MembershipInfoRoutes::registerPages);
     // The restore purchases, subscription management and membership interval pages.
     AppPageRegistry::addRegistrar(QStringLiteral("membership-restore"), &MembershipRestoreRoutes::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("membership-orders"), &MembershipOrdersRoutes::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("membership-support-history"), &MembershipSupportHistoryRoutes::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("membership-support-form"), &MembershipSupportRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("auth"), [](AppRouter &router, ProviderContainer &container) {
         AuthPageRoutes::registerPages(router, container, Clock::system());
     });
