@@ -25,6 +25,15 @@ NuvoLabel *controllerPageText(const QString &text, const NuvoTextStyle &style, Q
     return label;
 }
 
+// A screen's heading: the row title, larger and bold.
+NuvoTextStyle headingStyle()
+{
+    NuvoTextStyle style = MembershipViewStyle::standard().rowTitle;
+    style.font.setPixelSize(style.font.pixelSize() + 4);
+    style.font.setWeight(QFont::DemiBold);
+    return style;
+}
+
 } // namespace
 
 MembershipControllerPage::MembershipControllerPage(
@@ -139,6 +148,11 @@ void MembershipControllerPage::addText(const QString &text)
     addWidget(controllerPageText(text, MembershipViewStyle::standard().rowSubtitle, nullptr), { text });
 }
 
+void MembershipControllerPage::addHeading(const QString &text)
+{
+    addWidget(controllerPageText(text, headingStyle(), nullptr), { text });
+}
+
 QPushButton *MembershipControllerPage::addButton(
     const QString &label, const char *kind, bool enabled, std::function<void()> action)
 {
@@ -183,12 +197,7 @@ void MembershipControllerPage::addCard(const QList<CardLine> &lines, bool highli
             texts.append(line.text + u' ' + *line.factValue);
             continue;
         }
-        NuvoTextStyle textStyle = line.headline ? style.rowTitle : style.rowSubtitle;
-        if (line.headline) {
-            textStyle.font.setPixelSize(textStyle.font.pixelSize() + 4);
-            textStyle.font.setWeight(QFont::DemiBold);
-        }
-        layout->addWidget(controllerPageText(line.text, textStyle, column));
+        layout->addWidget(controllerPageText(line.text, line.headline ? headingStyle() : style.rowSubtitle, column));
         texts.append(line.text);
     }
     addWidget(new MembershipCard(column, highlighted), texts);

@@ -74,6 +74,7 @@ protected:
     void addWidget(QWidget *widget, const QStringList &texts = {});
     void addNotice(const QString &title, const std::optional<QString> &body = std::nullopt);
     void addText(const QString &text);
+    void addHeading(const QString &text);
     // kind: "filled", "outlined" or "text".
     QPushButton *addButton(const QString &label, const char *kind, bool enabled, std::function<void()> action);
     void addRow(const QString &title, const std::optional<QString> &subtitle, std::function<void()> action);

@@ -47,7 +47,7 @@ void RestorePurchasesPage::render(MembershipPurchaseController &controller)
     const MembershipRestoreReads reads = membershipRestoreReads(controller);
     const PurchaseCoordinator &coordinator = controller.coordinator();
 
-    addText(QStringLiteral("找回已购买的会员权益"));
+    addHeading(QStringLiteral("找回已购买的会员权益"));
     addText(QStringLiteral("请使用原购买时的 Apple 账号。恢复用于核对已有购买并找回原绑定 CoBo 账号的权益，不会发起新的购买，"
                            "也不会延长原有效期。系统可能要求验证 Apple 账号。"));
     const std::optional<QString> account = m_accountLabel ? m_accountLabel() : std::nullopt;
