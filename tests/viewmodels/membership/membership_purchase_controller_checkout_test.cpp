@@ -49,6 +49,19 @@ struct CheckoutFixture : PurchaseControllerFixture {
         });
     }
 
+    // Buys what the checkout screen shows, the view unchanged.
+    MembershipPurchaseActionResult purchaseShown()
+    {
+        MembershipPurchaseActionResult result;
+        fireAndForget(
+            [](MembershipPurchaseController *held, MembershipPurchaseActionResult *out) -> QCoro::Task<void> {
+                *out = co_await held->purchase([] { return true; });
+            }(controller.get(), &result),
+            [](std::exception_ptr) { ADD_FAILURE() << "the purchase failed"; });
+        runUntilSettled();
+        return result;
+    }
+
     void buildSelling()
     {
         purchaseSwitch = true;
@@ -85,13 +98,7 @@ TEST_F(CheckoutFixture, OnThisDesktopNothingIsCheckedBoughtOrRestored)
         EXPECT_FALSE(controller->captureCheckoutConfirmation(QStringLiteral("cat-1"), MembershipMoney::make(1800, QStringLiteral("CNY"))));
         run(controller->checkPurchase());
         EXPECT_FALSE(controller->quote());
-        MembershipPurchaseActionResult result;
-        fireAndForget(
-            [](MembershipPurchaseController *held, MembershipPurchaseActionResult *out) -> QCoro::Task<void> {
-                *out = co_await held->purchase([] { return true; });
-            }(controller.get(), &result),
-            [](std::exception_ptr) { ADD_FAILURE() << "the purchase failed"; });
-        runUntilSettled();
+        const MembershipPurchaseActionResult result = purchaseShown();
         EXPECT_FALSE(result.started);
         EXPECT_EQ(result.message, QString::fromUtf8(c.purchaseMessage));
         EXPECT_FALSE(result.attemptOutcome);
@@ -149,13 +156,7 @@ TEST_F(CheckoutFixture, TheCheckQuotesAndThePurchaseSendsTheQuotedCommandAfterTh
         return FakeResponse::envelope(Json { { "state", "accepted" }, { "operation_id", "op-new" },
             { "kind", "create_purchase_intent" }, { "order_id", "o-1" }, { "intent_id", "in-1" } });
     });
-    MembershipPurchaseActionResult result;
-    fireAndForget(
-        [](MembershipPurchaseController *held, MembershipPurchaseActionResult *out) -> QCoro::Task<void> {
-            *out = co_await held->purchase([] { return true; });
-        }(controller.get(), &result),
-        [](std::exception_ptr) { ADD_FAILURE() << "the purchase failed"; });
-    runUntilSettled();
+    const MembershipPurchaseActionResult result = purchaseShown();
     ASSERT_EQ(net.server.requestCount(QStringLiteral("POST"), kCheckoutIntentPath), 1);
     EXPECT_TRUE(journaledBeforeSending);
     RecordedRequest sent;
@@ -223,6 +224,82 @@ TEST_F(CheckoutFixture, TheTraceLineCarriesOnlyIdentifiersOfTheAllowedForm)
         controller->dispose();
         store->dispose();
     }
+}
+
+TEST_F(CheckoutFixture, AnOperationOfUnknownOutcomeKeepsItsMessageUntilItResolves)
+{
+    buildSelling();
+    run(controller->checkPurchase());
+    controller->setAgreements(true);
+    net.server.on(QStringLiteral("POST"), kCheckoutIntentPath,
+        [](const RecordedRequest &) { return FakeResponse::raw(503, QByteArrayLiteral("unavailable")); });
+    const MembershipPurchaseActionResult result = purchaseShown();
+    EXPECT_TRUE(result.started) << "the record stays unresolved";
+    EXPECT_EQ(result.message, QStringLiteral("创建结果待核验，请查询原操作"));
+    EXPECT_EQ(controller->message(), QStringLiteral("创建结果待核验，请查询原操作"));
+
+    // The read-back finds the order, delivered and verified: the message goes by itself.
+    const Json created { { "state", "accepted" }, { "operation_id", "op-new" }, { "kind", "create_purchase_intent" },
+        { "order_id", "o-1" }, { "intent_id", "in-1" } };
+    for (const char *prefix : { "/api/v1/me/membership-operations/", "/api/v1/payments/purchase-intent-decisions/" })
+        net.server.onPrefix(QStringLiteral("GET"), QString::fromLatin1(prefix), testsupport::always(FakeResponse::envelope(created)));
+    Json verified = controllerOrder();
+    verified["verification"] = "verified";
+    verified["delivery"] = "delivered";
+    verified["stage"] = "delivered";
+    orderReply = FakeResponse::envelope(verified);
+    ASSERT_TRUE(controller->canCheckPaymentResult());
+    run(controller->checkPaymentResult());
+    EXPECT_NE(controller->message(), QStringLiteral("创建结果待核验，请查询原操作"));
+}
+
+TEST_F(CheckoutFixture, AnOrderOfAnotherPurchaseIsReconciledDirectly)
+{
+    struct Case {
+        const char *name;
+        bool canReconcile;
+        int reconciles;
+        std::optional<QString> message;
+    };
+    const std::vector<Case> cases = {
+        { "reconcilable", true, 1, std::nullopt },
+        { "not reconcilable", false, 0, QStringLiteral("原单核验通道尚未接入，可继续刷新订单状态") },
+    };
+    const QString otherOrderPath = QStringLiteral("/api/v1/me/payment-orders/o-2");
+    const QString reconcilePath = otherOrderPath + QStringLiteral("/reconcile");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Json other = controllerOrder();
+        other["order_id"] = "o-2";
+        other["can_reconcile"] = c.canReconcile;
+        net.server.on(QStringLiteral("GET"), otherOrderPath, testsupport::always(FakeResponse::envelope(other)));
+        net.server.on(QStringLiteral("POST"), reconcilePath, testsupport::always(FakeResponse::envelope(other)));
+        net.server.clear();
+        journalAwaitingVerification();
+        build(true, MembershipPlatform::windows);
+        run(controller->initializeOriginal());
+        run(controller->reconcileOrder(QStringLiteral("o-2")));
+        EXPECT_EQ(net.server.requestCount(QStringLiteral("GET"), otherOrderPath), 1);
+        EXPECT_EQ(net.server.requestCount(QStringLiteral("POST"), reconcilePath), c.reconciles);
+        EXPECT_EQ(controller->message(), c.message);
+        const std::optional<MembershipPurchaseOrder> &held = controller->coordinator().state().order;
+        EXPECT_TRUE(!held || held->orderId == QStringLiteral("o-1")) << "the coordinator's order stays its own";
+        EXPECT_FALSE(controller->actionRunning());
+        controller->dispose();
+        store->dispose();
+    }
+}
+
+TEST_F(CheckoutFixture, TheRestoreReadErrorIsTheReadThatFailed)
+{
+    catalogFailure = controllerFailure(503);
+    build(true, MembershipPlatform::windows);
+    run(controller->refresh());
+    EXPECT_FALSE(controller->hasPendingRestore());
+    EXPECT_EQ(controller->restoreReadErrorMessage(), QStringLiteral("服务器暂时不可用，请稍后重试"));
+    catalogFailure.reset();
+    run(controller->refreshRestoreStatus());
+    EXPECT_FALSE(controller->restoreReadError());
 }
 
 } // namespace
