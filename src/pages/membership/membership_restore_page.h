@@ -26,8 +26,11 @@ protected:
     QCoro::Task<void> refreshByUser(MembershipPurchaseController &controller) override;
 
 private:
-    void renderReadFeedback(MembershipPurchaseController &controller, const std::optional<QString> &message);
-    void renderFollowUp(MembershipPurchaseController &controller, bool pendingRestore, const std::optional<QString> &orderId);
+    void renderReadFeedback(MembershipPurchaseController &controller);
+    void renderPrimaryButton(MembershipPurchaseController &controller, const std::optional<QString> &operationId);
+    void renderFollowUp(MembershipPurchaseController &controller, const std::optional<QString> &orderId);
+    // The App Store account re-verification, after the user agreed in its dialog.
+    QCoro::Task<void> reverify();
 
     std::function<std::optional<QString>()> m_accountLabel;
 };

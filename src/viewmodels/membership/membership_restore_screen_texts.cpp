@@ -1,7 +1,6 @@
 #include "viewmodels/membership/membership_restore_screen_texts.h"
 
 #include "api/membership/membership_status.h"
-#include "viewmodels/membership/membership_purchase_controller.h"
 
 namespace {
 
@@ -33,30 +32,6 @@ QString membershipRestoreResultTitle(RestoreOutcome outcome)
         break;
     }
     return QStringLiteral("恢复结果待核对");
-}
-
-QString membershipRestoreResultMessage(RestoreOutcome outcome, const std::optional<RestoreRecoveryReason> &reason)
-{
-    switch (outcome) {
-    case RestoreOutcome::processing:
-        return QStringLiteral("暂时无法确认本次恢复结果，请核对原恢复操作。没有查到记录不代表原付款已取消。");
-    case RestoreOutcome::restored:
-        return QStringLiteral("已核对到可用的会员权益，请在会员中心查看有效期。");
-    case RestoreOutcome::expired:
-        return QStringLiteral("已找到购买记录，请查看会员有效期。恢复不会延长原有效期。");
-    case RestoreOutcome::noPurchases:
-        return QStringLiteral(
-            "本次暂未发现可恢复的购买，请确认是否使用原购买 Apple 账号。没有查到记录不代表原付款已取消。");
-    case RestoreOutcome::conflict:
-        return QStringLiteral("这笔购买与当前 CoBo 账号不匹配，请核对原购买账号。购买归属不会转移到当前账号。");
-    case RestoreOutcome::partial:
-        return QStringLiteral("已完成部分购买记录核对，其余记录仍需处理。请查看结果与购买记录，勿重复付款。");
-    case RestoreOutcome::failed:
-        break;
-    }
-    if (reason == RestoreRecoveryReason::registrationFailed)
-        return QStringLiteral("恢复登记失败，请查看购买帮助；本次未继续系统恢复。");
-    return QStringLiteral("本次恢复未成功，暂时无法核验恢复结果，请查看购买帮助；未发起新的购买。");
 }
 
 std::optional<MembershipPlatformNoticeText> membershipApplePlatformNotice(MembershipPlatform platform, bool restoreVariant)
@@ -132,54 +107,4 @@ QString membershipSourceAutoRenewText(const MembershipSource &source)
     if (!source.autoRenew)
         return QStringLiteral("待同步");
     return *source.autoRenew ? QStringLiteral("已开启") : QStringLiteral("已关闭；当前权益按有效时段使用");
-}
-
-namespace {
-
-std::exception_ptr restoreResourceReadError(const PurchaseCoordinatorState &original, const MembershipPurchaseController &controller)
-{
-    if (original.queryError)
-        return original.queryError;
-    const std::optional<QString> orderId
-        = original.record ? original.record->orderId : (original.order ? std::optional(original.order->orderId) : std::nullopt);
-    if (original.orderReadId && original.orderReadId == orderId && original.orderReadError)
-        return original.orderReadError;
-    if (controller.catalogError())
-        return controller.catalogError();
-    return controller.membershipReadError();
-}
-
-} // namespace
-
-MembershipRestoreReads membershipRestoreReads(const MembershipPurchaseController &controller)
-{
-    const PurchaseCoordinator &coordinator = controller.coordinator();
-    const PurchaseCoordinatorState &original = coordinator.state();
-    MembershipRestoreReads reads;
-    const bool restoreRecord = original.record && PurchaseCoordinator::isRestoreCommand(original.record->command);
-    reads.pendingRestore = coordinator.hasUnresolved() && restoreRecord;
-    if (original.record) {
-        reads.operationId = original.record->command.operationId();
-        reads.orderId = original.record->orderId;
-    }
-    if (const std::exception_ptr error = restoreResourceReadError(original, controller))
-        reads.readErrorMessage = membershipPurchaseErrorText(error, "恢复所需信息暂时无法读取，请重试");
-
-    if (original.restoreRecoveryReason == RestoreRecoveryReason::permissionDenied)
-        reads.recoveryMessage = QStringLiteral("当前账号无法读取原购买记录，请重新核对账号与访问权限");
-    else if (reads.pendingRestore)
-        reads.recoveryMessage = controller.catalogError()
-            ? std::optional(membershipPurchaseErrorText(controller.catalogError(), "商品信息暂时无法读取，请重试"))
-            : original.message;
-    else if (restoreRecord && original.record->stage == QLatin1String("terminal")
-        && original.phase == PurchaseFlowPhase::stopped && !original.restoreResult)
-        reads.recoveryMessage = QStringLiteral("恢复请求已被拒绝，请查看最新条件");
-
-    if (original.restoreResult) {
-        const RestoreOutcome outcome = original.restoreResult->outcome();
-        reads.resultTitle = membershipRestoreResultTitle(outcome);
-        reads.resultMessage = membershipRestoreResultMessage(outcome, original.restoreRecoveryReason);
-        reads.conflictCount = original.restoreResult->conflictCount;
-    }
-    return reads;
 }

@@ -1,23 +1,17 @@
 #pragma once
 
 #include "api/membership/membership_purchase_enums.h"
-#include "services/payment/purchase_flow.h"
 
 #include <QString>
 
 #include <optional>
 
 struct MembershipSource;
-struct MembershipRestoreResult;
-
 
 // The texts of the restore, subscription and membership interval screens that depend on what the server said.
 
 // The title of a restore result by its outcome ("已核对会员权益" for a restored membership, ...).
 [[nodiscard]] QString membershipRestoreResultTitle(RestoreOutcome outcome);
-// The body of a restore result; a failed restore says whether its registration failed.
-[[nodiscard]] QString membershipRestoreResultMessage(
-    RestoreOutcome outcome, const std::optional<RestoreRecoveryReason> &reason);
 
 // The notice shown off iOS in the App Store's place: for the restore screen (restoreVariant) or the subscription
 // screen. On iOS there is none.
@@ -37,18 +31,3 @@ struct MembershipPlatformNoticeText final {
 // A source's auto-renewal on the subscription screen.
 [[nodiscard]] QString membershipSourceAutoRenewText(const MembershipSource &source);
 
-class MembershipPurchaseController;
-
-// What the restore screen reads of the controller and its coordinator: the restore the journal holds, the error of
-// the reads the restore needs (the order query, the order read, the catalog, the membership) and the texts.
-struct MembershipRestoreReads final {
-    bool pendingRestore = false; // an unresolved journal record of a restore
-    std::optional<QString> readErrorMessage;
-    std::optional<QString> recoveryMessage;
-    std::optional<QString> resultTitle;
-    std::optional<QString> resultMessage;
-    qint64 conflictCount = 0;
-    std::optional<QString> operationId; // the journal record's, taken when the screen draws
-    std::optional<QString> orderId; // the journal record's order
-};
-[[nodiscard]] MembershipRestoreReads membershipRestoreReads(const MembershipPurchaseController &controller);

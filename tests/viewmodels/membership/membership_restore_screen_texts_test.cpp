@@ -19,12 +19,6 @@ TEST(MembershipRestoreScreenTextsTest, RestoreResultsByOutcome)
         SCOPED_TRACE(entry.title);
         EXPECT_EQ(membershipRestoreResultTitle(entry.outcome), QString::fromUtf8(entry.title));
     }
-    EXPECT_EQ(membershipRestoreResultMessage(RestoreOutcome::restored, std::nullopt),
-        QStringLiteral("已核对到可用的会员权益，请在会员中心查看有效期。"));
-    EXPECT_EQ(membershipRestoreResultMessage(RestoreOutcome::failed, RestoreRecoveryReason::registrationFailed),
-        QStringLiteral("恢复登记失败，请查看购买帮助；本次未继续系统恢复。"));
-    EXPECT_EQ(membershipRestoreResultMessage(RestoreOutcome::failed, RestoreRecoveryReason::queryFailed),
-        QStringLiteral("本次恢复未成功，暂时无法核验恢复结果，请查看购买帮助；未发起新的购买。"));
 }
 
 TEST(MembershipRestoreScreenTextsTest, PlatformNoticesByPlatformAndVariant)
