@@ -302,4 +302,30 @@ TEST_F(ControllerCheckoutFixture, TheRestoreReadErrorIsTheReadThatFailed)
     EXPECT_FALSE(controller->restoreReadError());
 }
 
+TEST_F(ControllerCheckoutFixture, APurchaseTheAppStoreHoldsForApprovalIsProcessingOnIos)
+{
+    struct Case {
+        const char *name;
+        MembershipPlatform platform;
+        MembershipOrderState state;
+    };
+    const std::vector<Case> cases = {
+        { "ios", MembershipPlatform::ios, MembershipOrderState::paymentProcessing },
+        { "windows", MembershipPlatform::windows, MembershipOrderState::paymentUncertain },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PurchaseJournalRecord record { journalScope,
+            PurchaseCommand(QStringLiteral("op-1"), Json { { "product_id", "membership_month" } }),
+            QStringLiteral("launch_requested"), QStringLiteral("o-1"), QStringLiteral("in-1"), QStringLiteral("op-2"),
+            QStringLiteral("a-1"), QStringLiteral("rev-1"), {}, QStringLiteral("a-1") };
+        secureStore->setValue(purchaseJournalStorageKey(journalScope), QString::fromStdString(record.toJson().dump()));
+        build(true, c.platform);
+        run(controller->initializeOriginal());
+        EXPECT_EQ(controller->purchaseState(), c.state);
+        controller->dispose();
+        store->dispose();
+    }
+}
+
 } // namespace
