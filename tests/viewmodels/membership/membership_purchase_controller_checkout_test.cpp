@@ -21,12 +21,12 @@ Json checkoutQuote(const char *productId = "membership_month")
         { "price", Json { { "minor_units", 1800 }, { "currency", "CNY" } } }, { "trial_eligibility", "ineligible" } };
 }
 
-QCoro::Task<bool> refusingPreflight()
+QCoro::Task<bool> controllerRefusingPreflight()
 {
     co_return false;
 }
 
-int postCount(const testsupport::FakeApiServer &server)
+int controllerPostCount(const testsupport::FakeApiServer &server)
 {
     int posts = 0;
     for (const RecordedRequest &request : server.requests())
@@ -35,11 +35,11 @@ int postCount(const testsupport::FakeApiServer &server)
 }
 
 // An iOS session that may buy: the purchase switch on, a selling catalog, an eligible account and a channel that sells.
-struct CheckoutFixture : PurchaseControllerFixture {
+struct ControllerCheckoutFixture : PurchaseControllerFixture {
     Json quoteReply = checkoutQuote();
     int quoteDelayMs = 0;
 
-    CheckoutFixture()
+    ControllerCheckoutFixture()
     {
         net.server.on(QStringLiteral("POST"), kCheckoutQuotePath,
             [this](const RecordedRequest &) { return FakeResponse::envelope(quoteReply).withDelay(quoteDelayMs); });
@@ -74,7 +74,7 @@ struct CheckoutFixture : PurchaseControllerFixture {
     }
 };
 
-TEST_F(CheckoutFixture, OnThisDesktopNothingIsCheckedBoughtOrRestored)
+TEST_F(ControllerCheckoutFixture, OnThisDesktopNothingIsCheckedBoughtOrRestored)
 {
     struct Case {
         const char *name;
@@ -89,7 +89,7 @@ TEST_F(CheckoutFixture, OnThisDesktopNothingIsCheckedBoughtOrRestored)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        preflight = c.preflightRefuses ? std::function<QCoro::Task<bool>()>(&refusingPreflight) : nullptr;
+        preflight = c.preflightRefuses ? std::function<QCoro::Task<bool>()>(&controllerRefusingPreflight) : nullptr;
         build(true, MembershipPlatform::windows, c.signedIn);
         run(controller->refresh());
         net.server.clear();
@@ -112,14 +112,14 @@ TEST_F(CheckoutFixture, OnThisDesktopNothingIsCheckedBoughtOrRestored)
         run(controller->recoverRestoreReadAccess([] { return true; }));
         EXPECT_FALSE(controller->restoreResultMessage());
         EXPECT_FALSE(controller->restoreRecoveryMessage());
-        EXPECT_EQ(postCount(net.server), 0);
+        EXPECT_EQ(controllerPostCount(net.server), 0);
         EXPECT_EQ(secureStore->callCount(InMemorySecureStore::Operation::Write), 0);
         controller->dispose();
         store->dispose();
     }
 }
 
-TEST_F(CheckoutFixture, ThePlanAndTheTermsDecideTheTick)
+TEST_F(ControllerCheckoutFixture, ThePlanAndTheTermsDecideTheTick)
 {
     buildSelling();
     controller->setAgreements(true);
@@ -137,7 +137,7 @@ TEST_F(CheckoutFixture, ThePlanAndTheTermsDecideTheTick)
     EXPECT_FALSE(controller->agreementsAccepted()) << "terms the client cannot show are never ticked";
 }
 
-TEST_F(CheckoutFixture, TheCheckQuotesAndThePurchaseSendsTheQuotedCommandAfterTheJournal)
+TEST_F(ControllerCheckoutFixture, TheCheckQuotesAndThePurchaseSendsTheQuotedCommandAfterTheJournal)
 {
     buildSelling();
     run(controller->checkPurchase());
@@ -174,7 +174,7 @@ TEST_F(CheckoutFixture, TheCheckQuotesAndThePurchaseSendsTheQuotedCommandAfterTh
     EXPECT_EQ(controller->coordinator().state().record->command.operationId(), QStringLiteral("op-new"));
 }
 
-TEST_F(CheckoutFixture, AQuoteThatNoLongerFitsIsRefusedAndALateOneDropped)
+TEST_F(ControllerCheckoutFixture, AQuoteThatNoLongerFitsIsRefusedAndALateOneDropped)
 {
     buildSelling();
     quoteReply = checkoutQuote("membership_year");
@@ -192,7 +192,7 @@ TEST_F(CheckoutFixture, AQuoteThatNoLongerFitsIsRefusedAndALateOneDropped)
     EXPECT_FALSE(controller->actionRunning());
 }
 
-TEST_F(CheckoutFixture, TheTraceLineCarriesOnlyIdentifiersOfTheAllowedForm)
+TEST_F(ControllerCheckoutFixture, TheTraceLineCarriesOnlyIdentifiersOfTheAllowedForm)
 {
     struct Case {
         const char *name;
@@ -226,7 +226,7 @@ TEST_F(CheckoutFixture, TheTraceLineCarriesOnlyIdentifiersOfTheAllowedForm)
     }
 }
 
-TEST_F(CheckoutFixture, AnOperationOfUnknownOutcomeKeepsItsMessageUntilItResolves)
+TEST_F(ControllerCheckoutFixture, AnOperationOfUnknownOutcomeKeepsItsMessageUntilItResolves)
 {
     buildSelling();
     run(controller->checkPurchase());
@@ -253,7 +253,7 @@ TEST_F(CheckoutFixture, AnOperationOfUnknownOutcomeKeepsItsMessageUntilItResolve
     EXPECT_NE(controller->message(), QStringLiteral("创建结果待核验，请查询原操作"));
 }
 
-TEST_F(CheckoutFixture, AnOrderOfAnotherPurchaseIsReconciledDirectly)
+TEST_F(ControllerCheckoutFixture, AnOrderOfAnotherPurchaseIsReconciledDirectly)
 {
     struct Case {
         const char *name;
@@ -290,7 +290,7 @@ TEST_F(CheckoutFixture, AnOrderOfAnotherPurchaseIsReconciledDirectly)
     }
 }
 
-TEST_F(CheckoutFixture, TheRestoreReadErrorIsTheReadThatFailed)
+TEST_F(ControllerCheckoutFixture, TheRestoreReadErrorIsTheReadThatFailed)
 {
     catalogFailure = controllerFailure(503);
     build(true, MembershipPlatform::windows);
@@ -300,6 +300,32 @@ TEST_F(CheckoutFixture, TheRestoreReadErrorIsTheReadThatFailed)
     catalogFailure.reset();
     run(controller->refreshRestoreStatus());
     EXPECT_FALSE(controller->restoreReadError());
+}
+
+TEST_F(ControllerCheckoutFixture, APurchaseTheAppStoreHoldsForApprovalIsProcessingOnIos)
+{
+    struct Case {
+        const char *name;
+        MembershipPlatform platform;
+        MembershipOrderState state;
+    };
+    const std::vector<Case> cases = {
+        { "ios", MembershipPlatform::ios, MembershipOrderState::paymentProcessing },
+        { "windows", MembershipPlatform::windows, MembershipOrderState::paymentUncertain },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PurchaseJournalRecord record { journalScope,
+            PurchaseCommand(QStringLiteral("op-1"), Json { { "product_id", "membership_month" } }),
+            QStringLiteral("launch_requested"), QStringLiteral("o-1"), QStringLiteral("in-1"), QStringLiteral("op-2"),
+            QStringLiteral("a-1"), QStringLiteral("rev-1"), {}, QStringLiteral("a-1") };
+        secureStore->setValue(purchaseJournalStorageKey(journalScope), QString::fromStdString(record.toJson().dump()));
+        build(true, c.platform);
+        run(controller->initializeOriginal());
+        EXPECT_EQ(controller->purchaseState(), c.state);
+        controller->dispose();
+        store->dispose();
+    }
 }
 
 } // namespace
