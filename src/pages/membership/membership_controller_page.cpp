@@ -203,6 +203,27 @@ void MembershipControllerPage::addCard(const QList<CardLine> &lines, bool highli
     addWidget(new MembershipCard(column, highlighted), texts);
 }
 
+void MembershipControllerPage::addRowsCard(const QString &header, const QList<CardRow> &rows)
+{
+    const MembershipViewStyle &style = MembershipViewStyle::standard();
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(style.subtitleGap * 2);
+    NuvoTextStyle headerStyle = style.rowTitle;
+    headerStyle.font.setWeight(QFont::DemiBold);
+    layout->addWidget(controllerPageText(header, headerStyle, column));
+    QStringList texts { header };
+    for (const CardRow &entry : rows) {
+        auto *row = new MembershipNavigationRow(
+            { .title = entry.title, .subtitle = entry.subtitle, .onTap = entry.action, .settingsStyle = true }, column);
+        layout->addWidget(row);
+        texts.append(entry.title);
+        m_rows.insert(entry.title, row);
+    }
+    addWidget(new MembershipCard(column, false), texts);
+}
+
 void MembershipControllerPage::run(std::function<QCoro::Task<void>(MembershipPurchaseController &)> step) const
 {
     if (m_controller)

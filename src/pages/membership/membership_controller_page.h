@@ -85,6 +85,13 @@ protected:
         bool headline = false;
     };
     void addCard(const QList<CardLine> &lines, bool highlighted);
+    // A plain card headed by header, holding navigation rows.
+    struct CardRow {
+        QString title;
+        std::optional<QString> subtitle;
+        std::function<void()> action;
+    };
+    void addRowsCard(const QString &header, const QList<CardRow> &rows);
     // Runs the controller's step without waiting, while the controller lives.
     void run(std::function<QCoro::Task<void>(MembershipPurchaseController &)> step) const;
 

@@ -166,13 +166,14 @@ void MembershipIntervalsPage::render(MembershipPurchaseController &controller)
             addNotice(QStringLiteral("已购时段之间存在空档"),
                 QStringLiteral("当前有效时段继续使用；没有其他有效来源的空档按普通用户权益使用。后续时段保留，暂停新增购买，不移动时段或填补空档。"));
         if (!status->sources.isEmpty()) {
-            addText(QStringLiteral("逐来源记录"));
+            QList<CardRow> rows;
             for (const MembershipSource &source : status->sources) {
                 const QString order = source.orderId;
-                addRow(membershipSourceRowTitle(source),
+                rows.append({ membershipSourceRowTitle(source),
                     membershipDate(source.start) + QStringLiteral(" — ") + membershipDate(source.end),
-                    [this, order] { open(AppRoutes::membershipOrderPath(order)); });
+                    [this, order] { open(AppRoutes::membershipOrderPath(order)); } });
             }
+            addRowsCard(QStringLiteral("逐来源记录"), rows);
         }
     }
     addButton(QStringLiteral("查看购买记录"), "outlined", true, [this] { open(QStringLiteral("/membership/orders")); });
