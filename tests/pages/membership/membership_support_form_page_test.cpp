@@ -15,6 +15,7 @@
 #include "routes/router_providers.h"
 #include "services/payment/support_journal.h"
 #include "support/run_task.h"
+#include "utils/json_read.h"
 #include "viewmodels/membership/membership_support_form_page_state.h"
 
 #include <QLabel>
