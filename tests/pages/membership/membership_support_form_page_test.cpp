@@ -241,8 +241,7 @@ TEST_F(MembershipSupportFormPageTest, APendingCommandLocksTheDraftAndLeavesWitho
     // The receipt opened on top; back to the form.
     router->pop();
     runUntil([&] { return router->currentPage() == guard.data(); });
-    runUntilSettled();
-    EXPECT_TRUE(shows(page, QStringLiteral("这次提交仍需核对")));
+    runUntil([&] { return shows(page, QStringLiteral("这次提交仍需核对")) && named(page, QStringLiteral("support-topic-refund")); });
     EXPECT_TRUE(page->messageField()->isReadOnly());
     EXPECT_FALSE(named(page, QStringLiteral("support-topic-refund"))->isEnabled());
     EXPECT_FALSE(named(page, QStringLiteral("support-form-choose-order"))->isEnabled());
