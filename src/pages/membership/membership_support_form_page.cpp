@@ -152,13 +152,7 @@ void MembershipSupportFormPage::resizeEvent(QResizeEvent *event)
 
 void MembershipSupportFormPage::scheduleRender()
 {
-    if (m_renderScheduled)
-        return;
-    m_renderScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_renderScheduled = false;
-        render();
-    });
+    scheduleMembershipSupportRender(this, m_renderScheduled, [this] { render(); });
 }
 
 void MembershipSupportFormPage::render()

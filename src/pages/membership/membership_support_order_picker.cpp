@@ -27,6 +27,17 @@ void clearMembershipSupportRows(QVBoxLayout *rows)
     }
 }
 
+void scheduleMembershipSupportRender(QObject *owner, bool &scheduled, std::function<void()> render)
+{
+    if (scheduled)
+        return;
+    scheduled = true;
+    QTimer::singleShot(0, owner, [&scheduled, render = std::move(render)] {
+        scheduled = false;
+        render();
+    });
+}
+
 MembershipNavigationRowOptions membershipSupportRow(
     const QString &title, const std::optional<QString> &subtitle, std::function<void()> onTap)
 {
@@ -87,13 +98,7 @@ QCoro::Task<std::optional<QString>> MembershipSupportOrderPicker::choose()
 
 void MembershipSupportOrderPicker::scheduleRender()
 {
-    if (m_renderScheduled)
-        return;
-    m_renderScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_renderScheduled = false;
-        render();
-    });
+    scheduleMembershipSupportRender(this, m_renderScheduled, [this] { render(); });
 }
 
 void MembershipSupportOrderPicker::render()

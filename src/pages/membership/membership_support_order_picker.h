@@ -15,6 +15,8 @@ class QVBoxLayout;
 // Takes every row out of the column; the widgets go once the current event is over (one may be the sender of the
 // click that asked for the new rows).
 void clearMembershipSupportRows(QVBoxLayout *rows);
+// Runs render once the current event is over; further requests before then join it.
+void scheduleMembershipSupportRender(QObject *owner, bool &scheduled, std::function<void()> render);
 // A settings-style row of the support screens.
 [[nodiscard]] MembershipNavigationRowOptions membershipSupportRow(
     const QString &title, const std::optional<QString> &subtitle, std::function<void()> onTap);
