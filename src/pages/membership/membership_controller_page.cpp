@@ -1,7 +1,6 @@
 #include "pages/membership/membership_controller_page.h"
 
 #include "async/fire_and_forget.h"
-#include "components/common/nuvo_label.h"
 #include "components/membership/membership_card.h"
 #include "components/membership/membership_navigation_row.h"
 #include "components/membership/membership_read_lifecycle.h"
@@ -10,19 +9,20 @@
 #include "constants/theme/nuvo_theme.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 
-NuvoLabel *controllerPageText(const QString &text, const NuvoTextStyle &style, QWidget *parent)
+// The column of a membership card, its lines apart as the shared views set them.
+std::pair<QWidget *, QVBoxLayout *> controllerPageCardColumn()
 {
-    auto *label = new NuvoLabel(text, parent);
-    label->setFont(style.font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(style.color.name(QColor::HexArgb)));
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    return label;
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(MembershipViewStyle::standard().subtitleGap * 2);
+    return { column, layout };
 }
 
 // A screen's heading: the row title, larger and bold.
@@ -126,6 +126,16 @@ void MembershipControllerPage::redraw()
         render(*m_controller);
 }
 
+QCoro::Task<void> MembershipControllerPage::refreshOnShow(MembershipPurchaseController &controller)
+{
+    return controller.refreshForDisplay();
+}
+
+QCoro::Task<void> MembershipControllerPage::refreshByUser(MembershipPurchaseController &controller)
+{
+    return controller.refresh();
+}
+
 void MembershipControllerPage::open(const QString &location) const
 {
     if (m_navigation.open)
@@ -145,12 +155,20 @@ void MembershipControllerPage::addNotice(const QString &title, const std::option
 
 void MembershipControllerPage::addText(const QString &text)
 {
-    addWidget(controllerPageText(text, MembershipViewStyle::standard().rowSubtitle, nullptr), { text });
+    addWidget(membershipText(text, MembershipViewStyle::standard().rowSubtitle, nullptr), { text });
 }
 
 void MembershipControllerPage::addHeading(const QString &text)
 {
-    addWidget(controllerPageText(text, headingStyle(), nullptr), { text });
+    addWidget(membershipText(text, headingStyle(), nullptr), { text });
+}
+
+void MembershipControllerPage::addReadFeedback(
+    bool loading, const std::optional<QString> &message, std::function<void()> retry)
+{
+    auto *feedback = new MembershipReadFeedback(loading, message, std::move(retry));
+    feedback->setVisible(!feedback->isEmpty());
+    addWidget(feedback, feedback->isEmpty() ? QStringList() : QStringList { feedback->shownText() });
 }
 
 QPushButton *MembershipControllerPage::addButton(
@@ -186,10 +204,7 @@ void MembershipControllerPage::addRow(
 void MembershipControllerPage::addCard(const QList<CardLine> &lines, bool highlighted)
 {
     const MembershipViewStyle &style = MembershipViewStyle::standard();
-    auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(style.subtitleGap * 2);
+    const auto [column, layout] = controllerPageCardColumn();
     QStringList texts;
     for (const CardLine &line : lines) {
         if (line.factValue) {
@@ -197,7 +212,7 @@ void MembershipControllerPage::addCard(const QList<CardLine> &lines, bool highli
             texts.append(line.text + u' ' + *line.factValue);
             continue;
         }
-        layout->addWidget(controllerPageText(line.text, line.headline ? headingStyle() : style.rowSubtitle, column));
+        layout->addWidget(membershipText(line.text, line.headline ? headingStyle() : style.rowSubtitle, column));
         texts.append(line.text);
     }
     addWidget(new MembershipCard(column, highlighted), texts);
@@ -206,13 +221,10 @@ void MembershipControllerPage::addCard(const QList<CardLine> &lines, bool highli
 void MembershipControllerPage::addRowsCard(const QString &header, const QList<CardRow> &rows)
 {
     const MembershipViewStyle &style = MembershipViewStyle::standard();
-    auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(style.subtitleGap * 2);
+    const auto [column, layout] = controllerPageCardColumn();
     NuvoTextStyle headerStyle = style.rowTitle;
     headerStyle.font.setWeight(QFont::DemiBold);
-    layout->addWidget(controllerPageText(header, headerStyle, column));
+    layout->addWidget(membershipText(header, headerStyle, column));
     QStringList texts { header };
     for (const CardRow &entry : rows) {
         auto *row = new MembershipNavigationRow(

@@ -63,10 +63,10 @@ protected:
 
     // Draws the sections from the controller (never null while it runs).
     virtual void render(MembershipPurchaseController &controller) = 0;
-    // The refresh the lifecycle runs when the screen becomes visible.
-    virtual QCoro::Task<void> refreshOnShow(MembershipPurchaseController &controller) = 0;
-    // The refresh of the frame's refresh action (the desktop's pull-to-refresh).
-    virtual QCoro::Task<void> refreshByUser(MembershipPurchaseController &controller) = 0;
+    // The refresh the lifecycle runs when the screen becomes visible: the controller's display refresh.
+    virtual QCoro::Task<void> refreshOnShow(MembershipPurchaseController &controller);
+    // The refresh of the frame's refresh action (the desktop's pull-to-refresh): the controller's refresh.
+    virtual QCoro::Task<void> refreshByUser(MembershipPurchaseController &controller);
 
     [[nodiscard]] const MembershipControllerPageNavigation &navigation() const { return m_navigation; }
     void open(const QString &location) const;
@@ -75,6 +75,8 @@ protected:
     void addNotice(const QString &title, const std::optional<QString> &body = std::nullopt);
     void addText(const QString &text);
     void addHeading(const QString &text);
+    // The read state: nothing while not loading and without a message.
+    void addReadFeedback(bool loading, const std::optional<QString> &message, std::function<void()> retry);
     // kind: "filled", "outlined" or "text".
     QPushButton *addButton(const QString &label, const char *kind, bool enabled, std::function<void()> action);
     void addRow(const QString &title, const std::optional<QString> &subtitle, std::function<void()> action);

@@ -119,9 +119,7 @@ void RestorePurchasesPage::renderReadFeedback(MembershipPurchaseController &cont
         addButton(QStringLiteral("重新获取"), "outlined", true, retry);
         return;
     }
-    auto *feedback = new MembershipReadFeedback(waiting, message, retry);
-    feedback->setVisible(!feedback->isEmpty());
-    addWidget(feedback, feedback->isEmpty() ? QStringList() : QStringList { feedback->shownText() });
+    addReadFeedback(waiting, message, retry);
 }
 
 void RestorePurchasesPage::renderPrimaryButton(

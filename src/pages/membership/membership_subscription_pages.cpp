@@ -30,16 +30,6 @@ SubscriptionManagementPage::SubscriptionManagementPage(
     followController();
 }
 
-QCoro::Task<void> SubscriptionManagementPage::refreshOnShow(MembershipPurchaseController &controller)
-{
-    return controller.refreshForDisplay();
-}
-
-QCoro::Task<void> SubscriptionManagementPage::refreshByUser(MembershipPurchaseController &controller)
-{
-    return controller.refresh();
-}
-
 void SubscriptionManagementPage::render(MembershipPurchaseController &controller)
 {
     const bool ios = controller.platform() == MembershipPlatform::ios;
@@ -52,10 +42,8 @@ void SubscriptionManagementPage::render(MembershipPurchaseController &controller
         if (navigation().openLink)
             navigation().openLink(MembershipLegalLink::cancelSubscription);
     });
-    auto *feedback = new MembershipReadFeedback(controller.refreshing() || controller.busy(), controller.message(),
+    addReadFeedback(controller.refreshing() || controller.busy(), controller.message(),
         [this] { run([](MembershipPurchaseController &held) { return held.refresh(); }); });
-    feedback->setVisible(!feedback->isEmpty());
-    addWidget(feedback, feedback->isEmpty() ? QStringList() : QStringList { feedback->shownText() });
 
     renderFacts(controller);
 
@@ -130,22 +118,10 @@ MembershipIntervalsPage::MembershipIntervalsPage(std::shared_ptr<MembershipPurch
     followController();
 }
 
-QCoro::Task<void> MembershipIntervalsPage::refreshOnShow(MembershipPurchaseController &controller)
-{
-    return controller.refreshForDisplay();
-}
-
-QCoro::Task<void> MembershipIntervalsPage::refreshByUser(MembershipPurchaseController &controller)
-{
-    return controller.refresh();
-}
-
 void MembershipIntervalsPage::render(MembershipPurchaseController &controller)
 {
-    auto *feedback = new MembershipReadFeedback(controller.refreshing(), controller.message(),
+    addReadFeedback(controller.refreshing(), controller.message(),
         [this] { run([](MembershipPurchaseController &held) { return held.refresh(); }); });
-    feedback->setVisible(!feedback->isEmpty());
-    addWidget(feedback, feedback->isEmpty() ? QStringList() : QStringList { feedback->shownText() });
 
     const std::shared_ptr<const MembershipStatus> status = controller.membership();
     if (!status) {

@@ -12,8 +12,6 @@ public:
 
 protected:
     void render(MembershipPurchaseController &controller) override;
-    QCoro::Task<void> refreshOnShow(MembershipPurchaseController &controller) override;
-    QCoro::Task<void> refreshByUser(MembershipPurchaseController &controller) override;
 
 private:
     void renderFacts(const MembershipPurchaseController &controller);
@@ -29,6 +27,4 @@ public:
 
 protected:
     void render(MembershipPurchaseController &controller) override;
-    QCoro::Task<void> refreshOnShow(MembershipPurchaseController &controller) override;
-    QCoro::Task<void> refreshByUser(MembershipPurchaseController &controller) override;
 };

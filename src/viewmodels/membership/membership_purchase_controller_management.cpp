@@ -1,5 +1,8 @@
 #include "viewmodels/membership/membership_purchase_controller.h"
 
+#include "api/membership/membership_status.h"
+#include "services/payment/purchase_channel.h"
+
 #include <algorithm>
 
 bool MembershipPurchaseController::canManage() const

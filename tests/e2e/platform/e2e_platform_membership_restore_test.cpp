@@ -12,6 +12,7 @@
 #include "pages/membership/membership_subscription_pages.h"
 
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
