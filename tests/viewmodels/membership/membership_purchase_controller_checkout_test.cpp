@@ -214,7 +214,7 @@ TEST_F(ControllerCheckoutFixture, TheTraceLineCarriesOnlyIdentifiersOfTheAllowed
         SCOPED_TRACE(c.name);
         PurchaseJournalRecord record { journalScope, PurchaseCommand(QString::fromLatin1(c.operationId), Json { { "product_id", "membership_month" } }),
             QStringLiteral("launch_requested"), QStringLiteral("o-1"), QStringLiteral("in-1"), {}, {}, {}, {}, {} };
-        secureStore->setValue(purchaseJournalStorageKey(journalScope), QString::fromStdString(record.toJson().dump()));
+        storeJournalRecord(record);
         build(true, MembershipPlatform::windows);
         run(controller->initializeOriginal());
         const QString line = controller->checkoutStageLine(QStringLiteral("quote_failed"), c.error);
@@ -319,7 +319,7 @@ TEST_F(ControllerCheckoutFixture, APurchaseTheAppStoreHoldsForApprovalIsProcessi
             PurchaseCommand(QStringLiteral("op-1"), Json { { "product_id", "membership_month" } }),
             QStringLiteral("launch_requested"), QStringLiteral("o-1"), QStringLiteral("in-1"), QStringLiteral("op-2"),
             QStringLiteral("a-1"), QStringLiteral("rev-1"), {}, QStringLiteral("a-1") };
-        secureStore->setValue(purchaseJournalStorageKey(journalScope), QString::fromStdString(record.toJson().dump()));
+        storeJournalRecord(record);
         build(true, c.platform);
         run(controller->initializeOriginal());
         EXPECT_EQ(controller->purchaseState(), c.state);
