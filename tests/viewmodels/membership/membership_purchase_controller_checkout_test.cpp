@@ -214,7 +214,7 @@ TEST_F(ControllerCheckoutFixture, TheTraceLineCarriesOnlyIdentifiersOfTheAllowed
         SCOPED_TRACE(c.name);
         PurchaseJournalRecord record { journalScope, PurchaseCommand(QString::fromLatin1(c.operationId), Json { { "product_id", "membership_month" } }),
             QStringLiteral("launch_requested"), QStringLiteral("o-1"), QStringLiteral("in-1"), {}, {}, {}, {}, {} };
-        secureStore->setValue(purchaseJournalStorageKey(journalScope), QString::fromStdString(record.toJson().dump()));
+        storeJournalRecord(record);
         build(true, MembershipPlatform::windows);
         run(controller->initializeOriginal());
         const QString line = controller->checkoutStageLine(QStringLiteral("quote_failed"), c.error);
@@ -319,13 +319,64 @@ TEST_F(ControllerCheckoutFixture, APurchaseTheAppStoreHoldsForApprovalIsProcessi
             PurchaseCommand(QStringLiteral("op-1"), Json { { "product_id", "membership_month" } }),
             QStringLiteral("launch_requested"), QStringLiteral("o-1"), QStringLiteral("in-1"), QStringLiteral("op-2"),
             QStringLiteral("a-1"), QStringLiteral("rev-1"), {}, QStringLiteral("a-1") };
-        secureStore->setValue(purchaseJournalStorageKey(journalScope), QString::fromStdString(record.toJson().dump()));
+        storeJournalRecord(record);
         build(true, c.platform);
         run(controller->initializeOriginal());
         EXPECT_EQ(controller->purchaseState(), c.state);
         controller->dispose();
         store->dispose();
     }
+}
+
+TEST_F(ControllerCheckoutFixture, AConfirmationHoldsWhileTheCatalogStillShowsWhatWasConfirmed)
+{
+    const MembershipMoney shown = MembershipMoney::make(1800, QStringLiteral("CNY"));
+    struct Case {
+        const char *name;
+        std::function<void(ControllerCheckoutFixture &)> change;
+        bool holds;
+    };
+    const std::vector<Case> cases = {
+        { "the same catalog read again", [](ControllerCheckoutFixture &f) { f.run(f.controller->refresh()); }, true },
+        { "another price", [](ControllerCheckoutFixture &f) {
+             f.catalogReply["plans"][0]["price"]["minor_units"] = 2800;
+             f.run(f.controller->refresh());
+         }, false },
+        { "the tick withdrawn", [](ControllerCheckoutFixture &f) { f.controller->setAgreements(false); }, false },
+        { "another plan", [](ControllerCheckoutFixture &f) { f.controller->selectPlan(QStringLiteral("membership_year")); }, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        buildSelling();
+        controller->setAgreements(true);
+        const std::shared_ptr<MembershipCheckoutConfirmation> confirmation
+            = controller->captureCheckoutConfirmation(QStringLiteral("cat-1"), shown);
+        ASSERT_TRUE(confirmation);
+        EXPECT_TRUE(confirmation->catalogConfirmed);
+        EXPECT_TRUE(controller->isCheckoutConfirmationCurrent(confirmation));
+        c.change(*this);
+        EXPECT_EQ(controller->isCheckoutConfirmationCurrent(confirmation), c.holds);
+        EXPECT_EQ(controller->checkoutConfirmation() == confirmation, c.holds);
+        controller->dispose();
+        store->dispose();
+    }
+}
+
+TEST_F(ControllerCheckoutFixture, ATrialQuoteUnderAPaidConfirmationAsksAgain)
+{
+    buildSelling();
+    controller->setAgreements(true);
+    const std::shared_ptr<MembershipCheckoutConfirmation> confirmation
+        = controller->captureCheckoutConfirmation(QStringLiteral("cat-1"), MembershipMoney::make(1800, QStringLiteral("CNY")));
+    ASSERT_TRUE(confirmation);
+    quoteReply["mode"] = "trial";
+    quoteReply["trial_eligibility"] = "eligible";
+    run(controller->prepareConfirmedCheckout(confirmation, [] { return true; }));
+    EXPECT_EQ(net.server.requestCount(QStringLiteral("POST"), kCheckoutQuotePath), 1);
+    EXPECT_FALSE(controller->quote());
+    EXPECT_FALSE(controller->checkoutConfirmation());
+    EXPECT_FALSE(controller->agreementsAccepted());
+    EXPECT_EQ(controller->message(), QStringLiteral("购买确认已变化，本次未发起购买，请重新核对后确认"));
 }
 
 } // namespace
