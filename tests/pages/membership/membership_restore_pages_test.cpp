@@ -104,17 +104,16 @@ struct RestorePagesFixture : ::testing::Test {
         testsupport::runUntilSettled();
     }
 
-    // A restore the journal holds that the server has not settled.
-    void journalPendingRestore()
+    // A restore the journal holds at stage, and the server's record of it (by default still without a result).
+    void journalRestore(const char *stage = "restore_registering",
+        Json operation = Json { { "state", "processing" }, { "operation_id", "op-r" }, { "kind", "restore_apple" } })
     {
         PurchaseJournalRecord record { journalScope,
-            PurchaseCommand(QStringLiteral("op-r"), Json { { "kind", "restore_apple" } }), QStringLiteral("restore_registering"),
-            {}, {}, {}, {}, {}, {}, {} };
+            PurchaseCommand(QStringLiteral("op-r"), Json { { "kind", "restore_apple" } }), QString::fromLatin1(stage), {}, {},
+            {}, {}, {}, {}, {} };
         secureStore->setValue(purchaseJournalStorageKey(journalScope), QString::fromStdString(record.toJson().dump()));
-        // The server still works on it.
         net.server.onPrefix(QStringLiteral("GET"), QStringLiteral("/api/v1/me/membership-operations/"),
-            testsupport::always(FakeResponse::envelope(
-                Json { { "state", "processing" }, { "operation_id", "op-r" }, { "kind", "restore_apple" } })));
+            testsupport::always(FakeResponse::envelope(std::move(operation))));
     }
 
     template<class Page> Page *show(Page *page)
@@ -161,7 +160,7 @@ TEST_F(RestorePurchasesPageTest, SignedOutAsksForTheOriginalAccount)
 
 TEST_F(RestorePurchasesPageTest, APendingRestoreInTheJournalOffersToReadItAgain)
 {
-    journalPendingRestore();
+    journalRestore();
     build();
     auto *page = show(new RestorePurchasesPage(controller, [] { return std::optional(QStringLiteral("CoBo 号 10001")); }));
     testsupport::runUntil([&] { return page->button(QStringLiteral("核对原恢复结果")) != nullptr; });
@@ -172,6 +171,25 @@ TEST_F(RestorePurchasesPageTest, APendingRestoreInTheJournalOffersToReadItAgain)
     const int before = net.server.requestCount(QStringLiteral("GET"), operation);
     page->button(QStringLiteral("核对原恢复结果"))->click();
     testsupport::runUntil([&] { return net.server.requestCount(QStringLiteral("GET"), operation) > before; });
+}
+
+TEST_F(RestorePurchasesPageTest, AResultWithAnOwnershipConflictLeadsToTheAccountPage)
+{
+    const Json result { { "operation_id", "op-r" }, { "state", "succeeded" }, { "system_complete", true },
+        { "received_count", 1 }, { "processed_count", 1 }, { "active_count", 0 }, { "expired_count", 0 },
+        { "conflict_count", 1 }, { "error_count", 0 } };
+    journalRestore("restore_enumerated",
+        Json { { "state", "succeeded" }, { "operation_id", "op-r" }, { "kind", "restore_apple" }, { "result", result } });
+    build();
+    auto *page = show(new RestorePurchasesPage(controller, [] { return std::optional(QStringLiteral("CoBo 号 10001")); }));
+    testsupport::runUntil([&] { return page->button(QStringLiteral("前往账号与安全")) != nullptr; });
+    EXPECT_TRUE(page->shows(QStringLiteral(
+        "购买归属不匹配\n这笔购买与当前 CoBo 账号不匹配，请核对原购买账号。购买归属不会转移到当前账号。")));
+    EXPECT_EQ(page->shownTexts().filter(QStringLiteral("核对 MaroVane 账号\n")).size(), 1);
+    QStringList opened;
+    page->setNavigation({ {}, [&](const QString &location) { opened.append(location); }, {}, {} });
+    page->button(QStringLiteral("前往账号与安全"))->click();
+    EXPECT_EQ(opened, QStringList { QStringLiteral("/mine/security") });
 }
 
 TEST_F(SubscriptionManagementPageTest, OnTheDesktopShowsTheNoticeWithoutManagementOrEulaAndStillRefreshes)
