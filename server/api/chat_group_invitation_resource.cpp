@@ -1,6 +1,5 @@
 #include "api/chat_group_invitation_resource.h"
 
-#include "api/chat_group_presenter.h"
 #include "api/chat_group_store.h"
 #include "api/page_cursor.h"
 #include "chat/chat_hub.h"
@@ -30,11 +29,9 @@ QString reviewedInvitationStatus(const QString &applicationStatus)
 
 } // namespace
 
-ChatGroupInvitationResource::ChatGroupInvitationResource(
-    ServerContext &context, ChatGroupStore &store, ChatGroupPresenter &presenter)
+ChatGroupInvitationResource::ChatGroupInvitationResource(ServerContext &context, ChatGroupStore &store)
     : m_context(context)
     , m_store(store)
-    , m_presenter(presenter)
 {
 }
 

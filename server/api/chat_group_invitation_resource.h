@@ -5,7 +5,6 @@
 #include <QtGlobal>
 
 class ApiRequest;
-class ChatGroupPresenter;
 class ChatGroupStore;
 struct ApiReply;
 struct ServerContext;
@@ -17,7 +16,7 @@ struct SqlRow;
 // their inviter may withdraw them while they wait. Both sides list theirs.
 class ChatGroupInvitationResource final {
 public:
-    ChatGroupInvitationResource(ServerContext &context, ChatGroupStore &store, ChatGroupPresenter &presenter);
+    ChatGroupInvitationResource(ServerContext &context, ChatGroupStore &store);
 
     void createSchema();
     void seed(const Json &chatWorld, qint64 nowMs);
@@ -38,5 +37,4 @@ private:
 
     ServerContext &m_context;
     ChatGroupStore &m_store;
-    ChatGroupPresenter &m_presenter;
 };

@@ -33,7 +33,7 @@ void ChatGroupModule::createSchema(ServerContext &context)
     m_notices->createSchema();
     m_creations = std::make_unique<ChatGroupCreationResource>(context, *m_store, *m_presenter);
     m_creations->createSchema();
-    m_invitations = std::make_unique<ChatGroupInvitationResource>(context, *m_store, *m_presenter);
+    m_invitations = std::make_unique<ChatGroupInvitationResource>(context, *m_store);
     m_invitations->createSchema();
 }
 

@@ -29,8 +29,8 @@ TEST(InterestCatalogTest, DecodesInOrderAndDropsWhatCannotBeShown)
 
 TEST(InterestCatalogTest, DataMustBeAnArrayOfObjects)
 {
-    EXPECT_THROW(InterestCatalogRepository::decodeCategories(Json::object()), JsonFormatError);
-    EXPECT_THROW(InterestCatalogRepository::decodeCategories(Json::parse(R"([1])")), JsonFormatError);
+    EXPECT_THROW((void)InterestCatalogRepository::decodeCategories(Json::object()), JsonFormatError);
+    EXPECT_THROW((void)InterestCatalogRepository::decodeCategories(Json::parse(R"([1])")), JsonFormatError);
 }
 
 } // namespace

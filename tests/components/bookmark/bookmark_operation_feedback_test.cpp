@@ -33,9 +33,10 @@ TEST(BookmarkOperationFeedbackTest, FollowsThePendingCommandAndGatesTheRetry)
     auto controller
         = std::make_shared<BookmarkGroupController>(std::make_shared<NetworkBookmarkGroupRepository>(net.client()));
     testsupport::runTask(controller->reload());
-    const bool retryOpen = false;
+    constexpr bool retryOpen = false;
     int successes = 0;
-    BookmarkOperationFeedback feedback(controller, [&successes] { ++successes; }, [&retryOpen] { return retryOpen; });
+    BookmarkOperationFeedback feedback(
+        controller, [&successes] { ++successes; }, [] { return retryOpen; });
     EXPECT_TRUE(feedback.isHidden());
     EXPECT_EQ(feedback.button(QStringLiteral("核对保存结果")), nullptr);
 

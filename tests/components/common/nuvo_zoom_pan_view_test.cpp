@@ -102,7 +102,7 @@ TEST_F(NuvoZoomPanViewTest, AHoldARightClickAndTheMenuKeyAskToSave)
     QSignalSpy taps(&view, &NuvoZoomPanView::tapped);
     QTest::mouseClick(&view, Qt::RightButton, {}, QPoint(50, 50));
     EXPECT_EQ(saves.size(), 1);
-    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(10, 10));
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(10, 10), view.mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(&view, &menuKey);
     EXPECT_EQ(saves.size(), 2);
 

@@ -140,7 +140,7 @@ TEST(ConversationPageFrameTest, TheSessionUserIdIsANumberOrAbsent)
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
         ConversationPageRouterFixture f(imconnectiontest::signedInAs(row.userId));
-        auto page = f.makePage(ConversationPageArgs { ImConversationKey::c2c(QStringLiteral("im-2")) });
+        auto page = f.makePage(ConversationPageArgs { .conversation = ImConversationKey::c2c(QStringLiteral("im-2")) });
         EXPECT_EQ(page->state().context().currentUserId(), row.parsed);
         EXPECT_EQ(page->timeline()->input().currentUserId, row.parsed);
     }

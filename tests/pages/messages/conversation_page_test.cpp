@@ -152,7 +152,7 @@ TEST(ConversationPageTest, TheErrorViewShowsTheFailureAndRetries)
 TEST(ConversationPageTest, WithoutASessionTheErrorViewAsksToSignIn)
 {
     ConversationPageRouterFixture f(std::nullopt);
-    auto page = f.makePage(ConversationPageArgs { ImConversationKey::c2c(QStringLiteral("im-2")) });
+    auto page = f.makePage(ConversationPageArgs { .conversation = ImConversationKey::c2c(QStringLiteral("im-2")) });
     page->show();
     f.waitLoaded(page.get());
     auto *error = page->findChild<ConversationError *>();

@@ -312,7 +312,8 @@ TEST(ImNotificationPreferenceDiagnosticsTest, WritesOneJsonObjectPerPhaseToItsNa
     const ImNotificationPreferenceDiagnostics diagnostics(ImNotificationPreferenceDiagnostics::logSink());
     diagnostics.record(
         { QStringLiteral("rate_limited"), ImPreferenceSyncTrigger::SdkReset, 4, 2, 1, 1, 3, 22006, 30000 });
-    diagnostics.record({ QStringLiteral("start"), ImPreferenceSyncTrigger::Reauthentication, 5 });
+    diagnostics.record(
+        { .phase = QStringLiteral("start"), .trigger = ImPreferenceSyncTrigger::Reauthentication, .batch = 5 });
     EXPECT_EQ(recorder.lines(QStringLiteral("im.preference_sync")),
         QStringList({ QStringLiteral(R"({"phase":"rate_limited","trigger":"sdkReset","batch":4,"attempted":2,)"
                                      R"("skipped":1,"failed":1,"pending":3,"code":22006,"retry_after_ms":30000})"),

@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         net.server.on(QStringLiteral("GET"), kCatalogStatusPath, [this](const RecordedRequest &) { return status; });
-        net.server.on(QStringLiteral("GET"), kCatalogProductsPath, [this](const RecordedRequest &) {
+        net.server.on(QStringLiteral("GET"), kCatalogProductsPath, [](const RecordedRequest &) {
             return FakeResponse::envelope({ { "items", Json::array({ catalogProduct("p1"), catalogProduct("p2", "legacy_v1") }) } });
         });
     }

@@ -62,9 +62,10 @@ protected:
     QList<RecordedRequest> searches;
     QList<RecordedRequest> writes;
     testsupport::NetworkClientFixture net;
-    CursorPage<FriendSummary> friends { { delegateFriend(1, "我自己", "me01"), delegateFriend(6, "苏苏", "susu"),
-        delegateFriend(0, "无编号", "zero"), delegateFriend(9, "没有公开号", ""), delegateFriend(2, "Abby", "abby01"),
-        delegateFriend(3, "小明", "ABcd") } };
+    CursorPage<FriendSummary> friends { .items
+        = { delegateFriend(1, "我自己", "me01"), delegateFriend(6, "苏苏", "susu"), delegateFriend(0, "无编号", "zero"),
+            delegateFriend(9, "没有公开号", ""), delegateFriend(2, "Abby", "abby01"),
+            delegateFriend(3, "小明", "ABcd") } };
     ProviderContainer container {
         { initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot {
               QStringLiteral("a.b.c"), QStringLiteral("r"), QStringLiteral("entry_home"), QStringLiteral("1") }),

@@ -38,7 +38,8 @@ TEST_F(PinnedWorksSheetTest, CandidatesAndSelection)
         return FakeResponse::envelope(Json { { "items", Json::array({ post(1), post(2), post(3, "personal") }) },
             { "has_more", true }, { "next_cursor", "p2" }, { "comment_presentation", "v2" } });
     });
-    PinnedWorksSheetViewModel sheet(container, { CreatorFeaturedWork { 2, QStringLiteral("作品2") } });
+    PinnedWorksSheetViewModel sheet(
+        container, { CreatorFeaturedWork { .postId = 2, .title = QStringLiteral("作品2") } });
     const std::shared_ptr<PagedStore> store = sheet.candidates();
     runUntil([&] { return store->firstPageLoaded() || store->firstPageFailed(); });
     if (store->firstPageFailed()) {

@@ -76,7 +76,7 @@ TEST(HomePageViewTest, TheEmptyCardShowsOnlyForEmptyContentWithNothingRunningOrN
     const HomePageView locked = HomePageState::derive({}, withPost, nullptr, HomeRefreshStatus { true, {}, true }, {});
     EXPECT_TRUE(locked.locked);
     HomeViewState banners = withPost;
-    banners.content.banners = { HomeBanner { 1 }, HomeBanner { 2 } };
+    banners.content.banners = { HomeBanner { .id = 1 }, HomeBanner { .id = 2 } };
     banners.selectedBannerIndex = 5;
     EXPECT_EQ(HomePageState::derive({}, banners, nullptr, {}, {}).selectedBanner()->id, 2);
 }

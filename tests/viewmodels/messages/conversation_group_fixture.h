@@ -109,7 +109,7 @@ struct GroupPageFixture : ConversationPageFixture {
     void openGroup(std::optional<qint64> chatGroupId = kChatGroupId,
         std::optional<CreatedGroupConversationReceipt> receipt = std::nullopt)
     {
-        ConversationPageArgs args { ImConversationKey::group(kImGroup), chatGroupId };
+        ConversationPageArgs args { .conversation = ImConversationKey::group(kImGroup), .chatGroupId = chatGroupId };
         args.createdGroupReceipt = std::move(receipt);
         open(std::move(args));
         ConversationRouteActions actions;

@@ -295,7 +295,7 @@ TEST(ConversationPageMergeTest, KeepsRecalledIdsRecalledAndHidesHiddenAndGuarded
     // A reopened chat whose cut-off lies at second 3: older messages go once the guard sync is ready.
     C2cConversationGuard reopened { 1, 7, kPeer, 2, QStringLiteral("relationship_reopened"), kPageBase + 3s,
         kPageBase + 3s };
-    const C2cGuardSnapshot snapshot(1, { C2cGuardRecord { reopened, kPageBase + 3s } }, {});
+    const C2cGuardSnapshot snapshot(1, { C2cGuardRecord { .event = reopened, .cutoff = kPageBase + 3s } }, {});
     f.container->read(c2cGuardSnapshotProvider.notifier())->set(snapshot);
     f.guardReady(false);
     f.merge({ pageMessage(QStringLiteral("m-7"), 7) });

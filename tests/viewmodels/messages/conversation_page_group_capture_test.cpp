@@ -144,7 +144,7 @@ TEST(ConversationGroupCaptureTest, OneToOnePagesGroupsWithoutIdAndCoveredPagesAs
     {
         CaptureFixture f;
         f.signInWithCoordinator();
-        ConversationPageArgs args { ImConversationKey::group(kImGroup), kChatGroupId };
+        ConversationPageArgs args { .conversation = ImConversationKey::group(kImGroup), .chatGroupId = kChatGroupId };
         f.page = std::make_unique<ConversationPageState>(*f.container, args, &f.clock);
         f.page->start();
         f.page->setRouteCurrent(false);

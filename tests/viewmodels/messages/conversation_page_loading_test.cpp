@@ -74,7 +74,10 @@ TEST(ConversationPageLoadingTest, TitleFallsBackWhenTheListTitleIsThePeersIdAndR
         entry.title = kPeer;
         co_return QList<ImConversation> { entry };
     };
-    f.open({ ImConversationKey::c2c(kPeer), std::nullopt, QStringLiteral("   "), QStringLiteral(" ") });
+    f.open({ .conversation = ImConversationKey::c2c(kPeer),
+        .chatGroupId = std::nullopt,
+        .title = QStringLiteral("   "),
+        .avatarUrl = QStringLiteral(" ") });
     f.waitLoaded();
     EXPECT_FALSE(f.page->load().state().title.has_value());
     EXPECT_FALSE(f.page->load().state().avatarUrl.has_value());
@@ -105,12 +108,14 @@ TEST(ConversationPageLoadingTest, ShowsTheErrorTextOfEachFailedFirstLoad)
         };
     };
     const Case cases[] = {
-        { "signed out", false, { ImConversationKey::c2c(kPeer) }, none, QStringLiteral("登录状态已失效，请重新登录") },
-        { "chat failure", true, { ImConversationKey::c2c(kPeer) }, chatFailure,
+        { "signed out", false, { .conversation = ImConversationKey::c2c(kPeer) }, none,
+            QStringLiteral("登录状态已失效，请重新登录") },
+        { "chat failure", true, { .conversation = ImConversationKey::c2c(kPeer) }, chatFailure,
             QStringLiteral("聊天连接尚未恢复，请稍后重试") },
-        { "not a chat failure", true, { ImConversationKey::c2c(kPeer) }, otherFailure,
+        { "not a chat failure", true, { .conversation = ImConversationKey::c2c(kPeer) }, otherFailure,
             QStringLiteral("聊天服务连接失败，请稍后重试") },
-        { "group without its chat group id", true, { ImConversationKey::group(QStringLiteral("@TGS#1")) }, none,
+        { "group without its chat group id", true,
+            { .conversation = ImConversationKey::group(QStringLiteral("@TGS#1")) }, none,
             QStringLiteral("群聊入口信息不完整，请从社群详情重新进入") },
     };
     for (const Case &row : cases) {
@@ -252,7 +257,8 @@ TEST(ConversationPageGroupLoadingTest, VerifiesTheGroupBeforeShowingItsHistory)
                 message.conversationKey = key;
             co_return messages;
         };
-        ConversationPageArgs args { ImConversationKey::group(QStringLiteral("@TGS#1")), 42 };
+        ConversationPageArgs args { .conversation = ImConversationKey::group(QStringLiteral("@TGS#1")),
+            .chatGroupId = 42 };
         f.open(args);
         f.waitLoaded();
         EXPECT_EQ(f.errorText(), row.expectedError);
@@ -280,7 +286,7 @@ TEST(ConversationPageGroupLoadingTest, ANewGroupMessageClearsTheUnreadCountAtOnc
         return testsupport::FakeResponse::envelope(groupDetailJson("active", "@TGS#1", true, "active"));
     });
     f.signInAndMarkGuardsReady();
-    f.open({ ImConversationKey::group(QStringLiteral("@TGS#1")), 42 });
+    f.open({ .conversation = ImConversationKey::group(QStringLiteral("@TGS#1")), .chatGroupId = 42 });
     f.waitLoaded();
     runUntil([&f] { return f.client->callCount(QStringLiteral("markConversationRead")) == 1; });
 

@@ -50,7 +50,7 @@ TEST(ConversationPageLocalServiceTest, ShowsHistoryFollowsLiveMessagesAndReports
     sendFromOther(QStringLiteral("明天见"));
 
     auto page = std::make_unique<ConversationPageState>(
-        *container, ConversationPageArgs { ImConversationKey::c2c(QStringLiteral("im-2")) }, &clock);
+        *container, ConversationPageArgs { .conversation = ImConversationKey::c2c(QStringLiteral("im-2")) }, &clock);
     page->start();
     page->setRouteCurrent(true);
     runUntil([&page] { return !page->load().state().loading; });

@@ -49,7 +49,7 @@ TEST(ConversationPageSendLocalServiceTest, SendsTheTypedTextToThePeerEndToEnd)
         runTask(other.sdk->login(QStringLiteral("im-2"), service->issueUserSig(QStringLiteral("im-2"), 1h))).code, 0);
 
     auto page = std::make_unique<ConversationPageState>(
-        *container, ConversationPageArgs { ImConversationKey::c2c(QStringLiteral("im-2")) }, &clock);
+        *container, ConversationPageArgs { .conversation = ImConversationKey::c2c(QStringLiteral("im-2")) }, &clock);
     ConversationMentionController input;
     page->sending().setInputController(&input);
     page->start();

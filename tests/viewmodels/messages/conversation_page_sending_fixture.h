@@ -38,7 +38,7 @@ struct SendingConversation : ConversationPageFixture {
         net.server.clearHandlers();
     }
 
-    explicit SendingConversation(ConversationPageArgs args = { ImConversationKey::c2c(kPeer) })
+    explicit SendingConversation(ConversationPageArgs args = { .conversation = ImConversationKey::c2c(kPeer) })
     {
         net.server.on(QStringLiteral("GET"), kSendAuthorizationPath, [this](const testsupport::RecordedRequest &) {
             if (authorizationStatus != 200)

@@ -381,7 +381,8 @@ TEST(ConversationPageSendingTest, AGroupSendReadsTheGroupsSettingOrSaysWhyItCann
         f.net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/chat-groups/42/send-authorization"),
             [&row](const testsupport::RecordedRequest &) { return row.answer; });
         f.signInAndMarkGuardsReady();
-        f.open(ConversationPageArgs { ImConversationKey::group(QStringLiteral("@TGS#1")), row.chatGroupId });
+        f.open(ConversationPageArgs {
+            .conversation = ImConversationKey::group(QStringLiteral("@TGS#1")), .chatGroupId = row.chatGroupId });
         f.waitLoaded();
         ConversationMentionController input;
         f.page->sending().setInputController(&input);

@@ -96,7 +96,7 @@ struct ConversationPageFixture : imconnectiontest::ImConnectionFixture {
     void terminatePeer() { container->read(c2cTerminatedPeersProvider.notifier())->set({ kPeer }); }
 
     // Starts the page with the route on top.
-    void open(ConversationPageArgs args = { ImConversationKey::c2c(kPeer) })
+    void open(ConversationPageArgs args = { .conversation = ImConversationKey::c2c(kPeer) })
     {
         page = std::make_unique<ConversationPageState>(*container, std::move(args), &clock);
         QObject::connect(page.get(), &ConversationPageState::toastRequested, page.get(),
