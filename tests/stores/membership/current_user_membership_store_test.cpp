@@ -309,8 +309,8 @@ TEST(SameMembershipTest, ComparesTheMembershipAndNotTheClock)
         { "environment", [](MembershipStatus &s) { s.displayEnvironment = QStringLiteral("sandbox"); } },
         { "interval", [](MembershipStatus &s) { s.currentContiguousInterval = MembershipInterval { kStoreServerTime, kStoreServerTime + 1h }; } },
         { "future", [](MembershipStatus &s) { s.futureIntervals.append({ kStoreServerTime + 2h, kStoreServerTime + 3h }); } },
-        { "source", [](MembershipStatus &s) { s.sources.append(MembershipSource { QStringLiteral("o"), QStringLiteral("apple_iap") }); } },
-        { "apple auto renew", [](MembershipStatus &s) { s.appleSubscription = AppleSubscriptionFacts { false }; } },
+        { "source", [](MembershipStatus &s) { s.sources.append(MembershipSource { .orderId = QStringLiteral("o"), .channel = QStringLiteral("apple_iap") }); } },
+        { "apple auto renew", [](MembershipStatus &s) { s.appleSubscription = AppleSubscriptionFacts { .autoRenew = false }; } },
     };
     for (const auto &[name, change] : changes) {
         SCOPED_TRACE(name);
