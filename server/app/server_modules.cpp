@@ -23,6 +23,8 @@
 #include "api/report_module.h"
 #include "api/search_module.h"
 #include "api/share_module.h"
+// The membership purchase catalog the center reads.
+#include "api/membership_purchase_catalog_module.h"
 
 std::vector<std::unique_ptr<ServerModule>> createServerModules()
 {
@@ -50,5 +52,7 @@ std::vector<std::unique_ptr<ServerModule>> createServerModules()
     modules.push_back(std::make_unique<ReportModule>());
     modules.push_back(std::make_unique<SearchModule>());
     modules.push_back(std::make_unique<CommunityModerationModule>());
+    // The membership purchase catalog the center reads.
+    modules.push_back(std::make_unique<MembershipPurchaseCatalogModule>());
     return modules;
 }
