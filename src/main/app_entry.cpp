@@ -25,6 +25,9 @@
 #include "pages/membership/membership_checkout_routes.h"
 #include "pages/membership/membership_appearance_routes.h"
 #include "pages/membership/membership_info_routes.h"
+#include "pages/membership/membership_orders_routes.h"
+#include "pages/membership/membership_support_history_routes.h"
+#include "pages/membership/membership_support_routes.h"
 // The membership center.
 #include "pages/membership/membership_center_routes.h"
 #include "pages/auth/auth_page_routes.h"
@@ -154,6 +157,9 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("membership-checkout"), &MembershipCheckoutRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("membership-appearance"), &MembershipAppearanceRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("membership-info"), &MembershipInfoRoutes::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("membership-orders"), &MembershipOrdersRoutes::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("membership-support-history"), &MembershipSupportHistoryRoutes::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("membership-support-form"), &MembershipSupportRoutes::registerPages);
     // The membership center.
     AppPageRegistry::addRegistrar(QStringLiteral("membership-center"), &MembershipCenterRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("auth"), [](AppRouter &router, ProviderContainer &container) {

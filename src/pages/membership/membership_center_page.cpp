@@ -4,6 +4,7 @@
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_label.h"
 #include "components/membership/membership_navigation_row.h"
+#include "components/membership/membership_order_labels.h"
 #include "components/membership/membership_purchase_scaffold.h"
 #include "components/membership/membership_read_lifecycle.h"
 #include "components/membership/membership_shared_views.h"
@@ -222,13 +223,14 @@ void MembershipCenterPage::render()
     m_catalogFeedback->setVisible(!m_catalogFeedback->isEmpty());
     m_bodyLayout->addWidget(m_catalogFeedback);
     for (const MembershipCenterPlan &plan : state.plans) {
-        auto *button = new QPushButton(plan.label + u'\n' + plan.price);
+        const QString price = plan.price ? membershipMoneyLabel(plan.price) : QStringLiteral("价格暂不可用");
+        auto *button = new QPushButton(plan.label + u'\n' + price);
         button->setProperty("nuvoButton", QStringLiteral("outlined"));
         button->setCheckable(true);
         button->setChecked(plan.selected);
         button->setEnabled(plan.enabled);
         button->setCursor(Qt::PointingHandCursor);
-        button->setAccessibleName(plan.label + QStringLiteral("，") + plan.price);
+        button->setAccessibleName(plan.label + QStringLiteral("，") + price);
         button->setMinimumHeight(64);
         button->setStyleSheet(QStringLiteral("QPushButton { border: %1px solid %2; background-color: transparent; }")
                                   .arg(plan.selected ? 2 : 1)

@@ -130,9 +130,7 @@ void MembershipCenterViewModel::update()
     const bool plansOpen = !m_opening && (ios ? controller.signedIn() : !controller.busy() && !unresolved);
     for (const auto &[code, label] : plans()) {
         const std::optional<MembershipMoney> price = prices.catalog ? prices.catalog->priceFor(code) : std::nullopt;
-        next.plans.append({ code, label,
-            price ? MembershipDisplayCatalogStore::priceText(*price) : QStringLiteral("价格暂不可用"), code == selected,
-            plansOpen });
+        next.plans.append({ code, label, price, code == selected, plansOpen });
     }
     if (m_opening)
         next.checkoutLabel = ios ? QStringLiteral("正在打开…") : QStringLiteral("正在核对价格…");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/membership/membership_money.h"
 #include "api/membership/membership_status.h"
 #include "viewmodels/common/screen_state_holder.h"
 
@@ -21,7 +22,7 @@ class ProviderContainer;
 struct MembershipCenterPlan final {
     QString code;
     QString label;
-    QString price; // "CNY 18.00", or "价格暂不可用"
+    std::optional<MembershipMoney> price; // none: no display price for the plan
     bool selected = false;
     bool enabled = false;
 

@@ -110,7 +110,8 @@ struct MembershipCenterFixture : ::testing::Test {
     {
         QStringList texts;
         for (const MembershipCenterPlan &plan : center->state().plans)
-            texts.append(plan.label + u' ' + plan.price + (plan.selected ? QStringLiteral(" *") : QString()));
+            texts.append(plan.label + u' ' + (plan.price ? MembershipDisplayCatalogStore::priceText(*plan.price) : QStringLiteral("-"))
+                + (plan.selected ? QStringLiteral(" *") : QString()));
         return texts;
     }
 
@@ -121,9 +122,9 @@ TEST_F(MembershipCenterFixture, OnTheDesktopPlansCanBeChosenButTheCheckoutStaysC
 {
     build();
     EXPECT_EQ(center->state().plans.size(), 3);
-    EXPECT_EQ(center->state().plans[0].price, QStringLiteral("价格暂不可用")) << "nothing read yet";
+    EXPECT_FALSE(center->state().plans[0].price.has_value()) << "nothing read yet";
     refresh();
-    EXPECT_EQ(planTexts(), (QStringList { QStringLiteral("月订阅 CNY 18.00 *"), QStringLiteral("季订阅 价格暂不可用"),
+    EXPECT_EQ(planTexts(), (QStringList { QStringLiteral("月订阅 CNY 18.00 *"), QStringLiteral("季订阅 -"),
                                QStringLiteral("年订阅 CNY 168.00") }));
     EXPECT_TRUE(center->state().status.has_value());
     EXPECT_FALSE(center->state().progressRow.has_value());
@@ -228,7 +229,7 @@ TEST_F(MembershipCenterFixture, OpeningTheCheckoutReadsThePriceAgain)
         EXPECT_TRUE(pushed.isEmpty());
         EXPECT_EQ(problems, QStringList { c.problem });
         EXPECT_FALSE(center->state().opening);
-        EXPECT_EQ(center->state().plans[0].price, QStringLiteral("CNY 19.00")) << "the refreshed price shows";
+        EXPECT_EQ(center->state().plans[0].price, MembershipMoney::make(1900, QStringLiteral("CNY"))) << "the refreshed price shows";
     }
 
     // A failed re-check says why, in the store's words.
