@@ -34,6 +34,18 @@ QCoro::Task<void> membershipCenterReadDisplay(
         std::rethrow_exception(failure);
 }
 
+// Ends a checkout opening however its steps end (done, refused, or by an error), while its holder lives.
+struct MembershipCenterOpeningEnd final {
+    QPointer<QObject> holder;
+    std::function<void()> end;
+
+    ~MembershipCenterOpeningEnd()
+    {
+        if (holder)
+            end();
+    }
+};
+
 } // namespace
 
 MembershipCenterViewModel::MembershipCenterViewModel(ProviderContainer &container, QObject *parent)
@@ -217,6 +229,7 @@ QCoro::Task<void> MembershipCenterViewModel::openCheckoutOffIos()
     const SessionIdentity identity = m_container.read(sessionIdentityProvider);
     const qint64 epoch = controller->coordinator().state().privateEpoch;
     setOpening(true);
+    const MembershipCenterOpeningEnd opened { this, [this] { setOpening(false); } };
     controller->invalidateDisplayConfirmation();
 
     // The opening still belongs to this screen, account, controller, store and plan.
@@ -228,50 +241,30 @@ QCoro::Task<void> MembershipCenterViewModel::openCheckoutOffIos()
             && controller->coordinator().state().privateEpoch == epoch && controller->selectedCycle() == plan
             && controller->canOpenCheckout();
     };
-    try {
-        co_await store->refresh();
-        if (!self)
-            co_return;
-        if (!stillCurrent()) {
-            setOpening(false);
-            co_return;
-        }
-        std::optional<QString> problem;
-        if (store->state().error)
-            problem = store->message();
-        else if (!store->matchesPrice(plan, catalog->catalogRevision, price))
-            problem = QStringLiteral("会员价格已更新，请核对最新价格后重新继续");
-        if (!problem) {
-            if (m_navigation.pushAndWait)
-                co_await m_navigation.pushAndWait(checkoutLocation(plan));
-        } else if (m_navigation.showProblem) {
-            co_await m_navigation.showProblem(*problem);
-        }
-    } catch (...) {
-        if (self)
-            setOpening(false);
-        throw;
+    co_await store->refresh();
+    if (!stillCurrent())
+        co_return;
+    std::optional<QString> problem;
+    if (store->state().error)
+        problem = store->message();
+    else if (!store->matchesPrice(plan, catalog->catalogRevision, price))
+        problem = QStringLiteral("会员价格已更新，请核对最新价格后重新继续");
+    if (!problem) {
+        if (m_navigation.pushAndWait)
+            co_await m_navigation.pushAndWait(checkoutLocation(plan));
+    } else if (m_navigation.showProblem) {
+        co_await m_navigation.showProblem(*problem);
     }
-    if (self)
-        setOpening(false);
 }
 
 QCoro::Task<void> MembershipCenterViewModel::openCheckoutOnIos()
 {
-    const QPointer<MembershipCenterViewModel> self(this);
     if (m_opening || (m_navigation.routeCurrent && !m_navigation.routeCurrent()) || !m_controller->signedIn())
         co_return;
     setOpening(true);
+    const MembershipCenterOpeningEnd opened { this, [this] { setOpening(false); } };
     if (!m_controller->busy())
         m_controller->invalidateDisplayConfirmation();
-    try {
-        if (m_navigation.pushAndWait)
-            co_await m_navigation.pushAndWait(checkoutLocation(selectedPlan()));
-    } catch (...) {
-        if (self)
-            setOpening(false);
-        throw;
-    }
-    if (self)
-        setOpening(false);
+    if (m_navigation.pushAndWait)
+        co_await m_navigation.pushAndWait(checkoutLocation(selectedPlan()));
 }
