@@ -3,6 +3,7 @@
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
 #include "api/membership/membership_status_providers.h"
+#include "config/app_config.h"
 #include "async/fire_and_forget.h"
 #include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_secure_store.h"
@@ -57,6 +58,15 @@ struct MembershipCenterFixture : ::testing::Test {
     std::unique_ptr<MembershipCenterViewModel> center;
     QStringList pushed;
     QStringList problems;
+
+    // An operation the journal of u1 still holds from an earlier run.
+    void journalHolds(const Json &payload, const QString &stage, std::optional<QString> orderId)
+    {
+        const PurchaseJournalScope scope = PurchaseJournalScope::forSession(QStringLiteral("u1"), AppConfig::current().apiBaseUrl());
+        PurchaseJournalRecord record { scope, PurchaseCommand(QStringLiteral("op-1"), payload), stage, std::move(orderId), {},
+            {}, {}, {}, {}, {} };
+        secureStore->setValue(purchaseJournalStorageKey(scope), QString::fromStdString(record.toJson().dump()));
+    }
 
     void build(MembershipPlatform platform = MembershipPlatform::windows, bool benefitsEntry = true)
     {
@@ -166,6 +176,38 @@ TEST_F(MembershipCenterFixture, PurchaseRecordsNeedAPurchaseCatalogThatAllowsQue
         center.reset();
         container.reset();
         net.server.clearHandlers();
+    }
+}
+
+// What the journal still holds leads back to it: a restore wins over the row of the original purchase.
+TEST_F(MembershipCenterFixture, AHeldOperationGivesTheRowThatLeadsBackToIt)
+{
+    struct Case {
+        const char *name;
+        Json payload;
+        QString stage;
+        QString title;
+        QString path;
+    };
+    const QList<Case> cases {
+        { "restore", Json { { "kind", "restore_apple" } }, QStringLiteral("restore_requested"), QStringLiteral("有一项恢复购买待核对"), QStringLiteral("/membership/restore") },
+        { "purchase", Json { { "product_id", "membership_month" } }, QStringLiteral("launch_requested"),
+            QStringLiteral("核对原购买进度"),
+            QStringLiteral("/membership/purchase-progress/o-1") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        journalHolds(c.payload, c.stage, QStringLiteral("o-1"));
+        build();
+        testsupport::runUntil([&] { return center->state().progressRow.has_value(); });
+        EXPECT_EQ(center->state().progressRow->title, c.title);
+        EXPECT_EQ(center->state().progressRow->path, c.path);
+        for (const MembershipCenterPlan &plan : center->state().plans)
+            EXPECT_FALSE(plan.enabled) << "no plan changes while an operation is unresolved";
+        center.reset();
+        container.reset();
+        net.server.clearHandlers();
+        secureStore = std::make_shared<InMemorySecureStore>();
     }
 }
 
