@@ -7,6 +7,7 @@
 #include "api/me_module.h"
 #include "api/membership_module.h"
 #include "api/membership_orders_module.h"
+#include "api/membership_purchase_reads_module.h"
 #include "api/membership_support_module.h"
 #include "api/onboarding_module.h"
 #include "api/activity_module.h"
@@ -25,8 +26,6 @@
 #include "api/report_module.h"
 #include "api/search_module.h"
 #include "api/share_module.h"
-// The membership purchase catalog the center reads.
-#include "api/membership_purchase_catalog_module.h"
 
 std::vector<std::unique_ptr<ServerModule>> createServerModules()
 {
@@ -39,6 +38,8 @@ std::vector<std::unique_ptr<ServerModule>> createServerModules()
     modules.push_back(std::make_unique<MeModule>());
     modules.push_back(std::make_unique<MembershipModule>());
     modules.push_back(std::make_unique<MembershipOrdersModule>());
+    // The membership status and purchase catalog the purchase screens read.
+    modules.push_back(std::make_unique<MembershipPurchaseReadsModule>());
     modules.push_back(std::make_unique<MembershipSupportModule>());
     modules.push_back(std::make_unique<CompanionModule>());
     modules.push_back(std::make_unique<CommunityModule>());
@@ -56,7 +57,5 @@ std::vector<std::unique_ptr<ServerModule>> createServerModules()
     modules.push_back(std::make_unique<ReportModule>());
     modules.push_back(std::make_unique<SearchModule>());
     modules.push_back(std::make_unique<CommunityModerationModule>());
-    // The membership purchase catalog the center reads.
-    modules.push_back(std::make_unique<MembershipPurchaseCatalogModule>());
     return modules;
 }
