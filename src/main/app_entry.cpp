@@ -29,6 +29,8 @@
 #include "pages/membership/membership_orders_routes.h"
 #include "pages/membership/membership_support_history_routes.h"
 #include "pages/membership/membership_support_routes.h"
+// The membership center.
+#include "pages/membership/membership_center_routes.h"
 #include "pages/auth/auth_page_routes.h"
 #include "pages/auth/onboarding_page_routes.h"
 #include "pages/community/community_report_tasks_page.h"
@@ -161,6 +163,8 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("membership-orders"), &MembershipOrdersRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("membership-support-history"), &MembershipSupportHistoryRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("membership-support-form"), &MembershipSupportRoutes::registerPages);
+    // The membership center.
+    AppPageRegistry::addRegistrar(QStringLiteral("membership-center"), &MembershipCenterRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("auth"), [](AppRouter &router, ProviderContainer &container) {
         AuthPageRoutes::registerPages(router, container, Clock::system());
     });

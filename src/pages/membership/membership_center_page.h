@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+class MembershipCenterViewModel;
+class MembershipNavigationRow;
+class MembershipPurchaseScaffold;
+class MembershipReadFeedback;
+class MembershipReadLifecycle;
+class MembershipStatusSummary;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// "会员中心" on "/membership": who the member is, every membership service, the three plans with their display
+// prices and the way to the checkout, which opens only after the price was read again. On this desktop the
+// checkout button stays disabled: purchases run only in the native iOS app.
+class MembershipCenterPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Navigation {
+        std::function<void()> back; // pop, or "/mine" when nothing was popped
+        std::function<void(const QString &location)> open; // guarded push
+        std::function<QCoro::Task<void>(QString location)> pushAndWait; // guarded push, until that page closes
+        std::function<void()> openTerms;
+        std::function<bool()> routeCurrent;
+    };
+
+    explicit MembershipCenterPage(std::unique_ptr<MembershipCenterViewModel> viewModel, QWidget *parent = nullptr);
+    ~MembershipCenterPage() override;
+
+    void setNavigation(Navigation navigation);
+
+    [[nodiscard]] MembershipCenterViewModel *viewModel() const { return m_viewModel.get(); }
+    [[nodiscard]] MembershipPurchaseScaffold *scaffold() const { return m_scaffold; }
+    [[nodiscard]] MembershipReadLifecycle *lifecycle() const { return m_lifecycle; }
+    [[nodiscard]] MembershipStatusSummary *statusSummary() const { return m_summary; }
+    [[nodiscard]] MembershipReadFeedback *statusFeedback() const { return m_statusFeedback; }
+    [[nodiscard]] MembershipReadFeedback *catalogFeedback() const { return m_catalogFeedback; }
+    [[nodiscard]] const QList<QPushButton *> &planButtons() const { return m_planButtons; }
+    [[nodiscard]] QPushButton *checkoutButton() const { return m_checkout; }
+    // The row with this title, or null when the center does not show it.
+    [[nodiscard]] MembershipNavigationRow *row(const QString &title) const;
+    // The titles of the rows in the order shown.
+    [[nodiscard]] QStringList rowTitles() const;
+    // The texts shown beside the cards, in order.
+    [[nodiscard]] QStringList notes() const;
+
+private:
+    void render();
+    void followController();
+    void addRow(const QString &title, const std::optional<QString> &subtitle, std::function<void()> onTap);
+    void addNote(const QString &text);
+    void open(const QString &location);
+    QCoro::Task<void> pushAndWait(QString location);
+    QCoro::Task<void> showProblem(QString problem);
+
+    std::unique_ptr<MembershipCenterViewModel> m_viewModel;
+    Navigation m_navigation;
+    MembershipPurchaseScaffold *m_scaffold = nullptr;
+    MembershipReadLifecycle *m_lifecycle = nullptr;
+    quint64 m_lifecycleGeneration = 0;
+    QWidget *m_body = nullptr;
+    QVBoxLayout *m_bodyLayout = nullptr;
+    MembershipStatusSummary *m_summary = nullptr;
+    MembershipReadFeedback *m_statusFeedback = nullptr;
+    MembershipReadFeedback *m_catalogFeedback = nullptr;
+    QList<QPushButton *> m_planButtons;
+    QPushButton *m_checkout = nullptr;
+    QList<MembershipNavigationRow *> m_rows;
+    QList<QLabel *> m_notes;
+};
