@@ -3,7 +3,6 @@
 #include "api/membership_appearance_resource.h"
 #include "api/membership_display_catalog_resource.h"
 #include "api/membership_module_resource.h"
-#include "api/membership_order_detail_resource.h"
 #include "api/membership_status_resource.h"
 #include "api/membership_store.h"
 #include "core/sample_world.h"
@@ -21,14 +20,12 @@ void MembershipModule::createSchema(ServerContext &context)
     m_members = std::make_unique<MembershipStore>(context.db);
     m_members->createSchema();
     MembershipDisplayCatalogResource::createSchema(context.db);
-    MembershipOrderDetailResource::createSchema(context.db);
 }
 
 void MembershipModule::seed(ServerContext &context, const Json &world)
 {
     m_members->seed(world, times::nowMs());
     MembershipDisplayCatalogResource::seed(context.db);
-    MembershipOrderDetailResource::seed(context.db, times::nowMs());
 }
 
 void MembershipModule::registerRoutes(ServerContext &context)
@@ -37,5 +34,4 @@ void MembershipModule::registerRoutes(ServerContext &context)
     MembershipModuleResource::registerRoutes(context, m_world, *m_members);
     MembershipAppearanceResource::registerRoutes(context, m_world, *m_members);
     MembershipDisplayCatalogResource::registerRoutes(context);
-    MembershipOrderDetailResource::registerRoutes(context);
 }

@@ -119,7 +119,7 @@ void MembershipOrderDetailPage::render()
         const QString id = order->orderId;
         m_facts = new MembershipOrderFacts(*order, [this, id] { copyMembershipOrder(this, id); });
         m_bodyLayout->addWidget(m_facts);
-        addNotice(holder.title(), holder.stateMessage());
+        addNotice(holder.controller() ? membershipOrderDisplayTitle(*holder.controller(), *order) : QString(), holder.stateMessage());
 
         const MembershipOrderPrimary primary = holder.primary();
         m_primary = new QPushButton(primary.label);

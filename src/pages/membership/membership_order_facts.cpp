@@ -4,14 +4,14 @@
 #include "api/membership/membership_status.h"
 #include "components/common/nuvo_label.h"
 #include "components/membership/membership_card.h"
+#include "components/membership/membership_order_labels.h"
 #include "components/membership/membership_shared_views.h"
 #include "constants/theme/nuvo_theme.h"
 #include "viewmodels/membership/membership_order_view_texts.h"
+#include "viewmodels/membership/membership_purchase_controller.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
-
-using namespace MembershipOrderTexts;
 
 namespace {
 
@@ -61,9 +61,9 @@ QList<std::pair<QString, QString>> MembershipOrderFacts::rowsOf(const Membership
     rows.append({ QStringLiteral("支付状态"), verificationText(order) });
     rows.append({ QStringLiteral("交付状态"), deliveryText(order.delivery) });
     rows.append({ QStringLiteral("退款状态"), refundText(order.refund) });
-    rows.append({ order.kind == OrderKind::freeTrial ? QStringLiteral("本次免费试用") : QStringLiteral("原实付"), money(order.amount) });
+    rows.append({ order.kind == OrderKind::freeTrial ? QStringLiteral("本次免费试用") : QStringLiteral("原实付"), membershipMoneyLabel(order.amount) });
     if (order.refund != RefundState::none)
-        rows.append({ QStringLiteral("已核验退款金额"), money(order.refundedAmount) });
+        rows.append({ QStringLiteral("已核验退款金额"), membershipMoneyLabel(order.refundedAmount) });
     rows.append({ QStringLiteral("原交付区间"),
         order.originalInterval
             ? membershipDate(order.originalInterval->start) + QStringLiteral(" — ") + membershipDate(order.originalInterval->end)
@@ -78,7 +78,7 @@ QList<std::pair<QString, QString>> MembershipOrderFacts::rowsOf(const Membership
 
 MembershipOrderFacts::MembershipOrderFacts(const MembershipPurchaseOrder &order, std::function<void()> onCopy, QWidget *parent)
     : QWidget(parent)
-    , m_heading(product(order.productId) + QStringLiteral(" · ") + channel(order.channel))
+    , m_heading(membershipProductTitle(order.productId) + QStringLiteral(" · ") + membershipChannelName(order.channel))
     , m_rows(rowsOf(order))
 {
     setObjectName(QStringLiteral("membership-order-facts"));
@@ -107,4 +107,11 @@ MembershipOrderFacts::MembershipOrderFacts(const MembershipPurchaseOrder &order,
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new MembershipCard(inner));
+}
+
+QString membershipOrderDisplayTitle(const MembershipPurchaseController &controller, const MembershipPurchaseOrder &order)
+{
+    if (!MembershipOrderTexts::plainPurchase(order))
+        return membershipOrderLabel(order);
+    return membershipPurchaseStateLabel(MembershipOrderTexts::displayState(controller, order));
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 struct MembershipPurchaseOrder;
+class MembershipPurchaseController;
 class QPushButton;
 
 // The verified facts of one order in a plain card: product and channel over the order number (with
@@ -31,3 +32,8 @@ private:
     QList<std::pair<QString, QString>> m_rows;
     QPushButton *m_copy = nullptr;
 };
+
+// The conclusion of an order: its short status when it is not a plain paid purchase, else the label of its
+// displayed purchase state (the controller's live one for the order it holds).
+[[nodiscard]] QString membershipOrderDisplayTitle(const MembershipPurchaseController &controller,
+    const MembershipPurchaseOrder &order);

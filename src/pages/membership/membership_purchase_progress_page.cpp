@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_label.h"
 #include "components/membership/membership_navigation_row.h"
+#include "components/membership/membership_order_labels.h"
 #include "components/membership/membership_read_lifecycle.h"
 #include "components/membership/membership_shared_views.h"
 #include "components/membership/membership_view_style.h"
@@ -124,7 +125,8 @@ void MembershipPurchaseProgressPage::render()
     const MembershipPurchaseProgressHolder &holder = *m_holder;
     const std::optional<MembershipPurchaseOrder> order = holder.order();
 
-    m_heading = holder.heading();
+    m_heading = order ? membershipOrderDisplayTitle(*holder.controller(), *order)
+                      : holder.headingWithoutOrder().value_or(membershipPurchaseStateLabel(holder.displayState()));
     auto *heading = new NuvoLabel(m_heading);
     const NuvoTheme theme = NuvoTheme::light();
     heading->setFont(theme.text(NuvoTextRole::HeadlineMedium).font);

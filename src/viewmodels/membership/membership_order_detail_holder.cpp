@@ -227,13 +227,6 @@ bool MembershipOrderDetailHolder::originalUnsynced() const
     return original.orderReadId == orderId() && !original.orderFresh;
 }
 
-QString MembershipOrderDetailHolder::title() const
-{
-    if (!order())
-        return {};
-    return m_controller ? MembershipOrderTexts::displayTitle(*m_controller, *order()) : MembershipOrderTexts::order(*order());
-}
-
 QString MembershipOrderDetailHolder::stateMessage() const
 {
     if (!order() || !m_controller)

@@ -95,7 +95,6 @@ public:
     [[nodiscard]] std::optional<QString> feedbackMessage() const;
     // The owned order's last read by the coordinator did not come back fresh.
     [[nodiscard]] bool originalUnsynced() const;
-    [[nodiscard]] QString title() const;
     [[nodiscard]] QString stateMessage() const;
 
     [[nodiscard]] QCoro::Task<void> refresh();

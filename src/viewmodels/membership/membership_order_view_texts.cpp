@@ -1,76 +1,11 @@
 #include "viewmodels/membership/membership_order_view_texts.h"
 
-#include "api/membership/membership_money.h"
 #include "api/membership/membership_purchase_order.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 
 #include <algorithm>
 
 namespace MembershipOrderTexts {
-
-QString money(const std::optional<MembershipMoney> &amount)
-{
-    if (!amount)
-        return QStringLiteral("金额信息待同步");
-    const qint64 whole = amount->minorUnits / 100;
-    const qint64 cents = amount->minorUnits % 100;
-    return amount->currency + u' ' + QString::number(whole) + u'.' + QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0'));
-}
-
-QString purchaseState(MembershipOrderState state)
-{
-    switch (state) {
-    case MembershipOrderState::awaitingPayment: return QStringLiteral("待付款");
-    case MembershipOrderState::paymentProcessing: return QStringLiteral("支付处理中");
-    case MembershipOrderState::paymentUncertain: return QStringLiteral("支付结果待核对");
-    case MembershipOrderState::entitlementProcessing: return QStringLiteral("权益开通处理中");
-    case MembershipOrderState::succeeded: return QStringLiteral("购买成功");
-    case MembershipOrderState::closedUnpaid: return QStringLiteral("已关闭（确认未付款）");
-    }
-    return QStringLiteral("支付结果待核对");
-}
-
-QString order(const MembershipPurchaseOrder &order)
-{
-    switch (order.refund) {
-    case RefundState::pending: return QStringLiteral("退款处理中，结果待确认");
-    case RefundState::unknown: return QStringLiteral("退款结果待核对");
-    case RefundState::partial: return QStringLiteral("部分退款已确认");
-    case RefundState::refunded: return QStringLiteral("已退款");
-    case RefundState::revoked: return QStringLiteral("原购买已撤销");
-    case RefundState::none: break;
-    }
-    if (order.kind == OrderKind::freeTrial) {
-        switch (order.progress()) {
-        case OrderProgress::delivered: return QStringLiteral("试用权益已入账");
-        case OrderProgress::trialPendingDelivery: return QStringLiteral("试用已核验 · 权益待生效");
-        case OrderProgress::revoked: return QStringLiteral("原试用已撤销");
-        default: return QStringLiteral("试用结果待核对");
-        }
-    }
-    return purchaseState(order.purchaseState());
-}
-
-QString product(const QString &productId)
-{
-    if (productId == QLatin1String("membership_month"))
-        return QStringLiteral("月会员");
-    if (productId == QLatin1String("membership_quarter"))
-        return QStringLiteral("季会员");
-    if (productId == QLatin1String("membership_year"))
-        return QStringLiteral("年会员");
-    return QStringLiteral("会员购买");
-}
-
-QString channel(PaymentChannel channel)
-{
-    switch (channel) {
-    case PaymentChannel::appleIap: return QStringLiteral("Apple");
-    case PaymentChannel::wechatApp: return QStringLiteral("微信支付");
-    case PaymentChannel::alipayApp: return QStringLiteral("支付宝");
-    }
-    return QStringLiteral("Apple");
-}
 
 QString remainingTime(std::chrono::milliseconds remaining)
 {
@@ -100,13 +35,6 @@ MembershipOrderState displayState(const MembershipPurchaseController &controller
             return *live;
     }
     return order.purchaseState();
-}
-
-QString displayTitle(const MembershipPurchaseController &controller, const MembershipPurchaseOrder &order)
-{
-    if (!plainPurchase(order))
-        return MembershipOrderTexts::order(order);
-    return purchaseState(displayState(controller, order));
 }
 
 QString stateMessage(const MembershipPurchaseController &controller, const MembershipPurchaseOrder &order,

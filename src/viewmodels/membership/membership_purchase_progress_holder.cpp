@@ -123,10 +123,8 @@ bool MembershipPurchaseProgressHolder::canRepurchase() const
         && m_controller->canStartNewPurchaseAfterClosed();
 }
 
-QString MembershipPurchaseProgressHolder::heading() const
+std::optional<QString> MembershipPurchaseProgressHolder::headingWithoutOrder() const
 {
-    if (const std::optional<MembershipPurchaseOrder> shown = order())
-        return MembershipOrderTexts::displayTitle(*m_controller, *shown);
     if (MembershipOrderRules::pendingRestore(*m_controller))
         return QStringLiteral("恢复结果待核对");
     const std::optional<QString> stage = journalStage();
@@ -134,7 +132,7 @@ QString MembershipPurchaseProgressHolder::heading() const
         return QStringLiteral("订单结果待核对");
     if (*stage == QLatin1String("launch_preparing"))
         return QStringLiteral("支付准备待核对");
-    return MembershipOrderTexts::purchaseState(displayState());
+    return std::nullopt;
 }
 
 QString MembershipPurchaseProgressHolder::noticeTitle() const

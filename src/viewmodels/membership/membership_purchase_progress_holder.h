@@ -31,7 +31,8 @@ public:
     [[nodiscard]] bool canViewConfirmation() const;
     [[nodiscard]] bool canRepurchase() const;
 
-    [[nodiscard]] QString heading() const;
+    // The heading without an order, by the journal; none where the label of displayState() heads the page.
+    [[nodiscard]] std::optional<QString> headingWithoutOrder() const;
     [[nodiscard]] QString noticeTitle() const;
     [[nodiscard]] QString noticeBody() const;
     [[nodiscard]] MembershipOrderPrimary primary() const;

@@ -8,8 +8,11 @@
 #include "components/membership/membership_purchase_scaffold.h"
 #include "components/membership/membership_shared_views.h"
 #include "pages/membership/membership_order_detail_page.h"
+#include "pages/membership/membership_order_pages.h"
 #include "pages/membership/membership_order_facts.h"
 #include "pages/membership/membership_purchase_progress_page.h"
+
+#include "viewmodels/membership/orders_history_controller.h"
 
 #include <QPushButton>
 
@@ -34,23 +37,32 @@ TEST_F(MembershipOrderDetailJourneyTest, AnOrderShowsItsVerifiedFactsAndLeadsToI
 {
     start();
     signInToHome(kFirstPhone, kSamplePassword);
-    fireAndForget(router()->push(QStringLiteral("/membership/orders/mo-20250301-10001")));
+    // From the purchase history: the first tab's yearly purchase.
+    fireAndForget(router()->push(QStringLiteral("/membership/orders")));
+    waitFor([&] { return dynamic_cast<MembershipPurchaseHistoryPage *>(router()->currentPage()) != nullptr; });
+    auto *history = dynamic_cast<MembershipPurchaseHistoryPage *>(router()->currentPage());
+    waitFor([&] {
+        MembershipHistoryTab *all = history->tab(OrderHistoryFilter::all);
+        return all && all->controller()->state().loaded && !all->controller()->state().loading;
+    });
+    history->tab(OrderHistoryFilter::all)->openOrder(QStringLiteral("mo-20261124-0017"));
     waitFor([&] { return dynamic_cast<MembershipOrderDetailPage *>(router()->currentPage()) != nullptr; });
     auto *page = dynamic_cast<MembershipOrderDetailPage *>(router()->currentPage());
     waitFor([&] { return page->facts() != nullptr && page->primaryButton() != nullptr; });
     EXPECT_EQ(page->scaffold()->appBar()->title(), QStringLiteral("订单详情"));
-    EXPECT_EQ(page->facts()->heading(), QStringLiteral("年会员 · 微信支付"));
-    EXPECT_EQ(orderFact(page->facts(), QStringLiteral("订单编号")), QStringLiteral("mo-20250301-10001"));
+    EXPECT_EQ(page->facts()->heading(), QStringLiteral("年会员 · Apple"));
+    EXPECT_EQ(orderFact(page->facts(), QStringLiteral("订单编号")), QStringLiteral("mo-20261124-0017"));
     EXPECT_EQ(orderFact(page->facts(), QStringLiteral("原实付")), QStringLiteral("CNY 168.00"));
     EXPECT_EQ(orderFact(page->facts(), QStringLiteral("支付状态")), QStringLiteral("付款已核验"));
-    EXPECT_EQ(orderFact(page->facts(), QStringLiteral("本单当前权益")), QStringLiteral("当前有效"));
+    EXPECT_EQ(orderFact(page->facts(), QStringLiteral("本单当前权益")), QStringLiteral("待核验"));
+    EXPECT_EQ(orderFact(page->facts(), QStringLiteral("原交付区间")), QStringLiteral("待同步"));
     EXPECT_TRUE(page->notices().contains(
         QStringLiteral("购买成功\n本次购买权益已入账，可在会员中心查看权益与有效期。")));
     EXPECT_EQ(page->primaryButton()->text(), QStringLiteral("返回会员中心"));
     screenshot(QStringLiteral("membership-order-detail"));
 
     page->openLink(QStringLiteral("这笔订单需要帮助"));
-    waitFor([&] { return router()->currentLocation() == QStringLiteral("/membership/help?order_id=mo-20250301-10001"); });
+    waitFor([&] { return router()->currentLocation() == QStringLiteral("/membership/help?order_id=mo-20261124-0017"); });
     ASSERT_TRUE(router()->pop());
     waitFor([&] { return router()->currentPage() == page; });
 
@@ -63,6 +75,19 @@ TEST_F(MembershipOrderDetailJourneyTest, AnOrderShowsItsVerifiedFactsAndLeadsToI
     EXPECT_FALSE(progress->links().contains(QStringLiteral("返回会员中心"))) << "no second way back to the center";
     ASSERT_TRUE(router()->pop());
     waitFor([&] { return router()->currentPage() == page; });
+    ASSERT_TRUE(router()->pop());
+    waitFor([&] { return router()->currentPage() == history; });
+
+    // The order whose texts hold markup shows them literally.
+    history->tab(OrderHistoryFilter::all)->openOrder(QStringLiteral("<b>mo-20261217-markup"));
+    waitFor([&] {
+        auto *markup = dynamic_cast<MembershipOrderDetailPage *>(router()->currentPage());
+        return markup && markup->facts() != nullptr;
+    });
+    auto *markup = dynamic_cast<MembershipOrderDetailPage *>(router()->currentPage());
+    EXPECT_EQ(orderFact(markup->facts(), QStringLiteral("订单编号")), QStringLiteral("<b>mo-20261217-markup"));
+    EXPECT_EQ(markup->facts()->heading(), QStringLiteral("会员购买 · 支付宝"));
+    screenshot(QStringLiteral("membership-order-detail-markup"));
 
     // An order of nobody's: no number and no amount.
     fireAndForget(router()->push(QStringLiteral("/membership/orders/mo-unknown")));
@@ -81,13 +106,13 @@ TEST_F(MembershipOrderDetailJourneyTest, ThePendingOrdersProgressWarnsAgainstPay
 {
     start();
     signInToHome(kFirstPhone, kSamplePassword);
-    fireAndForget(router()->push(QStringLiteral("/membership/purchase-progress/mo-20261220-10001")));
+    fireAndForget(router()->push(QStringLiteral("/membership/purchase-progress/mo-20261126-0014")));
     waitFor([&] { return dynamic_cast<MembershipPurchaseProgressPage *>(router()->currentPage()) != nullptr; });
     auto *page = dynamic_cast<MembershipPurchaseProgressPage *>(router()->currentPage());
     waitFor([&] { return page->facts() != nullptr && !page->holder()->loading(); });
     EXPECT_EQ(page->scaffold()->appBar()->title(), QStringLiteral("开通进度"));
     EXPECT_EQ(orderFact(page->facts(), QStringLiteral("支付状态")), QStringLiteral("结果待核验"));
-    EXPECT_EQ(orderFact(page->facts(), QStringLiteral("原实付")), QStringLiteral("CNY 18.00"));
+    EXPECT_EQ(orderFact(page->facts(), QStringLiteral("原实付")), QStringLiteral("金额信息待同步"));
     EXPECT_FALSE(page->notices().isEmpty());
     EXPECT_TRUE(page->links().contains(QStringLiteral("查看订单详情")));
     EXPECT_TRUE(page->links().contains(QStringLiteral("返回会员中心")));
@@ -95,7 +120,7 @@ TEST_F(MembershipOrderDetailJourneyTest, ThePendingOrdersProgressWarnsAgainstPay
     screenshot(QStringLiteral("membership-purchase-progress-pending"));
 
     page->openLink(QStringLiteral("查看订单详情"));
-    waitFor([&] { return router()->currentLocation() == QStringLiteral("/membership/orders/mo-20261220-10001"); });
+    waitFor([&] { return router()->currentLocation() == QStringLiteral("/membership/orders/mo-20261126-0014"); });
 
     // Without any purchase the page offers the one safe check.
     fireAndForget(router()->push(QStringLiteral("/membership/purchase-progress")));

@@ -7,7 +7,7 @@
 #include "viewmodels/membership/membership_purchase_progress_holder.h"
 
 #include "api/client/network_client_fixture.h"
-#include "api/membership/membership_money.h"
+#include "pages/membership/membership_order_facts.h"
 #include "api/membership/membership_purchase_repository.h"
 #include "async/fire_and_forget.h"
 #include "platform/storage/in_memory_secure_store.h"
@@ -113,20 +113,14 @@ struct OrderScreensFixture : ::testing::Test {
     [[nodiscard]] int orderReads() const { return net.server.requestCount(QStringLiteral("GET"), kOrderScreensPath); }
 };
 
-TEST(MembershipOrderTextsTest, MoneyAndRemainingTimeAreWrittenAsTheScreensShowThem)
+TEST(MembershipOrderTextsTest, TheRemainingPaymentTimeIsClampedToTheFifteenMinuteWindow)
 {
-    EXPECT_EQ(MembershipOrderTexts::money(MembershipMoney::make(1800, QStringLiteral("CNY"))), QStringLiteral("CNY 18.00"));
-    EXPECT_EQ(MembershipOrderTexts::money(MembershipMoney::make(5, QStringLiteral("CNY"))), QStringLiteral("CNY 0.05"));
-    EXPECT_EQ(MembershipOrderTexts::money(MembershipMoney::make(0, QStringLiteral("CNY"))), QStringLiteral("CNY 0.00"));
-    EXPECT_EQ(MembershipOrderTexts::money(MembershipMoney::make(100000, QStringLiteral("CNY"))), QStringLiteral("CNY 1000.00"));
-    EXPECT_EQ(MembershipOrderTexts::money(std::nullopt), QStringLiteral("金额信息待同步"));
     const std::pair<std::chrono::milliseconds, const char *> times[] = { { 605'000ms, "10:05" }, { 605'999ms, "10:05" },
         { 900'000ms, "15:00" }, { 3'600'000ms, "15:00" }, { 999ms, "00:00" }, { -5'000ms, "00:00" } };
     for (const auto &[remaining, text] : times) {
         SCOPED_TRACE(remaining.count());
         EXPECT_EQ(MembershipOrderTexts::remainingTime(remaining), QString::fromUtf8(text));
     }
-    EXPECT_EQ(MembershipOrderTexts::product(QStringLiteral("membership_lifetime")), QStringLiteral("会员购买"));
 }
 
 TEST_F(OrderScreensFixture, AForeignOrSignedOutOrderShowsNoNumberAndNoAmount)
@@ -152,7 +146,7 @@ TEST_F(OrderScreensFixture, ATransientFailureKeepsTheFactsAndAsksToCheckAgain)
     run(holder.refresh());
     ASSERT_TRUE(holder.order());
     EXPECT_EQ(holder.primary().label, QStringLiteral("返回会员中心"));
-    EXPECT_EQ(holder.title(), QStringLiteral("购买成功"));
+    EXPECT_EQ(membershipOrderDisplayTitle(*controller, *holder.order()), QStringLiteral("购买成功"));
 
     const std::pair<FakeResponse, bool> failures[] = {
         { FakeResponse::json(503, Json { { "code", 50301 }, { "message", "维护中" } }), true },
@@ -195,7 +189,7 @@ TEST_F(OrderScreensFixture, ARefundedOrUnpaidOrderIsRefreshedWhateverItsPurchase
         run(holder.refresh());
         ASSERT_TRUE(holder.order());
         EXPECT_EQ(holder.primary().label, QString::fromUtf8(each.primary));
-        EXPECT_EQ(holder.title(), QString::fromUtf8(each.title));
+        EXPECT_EQ(membershipOrderDisplayTitle(*controller, *holder.order()), QString::fromUtf8(each.title));
     }
     MembershipOrderDetailHolder refunded(QStringLiteral("o-7"), repository, controller, true);
     orderReply = FakeResponse::envelope(orderScreensOrder("verified", "delivered", "partial"));
@@ -229,7 +223,7 @@ TEST_F(OrderScreensFixture, TheProgressOfNoPurchaseOffersTheOneSafeCheck)
 {
     build();
     MembershipPurchaseProgressHolder holder(std::nullopt, false, repository, controller, true);
-    EXPECT_EQ(holder.heading(), QStringLiteral("订单结果待核对"));
+    EXPECT_EQ(holder.headingWithoutOrder(), QStringLiteral("订单结果待核对"));
     EXPECT_EQ(holder.noticeTitle(), QStringLiteral("请勿重复付款"));
     EXPECT_EQ(holder.noticeBody(), QStringLiteral("暂时无法确认本次订单处理结果，请先核对原操作，不要重新发起购买。"));
     EXPECT_EQ(holder.primary().label, QStringLiteral("核对订单结果"));
@@ -253,7 +247,7 @@ TEST_F(OrderScreensFixture, AForeignOrderIsReadOnRequestAndNeverObserved)
     run(holder.refresh());
     EXPECT_EQ(orderReads(), 1);
     ASSERT_TRUE(holder.order());
-    EXPECT_EQ(holder.heading(), QStringLiteral("待付款"));
+    EXPECT_EQ(membershipOrderDisplayTitle(*controller, *holder.order()), QStringLiteral("待付款"));
     EXPECT_EQ(holder.primary().label, QStringLiteral("重新核对购买条件"));
 
     // Verified and delivered: the page points back to the center, and back leads there.
