@@ -211,7 +211,10 @@ QCoro::Task<void> MembershipOrderDetailPage::openRepurchaseConfirmation()
                 : QStringLiteral("原订单已确认未付款并关闭。请重新确认套餐、价格和协议后购买。"),
         QStringLiteral("重新购买"));
     if (!buy || !self || m_holder != holder || !membershipOrderPageCurrent(m_navigation)
-        || controller->coordinator().state().privateEpoch != epoch || !controller->canStartNewPurchaseAfterClosed())
+        || controller->coordinator().state().privateEpoch != epoch)
+        co_return;
+    const bool prepared = co_await controller->prepareRepurchase();
+    if (!prepared || !self || m_holder != holder || !membershipOrderPageCurrent(m_navigation))
         co_return;
     if (m_navigation.open)
         m_navigation.open(QStringLiteral("/membership/purchase"));

@@ -64,9 +64,7 @@ namespace MembershipOrderRules {
 
 bool pendingRestore(const MembershipPurchaseController &controller)
 {
-    const std::optional<PurchaseJournalRecord> &record = controller.coordinator().state().record;
-    return record && record->unresolved()
-        && purchasePayloadText(record->command.payload(), "kind", QStringLiteral("restore_apple"));
+    return controller.hasPendingRestore();
 }
 
 bool unresolvedOfOrder(const MembershipPurchaseController &controller, const QString &orderId)
@@ -85,6 +83,19 @@ bool readyToContinue(const MembershipPurchaseController &controller, const QStri
     const PurchaseCoordinatorState &original = controller.coordinator().state();
     return original.order && original.order->orderId == orderId && original.orderFresh && original.order->canContinue
         && original.order->stage == QLatin1String("ready_to_launch") && !controller.originalPaymentWindowExpired();
+}
+
+QCoro::Task<bool> prepareOriginal(std::shared_ptr<MembershipPurchaseController> controller, MembershipPurchaseOrder order)
+{
+    const QString id = order.orderId;
+    if (controller->coordinator().hasUnresolved()) {
+        if (!unresolvedOfOrder(*controller, id))
+            co_return false;
+        co_await controller->refreshOrder(id);
+    } else if (!co_await controller->adoptOriginalOrder(std::move(order))) {
+        co_return false;
+    }
+    co_return readyToContinue(*controller, id);
 }
 
 } // namespace MembershipOrderRules
@@ -237,33 +248,21 @@ QString MembershipOrderDetailHolder::stateMessage() const
 QCoro::Task<void> MembershipOrderDetailHolder::refresh()
 {
     QPointer<MembershipOrderDetailHolder> self(this);
+    const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
     co_await m_read->reload();
-    if (!self || !m_signedIn || !owned())
-        co_return;
-    try {
-        co_await m_controller->coordinator().refreshOrder(orderId());
-    } catch (...) {
-        // The coordinator shows its own read failures.
-    }
+    if (self && controller && owned())
+        co_await controller->refreshOrder(orderId());
 }
 
 QCoro::Task<void> MembershipOrderDetailHolder::reconcile()
 {
     QPointer<MembershipOrderDetailHolder> self(this);
-    try {
-        PurchaseCoordinator &coordinator = m_controller->coordinator();
-        if (coordinatorOrder() && m_controller->canCheckPaymentResult()) {
-            if (coordinator.hasKnownCancellation() && coordinator.canRetryOriginal())
-                co_await coordinator.retryOriginal();
-            else if (coordinator.canRefreshPendingPurchase())
-                co_await coordinator.refreshPendingPurchase();
-            else
-                co_await coordinator.queryOriginal();
-        } else if (owned() && m_signedIn && !m_controller->busy()) {
-            co_await coordinator.refreshOrder(orderId());
-        }
-    } catch (...) {
-        // Shown through the coordinator's state.
+    const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
+    if (controller) {
+        if (coordinatorOrder() && controller->canCheckPaymentResult())
+            co_await controller->checkPaymentResult();
+        else
+            co_await controller->reconcileOrder(orderId());
     }
     if (self)
         co_await refresh();
@@ -272,46 +271,32 @@ QCoro::Task<void> MembershipOrderDetailHolder::reconcile()
 QCoro::Task<void> MembershipOrderDetailHolder::recheckConditions()
 {
     QPointer<MembershipOrderDetailHolder> self(this);
-    if (m_controller)
-        co_await m_controller->refresh();
+    const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
+    if (controller)
+        co_await controller->refresh();
     if (self)
         co_await refresh();
 }
 
 QCoro::Task<bool> MembershipOrderDetailHolder::prepareOriginalConfirmation()
 {
-    if (!m_controller || m_controller->busy() || m_controller->refreshing())
+    const std::optional<MembershipPurchaseOrder> shown = order();
+    if (!shown || !m_controller || m_controller->busy() || m_controller->refreshing())
         co_return false;
-    QPointer<MembershipOrderDetailHolder> self(this);
-    const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
-    const QString id = orderId();
-    PurchaseCoordinator &coordinator = controller->coordinator();
-    if (coordinator.hasUnresolved()) {
-        if (!MembershipOrderRules::unresolvedOfOrder(*controller, id))
-            co_return false;
-        co_await coordinator.refreshOrder(id);
-    } else {
-        // Only the App Store platform adopts a server order as its original.
-        if (controller->platform() != MembershipPlatform::ios || !co_await coordinator.adoptOriginalOrder(id))
-            co_return false;
-    }
-    co_return self && MembershipOrderRules::readyToContinue(*controller, id);
+    co_return co_await MembershipOrderRules::prepareOriginal(m_controller, *shown);
 }
 
 QVariant MembershipOrderDetailHolder::startObservation(std::function<bool()> visible)
 {
     if (!m_signedIn || !owned())
         return {};
-    const std::weak_ptr<MembershipPurchaseController> weak = m_controller;
     const QString id = orderId();
-    return QVariant::fromValue(m_controller->coordinator().startObserving(id, [weak, id, visible] {
-        const auto controller = weak.lock();
-        return controller && controller->ownsOrderDisplay(id) && (!visible || visible());
-    }));
+    const std::optional<quint64> token = m_controller->startObserving(id, std::move(visible));
+    return token ? QVariant::fromValue(*token) : QVariant();
 }
 
 void MembershipOrderDetailHolder::stopObservation(const QVariant &token)
 {
     if (m_controller && token.isValid())
-        m_controller->coordinator().stopObserving(token.value<quint64>());
+        m_controller->stopObserving(token.value<quint64>());
 }

@@ -126,5 +126,9 @@ namespace MembershipOrderRules {
 [[nodiscard]] bool readDenied(const std::exception_ptr &error);
 // The order the coordinator holds, fresh, may be continued now.
 [[nodiscard]] bool readyToContinue(const MembershipPurchaseController &controller, const QString &orderId);
+// Re-reads the held unresolved purchase of the order, or adopts the order as the original; true when the checkout
+// may then show the original's confirmation.
+[[nodiscard]] QCoro::Task<bool> prepareOriginal(
+    std::shared_ptr<MembershipPurchaseController> controller, MembershipPurchaseOrder order);
 
 } // namespace MembershipOrderRules

@@ -246,59 +246,39 @@ QCoro::Task<void> MembershipPurchaseProgressHolder::refresh()
     co_await controller->refresh();
     if (!self)
         co_return;
-    try {
-        if (!m_orderId)
-            co_await controller->queryOriginal();
-        else if (m_signedIn && controller->ownsOrderDisplay(*m_orderId))
-            co_await controller->coordinator().refreshOrder(*m_orderId);
-    } catch (...) {
-        // Shown through the coordinator's state.
-    }
+    if (!m_orderId)
+        co_await controller->queryOriginal();
+    else
+        co_await controller->refreshOrder(*m_orderId);
 }
 
 QCoro::Task<void> MembershipPurchaseProgressHolder::reconcile()
 {
     QPointer<MembershipPurchaseProgressHolder> self(this);
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
-    PurchaseCoordinator &coordinator = controller->coordinator();
     const std::optional<MembershipPurchaseOrder> shown = order();
     const bool isForeign = foreign();
-    try {
-        if (!isForeign && controller->canCheckPaymentResult()) {
-            if (coordinator.hasKnownCancellation() && coordinator.canRetryOriginal())
-                co_await coordinator.retryOriginal();
-            else if (coordinator.canRefreshPendingPurchase())
-                co_await coordinator.refreshPendingPurchase();
-            else
-                co_await coordinator.queryOriginal();
-            co_return;
-        }
-        if (isForeign && !shown) {
-            co_await refresh();
-            co_return;
-        }
-        if (!shown) {
-            co_await controller->queryOriginal();
-            co_return;
-        }
-        if (!isForeign && m_signedIn && !controller->busy())
-            co_await coordinator.refreshOrder(shown->orderId);
-    } catch (...) {
-        // Shown through the coordinator's state.
+    if (!isForeign && controller->canCheckPaymentResult()) {
+        co_await controller->checkPaymentResult();
+        co_return;
     }
+    if (isForeign && !shown) {
+        co_await refresh();
+        co_return;
+    }
+    if (!shown) {
+        co_await controller->queryOriginal();
+        co_return;
+    }
+    co_await controller->reconcileOrder(shown->orderId);
     if (isForeign && self)
         co_await refresh();
 }
 
 QCoro::Task<void> MembershipPurchaseProgressHolder::retryOriginal()
 {
-    if (m_controller->busy() || !m_controller->canRetryOriginal())
-        co_return;
-    try {
-        co_await m_controller->coordinator().retryOriginal();
-    } catch (...) {
-        // Shown through the coordinator's state.
-    }
+    const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
+    co_await controller->retryOriginal();
 }
 
 QCoro::Task<bool> MembershipPurchaseProgressHolder::prepareOriginalConfirmation()
@@ -306,18 +286,7 @@ QCoro::Task<bool> MembershipPurchaseProgressHolder::prepareOriginalConfirmation(
     const std::optional<MembershipPurchaseOrder> shown = order();
     if (!shown || m_controller->busy() || m_controller->refreshing())
         co_return false;
-    QPointer<MembershipPurchaseProgressHolder> self(this);
-    const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
-    const QString id = shown->orderId;
-    PurchaseCoordinator &coordinator = controller->coordinator();
-    if (coordinator.hasUnresolved()) {
-        if (!MembershipOrderRules::unresolvedOfOrder(*controller, id))
-            co_return false;
-        co_await coordinator.refreshOrder(id);
-    } else if (controller->platform() != MembershipPlatform::ios || !co_await coordinator.adoptOriginalOrder(id)) {
-        co_return false;
-    }
-    co_return self && MembershipOrderRules::readyToContinue(*controller, id);
+    co_return co_await MembershipOrderRules::prepareOriginal(m_controller, *shown);
 }
 
 bool MembershipPurchaseProgressHolder::takeReturnRequest()
@@ -341,12 +310,8 @@ QVariant MembershipPurchaseProgressHolder::startObservation(std::function<bool()
 {
     QVariantList tokens { QVariant::fromValue(m_controller->startMembershipObservation(visible)) };
     if (m_orderId && !foreign() && m_signedIn) {
-        const std::weak_ptr<MembershipPurchaseController> weak = m_controller;
-        const QString id = *m_orderId;
-        tokens.append(QVariant::fromValue(m_controller->coordinator().startObserving(id, [weak, id, visible] {
-            const auto controller = weak.lock();
-            return controller && controller->ownsOrderDisplay(id) && (!visible || visible());
-        })));
+        if (const std::optional<quint64> order = m_controller->startObserving(*m_orderId, visible))
+            tokens.append(QVariant::fromValue(*order));
     }
     return tokens;
 }
@@ -358,5 +323,5 @@ void MembershipPurchaseProgressHolder::stopObservation(const QVariant &token)
         return;
     m_controller->stopMembershipObservation(tokens.first().value<quint64>());
     if (tokens.size() > 1)
-        m_controller->coordinator().stopObserving(tokens.at(1).value<quint64>());
+        m_controller->stopObserving(tokens.at(1).value<quint64>());
 }
