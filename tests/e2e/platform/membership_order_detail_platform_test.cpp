@@ -11,6 +11,7 @@
 #include "pages/membership/membership_order_pages.h"
 #include "pages/membership/membership_order_facts.h"
 #include "pages/membership/membership_purchase_progress_page.h"
+#include "viewmodels/membership/membership_purchase_progress_holder.h"
 
 #include "viewmodels/membership/orders_history_controller.h"
 
