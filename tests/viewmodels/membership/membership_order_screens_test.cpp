@@ -10,11 +10,7 @@
 #include "pages/membership/membership_order_facts.h"
 #include "api/membership/membership_purchase_repository.h"
 #include "async/fire_and_forget.h"
-#include "platform/storage/in_memory_secure_store.h"
-#include "services/payment/purchase_channel.h"
-#include "services/payment/purchase_journal.h"
-#include "support/fake_clock.h"
-#include "support/qtimer_range_clock.h"
+#include "membership_purchase_controller_fixture.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::FakeResponse;
 using testsupport::RecordedRequest;
-using testsupport::runUntilSettled;
 
-const QString kOrderScreensBase = QStringLiteral("https://api.example.com/api/v1");
 const QString kOrderScreensPath = QStringLiteral("/api/v1/me/payment-orders/o-7");
 
 Json orderScreensOrder(const char *verification = "verified", const char *delivery = "delivered", const char *refund = "none")
@@ -41,73 +35,33 @@ Json orderScreensOrder(const char *verification = "verified", const char *delive
     return order;
 }
 
-struct OrderScreensFixture : ::testing::Test {
-    testsupport::NetworkClientFixture net;
-    testsupport::FakeClock fakeClock;
-    testsupport::QTimerRangeClock clock { fakeClock };
-    std::shared_ptr<InMemorySecureStore> secureStore = std::make_shared<InMemorySecureStore>();
-    std::shared_ptr<SecurePurchaseJournal> journal = std::make_shared<SecurePurchaseJournal>(secureStore);
-    PurchaseJournalScope journalScope = PurchaseJournalScope::forSession(QStringLiteral("u1"), kOrderScreensBase);
-    PurchaseSessionScope scope { SessionIdentity { 1, QStringLiteral("u1") }, QStringLiteral("prod"), kOrderScreensBase,
-        QStringLiteral("prod") };
-    std::shared_ptr<MembershipPurchaseRepository> repository;
-    std::shared_ptr<MembershipPurchaseController> controller;
-    std::optional<FakeResponse> orderReply = FakeResponse::envelope(orderScreensOrder());
-    Json ownOrder;
+// The purchase controller's fixture with a second order, o-7, that is not the journal's.
+struct OrderScreensFixture : purchasecontrollertest::PurchaseControllerFixture {
+    std::optional<FakeResponse> sevenReply = FakeResponse::envelope(orderScreensOrder());
 
     OrderScreensFixture()
     {
-        net.server.on(QStringLiteral("GET"), kOrderScreensPath, [this](const RecordedRequest &) { return *orderReply; });
-        net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/me/payment-orders/o-1"),
-            [this](const RecordedRequest &) { return FakeResponse::envelope(ownOrder); });
-        repository = std::make_shared<NetworkMembershipPurchaseRepository>(net.client());
+        net.server.on(QStringLiteral("GET"), kOrderScreensPath, [this](const RecordedRequest &) { return *sevenReply; });
+        // A windowed original is read through the windowed route.
+        net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/windowed/me/payment-orders/o-1"),
+            [this](const RecordedRequest &) { return orderReply; });
     }
 
-    ~OrderScreensFixture() override
-    {
-        if (controller)
-            controller->dispose();
-        net.endRequests();
-    }
-
-    void build(bool signedIn = true)
-    {
-        const auto currentScope = [this] { return scope; };
-        PurchaseCoordinator::Dependencies coordinated { std::make_shared<DisabledPurchaseChannelAdapter>(), journal,
-            repository, journalScope, scope, currentScope, [] { return QStringLiteral("op-new"); }, [] { return false; } };
-        MembershipPurchaseController::Dependencies dependencies;
-        dependencies.signedIn = signedIn;
-        dependencies.coordinator = std::make_unique<PurchaseCoordinator>(std::move(coordinated), clock);
-        dependencies.currentScope = currentScope;
-        dependencies.newOperationId = [] { return QStringLiteral("op-new"); };
-        dependencies.purchaseEnabled = [] { return false; };
-        dependencies.repository = repository;
-        dependencies.scope = scope;
-        controller = std::make_shared<MembershipPurchaseController>(std::move(dependencies), clock);
-    }
-
-    // The journal holds an original purchase of order o-1 in a fifteen-minute payment window.
+    // The journal holds an original purchase of order o-1 in a fifteen-minute payment window, with this much left.
     void holdWindowedOriginal(std::chrono::seconds left)
     {
-        Json payload { { "product_id", "membership_month" }, { "intent_policy", kFixedWindowIntentPolicy } };
-        PurchaseJournalRecord record { journalScope, PurchaseCommand(QStringLiteral("op-1"), payload),
-            QStringLiteral("launch_requested"), QStringLiteral("o-1"), QStringLiteral("in-1"), {}, {}, {}, {}, {} };
-        secureStore->setValue(purchaseJournalStorageKey(journalScope), QString::fromStdString(record.toJson().dump()));
+        journalAwaitingVerification(true);
         const Instant serverTime = Instant::fromMicros(1'714'521'600'000'000); // 2024-05-01T00:00:00Z
-        ownOrder = orderScreensOrder("pending", "not_started");
-        ownOrder["order_id"] = "o-1";
-        ownOrder["stage"] = "ready_to_launch";
-        ownOrder["intent_policy"] = kFixedWindowIntentPolicy;
-        ownOrder["server_time"] = serverTime.toIsoUtc().toStdString();
-        ownOrder["continuation_expires_at"] = Instant::fromMicros(serverTime.micros() + qint64(left.count()) * 1'000'000)
-                                                  .toIsoUtc()
-                                                  .toStdString();
-    }
-
-    void run(QCoro::Task<void> task)
-    {
-        fireAndForget(std::move(task), [](std::exception_ptr) {});
-        runUntilSettled();
+        Json own = orderScreensOrder("pending", "not_started");
+        own["order_id"] = "o-1";
+        own["stage"] = "ready_to_launch";
+        own["can_continue"] = true;
+        own["intent_id"] = "in-1";
+        own["intent_policy"] = kFixedWindowIntentPolicy;
+        own["server_time"] = serverTime.toIsoUtc().toStdString();
+        own["continuation_expires_at"] =
+            Instant::fromMicros(serverTime.micros() + qint64(left.count()) * 1'000'000).toIsoUtc().toStdString();
+        orderReply = FakeResponse::envelope(own);
     }
 
     [[nodiscard]] int orderReads() const { return net.server.requestCount(QStringLiteral("GET"), kOrderScreensPath); }
@@ -126,17 +80,20 @@ TEST(MembershipOrderTextsTest, TheRemainingPaymentTimeIsClampedToTheFifteenMinut
 TEST_F(OrderScreensFixture, AForeignOrSignedOutOrderShowsNoNumberAndNoAmount)
 {
     build();
-    orderReply = FakeResponse::json(404, Json { { "code", 40401 }, { "message", "订单不存在" } });
+    sevenReply = FakeResponse::json(404, Json { { "code", 40401 }, { "message", "订单不存在" } });
     MembershipOrderDetailHolder missing(QStringLiteral("o-7"), repository, controller, true);
     run(missing.refresh());
     EXPECT_FALSE(missing.order());
     EXPECT_EQ(missing.feedbackMessage(), QStringLiteral("订单暂时无法读取，请重试或核对账号权限。"));
 
+    controller->dispose();
+    build(true, MembershipPlatform::windows, false);
+    const int reads = orderReads();
     MembershipOrderDetailHolder signedOut(QStringLiteral("o-7"), repository, controller, false);
     run(signedOut.refresh());
     EXPECT_FALSE(signedOut.order());
     EXPECT_EQ(signedOut.feedbackMessage(), QStringLiteral("订单暂时无法读取，请重试或核对账号权限。"));
-    EXPECT_EQ(orderReads(), 1) << "signed out, nothing is asked";
+    EXPECT_EQ(orderReads(), reads) << "signed out, nothing is asked";
 }
 
 TEST_F(OrderScreensFixture, ATransientFailureKeepsTheFactsAndAsksToCheckAgain)
@@ -154,9 +111,9 @@ TEST_F(OrderScreensFixture, ATransientFailureKeepsTheFactsAndAsksToCheckAgain)
     };
     for (const auto &[failure, kept] : failures) {
         SCOPED_TRACE(failure.status);
-        orderReply = FakeResponse::envelope(orderScreensOrder());
+        sevenReply = FakeResponse::envelope(orderScreensOrder());
         run(holder.refresh());
-        orderReply = failure;
+        sevenReply = failure;
         run(holder.refresh());
         EXPECT_EQ(holder.order().has_value(), kept);
         EXPECT_EQ(holder.feedbackMessage(), kept ? QStringLiteral("订单暂时无法同步，保留最后已知结果；请重试。")
@@ -184,7 +141,7 @@ TEST_F(OrderScreensFixture, ARefundedOrUnpaidOrderIsRefreshedWhateverItsPurchase
     };
     for (const Case &each : cases) {
         SCOPED_TRACE(each.title);
-        orderReply = FakeResponse::envelope(each.order);
+        sevenReply = FakeResponse::envelope(each.order);
         MembershipOrderDetailHolder holder(QStringLiteral("o-7"), repository, controller, true);
         run(holder.refresh());
         ASSERT_TRUE(holder.order());
@@ -192,7 +149,7 @@ TEST_F(OrderScreensFixture, ARefundedOrUnpaidOrderIsRefreshedWhateverItsPurchase
         EXPECT_EQ(membershipOrderDisplayTitle(*controller, *holder.order()), QString::fromUtf8(each.title));
     }
     MembershipOrderDetailHolder refunded(QStringLiteral("o-7"), repository, controller, true);
-    orderReply = FakeResponse::envelope(orderScreensOrder("verified", "delivered", "partial"));
+    sevenReply = FakeResponse::envelope(orderScreensOrder("verified", "delivered", "partial"));
     run(refunded.refresh());
     EXPECT_EQ(refunded.stateMessage(),
         QStringLiteral("请按本单退款与权益记录核对。退款申请不代表到账，也不会自动改变其他购买的权益。"));
@@ -205,8 +162,7 @@ TEST_F(OrderScreensFixture, TheHeldOriginalNamesItsRemainingPaymentTime)
         SCOPED_TRACE(text);
         holdWindowedOriginal(left);
         build();
-        run(controller->coordinator().recover());
-        run(controller->coordinator().refreshOrder(QStringLiteral("o-1")));
+        run(controller->queryOriginal());
         MembershipOrderDetailHolder holder(QStringLiteral("o-1"), repository, controller, true);
         run(holder.refresh());
         ASSERT_TRUE(holder.owned());
@@ -216,6 +172,8 @@ TEST_F(OrderScreensFixture, TheHeldOriginalNamesItsRemainingPaymentTime)
             QStringLiteral("原订单可在剩余 %1 内继续付款。超过时间需重新购买。").arg(QString::fromUtf8(text)));
         controller->dispose();
         controller.reset();
+        store->dispose();
+        store.reset();
     }
 }
 
@@ -233,11 +191,11 @@ TEST_F(OrderScreensFixture, TheProgressOfNoPurchaseOffersTheOneSafeCheck)
 
 TEST_F(OrderScreensFixture, AForeignOrderIsReadOnRequestAndNeverObserved)
 {
-    build();
     // A purchase of another order is held: o-7 is foreign.
-    holdWindowedOriginal(600s);
-    run(controller->coordinator().recover());
-    orderReply = FakeResponse::envelope(orderScreensOrder("pending", "not_started"));
+    journalAwaitingVerification();
+    build();
+    run(controller->queryOriginal());
+    sevenReply = FakeResponse::envelope(orderScreensOrder("pending", "not_started"));
     MembershipPurchaseProgressHolder holder(QStringLiteral("o-7"), false, repository, controller, true);
     ASSERT_TRUE(holder.foreign());
     EXPECT_EQ(orderReads(), 0);
@@ -247,11 +205,11 @@ TEST_F(OrderScreensFixture, AForeignOrderIsReadOnRequestAndNeverObserved)
     run(holder.refresh());
     EXPECT_EQ(orderReads(), 1);
     ASSERT_TRUE(holder.order());
-    EXPECT_EQ(membershipOrderDisplayTitle(*controller, *holder.order()), QStringLiteral("待付款"));
-    EXPECT_EQ(holder.primary().label, QStringLiteral("重新核对购买条件"));
+    EXPECT_EQ(membershipOrderDisplayTitle(*controller, *holder.order()), QStringLiteral("支付结果待核对"));
+    EXPECT_EQ(holder.primary().label, QStringLiteral("核对支付结果"));
 
     // Verified and delivered: the page points back to the center, and back leads there.
-    orderReply = FakeResponse::envelope(orderScreensOrder());
+    sevenReply = FakeResponse::envelope(orderScreensOrder());
     run(holder.refresh());
     EXPECT_TRUE(holder.deliveredVerified());
     EXPECT_TRUE(holder.backToCenter());
@@ -261,7 +219,7 @@ TEST_F(OrderScreensFixture, AForeignOrderIsReadOnRequestAndNeverObserved)
 
     Json future = orderScreensOrder();
     future["source_state"] = "future";
-    orderReply = FakeResponse::envelope(future);
+    sevenReply = FakeResponse::envelope(future);
     run(holder.refresh());
     EXPECT_TRUE(holder.showsIntervals()) << "a future order shows the intervals without future intervals listed";
 }
