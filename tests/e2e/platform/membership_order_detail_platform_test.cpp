@@ -23,7 +23,19 @@ using namespace e2e;
 
 using MembershipOrderDetailJourneyTest = MembershipScreensJourneyTest;
 
-QString orderFact(const MembershipOrderFacts *facts, const QString &caption)
+// A wait that taps again while the navigator's half-second guard refuses a tap that came too soon after the last
+// push, as a user would.
+std::function<bool()> orderJourneyTapping(std::function<void()> tap, std::function<bool()> reached)
+{
+    return [tap = std::move(tap), reached = std::move(reached)] {
+        if (reached())
+            return true;
+        tap();
+        return reached();
+    };
+}
+
+QString orderJourneyFact(const MembershipOrderFacts *facts, const QString &caption)
 {
     if (!facts)
         return {};
@@ -52,23 +64,23 @@ TEST_F(MembershipOrderDetailJourneyTest, AnOrderShowsItsVerifiedFactsAndLeadsToI
     waitFor([&] { return page->facts() != nullptr && page->primaryButton() != nullptr; });
     EXPECT_EQ(page->scaffold()->appBar()->title(), QStringLiteral("订单详情"));
     EXPECT_EQ(page->facts()->heading(), QStringLiteral("年会员 · Apple"));
-    EXPECT_EQ(orderFact(page->facts(), QStringLiteral("订单编号")), QStringLiteral("mo-20261124-0017"));
-    EXPECT_EQ(orderFact(page->facts(), QStringLiteral("原实付")), QStringLiteral("CNY 168.00"));
-    EXPECT_EQ(orderFact(page->facts(), QStringLiteral("支付状态")), QStringLiteral("付款已核验"));
-    EXPECT_EQ(orderFact(page->facts(), QStringLiteral("本单当前权益")), QStringLiteral("待核验"));
-    EXPECT_EQ(orderFact(page->facts(), QStringLiteral("原交付区间")), QStringLiteral("待同步"));
+    EXPECT_EQ(orderJourneyFact(page->facts(), QStringLiteral("订单编号")), QStringLiteral("mo-20261124-0017"));
+    EXPECT_EQ(orderJourneyFact(page->facts(), QStringLiteral("原实付")), QStringLiteral("CNY 168.00"));
+    EXPECT_EQ(orderJourneyFact(page->facts(), QStringLiteral("支付状态")), QStringLiteral("付款已核验"));
+    EXPECT_EQ(orderJourneyFact(page->facts(), QStringLiteral("本单当前权益")), QStringLiteral("待核验"));
+    EXPECT_EQ(orderJourneyFact(page->facts(), QStringLiteral("原交付区间")), QStringLiteral("待同步"));
     EXPECT_TRUE(page->notices().contains(
         QStringLiteral("购买成功\n本次购买权益已入账，可在会员中心查看权益与有效期。")));
     EXPECT_EQ(page->primaryButton()->text(), QStringLiteral("返回会员中心"));
     screenshot(QStringLiteral("membership-order-detail"));
 
-    page->openLink(QStringLiteral("这笔订单需要帮助"));
-    waitFor([&] { return router()->currentLocation() == QStringLiteral("/membership/help?order_id=mo-20261124-0017"); });
+    waitFor(orderJourneyTapping([&] { page->openLink(QStringLiteral("这笔订单需要帮助")); },
+        [&] { return router()->currentLocation() == QStringLiteral("/membership/help?order_id=mo-20261124-0017"); }));
     ASSERT_TRUE(router()->pop());
     waitFor([&] { return router()->currentPage() == page; });
 
-    page->openLink(QStringLiteral("查看原单进度"));
-    waitFor([&] { return dynamic_cast<MembershipPurchaseProgressPage *>(router()->currentPage()) != nullptr; });
+    waitFor(orderJourneyTapping([&] { page->openLink(QStringLiteral("查看原单进度")); },
+        [&] { return dynamic_cast<MembershipPurchaseProgressPage *>(router()->currentPage()) != nullptr; }));
     auto *progress = dynamic_cast<MembershipPurchaseProgressPage *>(router()->currentPage());
     waitFor([&] { return progress->facts() != nullptr; });
     EXPECT_EQ(progress->heading(), QStringLiteral("购买成功"));
@@ -80,13 +92,14 @@ TEST_F(MembershipOrderDetailJourneyTest, AnOrderShowsItsVerifiedFactsAndLeadsToI
     waitFor([&] { return router()->currentPage() == history; });
 
     // The order whose texts hold markup shows them literally.
-    history->tab(OrderHistoryFilter::all)->openOrder(QStringLiteral("<b>mo-20261217-markup"));
+    waitFor(orderJourneyTapping([&] { history->tab(OrderHistoryFilter::all)->openOrder(QStringLiteral("<b>mo-20261217-markup")); },
+        [&] { return dynamic_cast<MembershipOrderDetailPage *>(router()->currentPage()) != nullptr; }));
     waitFor([&] {
         auto *markup = dynamic_cast<MembershipOrderDetailPage *>(router()->currentPage());
         return markup && markup->facts() != nullptr;
     });
     auto *markup = dynamic_cast<MembershipOrderDetailPage *>(router()->currentPage());
-    EXPECT_EQ(orderFact(markup->facts(), QStringLiteral("订单编号")), QStringLiteral("<b>mo-20261217-markup"));
+    EXPECT_EQ(orderJourneyFact(markup->facts(), QStringLiteral("订单编号")), QStringLiteral("<b>mo-20261217-markup"));
     EXPECT_EQ(markup->facts()->heading(), QStringLiteral("会员购买 · 支付宝"));
     screenshot(QStringLiteral("membership-order-detail-markup"));
 
@@ -112,16 +125,16 @@ TEST_F(MembershipOrderDetailJourneyTest, ThePendingOrdersProgressWarnsAgainstPay
     auto *page = dynamic_cast<MembershipPurchaseProgressPage *>(router()->currentPage());
     waitFor([&] { return page->facts() != nullptr && !page->holder()->loading(); });
     EXPECT_EQ(page->scaffold()->appBar()->title(), QStringLiteral("开通进度"));
-    EXPECT_EQ(orderFact(page->facts(), QStringLiteral("支付状态")), QStringLiteral("结果待核验"));
-    EXPECT_EQ(orderFact(page->facts(), QStringLiteral("原实付")), QStringLiteral("金额信息待同步"));
+    EXPECT_EQ(orderJourneyFact(page->facts(), QStringLiteral("支付状态")), QStringLiteral("结果待核验"));
+    EXPECT_EQ(orderJourneyFact(page->facts(), QStringLiteral("原实付")), QStringLiteral("金额信息待同步"));
     EXPECT_FALSE(page->notices().isEmpty());
     EXPECT_TRUE(page->links().contains(QStringLiteral("查看订单详情")));
     EXPECT_TRUE(page->links().contains(QStringLiteral("返回会员中心")));
     EXPECT_FALSE(page->notices().join(u'\n').contains(QStringLiteral("保留原购买请求"))) << "no App Store request here";
     screenshot(QStringLiteral("membership-purchase-progress-pending"));
 
-    page->openLink(QStringLiteral("查看订单详情"));
-    waitFor([&] { return router()->currentLocation() == QStringLiteral("/membership/orders/mo-20261126-0014"); });
+    waitFor(orderJourneyTapping([&] { page->openLink(QStringLiteral("查看订单详情")); },
+        [&] { return router()->currentLocation() == QStringLiteral("/membership/orders/mo-20261126-0014"); }));
 
     // Without any purchase the page offers the one safe check.
     fireAndForget(router()->push(QStringLiteral("/membership/purchase-progress")));
