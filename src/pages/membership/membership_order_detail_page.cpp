@@ -10,6 +10,7 @@
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/membership/membership_order_facts.h"
+#include "pages/membership/membership_order_screen_body.h"
 #include "viewmodels/membership/membership_order_detail_holder.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 
@@ -27,13 +28,9 @@ MembershipOrderDetailPage::MembershipOrderDetailPage(std::shared_ptr<MembershipO
     , m_holder(std::move(holder))
 {
     setObjectName(QStringLiteral("membership-order-detail-page"));
-    m_body = new QWidget;
-    m_bodyLayout = new QVBoxLayout(m_body);
-    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_bodyLayout->setSpacing(MembershipViewStyle::standard().contentGap);
     MembershipPurchaseScaffoldOptions options;
     options.title = QStringLiteral("订单详情");
-    options.content = { m_body };
+    options.content = { m_body.widget() };
     options.onRefresh = [this]() -> QCoro::Task<void> { return m_holder->refresh(); };
     m_scaffold = new MembershipPurchaseScaffold(std::move(options));
     auto *layout = new QVBoxLayout(this);
@@ -61,46 +58,15 @@ void MembershipOrderDetailPage::setHolder(std::shared_ptr<MembershipOrderDetailH
 void MembershipOrderDetailPage::follow()
 {
     delete m_lifecycle;
-    const std::weak_ptr<MembershipOrderDetailHolder> weak = m_holder;
-    m_lifecycle = new MembershipReadLifecycle(this,
-        { .onRefresh =
-                [weak] {
-                    if (const auto holder = weak.lock())
-                        fireAndForget(holder->refresh());
-                },
-            .refreshOnResume = false,
-            .startObservation =
-                [weak](std::function<bool()> visible) {
-                    const auto holder = weak.lock();
-                    return holder ? holder->startObservation(std::move(visible)) : QVariant();
-                },
-            .stopObservation =
-                [weak](const QVariant &token) {
-                    if (const auto holder = weak.lock())
-                        holder->stopObservation(token);
-                } });
+    m_lifecycle = new MembershipReadLifecycle(this, membershipOrderLifecycle(m_holder));
     disconnect(m_holderChanged);
     m_holderChanged = connect(m_holder.get(), &StateHolderBase::stateChanged, this, &MembershipOrderDetailPage::render);
     render();
 }
 
-void MembershipOrderDetailPage::addNotice(const QString &title, const QString &body)
-{
-    m_bodyLayout->addWidget(new MembershipNotice(title, body));
-    m_notices.append(title + u'\n' + body);
-}
-
 void MembershipOrderDetailPage::render()
 {
-    // The old views may be the sender of the click that changed the holder: they go once control returns.
-    while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    m_notices.clear();
+    m_body.clear();
     m_facts = nullptr;
     m_primary = nullptr;
     const MembershipOrderDetailHolder &holder = *m_holder;
@@ -111,15 +77,15 @@ void MembershipOrderDetailPage::render()
                 fireAndForget(held->refresh());
         });
     m_feedback->setVisible(!m_feedback->isEmpty());
-    m_bodyLayout->addWidget(m_feedback);
+    m_body.addWidget(m_feedback);
 
     if (const std::optional<MembershipPurchaseOrder> &order = holder.order()) {
         if (holder.originalUnsynced())
-            addNotice(QStringLiteral("原订单待同步"), QStringLiteral("以上为最后已知原单事实，当前状态尚待核验。"));
+            m_body.addNotice(QStringLiteral("原订单待同步"), QStringLiteral("以上为最后已知原单事实，当前状态尚待核验。"));
         const QString id = order->orderId;
         m_facts = new MembershipOrderFacts(*order, [this, id] { copyMembershipOrder(this, id); });
-        m_bodyLayout->addWidget(m_facts);
-        addNotice(holder.controller() ? membershipOrderDisplayTitle(*holder.controller(), *order) : QString(), holder.stateMessage());
+        m_body.addWidget(m_facts);
+        m_body.addNotice(holder.controller() ? membershipOrderDisplayTitle(*holder.controller(), *order) : QString(), holder.stateMessage());
 
         const MembershipOrderPrimary primary = holder.primary();
         m_primary = new QPushButton(primary.label);
@@ -127,25 +93,25 @@ void MembershipOrderDetailPage::render()
         NuvoTheme::setButtonKind(m_primary, NuvoButtonKind::Filled);
         m_primary->setEnabled(primary.enabled);
         connect(m_primary, &QPushButton::clicked, this, &MembershipOrderDetailPage::runPrimary);
-        m_bodyLayout->addWidget(m_primary);
+        m_body.addWidget(m_primary);
 
         auto *progress = new QPushButton(QStringLiteral("查看原单进度"));
         progress->setObjectName(QStringLiteral("membership-order-progress"));
         NuvoTheme::setButtonKind(progress, NuvoButtonKind::Outlined);
         connect(progress, &QPushButton::clicked, this, [this] { openLink(QStringLiteral("查看原单进度")); });
-        m_bodyLayout->addWidget(progress);
+        m_body.addWidget(progress);
         for (const QString &title : { QStringLiteral("本单支持记录"), QStringLiteral("这笔订单需要帮助") }) {
-            m_bodyLayout->addWidget(new MembershipNavigationRow(
+            m_body.addWidget(new MembershipNavigationRow(
                 { .title = title, .subtitle = std::nullopt, .onTap = [this, title] { openLink(title); }, .settingsStyle = true }));
         }
     } else if (!read.loading()) {
-        addNotice(QStringLiteral("尚未获取本人订单"),
+        m_body.addNotice(QStringLiteral("尚未获取本人订单"),
             QStringLiteral("请确认当前账号并重新读取，不显示未核验的订单编号或金额。"));
     }
     auto *closing = new NuvoLabel(
         QStringLiteral("支付、交付、退款分别核对。退款申请或客服答复不等于到账；订单已交付也不保证该时段当前仍有效。"));
     closing->setWordWrap(true);
-    m_bodyLayout->addWidget(closing);
+    m_body.addWidget(closing);
 }
 
 void MembershipOrderDetailPage::openLink(const QString &title)
@@ -153,11 +119,11 @@ void MembershipOrderDetailPage::openLink(const QString &title)
     if (!m_navigation.open || !m_holder->order())
         return;
     const QString id = m_holder->order()->orderId;
-    if (title == QLatin1String("查看原单进度"))
+    if (title == QStringLiteral("查看原单进度"))
         m_navigation.open(AppRoutes::membershipProgressPath(id));
-    else if (title == QLatin1String("本单支持记录"))
+    else if (title == QStringLiteral("本单支持记录"))
         m_navigation.open(AppRoutes::membershipSupportHistoryPath(id));
-    else if (title == QLatin1String("这笔订单需要帮助"))
+    else if (title == QStringLiteral("这笔订单需要帮助"))
         m_navigation.open(membershipOrderHelpPath(id));
 }
 

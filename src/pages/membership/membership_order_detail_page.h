@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/membership/membership_purchase_scaffold.h"
+#include "pages/membership/membership_order_screen_body.h"
 
 #include <QPointer>
 #include <QString>
@@ -48,7 +49,7 @@ public:
     [[nodiscard]] MembershipOrderFacts *facts() const { return m_facts; }
     [[nodiscard]] QPushButton *primaryButton() const { return m_primary; }
     // Titles of the notices shown, top to bottom, each as "title\nbody".
-    [[nodiscard]] const QStringList &notices() const { return m_notices; }
+    [[nodiscard]] const QStringList &notices() const { return m_body.notices(); }
     // Runs the link of that title ("查看原单进度", "本单支持记录", "这笔订单需要帮助").
     void openLink(const QString &title);
 
@@ -58,17 +59,14 @@ private:
     void runPrimary();
     QCoro::Task<void> openOriginalConfirmation();
     QCoro::Task<void> openRepurchaseConfirmation();
-    void addNotice(const QString &title, const QString &body);
 
     std::shared_ptr<MembershipOrderDetailHolder> m_holder;
     MembershipOrderNavigation m_navigation;
     MembershipPurchaseScaffold *m_scaffold = nullptr;
     MembershipReadLifecycle *m_lifecycle = nullptr;
-    QWidget *m_body = nullptr;
-    QVBoxLayout *m_bodyLayout = nullptr;
+    MembershipOrderScreenBody m_body;
     MembershipReadFeedback *m_feedback = nullptr;
     MembershipOrderFacts *m_facts = nullptr;
     QPushButton *m_primary = nullptr;
-    QStringList m_notices;
     QMetaObject::Connection m_holderChanged;
 };

@@ -10,6 +10,7 @@
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/membership/membership_order_facts.h"
+#include "pages/membership/membership_order_screen_body.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 #include "viewmodels/membership/membership_purchase_progress_holder.h"
 
@@ -23,13 +24,9 @@ MembershipPurchaseProgressPage::MembershipPurchaseProgressPage(
     , m_holder(std::move(holder))
 {
     setObjectName(QStringLiteral("membership-purchase-progress-page"));
-    m_body = new QWidget;
-    m_bodyLayout = new QVBoxLayout(m_body);
-    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_bodyLayout->setSpacing(MembershipViewStyle::standard().contentGap);
     MembershipPurchaseScaffoldOptions options;
     options.title = QStringLiteral("开通进度");
-    options.content = { m_body };
+    options.content = { m_body.widget() };
     options.onRefresh = [this]() -> QCoro::Task<void> { return m_holder->refresh(); };
     // Going back leads to the center once a confirmed purchase of this page was seen.
     options.onBack = [this] {
@@ -64,33 +61,10 @@ void MembershipPurchaseProgressPage::setHolder(std::shared_ptr<MembershipPurchas
 void MembershipPurchaseProgressPage::follow()
 {
     delete m_lifecycle;
-    const std::weak_ptr<MembershipPurchaseProgressHolder> weak = m_holder;
-    m_lifecycle = new MembershipReadLifecycle(this,
-        { .onRefresh =
-                [weak] {
-                    if (const auto holder = weak.lock())
-                        fireAndForget(holder->refresh());
-                },
-            .refreshOnResume = false,
-            .startObservation =
-                [weak](std::function<bool()> visible) {
-                    const auto holder = weak.lock();
-                    return holder ? holder->startObservation(std::move(visible)) : QVariant();
-                },
-            .stopObservation =
-                [weak](const QVariant &token) {
-                    if (const auto holder = weak.lock())
-                        holder->stopObservation(token);
-                } });
+    m_lifecycle = new MembershipReadLifecycle(this, membershipOrderLifecycle(m_holder));
     disconnect(m_holderChanged);
     m_holderChanged = connect(m_holder.get(), &StateHolderBase::stateChanged, this, &MembershipPurchaseProgressPage::render);
     render();
-}
-
-void MembershipPurchaseProgressPage::addNotice(const QString &title, const QString &body)
-{
-    m_bodyLayout->addWidget(new MembershipNotice(title, body));
-    m_notices.append(title + u'\n' + body);
 }
 
 void MembershipPurchaseProgressPage::addButton(const QString &label, std::function<void()> action, bool enabled)
@@ -99,27 +73,20 @@ void MembershipPurchaseProgressPage::addButton(const QString &label, std::functi
     NuvoTheme::setButtonKind(button, NuvoButtonKind::Outlined);
     button->setEnabled(enabled);
     connect(button, &QPushButton::clicked, this, std::move(action));
-    m_bodyLayout->addWidget(button);
+    m_body.addWidget(button);
     m_links.append(label);
 }
 
 void MembershipPurchaseProgressPage::addRow(const QString &title, const std::optional<QString> &subtitle)
 {
-    m_bodyLayout->addWidget(new MembershipNavigationRow(
+    m_body.addWidget(new MembershipNavigationRow(
         { .title = title, .subtitle = subtitle, .onTap = [this, title] { openLink(title); }, .settingsStyle = true }));
     m_links.append(title);
 }
 
 void MembershipPurchaseProgressPage::render()
 {
-    while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    m_notices.clear();
+    m_body.clear();
     m_links.clear();
     m_facts = nullptr;
     const MembershipPurchaseProgressHolder &holder = *m_holder;
@@ -131,26 +98,26 @@ void MembershipPurchaseProgressPage::render()
     const NuvoTheme theme = NuvoTheme::light();
     heading->setFont(theme.text(NuvoTextRole::HeadlineMedium).font);
     heading->setWordWrap(true);
-    m_bodyLayout->addWidget(heading);
+    m_body.addWidget(heading);
     m_feedback = new MembershipReadFeedback(holder.loading(), holder.feedbackMessage(),
         [weak = std::weak_ptr(m_holder)] {
             if (const auto held = weak.lock())
                 fireAndForget(held->refresh());
         });
     m_feedback->setVisible(!m_feedback->isEmpty());
-    m_bodyLayout->addWidget(m_feedback);
-    addNotice(holder.noticeTitle(), holder.noticeBody());
+    m_body.addWidget(m_feedback);
+    m_body.addNotice(holder.noticeTitle(), holder.noticeBody());
     if (holder.applePendingRequest()) {
-        addNotice(QStringLiteral("保留原购买请求"),
+        m_body.addNotice(QStringLiteral("保留原购买请求"),
             QStringLiteral("Apple 已收到购买请求，仍需系统完成确认。未查到交易不代表请求被拒绝或取消，请勿再次付款。若审批已被拒绝但状态未"
                            "更新，请保留原单并查看购买帮助。"));
     }
     if (order) {
         const QString id = order->orderId;
         m_facts = new MembershipOrderFacts(*order, [this, id] { copyMembershipOrder(this, id); });
-        m_bodyLayout->addWidget(m_facts);
+        m_body.addWidget(m_facts);
         if (const std::optional<QString> unsynced = holder.unsyncedBody())
-            addNotice(QStringLiteral("原订单待同步"), *unsynced);
+            m_body.addNotice(QStringLiteral("原订单待同步"), *unsynced);
     }
     if (holder.activeConfirmed()) {
         for (const QString &title : { QStringLiteral("选择头像装扮"), QStringLiteral("挑选主页主题"), QStringLiteral("整理收藏分组") })
@@ -162,7 +129,7 @@ void MembershipPurchaseProgressPage::render()
     NuvoTheme::setButtonKind(m_primary, NuvoButtonKind::Filled);
     m_primary->setEnabled(primary.enabled);
     connect(m_primary, &QPushButton::clicked, this, &MembershipPurchaseProgressPage::runPrimary);
-    m_bodyLayout->addWidget(m_primary);
+    m_body.addWidget(m_primary);
     const std::shared_ptr<MembershipPurchaseController> &controller = holder.controller();
     if (const std::optional<QString> retry = holder.retryLabel()) {
         addButton(*retry, [weak = std::weak_ptr(m_holder)] {
@@ -174,12 +141,12 @@ void MembershipPurchaseProgressPage::render()
         addButton(QStringLiteral("查看订单详情"), [this] { openLink(QStringLiteral("查看订单详情")); });
     if (holder.showsIntervals())
         addRow(QStringLiteral("查看会员时段"), QStringLiteral("当前与未来时段分列，空档不补时、不重复购买"));
-    if (primary.label != QLatin1String("返回会员中心"))
+    if (primary.label != QStringLiteral("返回会员中心"))
         addButton(QStringLiteral("返回会员中心"), [this] { membershipOpenCenter(m_navigation.back); });
     addRow(QStringLiteral("购买帮助"));
     auto *closing = new NuvoLabel(QStringLiteral("自动查询有次数与时长限制，稍后可手动刷新同一原单。离开不会取消交易或重新付款。"));
     closing->setWordWrap(true);
-    m_bodyLayout->addWidget(closing);
+    m_body.addWidget(closing);
 
     if (m_holder->takeReturnRequest()) {
         QTimer::singleShot(0, this, [this, holder = m_holder] {
@@ -194,17 +161,17 @@ void MembershipPurchaseProgressPage::openLink(const QString &title)
     if (!m_navigation.open)
         return;
     const std::optional<MembershipPurchaseOrder> order = m_holder->order();
-    if (title == QLatin1String("查看订单详情") && order)
+    if (title == QStringLiteral("查看订单详情") && order)
         m_navigation.open(AppRoutes::membershipOrderPath(order->orderId));
-    else if (title == QLatin1String("选择头像装扮"))
+    else if (title == QStringLiteral("选择头像装扮"))
         m_navigation.open(QStringLiteral("/membership/appearance"));
-    else if (title == QLatin1String("挑选主页主题"))
+    else if (title == QStringLiteral("挑选主页主题"))
         m_navigation.open(QStringLiteral("/membership/themes"));
-    else if (title == QLatin1String("整理收藏分组"))
+    else if (title == QStringLiteral("整理收藏分组"))
         m_navigation.open(QStringLiteral("/mine/bookmark-groups"));
-    else if (title == QLatin1String("查看会员时段"))
+    else if (title == QStringLiteral("查看会员时段"))
         m_navigation.open(QStringLiteral("/membership/intervals"));
-    else if (title == QLatin1String("购买帮助")) {
+    else if (title == QStringLiteral("购买帮助")) {
         const std::optional<QString> help = m_holder->helpOrderId();
         m_navigation.open(help ? membershipOrderHelpPath(*help) : QStringLiteral("/membership/help"));
     }

@@ -23,7 +23,7 @@ public:
     [[nodiscard]] MembershipOrderFacts *facts() const { return m_facts; }
     [[nodiscard]] QPushButton *primaryButton() const { return m_primary; }
     [[nodiscard]] const QString &heading() const { return m_heading; }
-    [[nodiscard]] const QStringList &notices() const { return m_notices; }
+    [[nodiscard]] const QStringList &notices() const { return m_body.notices(); }
     // The labels of the buttons and rows under the primary button, top to bottom.
     [[nodiscard]] const QStringList &links() const { return m_links; }
     void openLink(const QString &title);
@@ -33,7 +33,6 @@ private:
     void render();
     void runPrimary();
     QCoro::Task<void> openOriginalConfirmation();
-    void addNotice(const QString &title, const QString &body);
     void addButton(const QString &label, std::function<void()> action, bool enabled = true);
     void addRow(const QString &title, const std::optional<QString> &subtitle = std::nullopt);
 
@@ -41,13 +40,11 @@ private:
     MembershipOrderNavigation m_navigation;
     MembershipPurchaseScaffold *m_scaffold = nullptr;
     MembershipReadLifecycle *m_lifecycle = nullptr;
-    QWidget *m_body = nullptr;
-    QVBoxLayout *m_bodyLayout = nullptr;
+    MembershipOrderScreenBody m_body;
     MembershipReadFeedback *m_feedback = nullptr;
     MembershipOrderFacts *m_facts = nullptr;
     QPushButton *m_primary = nullptr;
     QString m_heading;
-    QStringList m_notices;
     QStringList m_links;
     QMetaObject::Connection m_holderChanged;
 };

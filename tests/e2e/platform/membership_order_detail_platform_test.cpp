@@ -75,7 +75,8 @@ TEST_F(MembershipOrderDetailJourneyTest, AnOrderShowsItsVerifiedFactsAndLeadsToI
     screenshot(QStringLiteral("membership-order-detail"));
 
     waitFor(orderJourneyTapping([&] { page->openLink(QStringLiteral("这笔订单需要帮助")); },
-        [&] { return router()->currentLocation() == QStringLiteral("/membership/help?order_id=mo-20261124-0017"); }));
+        [&] { return router()->currentLocation().startsWith(QStringLiteral("/membership/help")); }));
+    EXPECT_EQ(router()->currentLocation(), QStringLiteral("/membership/help?order_id=mo-20261124-0017"));
     ASSERT_TRUE(router()->pop());
     waitFor([&] { return router()->currentPage() == page; });
 
