@@ -121,6 +121,20 @@ TEST_F(MembershipOrderDetailJourneyTest, ThePendingOrdersProgressWarnsAgainstPay
 {
     start();
     signInToHome(kFirstPhone, kSamplePassword);
+    // Without any purchase and before any order was read, the page offers the one safe check.
+    fireAndForget(router()->push(QStringLiteral("/membership/purchase-progress")));
+    waitFor([&] {
+        auto *none = dynamic_cast<MembershipPurchaseProgressPage *>(router()->currentPage());
+        return none && !none->holder()->orderId() && none->heading() == QStringLiteral("订单结果待核对");
+    });
+    auto *none = dynamic_cast<MembershipPurchaseProgressPage *>(router()->currentPage());
+    EXPECT_EQ(none->primaryButton()->text(), QStringLiteral("核对订单结果"));
+    EXPECT_TRUE(none->notices().contains(
+        QStringLiteral("请勿重复付款\n暂时无法确认本次订单处理结果，请先核对原操作，不要重新发起购买。")));
+    screenshot(QStringLiteral("membership-purchase-progress-none"));
+    ASSERT_TRUE(router()->pop());
+
+    // The progress of an order whose payment is still being verified.
     fireAndForget(router()->push(QStringLiteral("/membership/purchase-progress/mo-20261126-0014")));
     waitFor([&] { return dynamic_cast<MembershipPurchaseProgressPage *>(router()->currentPage()) != nullptr; });
     auto *page = dynamic_cast<MembershipPurchaseProgressPage *>(router()->currentPage());
@@ -136,16 +150,6 @@ TEST_F(MembershipOrderDetailJourneyTest, ThePendingOrdersProgressWarnsAgainstPay
 
     waitFor(orderJourneyTapping([&] { page->openLink(QStringLiteral("查看订单详情")); },
         [&] { return router()->currentLocation() == QStringLiteral("/membership/orders/mo-20261126-0014"); }));
-
-    // Without any purchase the page offers the one safe check.
-    fireAndForget(router()->push(QStringLiteral("/membership/purchase-progress")));
-    waitFor([&] {
-        auto *none = dynamic_cast<MembershipPurchaseProgressPage *>(router()->currentPage());
-        return none && !none->holder()->orderId() && none->heading() == QStringLiteral("订单结果待核对");
-    });
-    auto *none = dynamic_cast<MembershipPurchaseProgressPage *>(router()->currentPage());
-    EXPECT_EQ(none->primaryButton()->text(), QStringLiteral("核对订单结果"));
-    screenshot(QStringLiteral("membership-purchase-progress-none"));
 }
 
 } // namespace
