@@ -165,6 +165,12 @@ public:
     [[nodiscard]] std::optional<QString> membershipCenterMessage() const;
     [[nodiscard]] std::optional<QString> purchaseReadErrorMessage() const;
 
+    // Subscription management: the platform's own page, where it is available, and whether the App Store's
+    // service entries belong on the screens.
+    [[nodiscard]] bool canManage() const;
+    [[nodiscard]] QCoro::Task<void> manage();
+    [[nodiscard]] bool showAppleServiceEntries() const;
+
     // Checkout: plan, agreement, the confirmation the checkout screen captures, the purchase check and its trace.
     void selectPlan(const QString &code);
     void setAgreements(bool accepted);
@@ -260,6 +266,9 @@ private:
     QCoro::Task<bool> syncSubscriptionForPurchase(
         qint64 epoch, std::shared_ptr<MembershipCheckoutConfirmation> confirmation = {});
     // The purchase actions.
+    // The steps a purchase and a continuation share before they send: a result when they stop, none to go on.
+    QCoro::Task<std::optional<MembershipPurchaseActionResult>> preparePurchaseAction(
+        qint64 epoch, const std::function<bool()> &isCurrent, const char *viewChanged);
     MembershipPurchaseActionResult purchaseNotStarted(std::optional<QString> message = std::nullopt);
     [[nodiscard]] MembershipPurchaseActionResult interruptedPurchaseAction() const;
     [[nodiscard]] MembershipPurchaseActionResult purchaseActionResult(const QString &operationId) const;

@@ -167,14 +167,29 @@ struct PurchaseControllerFixture : ::testing::Test {
             payload["intent_policy"] = kFixedWindowIntentPolicy;
         PurchaseJournalRecord record { journalScope, PurchaseCommand(QStringLiteral("op-1"), payload),
             QStringLiteral("launch_requested"), QStringLiteral("o-1"), QStringLiteral("in-1"), {}, {}, {}, {}, {} };
+        storeJournalRecord(record);
+    }
+
+    void storeJournalRecord(const PurchaseJournalRecord &record)
+    {
         secureStore->setValue(purchaseJournalStorageKey(journalScope), QString::fromStdString(record.toJson().dump()));
     }
 
     [[nodiscard]] int requests(const QString &path) const { return net.server.requestCount(QStringLiteral("GET"), path); }
 
+    // Runs the task to its end (a failure is the test's to look at in the state), then lets what it started settle.
     void run(QCoro::Task<void> task)
     {
-        fireAndForget(std::move(task), [](std::exception_ptr) {});
+        auto done = std::make_shared<bool>(false);
+        fireAndForget(
+            [](QCoro::Task<void> inner, std::shared_ptr<bool> finished) -> QCoro::Task<void> {
+                try {
+                    co_await std::move(inner);
+                } catch (...) {
+                }
+                *finished = true;
+            }(std::move(task), done));
+        testsupport::runUntil([done] { return *done; });
         runUntilSettled();
     }
 
