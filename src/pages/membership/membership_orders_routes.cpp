@@ -1,6 +1,7 @@
 #include "pages/membership/membership_orders_routes.h"
 
 #include "constants/routes/route_state.h"
+#include "pages/membership/membership_order_detail_routes.h"
 #include "pages/membership/membership_order_pages.h"
 #include "routes/app_router.h"
 
@@ -13,4 +14,6 @@ void MembershipOrdersRoutes::registerPages(AppRouter &router, ProviderContainer 
     router.registerPage(QStringLiteral("/membership/orders"), [owner, providers](const RouteState &) -> QWidget * {
         return new MembershipPurchaseHistoryPage(*providers, owner);
     });
+    // One order's detail and the purchase progress.
+    MembershipOrderDetailRoutes::registerPages(router, container);
 }

@@ -1,0 +1,302 @@
+#include "viewmodels/membership/membership_order_detail_holder.h"
+
+#include "api/client/api_exception.h"
+#include "api/membership/membership_access_denial.h"
+#include "api/membership/membership_purchase_repository.h"
+#include "viewmodels/membership/membership_order_view_texts.h"
+#include "viewmodels/membership/membership_purchase_controller.h"
+
+MembershipOrderRead::MembershipOrderRead(
+    QString orderId, std::shared_ptr<MembershipPurchaseRepository> repository, bool signedIn)
+    : StateHolder<quint64>(0)
+    , m_orderId(std::move(orderId))
+    , m_repository(std::move(repository))
+    , m_signedIn(signedIn)
+{
+}
+
+void MembershipOrderRead::forget()
+{
+    m_lastKnown.reset();
+}
+
+bool MembershipOrderRead::transientFailure(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException &failure) {
+        const ApiExceptionType type = failure.type();
+        return type == ApiExceptionType::connection || type == ApiExceptionType::timeout
+            || type == ApiExceptionType::server || failure.statusCode().value_or(0) >= 500;
+    } catch (...) {
+        return false;
+    }
+}
+
+QCoro::Task<void> MembershipOrderRead::reload()
+{
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    setState(state() + 1);
+    QPointer<MembershipOrderRead> self(this);
+    std::optional<MembershipPurchaseOrder> answer;
+    std::exception_ptr failure;
+    try {
+        if (!m_signedIn || !m_repository)
+            throw ApiException(ApiExceptionType::unauthorized, QStringLiteral("请登录后查看购买记录"));
+        answer = co_await m_repository->loadOrder(m_orderId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_loading = false;
+    m_error = failure;
+    m_value = answer;
+    if (answer)
+        m_lastKnown = answer;
+    else if (!transientFailure(failure))
+        m_lastKnown.reset();
+    setState(state() + 1);
+}
+
+namespace MembershipOrderRules {
+
+bool pendingRestore(const MembershipPurchaseController &controller)
+{
+    return controller.hasPendingRestore();
+}
+
+bool unresolvedOfOrder(const MembershipPurchaseController &controller, const QString &orderId)
+{
+    const std::optional<PurchaseJournalRecord> &record = controller.coordinator().state().record;
+    return controller.coordinator().hasUnresolved() && record && record->orderId == orderId && !pendingRestore(controller);
+}
+
+bool readDenied(const std::exception_ptr &error)
+{
+    return isMembershipAccessDenial(error);
+}
+
+bool readyToContinue(const MembershipPurchaseController &controller, const QString &orderId)
+{
+    const PurchaseCoordinatorState &original = controller.coordinator().state();
+    return original.order && original.order->orderId == orderId && original.orderFresh && original.order->canContinue
+        && original.order->stage == QLatin1String("ready_to_launch") && !controller.originalPaymentWindowExpired();
+}
+
+QCoro::Task<bool> prepareOriginal(std::shared_ptr<MembershipPurchaseController> controller, MembershipPurchaseOrder order)
+{
+    const QString id = order.orderId;
+    if (controller->coordinator().hasUnresolved()) {
+        if (!unresolvedOfOrder(*controller, id))
+            co_return false;
+        co_await controller->refreshOrder(id);
+    } else if (!co_await controller->adoptOriginalOrder(std::move(order))) {
+        co_return false;
+    }
+    co_return readyToContinue(*controller, id);
+}
+
+} // namespace MembershipOrderRules
+
+MembershipOrderDetailHolder::MembershipOrderDetailHolder(QString orderId,
+    std::shared_ptr<MembershipPurchaseRepository> repository, std::shared_ptr<MembershipPurchaseController> controller,
+    bool signedIn)
+    : StateHolder<quint64>(0)
+    , m_read(std::make_unique<MembershipOrderRead>(std::move(orderId), std::move(repository), signedIn))
+    , m_controller(std::move(controller))
+    , m_signedIn(signedIn)
+{
+    connect(m_read.get(), &StateHolderBase::stateChanged, this, [this] {
+        choose();
+        changed();
+    });
+    if (m_controller) {
+        connect(m_controller.get(), &StateHolderBase::stateChanged, this, [this] {
+            choose();
+            changed();
+        });
+        connect(&m_controller->coordinator(), &StateHolderBase::stateChanged, this, [this] {
+            choose();
+            changed();
+        });
+    }
+}
+
+MembershipOrderDetailHolder::~MembershipOrderDetailHolder() = default;
+
+bool MembershipOrderDetailHolder::owned() const
+{
+    return m_controller && m_controller->ownsOrderDisplay(orderId());
+}
+
+bool MembershipOrderDetailHolder::coordinatorOrder() const
+{
+    if (!m_controller)
+        return false;
+    const std::optional<MembershipPurchaseOrder> &held = m_controller->coordinator().state().order;
+    return held && held->orderId == orderId();
+}
+
+void MembershipOrderDetailHolder::choose()
+{
+    if (!m_controller || !owned())
+        return;
+    const PurchaseCoordinatorState &original = m_controller->coordinator().state();
+    if (coordinatorOrder() && original.orderFresh && !m_read->failed())
+        m_read->adopt(*original.order);
+    if (original.orderReadId == orderId() && original.orderReadDenied)
+        m_read->forget();
+}
+
+bool MembershipOrderDetailHolder::factsFresh() const
+{
+    if (!m_read->holdsValue())
+        return false;
+    return !coordinatorOrder() || m_controller->coordinator().state().orderFresh;
+}
+
+std::optional<MembershipOrderState> MembershipOrderDetailHolder::displayState() const
+{
+    if (!order())
+        return std::nullopt;
+    if (!m_controller)
+        return order()->purchaseState();
+    return MembershipOrderTexts::displayState(*m_controller, *order());
+}
+
+bool MembershipOrderDetailHolder::canViewConfirmation() const
+{
+    if (!order() || !m_controller || !factsFresh() || !MembershipOrderTexts::plainPurchase(*order())
+        || displayState() != MembershipOrderState::awaitingPayment)
+        return false;
+    if (coordinatorOrder() && m_controller->originalPaymentWindowExpired())
+        return false;
+    if (MembershipOrderRules::unresolvedOfOrder(*m_controller, order()->orderId))
+        return true;
+    return m_controller->canAdoptOriginalOrder(*order());
+}
+
+bool MembershipOrderDetailHolder::canRepurchase() const
+{
+    return order() && m_controller && coordinatorOrder() && factsFresh() && MembershipOrderTexts::plainPurchase(*order())
+        && displayState() == MembershipOrderState::closedUnpaid && m_controller->canStartNewPurchaseAfterClosed();
+}
+
+MembershipOrderPrimary MembershipOrderDetailHolder::primary() const
+{
+    MembershipOrderPrimary primary;
+    primary.enabled = !m_controller || (!m_controller->busy() && !m_controller->refreshing());
+    const auto choose = [&primary](const char16_t *label, MembershipOrderAction action) {
+        primary.label = QString::fromUtf16(label);
+        primary.action = action;
+        return primary;
+    };
+    if (!factsFresh() || !order())
+        return choose(u"重新核对订单", MembershipOrderAction::refresh);
+    if (!MembershipOrderTexts::plainPurchase(*order())) {
+        if (order()->kind == OrderKind::freeTrial && order()->refund == RefundState::none)
+            return choose(u"刷新试用开通进度", MembershipOrderAction::reconcile);
+        return choose(u"刷新订单", MembershipOrderAction::reconcile);
+    }
+    switch (*displayState()) {
+    case MembershipOrderState::succeeded:
+        return choose(u"返回会员中心", MembershipOrderAction::openCenter);
+    case MembershipOrderState::awaitingPayment:
+        if (canViewConfirmation())
+            return choose(u"查看购买确认", MembershipOrderAction::openOriginalConfirmation);
+        return choose(u"重新核对购买条件", MembershipOrderAction::recheckConditions);
+    case MembershipOrderState::closedUnpaid:
+        if (canRepurchase())
+            return choose(u"重新购买", MembershipOrderAction::openRepurchase);
+        return choose(u"重新核对购买条件", MembershipOrderAction::recheckConditions);
+    case MembershipOrderState::entitlementProcessing:
+        return choose(u"核对开通结果", MembershipOrderAction::reconcile);
+    default:
+        break;
+    }
+    if (coordinatorOrder() && m_controller->coordinator().hasKnownCancellation())
+        return choose(u"同步取消结果", MembershipOrderAction::reconcile);
+    return choose(u"核对支付结果", MembershipOrderAction::reconcile);
+}
+
+std::optional<QString> MembershipOrderDetailHolder::feedbackMessage() const
+{
+    if (m_read->failed()) {
+        return order() ? QStringLiteral("订单暂时无法同步，保留最后已知结果；请重试。")
+                       : QStringLiteral("订单暂时无法读取，请重试或核对账号权限。");
+    }
+    return m_controller ? m_controller->message() : std::nullopt;
+}
+
+bool MembershipOrderDetailHolder::originalUnsynced() const
+{
+    if (!owned())
+        return false;
+    const PurchaseCoordinatorState &original = m_controller->coordinator().state();
+    return original.orderReadId == orderId() && !original.orderFresh;
+}
+
+QString MembershipOrderDetailHolder::stateMessage() const
+{
+    if (!order() || !m_controller)
+        return {};
+    return MembershipOrderTexts::stateMessage(*m_controller, *order(), *displayState());
+}
+
+QCoro::Task<void> MembershipOrderDetailHolder::refresh()
+{
+    QPointer<MembershipOrderDetailHolder> self(this);
+    const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
+    co_await m_read->reload();
+    if (self && controller && owned())
+        co_await controller->refreshOrder(orderId());
+}
+
+QCoro::Task<void> MembershipOrderDetailHolder::reconcile()
+{
+    QPointer<MembershipOrderDetailHolder> self(this);
+    const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
+    if (controller) {
+        if (coordinatorOrder() && controller->canCheckPaymentResult())
+            co_await controller->checkPaymentResult();
+        else
+            co_await controller->reconcileOrder(orderId());
+    }
+    if (self)
+        co_await refresh();
+}
+
+QCoro::Task<void> MembershipOrderDetailHolder::recheckConditions()
+{
+    QPointer<MembershipOrderDetailHolder> self(this);
+    const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
+    if (controller)
+        co_await controller->refresh();
+    if (self)
+        co_await refresh();
+}
+
+QCoro::Task<bool> MembershipOrderDetailHolder::prepareOriginalConfirmation()
+{
+    const std::optional<MembershipPurchaseOrder> shown = order();
+    if (!shown || !m_controller || m_controller->busy() || m_controller->refreshing())
+        co_return false;
+    co_return co_await MembershipOrderRules::prepareOriginal(m_controller, *shown);
+}
+
+QVariant MembershipOrderDetailHolder::startObservation(std::function<bool()> visible)
+{
+    if (!m_signedIn || !owned())
+        return {};
+    const QString id = orderId();
+    const std::optional<quint64> token = m_controller->startObserving(id, std::move(visible));
+    return token ? QVariant::fromValue(*token) : QVariant();
+}
+
+void MembershipOrderDetailHolder::stopObservation(const QVariant &token)
+{
+    if (m_controller && token.isValid())
+        m_controller->stopObserving(token.value<quint64>());
+}

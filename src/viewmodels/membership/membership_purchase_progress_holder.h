@@ -1,0 +1,72 @@
+#pragma once
+
+#include "viewmodels/membership/membership_order_detail_holder.h"
+
+// The holder behind "开通进度": one purchase followed from payment to its final order. An order the controller
+// owns, or no order at all, comes from the purchase coordinator and is observed; any other order is foreign and
+// read from the server on request only.
+class MembershipPurchaseProgressHolder final : public StateHolder<quint64> {
+    Q_OBJECT
+
+public:
+    MembershipPurchaseProgressHolder(std::optional<QString> orderId, bool returnToCenter,
+        std::shared_ptr<MembershipPurchaseRepository> repository, std::shared_ptr<MembershipPurchaseController> controller,
+        bool signedIn);
+    ~MembershipPurchaseProgressHolder() override;
+
+    [[nodiscard]] const std::optional<QString> &orderId() const { return m_orderId; }
+    [[nodiscard]] bool returnToCenter() const { return m_returnToCenter; }
+    [[nodiscard]] const std::shared_ptr<MembershipPurchaseController> &controller() const { return m_controller; }
+    [[nodiscard]] bool foreign() const;
+    [[nodiscard]] std::optional<MembershipPurchaseOrder> order() const;
+    [[nodiscard]] bool fresh() const;
+    [[nodiscard]] bool activeConfirmed() const;
+    [[nodiscard]] bool deliveredVerified() const;
+    // Once a verified, delivered, unrefunded order of this page was seen, back leads to the center.
+    [[nodiscard]] bool backToCenter() const { return m_confirmed; }
+    [[nodiscard]] bool applePendingRequest() const;
+    [[nodiscard]] std::optional<QString> helpOrderId() const;
+    [[nodiscard]] MembershipOrderState displayState() const;
+    [[nodiscard]] bool plainPurchase() const;
+    [[nodiscard]] bool canViewConfirmation() const;
+    [[nodiscard]] bool canRepurchase() const;
+
+    // The heading without an order, by the journal; none where the label of displayState() heads the page.
+    [[nodiscard]] std::optional<QString> headingWithoutOrder() const;
+    [[nodiscard]] QString noticeTitle() const;
+    [[nodiscard]] QString noticeBody() const;
+    [[nodiscard]] MembershipOrderPrimary primary() const;
+    [[nodiscard]] bool loading() const;
+    [[nodiscard]] std::optional<QString> feedbackMessage() const;
+    // "原订单待同步"'s body for an order that is not fresh, else none.
+    [[nodiscard]] std::optional<QString> unsyncedBody() const;
+    // "重试支付准备" or "重试订单确认" when the original's stored write can be repeated, else none.
+    [[nodiscard]] std::optional<QString> retryLabel() const;
+    [[nodiscard]] bool showsIntervals() const;
+
+    [[nodiscard]] QCoro::Task<void> refresh();
+    [[nodiscard]] QCoro::Task<void> reconcile();
+    [[nodiscard]] QCoro::Task<void> retryOriginal();
+    [[nodiscard]] QCoro::Task<bool> prepareOriginalConfirmation();
+    // A confirmed active purchase asks to return to the center; true once, when the page should schedule it.
+    [[nodiscard]] bool takeReturnRequest();
+    // The scheduled return may still go: the same order, confirmed active, the controller idle.
+    [[nodiscard]] bool returnStillDue() const;
+
+    [[nodiscard]] QVariant startObservation(std::function<bool()> visible);
+    void stopObservation(const QVariant &token);
+
+private:
+    void update();
+    [[nodiscard]] std::optional<QString> journalStage() const;
+    [[nodiscard]] const MembershipStatus *currentMembership() const;
+
+    std::optional<QString> m_orderId;
+    bool m_returnToCenter;
+    std::shared_ptr<MembershipPurchaseController> m_controller;
+    bool m_signedIn;
+    std::unique_ptr<MembershipOrderRead> m_read; // the foreign order's reads
+    bool m_confirmed = false;
+    bool m_returnScheduled = false;
+    std::optional<QString> m_returnOrderId;
+};
