@@ -1,0 +1,138 @@
+#pragma once
+
+#include "api/membership/membership_money.h"
+#include "viewmodels/common/screen_state_holder.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class MembershipDisplayCatalogStore;
+class MembershipPurchaseController;
+
+// One cycle card of the checkout: its plan code, label, price line and whether it is the selected plan and may
+// be chosen.
+struct MembershipCheckoutCycleCard final {
+    QString code;
+    QString label;
+    QString price;
+    bool selected = false;
+    bool enabled = false;
+
+    friend bool operator==(const MembershipCheckoutCycleCard &, const MembershipCheckoutCycleCard &) = default;
+};
+
+// A read feedback line of the checkout: loading, the message (none for no message) and whether it offers a retry.
+struct MembershipCheckoutFeedback final {
+    bool loading = false;
+    std::optional<QString> message;
+    bool retry = false;
+
+    [[nodiscard]] bool isEmpty() const { return !loading && !message; }
+    friend bool operator==(const MembershipCheckoutFeedback &, const MembershipCheckoutFeedback &) = default;
+};
+
+// The catalog revision, plan code and display price a price signature compares by value.
+struct MembershipCheckoutPriceSignature final {
+    QString catalogRevision;
+    QString planCode;
+    std::optional<qint64> minorUnits;
+    std::optional<QString> currency;
+
+    friend bool operator==(const MembershipCheckoutPriceSignature &, const MembershipCheckoutPriceSignature &) = default;
+};
+
+// The state of the checkout screen on "/membership/purchase" over the session's purchase controller and display
+// catalog store: the route's cycle, applied once per controller after its first completed refresh and never over
+// a card the user chose; the page refresh; the catalog listener; and everything the screen shows, computed from
+// the controller, its coordinator and the store. Off iOS the screen is display-only: cycles, prices, the original
+// order and help, and no purchase control. Its state is a counter raised on every change the screen must see.
+class MembershipCheckoutPageState final : public ScreenStateHolder<quint64> {
+    Q_OBJECT
+
+public:
+    // cycle: the route's query "cycle" ("month", "quarter", "year" or a plan code; anything else presets nothing).
+    MembershipCheckoutPageState(std::optional<QString> cycle, ScreenAction::IdentityReader identity);
+    ~MembershipCheckoutPageState() override;
+
+    // The session's controller and store; a new one replaces the one followed.
+    void setController(std::shared_ptr<MembershipPurchaseController> controller);
+    void setStore(std::shared_ptr<MembershipDisplayCatalogStore> store);
+    // Whether the screen still is the visible route and the controller the session's (checked after each wait).
+    void setOwnsVisibleRoute(std::function<bool()> owns) { m_ownsVisibleRoute = std::move(owns); }
+    void setAccountLabel(std::optional<QString> label);
+
+    [[nodiscard]] const std::shared_ptr<MembershipPurchaseController> &controller() const { return m_controller; }
+    [[nodiscard]] const std::shared_ptr<MembershipDisplayCatalogStore> &store() const { return m_store; }
+
+    // Actions.
+    QCoro::Task<void> refresh();
+    QCoro::Task<void> refreshPrices();
+    // A card tap: the card's plan becomes the controller's selected plan.
+    void choosePlan(const QString &code);
+
+    // What the screen shows.
+    [[nodiscard]] bool isIos() const;
+    [[nodiscard]] bool isWeb() const;
+    [[nodiscard]] bool pageRefreshing() const;
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] QString accountTitle() const;
+    [[nodiscard]] MembershipCheckoutFeedback controllerFeedback() const;
+    [[nodiscard]] MembershipCheckoutFeedback catalogFeedback() const;
+    [[nodiscard]] QList<MembershipCheckoutCycleCard> cycleCards() const;
+    // The three lines of the original order's notice, when there is an original order.
+    [[nodiscard]] std::optional<QString> originalOrderText() const;
+    // The display price does not yet agree with the original order.
+    [[nodiscard]] bool showsOriginalMismatch() const;
+    // The quote fact's value, when a quote is shown, and whether it disagrees with the display.
+    [[nodiscard]] std::optional<QString> quotePriceLabel() const;
+    [[nodiscard]] bool showsQuoteMismatch() const;
+    [[nodiscard]] std::optional<QString> unavailableLine() const;
+    [[nodiscard]] QString footerLine() const;
+    // The order of the row "核对已有原订单", when there is one.
+    [[nodiscard]] std::optional<QString> reviewOrderId() const;
+    [[nodiscard]] QString helpLocation() const;
+    [[nodiscard]] std::optional<MembershipCheckoutPriceSignature> priceSignature(const QString &planCode) const;
+
+    // The plan code of a route cycle, or none.
+    [[nodiscard]] static std::optional<QString> planCodeForCycle(const std::optional<QString> &cycle);
+    // mm:ss of the whole seconds, clamped to 0 to 15 minutes.
+    [[nodiscard]] static QString remainingLabel(std::chrono::milliseconds remaining);
+    // "CNY 18.00", or "金额信息待同步" without money.
+    [[nodiscard]] static QString moneyLabel(const std::optional<MembershipMoney> &money);
+    // The display price of the plan, or "价格暂不可用".
+    [[nodiscard]] QString price(const QString &planCode) const;
+
+protected:
+    void showActionError(const QString &message) override;
+
+private:
+    void changed();
+    void storeChanged();
+    [[nodiscard]] bool hasPendingRestore() const;
+    [[nodiscard]] std::optional<QString> entryReason() const;
+    [[nodiscard]] bool displayReadyForPurchase() const;
+    [[nodiscard]] bool displayReadyForOriginal() const;
+    [[nodiscard]] bool ownsVisibleRoute() const { return !m_ownsVisibleRoute || m_ownsVisibleRoute(); }
+
+    std::optional<QString> m_cycle;
+    ScreenAction::IdentityReader m_identity;
+    std::shared_ptr<MembershipPurchaseController> m_controller;
+    std::shared_ptr<MembershipDisplayCatalogStore> m_store;
+    std::function<bool()> m_ownsVisibleRoute;
+    std::optional<QString> m_accountLabel;
+    const MembershipPurchaseController *m_planApplied = nullptr;
+    const MembershipPurchaseController *m_refreshingController = nullptr;
+    bool m_purchaseChecked = false;
+    std::optional<MembershipCheckoutPriceSignature> m_lastPriceSignature;
+    QMetaObject::Connection m_controllerChanged;
+    QMetaObject::Connection m_coordinatorChanged;
+    QMetaObject::Connection m_storeChanged;
+};
