@@ -2,6 +2,7 @@
 
 #include "api/membership/membership_display_catalog.h"
 #include "services/payment/purchase_coordinator.h"
+#include "viewmodels/membership/membership_checkout_dialogs.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 
@@ -241,8 +242,7 @@ bool MembershipCheckoutPageState::pageRefreshing() const
 
 bool MembershipCheckoutPageState::hasPendingRestore() const
 {
-    const std::optional<PurchaseJournalRecord> &record = m_controller->coordinator().state().record;
-    return record && record->unresolved() && PurchaseCoordinator::isRestoreCommand(record->command);
+    return MembershipCheckoutOrderFacts::of(*m_controller).pendingRestore;
 }
 
 bool MembershipCheckoutPageState::displayReadyForPurchase() const
