@@ -6,6 +6,8 @@
 #include "api/legal_module.h"
 #include "api/me_module.h"
 #include "api/membership_module.h"
+#include "api/membership_orders_module.h"
+#include "api/membership_support_module.h"
 #include "api/onboarding_module.h"
 #include "api/activity_module.h"
 #include "api/announcement_module.h"
@@ -34,6 +36,8 @@ std::vector<std::unique_ptr<ServerModule>> createServerModules()
     modules.push_back(std::make_unique<NotificationModule>());
     modules.push_back(std::make_unique<MeModule>());
     modules.push_back(std::make_unique<MembershipModule>());
+    modules.push_back(std::make_unique<MembershipOrdersModule>());
+    modules.push_back(std::make_unique<MembershipSupportModule>());
     modules.push_back(std::make_unique<CompanionModule>());
     modules.push_back(std::make_unique<CommunityModule>());
     modules.push_back(std::make_unique<CreatorModule>());

@@ -25,6 +25,9 @@
 #include "pages/membership/membership_checkout_routes.h"
 #include "pages/membership/membership_appearance_routes.h"
 #include "pages/membership/membership_info_routes.h"
+#include "pages/membership/membership_orders_routes.h"
+#include "pages/membership/membership_support_history_routes.h"
+#include "pages/membership/membership_support_routes.h"
 #include "pages/auth/auth_page_routes.h"
 #include "pages/auth/onboarding_page_routes.h"
 #include "pages/community/community_report_tasks_page.h"
@@ -152,6 +155,9 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("membership-checkout"), &MembershipCheckoutRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("membership-appearance"), &MembershipAppearanceRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("membership-info"), &MembershipInfoRoutes::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("membership-orders"), &MembershipOrdersRoutes::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("membership-support-history"), &MembershipSupportHistoryRoutes::registerPages);
+    AppPageRegistry::addRegistrar(QStringLiteral("membership-support-form"), &MembershipSupportRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("auth"), [](AppRouter &router, ProviderContainer &container) {
         AuthPageRoutes::registerPages(router, container, Clock::system());
     });

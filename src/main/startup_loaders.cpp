@@ -19,6 +19,7 @@
 #include "platform/storage/json_file_preferences_store.h"
 #include "platform/storage/keychain_secure_store.h"
 #include "providers/provider_container.h"
+#include "services/payment/support_journal.h"
 #include "services/chat_cache/chat_read_cache_providers.h"
 #include "services/companion/companion_installation.h"
 #include "stores/companion/companion_preferences.h"
@@ -200,6 +201,8 @@ QCoro::Task<std::unique_ptr<QWidget>> StartupLoaders::loadApplication()
         // Held by the container's overrides, which outlive every value built from them.
         qnUserManagerProvider.overrideWith([userManager](Ref &) { return userManager.get(); }),
         requestPolicyBindings(),
+        // The support forms' journal outlives the process in the same store as the session.
+        membershipSupportSecureStoreProvider.overrideWithValue(deps.secureStore),
     };
     if (deps.diagnostics)
         overrides.push_back(diagnosticErrorsProvider.overrideWithValue(deps.diagnostics));

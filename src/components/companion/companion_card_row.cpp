@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr int kCardBlockGap = 10;
-constexpr int kCardButtonHeight = 32;
-constexpr int kCardButtonInset = 14;
+constexpr int kCompanionCardBlockGap = 10;
+constexpr int kCompanionCardButtonHeight = 32;
+constexpr int kCompanionCardButtonInset = 14;
 
 } // namespace
 
@@ -37,9 +37,9 @@ CompanionCardRowLayout companionCardRowLayout(const QRect &row, const CompanionC
         layout.lines << QRect(inner.x(), y, inner.width(), height);
         y += height;
     }
-    y += kCardBlockGap;
-    const int buttonWidth = QFontMetrics(style.cardButton).horizontalAdvance(card.button) + 2 * kCardButtonInset;
-    layout.button = QRect(inner.x(), y, std::min(buttonWidth, inner.width()), kCardButtonHeight);
+    y += kCompanionCardBlockGap;
+    const int buttonWidth = QFontMetrics(style.cardButton).horizontalAdvance(card.button) + 2 * kCompanionCardButtonInset;
+    layout.button = QRect(inner.x(), y, std::min(buttonWidth, inner.width()), kCompanionCardButtonHeight);
     layout.card.setBottom(layout.button.bottom() + style.panelPadding);
     return layout;
 }

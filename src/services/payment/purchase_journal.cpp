@@ -2,8 +2,8 @@
 
 #include "api/membership/membership_purchase_read.h"
 #include "api/membership/membership_status.h"
+#include "async/keyed_serial_queues.h"
 #include "platform/storage/secure_store.h"
-#include "services/payment/keyed_serial_queues.h"
 #include "utils/json_read.h"
 
 #include <QHashFunctions>

@@ -3,7 +3,7 @@
 #include "api/membership/membership_purchase_read.h"
 #include "api/membership/membership_status.h"
 #include "platform/storage/secure_store.h"
-#include "services/payment/keyed_serial_queues.h"
+#include "async/keyed_serial_queues.h"
 #include "utils/client_error.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"

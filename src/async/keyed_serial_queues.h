@@ -12,30 +12,30 @@
 #include <memory>
 #include <type_traits>
 
-// Per storage key, the queue of that key's operations, held only while some are queued or running. Operations
-// on one key run one at a time in call order; a failure reaches its own caller only and never blocks the next;
-// different keys never wait for each other. The journals keep one for the whole process.
+// One serial queue per key, held only while it has jobs queued or running: a job starts after every earlier job
+// of its key settled, whatever their outcome; jobs of different keys run independently. The caller sees its own
+// job's result or failure. For the stores whose keys must not interleave (one journal record per key).
 class KeyedSerialQueues final {
 public:
-    template<typename T> [[nodiscard]] QCoro::Task<T> run(QString key, std::function<QCoro::Task<T>()> action)
+    template<typename T> QCoro::Task<T> run(QString key, std::function<QCoro::Task<T>()> job)
     {
         std::shared_ptr<SerialQueue> queue = m_queues.value(key);
         if (!queue) {
             queue = std::make_shared<SerialQueue>();
             m_queues.insert(key, queue);
         }
-        return runInTurn<T>(this, std::move(key), std::move(queue), std::move(action));
+        return runQueued<T>(this, std::move(key), std::move(queue), std::move(job));
     }
 
-    // Keys with operations still queued or running.
+    // Keys with jobs queued or running.
     [[nodiscard]] int busyKeyCount() const { return int(m_queues.size()); }
 
 private:
     template<typename T>
-    static QCoro::Task<T> runInTurn(
-        KeyedSerialQueues *self, QString key, std::shared_ptr<SerialQueue> queue, std::function<QCoro::Task<T>()> action)
+    static QCoro::Task<T> runQueued(
+        KeyedSerialQueues *self, QString key, std::shared_ptr<SerialQueue> queue, std::function<QCoro::Task<T>()> job)
     {
-        auto turn = queue->enqueue<T>(std::move(action));
+        auto turn = queue->enqueue<T>(std::move(job));
         const auto forget = qScopeGuard([self, &key, &queue] {
             if (self->m_queues.value(key) == queue && queue->pending() == 0)
                 self->m_queues.remove(key);

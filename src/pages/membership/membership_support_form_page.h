@@ -1,0 +1,77 @@
+#pragma once
+
+#include "components/membership/membership_purchase_scaffold.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+class MembershipReadLifecycle;
+class MembershipSupportFormController;
+class MembershipSupportFormPageState;
+class NuvoLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QVBoxLayout;
+class RouteNavigator;
+
+// The support form: a new question ("购买帮助", on "/membership/help") or a supplement to one ("补充原问题"). It
+// shows the controller of its form key, keeps an unsent draft from being left by accident, links one of the
+// user's orders through the order picker, and sends through the controller.
+class MembershipSupportFormPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Navigation {
+        MembershipRouteNavigation back;
+        std::function<QPointer<RouteNavigator>()> navigator; // of guarded pushes and modals, looked up when used
+        std::function<void(const QString &)> replace;
+    };
+
+    MembershipSupportFormPage(std::unique_ptr<MembershipSupportFormPageState> state, Navigation navigation,
+        QWidget *parent = nullptr);
+    ~MembershipSupportFormPage() override;
+
+    [[nodiscard]] MembershipSupportFormPageState &state() const { return *m_state; }
+    [[nodiscard]] QPlainTextEdit *messageField() const { return m_field; }
+    [[nodiscard]] MembershipPurchaseScaffold *frame() const { return m_frame; }
+
+    void setNavigation(Navigation navigation);
+    void leave();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void render();
+    void scheduleRender();
+    void renderTop(MembershipSupportFormController &controller);
+    void renderBottom(MembershipSupportFormController &controller);
+    void syncField(MembershipSupportFormController &controller);
+    void push(const QString &location);
+    [[nodiscard]] QPointer<RouteNavigator> navigator() const;
+    QCoro::Task<void> runLeave();
+    QCoro::Task<void> runSubmit();
+    QCoro::Task<void> runChooseOrder();
+
+    std::unique_ptr<MembershipSupportFormPageState> m_state;
+    Navigation m_navigation;
+    MembershipPurchaseScaffold *m_frame = nullptr;
+    QWidget *m_top = nullptr;
+    QVBoxLayout *m_topRows = nullptr;
+    QWidget *m_fieldCard = nullptr;
+    QPlainTextEdit *m_field = nullptr;
+    NuvoLabel *m_counter = nullptr;
+    NuvoLabel *m_validation = nullptr;
+    QWidget *m_bottom = nullptr;
+    QVBoxLayout *m_bottomRows = nullptr;
+    MembershipReadLifecycle *m_lifecycle = nullptr;
+    const MembershipSupportFormController *m_lifecycleFor = nullptr;
+    bool m_syncing = false;
+    bool m_renderScheduled = false;
+};

@@ -1,0 +1,43 @@
+#include "pages/membership/membership_support_routes.h"
+
+#include "constants/routes/route_state.h"
+#include "pages/membership/membership_route_navigation.h"
+#include "pages/membership/membership_support_form_page.h"
+#include "routes/app_router.h"
+#include "viewmodels/membership/membership_support_form_page_state.h"
+
+#include <QUrlQuery>
+
+QWidget *MembershipSupportRoutes::formPage(
+    QPointer<AppRouter> router, ProviderContainer &container, std::optional<QString> orderId, std::optional<QString> requestId)
+{
+    auto state = std::make_unique<MembershipSupportFormPageState>(container, SupportFormKey(std::move(orderId), std::move(requestId)));
+    auto *page = new MembershipSupportFormPage(std::move(state), {});
+    MembershipSupportFormPage::Navigation bound;
+    bound.back = membershipRouterNavigation(router, page);
+    const QPointer<QWidget> shown(page);
+    bound.navigator = [router, shown] {
+        return router && shown ? QPointer<RouteNavigator>(router->navigatorOf(shown)) : QPointer<RouteNavigator>();
+    };
+    bound.replace = [router](const QString &location) {
+        if (router)
+            router->replace(location);
+    };
+    page->setNavigation(std::move(bound));
+    return page;
+}
+
+void MembershipSupportRoutes::registerPages(AppRouter &router, ProviderContainer &container)
+{
+    QPointer<AppRouter> owner(&router);
+    ProviderContainer *providers = &container;
+    router.registerPage(QStringLiteral("/membership/help"), [owner, providers](const RouteState &route) -> QWidget * {
+        std::optional<QString> orderId;
+        if (route.query.hasQueryItem(QStringLiteral("order_id"))) {
+            const QString value = route.query.queryItemValue(QStringLiteral("order_id"), QUrl::FullyDecoded);
+            if (!value.isEmpty())
+                orderId = value;
+        }
+        return formPage(owner, *providers, std::move(orderId), std::nullopt);
+    });
+}

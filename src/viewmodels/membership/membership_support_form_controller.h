@@ -1,0 +1,145 @@
+#pragma once
+
+#include "api/membership/membership_purchase_order.h"
+#include "api/membership/membership_support_message.h"
+#include "api/membership/membership_support_records.h"
+#include "platform/session/session_identity.h"
+#include "providers/state_holder.h"
+#include "services/payment/support_journal.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class MembershipPurchaseRepository;
+class MembershipSupportRepository;
+
+// Where the last command of a form stands: nothing sent by this form, journaled without a final answer,
+// confirmed by the service, or refused by it.
+enum class SupportSubmissionPhase { editing, unknown, accepted, rejected };
+
+// The text a failed support read or send shows: a denial, support switched off (50304), a conflict (409), else
+// the retry text.
+[[nodiscard]] QString membershipSupportErrorText(const std::exception_ptr &error);
+
+// One support form: a new question (optionally about one order) or a supplement to one question. It reads the
+// capabilities, the question supplemented, the linked order and the journaled command; holds the draft, the
+// topic and the order; and sends journal-first: the command is stored before it leaves, every resend uses the
+// same operation id, an uncertain outcome is settled by reading the operation back, and the record goes only
+// after a terminal answer. Reads and sends never throw for service or journal failures: they become state.
+// Every result that arrives after dispose() or for another session is dropped. The state is a counter raised on
+// every change the screens draw.
+class MembershipSupportFormController final : public StateHolder<quint64> {
+    Q_OBJECT
+
+public:
+    struct Dependencies {
+        std::shared_ptr<MembershipSupportRepository> support;
+        std::shared_ptr<MembershipPurchaseRepository> purchases;
+        std::shared_ptr<SupportJournal> journal;
+        SupportJournalScope journalScope;
+        // The session at construction, and a reader of the current one.
+        SessionIdentity identity;
+        std::function<SessionIdentity()> currentIdentity;
+        // A UUID v4 text per command.
+        std::function<QString()> newOperationId;
+    };
+
+    explicit MembershipSupportFormController(Dependencies dependencies);
+    ~MembershipSupportFormController() override;
+
+    [[nodiscard]] const SupportFormKey &formKey() const { return m_journalScope.formKey(); }
+    [[nodiscard]] bool isSupplement() const { return formKey().requestId().has_value(); }
+    [[nodiscard]] bool signedIn() const { return m_signedIn; }
+    [[nodiscard]] const std::optional<SupportCapabilities> &capabilities() const { return m_capabilities; }
+    [[nodiscard]] const std::optional<SupportRequest> &request() const { return m_request; }
+    [[nodiscard]] const std::optional<MembershipPurchaseOrder> &order() const { return m_order; }
+    [[nodiscard]] std::optional<SupportTopic> topic() const { return m_topic; }
+    [[nodiscard]] const QString &message() const { return m_message; }
+    [[nodiscard]] const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    [[nodiscard]] const std::optional<QString> &orderId() const { return m_orderId; }
+    [[nodiscard]] const std::optional<SupportReceipt> &receipt() const { return m_receipt; }
+    [[nodiscard]] SupportSubmissionPhase phase() const { return m_phase; }
+    [[nodiscard]] const std::optional<SupportCommand> &pendingCommand() const { return m_pendingCommand; }
+    [[nodiscard]] bool loading() const { return m_loading; }
+    [[nodiscard]] bool submitting() const { return m_submitting; }
+    [[nodiscard]] bool journalReady() const { return m_journalReady; }
+    [[nodiscard]] bool capabilitiesReady() const { return m_capabilitiesReady; }
+    [[nodiscard]] bool accessDenied() const { return m_accessDenied; }
+    [[nodiscard]] bool orderVerified() const { return m_orderVerified; }
+    [[nodiscard]] bool operationNotFound() const { return m_operationNotFound; }
+    [[nodiscard]] bool requestReady() const { return m_requestReady; }
+    [[nodiscard]] bool disposed() const { return m_disposed; }
+
+    [[nodiscard]] bool authorized() const;
+    [[nodiscard]] bool editable() const;
+    [[nodiscard]] bool hasDraft() const { return !m_message.isEmpty(); }
+    [[nodiscard]] int graphemeCount() const;
+    [[nodiscard]] std::optional<QString> validationMessage() const;
+    [[nodiscard]] bool canSubmit() const;
+    [[nodiscard]] bool canRetryOriginal() const;
+
+    QCoro::Task<void> refresh();
+    void selectTopic(SupportTopic topic);
+    void setMessage(const QString &text);
+    void discardDraft();
+    QCoro::Task<void> selectOrder(QString orderId);
+    QCoro::Task<void> submit();
+    // The receipt screen's check of the pending command.
+    QCoro::Task<void> recheck();
+    // The same command again (same operation id and body) after the service did not know it.
+    QCoro::Task<void> retryOriginal();
+    void dispose();
+
+private:
+    [[nodiscard]] bool current() const;
+    void changed();
+    QCoro::Task<bool> readForm();
+    QCoro::Task<void> readJournal();
+    QCoro::Task<void> loadOrder(QString orderId);
+    void withholdPrivateData();
+    QCoro::Task<void> sendPending();
+    // The answer applied to the command: the failure of the answer or of its check, else none.
+    struct Settled {
+        std::exception_ptr failure;
+    };
+    QCoro::Task<Settled> settle(QCoro::Task<SupportOperation> answer, SupportCommand command);
+    QCoro::Task<void> accept(SupportOperation operation, SupportCommand command);
+    QCoro::Task<void> queryPending();
+    QCoro::Task<void> clearTerminal();
+
+    std::shared_ptr<MembershipSupportRepository> m_support;
+    std::shared_ptr<MembershipPurchaseRepository> m_purchases;
+    std::shared_ptr<SupportJournal> m_journal;
+    SupportJournalScope m_journalScope;
+    SessionIdentity m_identity;
+    std::function<SessionIdentity()> m_currentIdentity;
+    std::function<QString()> m_newOperationId;
+    bool m_signedIn = false;
+
+    std::optional<SupportCapabilities> m_capabilities;
+    std::optional<SupportRequest> m_request;
+    std::optional<MembershipPurchaseOrder> m_order;
+    std::optional<SupportTopic> m_topic;
+    QString m_message;
+    std::optional<QString> m_errorMessage;
+    std::optional<QString> m_orderId;
+    std::optional<SupportReceipt> m_receipt;
+    SupportSubmissionPhase m_phase = SupportSubmissionPhase::editing;
+    std::optional<SupportCommand> m_pendingCommand;
+    bool m_loading = false;
+    bool m_submitting = false;
+    bool m_journalReady = false;
+    bool m_capabilitiesReady = false;
+    bool m_accessDenied = false;
+    bool m_orderVerified = false;
+    bool m_disposed = false;
+    bool m_operationNotFound = false;
+    bool m_requestReady = false;
+    quint64 m_changes = 0;
+};

@@ -1,0 +1,205 @@
+#include "viewmodels/membership/membership_support_history_controller.h"
+
+#include "api/membership/membership_support_records.h"
+#include "api/membership/membership_access_denial.h"
+#include "api/membership/membership_support_repository.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
+#include "viewmodels/membership/membership_support_form_controller.h"
+
+#include <QPointer>
+
+#include <stdexcept>
+
+namespace {
+
+// A read that belongs to an older session, a disposed controller or an older generation: it ends without a trace.
+struct SupportHistoryReadDropped final : std::runtime_error {
+    SupportHistoryReadDropped()
+        : std::runtime_error("a support history read was overtaken")
+    {
+    }
+};
+
+// The service answered that querying is switched off.
+struct SupportHistoryQueryOff final : std::runtime_error {
+    SupportHistoryQueryOff()
+        : std::runtime_error("support querying is switched off")
+    {
+    }
+};
+
+template<class E> bool supportHistoryErrorIs(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const E &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+MembershipSupportHistoryController::MembershipSupportHistoryController(
+    std::shared_ptr<MembershipSupportRepository> repository, MembershipSupportReadScope scope, std::optional<QString> orderId)
+    : ScreenStateHolder(MembershipSupportHistoryState {},
+        [reader = scope.currentSessionScope] { return reader ? reader().identity : SessionIdentity {}; })
+    , m_repository(std::move(repository))
+    , m_scope(std::move(scope))
+{
+    MembershipSupportHistoryState initial;
+    initial.signedIn = m_scope.signedIn;
+    initial.orderId = std::move(orderId);
+    setState(initial);
+
+    const QPointer<MembershipSupportHistoryController> self(this);
+    PagedStore::Options options;
+    // A question listed again on a later page keeps its first place with the later content.
+    options.repeats = PagedStore::Repeats::LatestContent;
+    options.load = [self](PageRequest request) -> QCoro::Task<PagedPage> {
+        if (!self)
+            throw SupportHistoryReadDropped();
+        const qint64 generation = self->state().readGeneration;
+        const std::optional<QString> orderId = self->state().orderId;
+        const std::shared_ptr<MembershipSupportRepository> repository = self->m_repository;
+        auto stale = [self, generation] { return !self || !self->current() || self->state().readGeneration != generation; };
+
+        auto reading = repository->loadCapabilities();
+        const SupportCapabilities capabilities = co_await std::move(reading);
+        if (stale())
+            throw SupportHistoryReadDropped();
+        self->m_lastQueryEnabled = capabilities.queryEnabled;
+        if (!capabilities.queryEnabled)
+            throw SupportHistoryQueryOff();
+
+        auto listing = repository->listRequests(request.cursor, orderId);
+        const SupportPage answer = co_await std::move(listing);
+        if (stale())
+            throw SupportHistoryReadDropped();
+        if (orderId) {
+            for (const SupportRequest &item : answer.items) {
+                if (item.orderId != orderId)
+                    throwMembershipSupportDataError();
+            }
+        }
+        if (request.cursor && answer.nextCursor == request.cursor)
+            throwMembershipSupportDataError();
+
+        PagedPage page;
+        page.items.reserve(answer.items.size());
+        for (const SupportRequest &item : answer.items)
+            page.items.append(PagedItem { item.requestId, QVariant::fromValue(item) });
+        if (answer.hasMore)
+            page.nextCursor = answer.nextCursor;
+        co_return page;
+    };
+    m_list = std::make_shared<PagedStore>(std::move(options));
+}
+
+MembershipSupportHistoryController::~MembershipSupportHistoryController()
+{
+    dispose();
+}
+
+QList<SupportRequest> MembershipSupportHistoryController::items() const
+{
+    QList<SupportRequest> shown;
+    for (const PagedItem &row : m_list->items()) {
+        if (const auto *item = pagedValue<SupportRequest>(row.value))
+            shown.append(*item);
+    }
+    return shown;
+}
+
+bool MembershipSupportHistoryController::current() const
+{
+    return !state().disposed && m_scope.holds();
+}
+
+QCoro::Task<void> MembershipSupportHistoryController::refresh()
+{
+    return load(false);
+}
+
+QCoro::Task<void> MembershipSupportHistoryController::loadMore()
+{
+    return load(true);
+}
+
+void MembershipSupportHistoryController::dispose()
+{
+    if (state().disposed)
+        return;
+    MembershipSupportHistoryState next = state();
+    next.disposed = true;
+    setState(next);
+}
+
+void MembershipSupportHistoryController::showActionError(const QString &message)
+{
+    MembershipSupportHistoryState next = state();
+    next.errorMessage = message;
+    setState(next);
+}
+
+void MembershipSupportHistoryController::emptyList()
+{
+    const QList<PagedItem> rows = m_list->items();
+    for (const PagedItem &row : rows)
+        m_list->removeKey(row.key);
+}
+
+QCoro::Task<void> MembershipSupportHistoryController::load(bool more)
+{
+    const MembershipSupportHistoryState &now = state();
+    if (!current() || now.loading || now.loadingMore)
+        co_return;
+    if (more && !(now.hasMore && now.nextCursor))
+        co_return;
+    if (!now.signedIn) {
+        showActionError(kSignInText);
+        co_return;
+    }
+    MembershipSupportHistoryState started = now;
+    const qint64 generation = ++started.readGeneration;
+    (more ? started.loadingMore : started.loading) = true;
+    setState(started);
+
+    const QPointer<MembershipSupportHistoryController> self(this);
+    auto settling = more ? m_list->moreSettled() : m_list->reloadFirstPageSettled();
+    co_await std::move(settling);
+    if (!self || !self->current() || self->state().readGeneration != generation)
+        co_return;
+
+    const std::exception_ptr error = more ? m_list->lastPageError() : m_list->firstPageError();
+    MembershipSupportHistoryState next = state();
+    next.loading = false;
+    next.loadingMore = false;
+    if (supportHistoryErrorIs<SupportHistoryReadDropped>(error)) {
+        setState(next);
+        co_return;
+    }
+    next.queryEnabled = m_lastQueryEnabled;
+    if (supportHistoryErrorIs<SupportHistoryQueryOff>(error)) {
+        emptyList();
+        next.hasMore = false;
+        next.nextCursor.reset();
+        next.errorMessage = kQueryOffText;
+    } else if (error) {
+        next.errorMessage = membershipSupportErrorText(error);
+        if (isMembershipAccessDenial(error)) {
+            emptyList();
+            next.hasMore = false;
+            next.nextCursor.reset();
+        }
+    } else {
+        next.nextCursor = m_list->nextCursor();
+        next.hasMore = next.nextCursor.has_value();
+        next.errorMessage.reset();
+    }
+    setState(next);
+}

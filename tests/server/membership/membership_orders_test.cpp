@@ -1,0 +1,70 @@
+#include "support/platform_harness.h"
+
+#include <gtest/gtest.h>
+
+using namespace servertest;
+
+namespace {
+
+class MembershipOrdersTest : public ::testing::Test {
+protected:
+    Answer get(const QString &path, qint64 userId = 10001) { return harness.call("GET", path, nullptr, harness.tokenFor(userId)); }
+
+    PlatformHarness harness;
+};
+
+TEST_F(MembershipOrdersTest, OrdersComeInPagesOfTheirFilterNewestFirst)
+{
+    QStringList ids;
+    QString cursor;
+    int pages = 0;
+    do {
+        QString path = QStringLiteral("/api/v1/me/payment-orders?filter=all&limit=20");
+        if (!cursor.isEmpty())
+            path += QStringLiteral("&cursor=") + cursor;
+        const Json page = get(path).data();
+        for (const Json &order : page["items"])
+            ids.append(json::string(order, "order_id").value_or(QString()));
+        cursor = page["has_more"] == true ? json::string(page, "next_cursor").value_or(QString()) : QString();
+        EXPECT_EQ(page["has_more"] == true, !cursor.isEmpty());
+        ++pages;
+    } while (!cursor.isEmpty() && pages < 5);
+    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(ids.size(), 26);
+    EXPECT_EQ(ids.removeDuplicates(), 0);
+    EXPECT_EQ(ids.front(), QStringLiteral("mo-20261219-0001"));
+    EXPECT_TRUE(ids.contains(QStringLiteral("<b>mo-20261217-markup")));
+
+    const struct {
+        const char *filter;
+        size_t count;
+    } filters[] = { { "pending", 6 }, { "paid", 19 }, { "trial", 2 }, { "refunded", 3 } };
+    for (const auto &row : filters) {
+        SCOPED_TRACE(row.filter);
+        const Json page = get(QStringLiteral("/api/v1/me/payment-orders?filter=%1&limit=20").arg(QLatin1String(row.filter))).data();
+        EXPECT_EQ(page["items"].size(), row.count);
+        EXPECT_EQ(page["has_more"], false);
+        EXPECT_TRUE(page["next_cursor"].is_null());
+    }
+    // Another account has none; a bad filter or limit is refused.
+    EXPECT_EQ(get(QStringLiteral("/api/v1/me/payment-orders?filter=all&limit=20"), 10002).data()["items"], Json::array());
+    EXPECT_EQ(get(QStringLiteral("/api/v1/me/payment-orders?filter=done&limit=20")).code(), 40001);
+    EXPECT_EQ(get(QStringLiteral("/api/v1/me/payment-orders?filter=all&limit=0")).code(), 40001);
+    EXPECT_EQ(harness.call("GET", QStringLiteral("/api/v1/me/payment-orders?filter=all&limit=20")).code(), 40101);
+}
+
+TEST_F(MembershipOrdersTest, OneOrderIsReadByItsEncodedIdForItsOwnerOnly)
+{
+    const Json markup = get(QStringLiteral("/api/v1/me/payment-orders/%3Cb%3Emo-20261217-markup")).data();
+    EXPECT_EQ(markup["order_id"], "<b>mo-20261217-markup");
+    EXPECT_EQ(markup["stage"], "<b>已完成</b>");
+    EXPECT_EQ(markup["amount"], (Json { { "minor_units", 990 }, { "currency", "CNY" } }));
+    const Json partial = get(QStringLiteral("/api/v1/me/payment-orders/mo-20261210-0007")).data();
+    EXPECT_EQ(partial["refund"], "partial");
+    EXPECT_EQ(partial["refunded_amount"]["minor_units"], 1600);
+    EXPECT_TRUE(get(QStringLiteral("/api/v1/me/payment-orders/mo-20261219-0001")).data()["amount"].is_null());
+    EXPECT_EQ(get(QStringLiteral("/api/v1/me/payment-orders/mo-20261210-0007"), 10002).status, 404);
+    EXPECT_EQ(get(QStringLiteral("/api/v1/me/payment-orders/mo-none")).status, 404);
+}
+
+} // namespace
