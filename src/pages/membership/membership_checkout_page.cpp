@@ -4,12 +4,14 @@
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/membership/membership_navigation_row.h"
+#include "components/membership/membership_order_labels.h"
 #include "components/membership/membership_read_lifecycle.h"
 #include "components/membership/membership_shared_views.h"
 #include "components/membership/membership_view_style.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
 #include "viewmodels/membership/membership_checkout_page_state.h"
+#include "api/membership/membership_purchase_order.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 
 #include <QAccessible>
@@ -163,14 +165,15 @@ QWidget *MembershipCheckoutPage::buildCards()
 {
     auto *cards = new CheckoutCycleCards(m_state->isIos());
     for (const MembershipCheckoutCycleCard &card : m_state->cycleCards()) {
-        auto *button = new QPushButton(card.label + u'\n' + card.price);
+        const QString price = card.price ? membershipMoneyLabel(card.price) : QStringLiteral("价格暂不可用");
+        auto *button = new QPushButton(card.label + u'\n' + price);
         button->setObjectName(QStringLiteral("membership-checkout-cycle"));
         button->setCheckable(true);
         button->setChecked(card.selected);
         button->setEnabled(card.enabled);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(checkoutCardSheet(card.selected));
-        button->setAccessibleName(card.label + QStringLiteral("，") + card.price);
+        button->setAccessibleName(card.label + QStringLiteral("，") + price);
         const std::weak_ptr<MembershipCheckoutPageState> state = m_state;
         connect(button, &QPushButton::clicked, this, [state, code = card.code, button, selected = card.selected] {
             button->setChecked(selected);
@@ -228,14 +231,16 @@ void MembershipCheckoutPage::render()
     if (!state.isIos())
         m_bodyLayout->addWidget(new MembershipNotice(QStringLiteral("会员购买仅支持 iOS"),
             QStringLiteral("当前平台可查看会员周期与价格、已有权益及历史订单；实际购买请使用原生 iOS App。")));
-    if (const std::optional<QString> original = state.originalOrderText())
-        m_bodyLayout->addWidget(new MembershipNotice(QStringLiteral("原购买确认内容"), *original));
+    if (const MembershipPurchaseOrder *original = state.originalOrder())
+        m_bodyLayout->addWidget(new MembershipNotice(QStringLiteral("原购买确认内容"),
+            membershipProductTitle(original->productId) + QStringLiteral(" · ") + membershipChannelName(original->channel)
+                + u'\n' + membershipMoneyLabel(original->confirmationPrice) + u'\n' + state.originalWindowLine()));
     if (state.showsOriginalMismatch())
         m_bodyLayout->addWidget(new MembershipReadFeedback(false,
             QStringLiteral("展示价格与原购买确认内容尚未一致，请重新获取价格并核对原单"),
             retry(&MembershipCheckoutPageState::refreshPrices)));
-    if (const std::optional<QString> quote = state.quotePriceLabel()) {
-        m_bodyLayout->addWidget(new MembershipFact(QStringLiteral("本次购买报价"), *quote));
+    if (const PurchaseQuote *quote = state.shownQuote()) {
+        m_bodyLayout->addWidget(new MembershipFact(QStringLiteral("本次购买报价"), membershipMoneyLabel(quote->price)));
         if (state.showsQuoteMismatch())
             m_bodyLayout->addWidget(new MembershipReadFeedback(
                 false, QStringLiteral("展示价格与本次购买报价尚未一致，请重新核对价格并确认")));

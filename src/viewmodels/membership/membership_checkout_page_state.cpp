@@ -15,30 +15,6 @@ namespace {
 
 const char *const kCheckoutPlanCodes[] = { kMembershipMonthPlan, kMembershipQuarterPlan, kMembershipYearPlan };
 
-QString checkoutPlanLabel(const QString &code)
-{
-    if (code == QLatin1String(kMembershipMonthPlan))
-        return QStringLiteral("月会员");
-    if (code == QLatin1String(kMembershipQuarterPlan))
-        return QStringLiteral("季会员");
-    if (code == QLatin1String(kMembershipYearPlan))
-        return QStringLiteral("年会员");
-    return QStringLiteral("会员购买");
-}
-
-QString checkoutChannelLabel(PaymentChannel channel)
-{
-    switch (channel) {
-    case PaymentChannel::appleIap:
-        return QStringLiteral("Apple");
-    case PaymentChannel::wechatApp:
-        return QStringLiteral("微信支付");
-    case PaymentChannel::alipayApp:
-        return QStringLiteral("支付宝");
-    }
-    return QStringLiteral("Apple");
-}
-
 template<class Controller> void selectControllerPlan(Controller &controller, const QString &code)
 {
     if constexpr (requires { controller.selectPlan(code); })
@@ -140,16 +116,11 @@ QString MembershipCheckoutPageState::remainingLabel(std::chrono::milliseconds re
     return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString MembershipCheckoutPageState::moneyLabel(const std::optional<MembershipMoney> &money)
+std::optional<MembershipMoney> MembershipCheckoutPageState::price(const QString &planCode) const
 {
-    return money ? MembershipDisplayCatalogStore::priceText(*money) : QStringLiteral("金额信息待同步");
-}
-
-QString MembershipCheckoutPageState::price(const QString &planCode) const
-{
-    const std::optional<MembershipDisplayCatalog> &catalog = m_store ? m_store->state().catalog : std::nullopt;
-    const std::optional<MembershipMoney> money = catalog ? catalog->priceFor(planCode) : std::nullopt;
-    return money ? moneyLabel(money) : QStringLiteral("价格暂不可用");
+    if (!m_store || !m_store->state().catalog)
+        return std::nullopt;
+    return m_store->state().catalog->priceFor(planCode);
 }
 
 std::optional<MembershipCheckoutPriceSignature> MembershipCheckoutPageState::priceSignature(const QString &planCode) const
@@ -314,40 +285,39 @@ QList<MembershipCheckoutCycleCard> MembershipCheckoutPageState::cycleCards() con
     return cards;
 }
 
-std::optional<QString> MembershipCheckoutPageState::originalOrderText() const
+const MembershipPurchaseOrder *MembershipCheckoutPageState::originalOrder() const
 {
     if (!m_controller || !m_controller->coordinator().hasUnresolved())
-        return std::nullopt;
+        return nullptr;
     const std::optional<MembershipPurchaseOrder> &order = m_controller->coordinator().state().order;
-    if (!order)
-        return std::nullopt;
-    const std::optional<std::chrono::milliseconds> remaining = m_controller->originalPaymentRemaining();
-    QString window;
+    return order ? &*order : nullptr;
+}
+
+QString MembershipCheckoutPageState::originalWindowLine() const
+{
+    const std::optional<std::chrono::milliseconds> remaining = m_controller ? m_controller->originalPaymentRemaining() : std::nullopt;
     if (!remaining)
-        window = QStringLiteral("同一原订单只有在确认没有未决系统尝试后才能继续。");
-    else if (m_controller->originalPaymentWindowExpired())
-        window = QStringLiteral("原订单续付时间已结束，请核对原付款结果，不要重复付款。");
-    else
-        window = QStringLiteral("原订单可在剩余 ") + remainingLabel(*remaining) + QStringLiteral(" 内继续付款。超过时间需重新购买。");
-    return checkoutPlanLabel(order->productId) + QStringLiteral(" · ") + checkoutChannelLabel(order->channel) + u'\n'
-        + moneyLabel(order->confirmationPrice) + u'\n' + window;
+        return QStringLiteral("同一原订单只有在确认没有未决系统尝试后才能继续。");
+    if (m_controller->originalPaymentWindowExpired())
+        return QStringLiteral("原订单续付时间已结束，请核对原付款结果，不要重复付款。");
+    return QStringLiteral("原订单可在剩余 ") + remainingLabel(*remaining) + QStringLiteral(" 内继续付款。超过时间需重新购买。");
 }
 
 bool MembershipCheckoutPageState::showsOriginalMismatch() const
 {
-    return m_store && !m_store->state().loading && originalOrderText() && !displayReadyForOriginal();
+    return m_store && !m_store->state().loading && originalOrder() && !displayReadyForOriginal();
 }
 
-std::optional<QString> MembershipCheckoutPageState::quotePriceLabel() const
+const PurchaseQuote *MembershipCheckoutPageState::shownQuote() const
 {
     if (!m_controller || m_controller->coordinator().hasUnresolved() || !m_controller->quote())
-        return std::nullopt;
-    return moneyLabel(m_controller->quote()->price);
+        return nullptr;
+    return &*m_controller->quote();
 }
 
 bool MembershipCheckoutPageState::showsQuoteMismatch() const
 {
-    return quotePriceLabel() && m_store && !m_store->state().loading && !displayReadyForPurchase();
+    return shownQuote() && m_store && !m_store->state().loading && !displayReadyForPurchase();
 }
 
 std::optional<QString> MembershipCheckoutPageState::unavailableLine() const

@@ -15,14 +15,16 @@
 #include <optional>
 
 class MembershipDisplayCatalogStore;
+struct MembershipPurchaseOrder;
+struct PurchaseQuote;
 class MembershipPurchaseController;
 
-// One cycle card of the checkout: its plan code, label, price line and whether it is the selected plan and may
+// One cycle card of the checkout: its plan code, label, display price and whether it is the selected plan and may
 // be chosen.
 struct MembershipCheckoutCycleCard final {
     QString code;
     QString label;
-    QString price;
+    std::optional<MembershipMoney> price; // none: no display price
     bool selected = false;
     bool enabled = false;
 
@@ -87,12 +89,13 @@ public:
     [[nodiscard]] MembershipCheckoutFeedback controllerFeedback() const;
     [[nodiscard]] MembershipCheckoutFeedback catalogFeedback() const;
     [[nodiscard]] QList<MembershipCheckoutCycleCard> cycleCards() const;
-    // The three lines of the original order's notice, when there is an original order.
-    [[nodiscard]] std::optional<QString> originalOrderText() const;
+    // The original order the notice "原购买确认内容" shows, and its payment window line.
+    [[nodiscard]] const MembershipPurchaseOrder *originalOrder() const;
+    [[nodiscard]] QString originalWindowLine() const;
     // The display price does not yet agree with the original order.
     [[nodiscard]] bool showsOriginalMismatch() const;
-    // The quote fact's value, when a quote is shown, and whether it disagrees with the display.
-    [[nodiscard]] std::optional<QString> quotePriceLabel() const;
+    // The quote the fact "本次购买报价" shows, and whether it disagrees with the display.
+    [[nodiscard]] const PurchaseQuote *shownQuote() const;
     [[nodiscard]] bool showsQuoteMismatch() const;
     [[nodiscard]] std::optional<QString> unavailableLine() const;
     [[nodiscard]] QString footerLine() const;
@@ -105,10 +108,8 @@ public:
     [[nodiscard]] static std::optional<QString> planCodeForCycle(const std::optional<QString> &cycle);
     // mm:ss of the whole seconds, clamped to 0 to 15 minutes.
     [[nodiscard]] static QString remainingLabel(std::chrono::milliseconds remaining);
-    // "CNY 18.00", or "金额信息待同步" without money.
-    [[nodiscard]] static QString moneyLabel(const std::optional<MembershipMoney> &money);
-    // The display price of the plan, or "价格暂不可用".
-    [[nodiscard]] QString price(const QString &planCode) const;
+    // The display price of the plan, when the catalog has one.
+    [[nodiscard]] std::optional<MembershipMoney> price(const QString &planCode) const;
 
 protected:
     void showActionError(const QString &message) override;

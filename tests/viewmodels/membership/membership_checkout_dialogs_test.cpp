@@ -160,8 +160,6 @@ TEST(MembershipCheckoutPageStateTest, TheRouteCycleAndTheRemainingTimeAreRead)
     EXPECT_EQ(MembershipCheckoutPageState::remainingLabel(milliseconds(20 * 60'000)), QStringLiteral("15:00"));
     EXPECT_EQ(MembershipCheckoutPageState::remainingLabel(milliseconds(-5'000)), QStringLiteral("00:00"));
     EXPECT_EQ(MembershipCheckoutPageState::remainingLabel(milliseconds(65'999)), QStringLiteral("01:05"));
-    EXPECT_EQ(MembershipCheckoutPageState::moneyLabel(MembershipMoney::make(5, QStringLiteral("CNY"))), QStringLiteral("CNY 0.05"));
-    EXPECT_EQ(MembershipCheckoutPageState::moneyLabel(std::nullopt), QStringLiteral("金额信息待同步"));
 }
 
 } // namespace
