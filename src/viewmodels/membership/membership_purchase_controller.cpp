@@ -27,6 +27,7 @@ MembershipPurchaseController::MembershipPurchaseController(Dependencies dependen
     , m_preflight(std::move(dependencies.preflight))
     , m_readableLegalVersions(std::move(dependencies.readableLegalVersions))
     , m_selectedChannel(m_platform == MembershipPlatform::ios ? PaymentChannel::appleIap : PaymentChannel::wechatApp)
+    , m_environmentProofLoader(std::move(dependencies.environmentProofLoader))
 {
     if (m_store) {
         const QPointer<MembershipPurchaseController> self(this);
@@ -119,11 +120,7 @@ void MembershipPurchaseController::coordinatorChanged()
         m_seenPrivateEpoch = privateEpoch();
         forgetPurchaseState();
     }
-    if (m_actionOperationId && original().record && original().record->command.operationId() == *m_actionOperationId
-        && !original().record->unresolved()) {
-        m_actionMessage.reset();
-        m_actionOperationId.reset();
-    }
+    clearResolvedPurchaseActionMessage();
     changed();
     startOriginalSync();
 }
@@ -132,11 +129,14 @@ void MembershipPurchaseController::forgetPurchaseState()
 {
     m_originalSyncPending = false;
     m_purchaseMessage.reset();
+    m_restoreAccessError = nullptr;
+    m_restoreAccessOperationId.reset();
     m_actionMessage.reset();
     m_actionOperationId.reset();
     m_quote.reset();
     m_agreementsAccepted = false;
     ++m_confirmationGeneration;
+    m_checkoutConfirmation.reset();
     ++m_readGeneration;
     clearPurchaseMembership();
     m_membershipVerified = false;

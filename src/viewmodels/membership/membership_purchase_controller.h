@@ -2,6 +2,7 @@
 
 #include "api/membership/membership_purchase_catalog.h"
 #include "api/membership/membership_purchase_enums.h"
+#include "api/membership/membership_money.h"
 #include "api/membership/membership_status.h"
 #include "async/completer.h"
 #include "providers/state_holder.h"
@@ -19,11 +20,39 @@
 #include <memory>
 #include <optional>
 
+class AppleEnvironmentProofLoader;
 class Clock;
 class ClockTimer;
 class CurrentUserMembershipStore;
 class MembershipPurchaseRepository;
 class MembershipTransactionSync;
+
+class MembershipPurchaseController;
+
+// What the user confirmed on the checkout screen: plan, channel, the displayed price of the displayed catalog
+// revision, the shipped legal revisions and the purchase mode. Everything but catalogConfirmed is fixed at capture;
+// a confirmation that is no longer the held one never becomes current again.
+struct MembershipCheckoutConfirmation final {
+    const MembershipPurchaseController *controller = nullptr;
+    qint64 privateEpoch = 0;
+    qint64 generation = 0;
+    QString cycle;
+    PaymentChannel channel = PaymentChannel::appleIap;
+    QString displayCatalogRevision;
+    MembershipMoney displayPrice;
+    MembershipTextMap legalVersions;
+    PurchaseMode mode = PurchaseMode::paid;
+    // The purchase catalog matched the confirmation.
+    bool catalogConfirmed = false;
+};
+
+// The answer of a purchase or continuation: whether the operation runs, the controller's message at the end (none
+// when the controller is no longer current) and, for this operation, how the platform ended its last attempt.
+struct MembershipPurchaseActionResult final {
+    bool started = false;
+    std::optional<QString> message;
+    std::optional<PurchaseAttemptOutcome> attemptOutcome;
+};
 
 // How a membership read ended: its failure, or none.
 struct MembershipReadOutcome final {
@@ -53,6 +82,8 @@ public:
         std::shared_ptr<MembershipPurchaseRepository> repository;
         PurchaseSessionScope scope;
         std::shared_ptr<CurrentUserMembershipStore> membershipStore;
+        // The platform's app-transaction proof loader; none on this desktop build.
+        std::shared_ptr<AppleEnvironmentProofLoader> environmentProofLoader;
     };
 
     static constexpr std::chrono::microseconds kTransactionSyncWindow { 90'000'000 };
@@ -134,6 +165,59 @@ public:
     [[nodiscard]] std::optional<QString> membershipCenterMessage() const;
     [[nodiscard]] std::optional<QString> purchaseReadErrorMessage() const;
 
+    // Checkout: plan, agreement, the confirmation the checkout screen captures, the purchase check and its trace.
+    void selectPlan(const QString &code);
+    void setAgreements(bool accepted);
+    std::shared_ptr<MembershipCheckoutConfirmation> captureCheckoutConfirmation(
+        const QString &displayCatalogRevision, const MembershipMoney &displayPrice);
+    void releaseCheckoutConfirmation(const std::shared_ptr<MembershipCheckoutConfirmation> &confirmation);
+    [[nodiscard]] bool isCheckoutConfirmationCurrent(const std::shared_ptr<MembershipCheckoutConfirmation> &confirmation) const;
+    void invalidateDisplayConfirmation();
+    [[nodiscard]] QCoro::Task<void> checkPurchase();
+    [[nodiscard]] QCoro::Task<void> prepareConfirmedCheckout(
+        std::shared_ptr<MembershipCheckoutConfirmation> confirmation, std::function<bool()> isCurrent);
+    void traceCheckoutStage(const QString &stage, const std::exception_ptr &error = nullptr) const;
+    // The trace line traceCheckoutStage writes.
+    [[nodiscard]] QString checkoutStageLine(const QString &stage, const std::exception_ptr &error = nullptr) const;
+    [[nodiscard]] const std::shared_ptr<MembershipCheckoutConfirmation> &checkoutConfirmation() const
+    {
+        return m_checkoutConfirmation;
+    }
+
+    // Purchase, continuation and the actions on an order. isCurrent answers whether what the user confirmed is
+    // still what the checkout screen shows.
+    [[nodiscard]] QCoro::Task<MembershipPurchaseActionResult> purchase(std::function<bool()> isCurrent);
+    [[nodiscard]] QCoro::Task<MembershipPurchaseActionResult> continueOriginal(std::function<bool()> isCurrent);
+    [[nodiscard]] QCoro::Task<void> retryOriginal();
+    [[nodiscard]] QCoro::Task<void> checkPaymentResult();
+    // After an order closed unpaid: whether a new purchase may start.
+    [[nodiscard]] QCoro::Task<bool> prepareRepurchase();
+    [[nodiscard]] QCoro::Task<bool> adoptOriginalOrder(MembershipPurchaseOrder order);
+    [[nodiscard]] QCoro::Task<void> refreshOrder(QString orderId);
+    [[nodiscard]] QCoro::Task<void> reconcileOrder(QString orderId);
+    // The progress screen observes the order while isVisible answers true; gives the token that stops it.
+    std::optional<quint64> startObserving(const QString &orderId, std::function<bool()> isVisible);
+    void stopObserving(std::optional<quint64> token = std::nullopt);
+    // Restore: the gates, the read error and the texts of the restore screen, and its actions.
+    [[nodiscard]] bool hasPendingRestore() const;
+    [[nodiscard]] bool canRestore() const;
+    [[nodiscard]] bool canContinueRestore() const;
+    [[nodiscard]] bool canRetryRestoreRegistration() const;
+    [[nodiscard]] bool canRecoverRestoreReadAccess() const;
+    [[nodiscard]] std::exception_ptr restoreReadError() const;
+    [[nodiscard]] std::optional<QString> restoreReadErrorMessage() const;
+    [[nodiscard]] std::optional<QString> restoreRecoveryMessage() const;
+    [[nodiscard]] std::optional<QString> restoreResultMessage() const;
+    [[nodiscard]] QCoro::Task<void> restore();
+    [[nodiscard]] QCoro::Task<void> continueRestore(QString operationId);
+    [[nodiscard]] QCoro::Task<void> retryRestoreRegistration(QString operationId);
+    [[nodiscard]] QCoro::Task<void> refreshRestoreStatus();
+    // Re-verifies the platform account after a restore read failed on its app-transaction proof.
+    [[nodiscard]] QCoro::Task<void> recoverRestoreReadAccess(std::function<bool()> isCurrent);
+
+    // The command payload of a purchase from the quote.
+    [[nodiscard]] Json purchasePayload(const PurchaseQuote &quote) const;
+
 private:
     // Session checks and change publication.
     [[nodiscard]] bool current() const;
@@ -162,6 +246,33 @@ private:
     [[nodiscard]] bool purchaseSwitchOn() const;
     [[nodiscard]] bool canQuote() const;
     [[nodiscard]] std::optional<QString> readErrorMessage() const;
+    [[nodiscard]] bool needsSubscriptionAuthority() const;
+    [[nodiscard]] bool shouldSyncSubscription() const;
+
+    // The checkout preparation.
+    [[nodiscard]] bool checkoutCatalogMatches(
+        const MembershipCheckoutConfirmation &confirmation, const std::optional<PurchaseCatalog> &catalog) const;
+    [[nodiscard]] bool confirmationHolds(const std::shared_ptr<MembershipCheckoutConfirmation> &confirmation,
+        const std::function<bool()> &isCurrent) const;
+    QCoro::Task<void> checkPurchaseWith(
+        std::shared_ptr<MembershipCheckoutConfirmation> confirmation = {}, std::function<bool()> isCurrent = {});
+    QCoro::Task<bool> prepareNewPurchase();
+    QCoro::Task<bool> syncSubscriptionForPurchase(
+        qint64 epoch, std::shared_ptr<MembershipCheckoutConfirmation> confirmation = {});
+    // The purchase actions.
+    MembershipPurchaseActionResult purchaseNotStarted(std::optional<QString> message = std::nullopt);
+    [[nodiscard]] MembershipPurchaseActionResult interruptedPurchaseAction() const;
+    [[nodiscard]] MembershipPurchaseActionResult purchaseActionResult(const QString &operationId) const;
+    QCoro::Task<MembershipPurchaseActionResult> finishPurchaseAction(QString operationId, qint64 epoch);
+    void keepPurchaseActionMessage(const std::optional<QString> &kept, const QString &operationId, bool unknown);
+    void clearResolvedPurchaseActionMessage();
+    [[nodiscard]] bool purchaseActionResolved(const QString &operationId) const;
+    // Restore.
+    [[nodiscard]] std::exception_ptr restoreResourceReadError() const;
+    QCoro::Task<void> refreshAfterRestore();
+    QCoro::Task<void> rereadRestoreStatus(std::function<bool()> isCurrent = {}, bool readOnlyOriginal = false);
+    QCoro::Task<void> quoteWith(
+        std::shared_ptr<MembershipCheckoutConfirmation> confirmation = {}, std::function<bool()> isCurrent = {});
 
     // The eligibility read.
     QCoro::Task<bool> readPurchaseMembership();
@@ -180,7 +291,6 @@ private:
     // What the coordinator offers through one call each; kept in one place so their owners can take them over.
     void hidePrivateState();
     [[nodiscard]] bool orderObservationVisible() const;
-    [[nodiscard]] bool hasPendingRestore() const;
     [[nodiscard]] bool hasConfirmedPurchaseDelivery() const;
     [[nodiscard]] bool hasKnownCancellation() const;
     [[nodiscard]] bool hasLaunchAuthorization() const;
@@ -243,6 +353,12 @@ private:
     std::optional<QString> m_actionMessage;
     std::optional<QString> m_actionOperationId;
     std::optional<QString> m_repurchaseOrderId;
+    std::shared_ptr<MembershipCheckoutConfirmation> m_checkoutConfirmation;
+    std::shared_ptr<AppleEnvironmentProofLoader> m_environmentProofLoader;
+    std::exception_ptr m_restoreAccessError;
+    std::optional<QString> m_restoreAccessOperationId;
+    std::optional<Completer<void>> m_checkPurchaseRun;
+    quint64 m_checkPurchaseRunId = 0;
     qint64 m_readGeneration = 0;
     qint64 m_confirmationGeneration = 0;
     std::optional<Completer<void>> m_refreshRun;

@@ -7,6 +7,8 @@
 #include "stores/membership/current_user_membership_store.h"
 #include "utils/clock.h"
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -53,13 +55,6 @@ bool MembershipPurchaseController::busy() const
 bool MembershipPurchaseController::hasPendingOperation() const
 {
     return m_coordinator->hasUnresolved();
-}
-
-bool MembershipPurchaseController::hasPendingRestore() const
-{
-    const std::optional<PurchaseJournalRecord> &record = original().record;
-    return record && record->unresolved()
-        && purchasePayloadText(record->command.payload(), "kind", QStringLiteral("restore_apple"));
 }
 
 bool MembershipPurchaseController::hasReadablePurchaseTerms() const
@@ -287,4 +282,28 @@ std::optional<QString> MembershipPurchaseController::purchaseReadErrorMessage() 
     if (m_purchaseMembershipError)
         return membershipPurchaseErrorText(m_purchaseMembershipError, "购买资格暂时无法核实，请重试");
     return std::nullopt;
+}
+
+bool MembershipPurchaseController::needsSubscriptionAuthority() const
+{
+    if (m_platform != MembershipPlatform::ios || busy() || !purchaseMembershipVerified() || !m_purchaseMembership)
+        return false;
+    const MembershipStatus &eligibility = *m_purchaseMembership;
+    if (eligibility.purchaseEligible || eligibility.activeNow || !eligibility.futureIntervals.isEmpty())
+        return false;
+    if (!purchaseSwitchOn() || !m_catalogCurrent || !m_catalog || !m_catalog->salesEnabled)
+        return false;
+    const std::optional<MembershipPurchaseOrder> &order = original().order;
+    QString code = m_selectedCycle;
+    if (m_coordinator->hasUnresolved())
+        code = order ? order->productId : QString();
+    const bool planOffered = std::any_of(m_catalog->plans.begin(), m_catalog->plans.end(),
+        [&code](const MembershipPlan &plan) { return plan.code == code && plan.sellable && plan.price; });
+    return planOffered && hasReadablePurchaseTerms()
+        && purchaseChannelCapability<SubscriptionStatusSynchronizationAdapter>(m_coordinator->adapter()) != nullptr;
+}
+
+bool MembershipPurchaseController::shouldSyncSubscription() const
+{
+    return !m_coordinator->hasUnresolved() && needsSubscriptionAuthority();
 }

@@ -117,6 +117,11 @@ QCoro::Task<void> MembershipPurchaseController::queryOriginalWith(
             (void)co_await readPurchaseMembership();
             if (!self)
                 co_return;
+            if (isCurrentPrivateEpoch(epoch) && readyOriginalForAuthorityCheck() && needsSubscriptionAuthority()) {
+                (void)co_await syncSubscriptionForPurchase(epoch);
+                if (!self)
+                    co_return;
+            }
         }
     }
     if (isCurrentPrivateEpoch(epoch) && stillAsked())

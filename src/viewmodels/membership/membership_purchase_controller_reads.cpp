@@ -182,6 +182,12 @@ QCoro::Task<void> MembershipPurchaseController::readCatalogPass(qint64 generatio
         co_return;
     }
     const bool legalChanged = !m_catalog || !sameMembershipTextMap(m_catalog->legalVersions, read->legalVersions);
+    if (m_checkoutConfirmation) {
+        if (checkoutCatalogMatches(*m_checkoutConfirmation, read))
+            m_checkoutConfirmation->catalogConfirmed = true;
+        else
+            clearConfirmation();
+    }
     m_catalog = std::move(read);
     m_catalogCurrent = true;
     m_catalogError = nullptr;
@@ -294,6 +300,7 @@ void MembershipPurchaseController::clearPurchaseMembership()
 void MembershipPurchaseController::clearConfirmation()
 {
     ++m_confirmationGeneration;
+    m_checkoutConfirmation.reset();
     m_actionMessage.reset();
     m_quote.reset();
     m_agreementsAccepted = false;
@@ -360,6 +367,8 @@ QCoro::Task<bool> MembershipPurchaseController::loadPurchaseMembership()
     if (!self)
         co_return false;
     if (isCurrentPrivateEpoch(epoch) && m_purchaseReadGeneration == generation) {
+        if (m_checkoutConfirmation)
+            traceCheckoutStage(QStringLiteral("eligibility_failed"), failure);
         clearConfirmation();
         m_purchaseMembershipError = failure;
         m_purchaseMessage = membershipPurchaseErrorText(failure, "购买资格暂时无法核实，请重试");

@@ -1,0 +1,228 @@
+#include "membership_purchase_controller_fixture.h"
+
+#include "services/payment/purchase_coordinator_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using namespace purchasecontrollertest;
+
+const QString kCheckoutQuotePath = QStringLiteral("/api/v1/payments/purchase-quotes");
+const QString kCheckoutIntentPath = QStringLiteral("/api/v1/payments/purchase-intents");
+
+Json checkoutQuote(const char *productId = "membership_month")
+{
+    return Json { { "quote_id", "q-1" }, { "expires_at", "2024-01-01T00:15:00Z" }, { "product_id", productId },
+        { "channel", "apple_iap" }, { "catalog_revision", "cat-1" }, { "mode", "paid" }, { "allowed", true },
+        { "legal_versions", Json { { "terms", "t-3" }, { "privacy", "p-2" } } },
+        { "price", Json { { "minor_units", 1800 }, { "currency", "CNY" } } }, { "trial_eligibility", "ineligible" } };
+}
+
+QCoro::Task<bool> refusingPreflight()
+{
+    co_return false;
+}
+
+int postCount(const testsupport::FakeApiServer &server)
+{
+    int posts = 0;
+    for (const RecordedRequest &request : server.requests())
+        posts += request.method == QLatin1String("POST") ? 1 : 0;
+    return posts;
+}
+
+// An iOS session that may buy: the purchase switch on, a selling catalog, an eligible account and a channel that sells.
+struct CheckoutFixture : PurchaseControllerFixture {
+    Json quoteReply = checkoutQuote();
+    int quoteDelayMs = 0;
+
+    CheckoutFixture()
+    {
+        net.server.on(QStringLiteral("POST"), kCheckoutQuotePath,
+            [this](const RecordedRequest &) { return FakeResponse::envelope(quoteReply).withDelay(quoteDelayMs); });
+        net.server.on(QStringLiteral("POST"), kCheckoutIntentPath, [](const RecordedRequest &) {
+            return FakeResponse::envelope(Json { { "state", "accepted" }, { "operation_id", "op-new" },
+                { "kind", "create_purchase_intent" }, { "order_id", "o-1" }, { "intent_id", "in-1" } });
+        });
+    }
+
+    void buildSelling()
+    {
+        purchaseSwitch = true;
+        channel = std::make_shared<paymenttest::LaunchingPurchaseChannel>();
+        statusReply["purchase_eligible"] = true;
+        catalogReply = sellingCatalog(true, sellingPlan("membership_month", 1, true));
+        build(true, MembershipPlatform::ios);
+        run(controller->initializeOriginal());
+        run(controller->refresh());
+    }
+};
+
+TEST_F(CheckoutFixture, OnThisDesktopNothingIsCheckedBoughtOrRestored)
+{
+    struct Case {
+        const char *name;
+        bool signedIn;
+        bool preflightRefuses;
+        const char *purchaseMessage;
+    };
+    const std::vector<Case> cases = {
+        { "signed in", true, false, "当前平台仅展示会员信息，会员购买仅支持 iOS 客户端" },
+        { "signed in, this build's preflight", true, true, "新购能力尚未就绪，请刷新或核对服务端销售配置" },
+        { "signed out", false, false, "请登录当前购买归属账号后重试" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        preflight = c.preflightRefuses ? std::function<QCoro::Task<bool>()>(&refusingPreflight) : nullptr;
+        build(true, MembershipPlatform::windows, c.signedIn);
+        run(controller->refresh());
+        net.server.clear();
+        secureStore->clearCalls();
+        controller->setAgreements(true);
+        EXPECT_FALSE(controller->captureCheckoutConfirmation(QStringLiteral("cat-1"), MembershipMoney::make(1800, QStringLiteral("CNY"))));
+        run(controller->checkPurchase());
+        EXPECT_FALSE(controller->quote());
+        MembershipPurchaseActionResult result;
+        fireAndForget(
+            [](MembershipPurchaseController *held, MembershipPurchaseActionResult *out) -> QCoro::Task<void> {
+                *out = co_await held->purchase([] { return true; });
+            }(controller.get(), &result),
+            [](std::exception_ptr) { ADD_FAILURE() << "the purchase failed"; });
+        runUntilSettled();
+        EXPECT_FALSE(result.started);
+        EXPECT_EQ(result.message, QString::fromUtf8(c.purchaseMessage));
+        EXPECT_FALSE(result.attemptOutcome);
+        EXPECT_FALSE(controller->canRestore());
+        EXPECT_FALSE(controller->canContinueRestore());
+        EXPECT_FALSE(controller->canRetryRestoreRegistration());
+        EXPECT_FALSE(controller->canRecoverRestoreReadAccess());
+        run(controller->restore());
+        run(controller->continueRestore(QStringLiteral("op-1")));
+        run(controller->retryRestoreRegistration(QStringLiteral("op-1")));
+        run(controller->recoverRestoreReadAccess([] { return true; }));
+        EXPECT_FALSE(controller->restoreResultMessage());
+        EXPECT_FALSE(controller->restoreRecoveryMessage());
+        EXPECT_EQ(postCount(net.server), 0);
+        EXPECT_EQ(secureStore->callCount(InMemorySecureStore::Operation::Write), 0);
+        controller->dispose();
+        store->dispose();
+    }
+}
+
+TEST_F(CheckoutFixture, ThePlanAndTheTermsDecideTheTick)
+{
+    buildSelling();
+    controller->setAgreements(true);
+    EXPECT_TRUE(controller->agreementsAccepted());
+    controller->selectPlan(QStringLiteral("membership_week"));
+    EXPECT_TRUE(controller->agreementsAccepted()) << "an unknown plan is ignored";
+    controller->selectPlan(QStringLiteral("membership_month"));
+    EXPECT_FALSE(controller->agreementsAccepted()) << "selecting the selected plan again asks for a new tick";
+    controller->selectPlan(QStringLiteral("membership_year"));
+    EXPECT_EQ(controller->selectedCycle(), QStringLiteral("membership_year"));
+
+    controller->updateReadablePurchaseLegalVersions({ { QStringLiteral("terms"), QStringLiteral("t-9") } });
+    runUntilSettled();
+    controller->setAgreements(true);
+    EXPECT_FALSE(controller->agreementsAccepted()) << "terms the client cannot show are never ticked";
+}
+
+TEST_F(CheckoutFixture, TheCheckQuotesAndThePurchaseSendsTheQuotedCommandAfterTheJournal)
+{
+    buildSelling();
+    run(controller->checkPurchase());
+    ASSERT_TRUE(controller->quote());
+    EXPECT_EQ(controller->quote()->quoteId, QStringLiteral("q-1"));
+    EXPECT_FALSE(controller->agreementsAccepted()) << "a quote outside a confirmation needs a new tick";
+    const RecordedRequest asked = net.server.requests().last();
+    EXPECT_EQ(asked.path, kCheckoutQuotePath);
+    EXPECT_EQ(asked.json, Json({ { "product_id", "membership_month" }, { "channel", "apple_iap" }, { "catalog_revision", "cat-1" } }));
+
+    controller->setAgreements(true);
+    ASSERT_TRUE(controller->canPurchase()) << controller->purchaseUnavailableReason().value_or(QString()).toStdString();
+    bool journaledBeforeSending = false;
+    net.server.on(QStringLiteral("POST"), kCheckoutIntentPath, [this, &journaledBeforeSending](const RecordedRequest &) {
+        journaledBeforeSending = secureStore->value(purchaseJournalStorageKey(journalScope)).has_value();
+        return FakeResponse::envelope(Json { { "state", "accepted" }, { "operation_id", "op-new" },
+            { "kind", "create_purchase_intent" }, { "order_id", "o-1" }, { "intent_id", "in-1" } });
+    });
+    MembershipPurchaseActionResult result;
+    fireAndForget(
+        [](MembershipPurchaseController *held, MembershipPurchaseActionResult *out) -> QCoro::Task<void> {
+            *out = co_await held->purchase([] { return true; });
+        }(controller.get(), &result),
+        [](std::exception_ptr) { ADD_FAILURE() << "the purchase failed"; });
+    runUntilSettled();
+    ASSERT_EQ(net.server.requestCount(QStringLiteral("POST"), kCheckoutIntentPath), 1);
+    EXPECT_TRUE(journaledBeforeSending);
+    RecordedRequest sent;
+    for (const RecordedRequest &request : net.server.requests()) {
+        if (request.path == kCheckoutIntentPath)
+            sent = request;
+    }
+    EXPECT_EQ(sent.header("Idempotency-Key"), QByteArray("op-new"));
+    EXPECT_EQ(sent.json,
+        Json({ { "quote_id", "q-1" }, { "product_id", "membership_month" }, { "channel", "apple_iap" },
+            { "catalog_revision", "cat-1" }, { "legal_versions", Json { { "terms", "t-3" }, { "privacy", "p-2" } } },
+            { "operation_id", "op-new" } }));
+    EXPECT_TRUE(result.started);
+    ASSERT_TRUE(controller->coordinator().state().record);
+    EXPECT_EQ(controller->coordinator().state().record->command.operationId(), QStringLiteral("op-new"));
+}
+
+TEST_F(CheckoutFixture, AQuoteThatNoLongerFitsIsRefusedAndALateOneDropped)
+{
+    buildSelling();
+    quoteReply = checkoutQuote("membership_year");
+    run(controller->checkPurchase());
+    EXPECT_FALSE(controller->quote());
+    EXPECT_EQ(controller->message(), QStringLiteral("报价或试用资格已变化，请重新确认"));
+
+    quoteReply = checkoutQuote();
+    quoteDelayMs = 200;
+    fireAndForget(controller->checkPurchase(), [](std::exception_ptr) {});
+    testsupport::runUntil([&] { return net.server.requestCount(QStringLiteral("POST"), kCheckoutQuotePath) == 2; });
+    fireAndForget(controller->refresh(), [](std::exception_ptr) {});
+    runUntilSettled();
+    EXPECT_FALSE(controller->quote()) << "a quote asked before the refresh belongs to the old reads";
+    EXPECT_FALSE(controller->actionRunning());
+}
+
+TEST_F(CheckoutFixture, TheTraceLineCarriesOnlyIdentifiersOfTheAllowedForm)
+{
+    struct Case {
+        const char *name;
+        const char *operationId;
+        std::exception_ptr error;
+        const char *tail;
+    };
+    const std::vector<Case> cases = {
+        { "api failure", "op-1",
+            std::make_exception_ptr(ApiException::business(40001, QStringLiteral("拒绝"), 400, QStringLiteral("t-1"))),
+            " operation=op-1 error_type=ApiException code=40001 trace=t-1" },
+        { "an operation id with a dot", "op.1",
+            std::make_exception_ptr(ApiException::business(40001, QStringLiteral("拒绝"), 400, QStringLiteral("t 1"))),
+            " error_type=ApiException code=40001" },
+        { "another error", "op-1", std::make_exception_ptr(std::runtime_error("x")), " operation=op-1 error_type=std::runtime_error" },
+        { "no error", "op-1", nullptr, " operation=op-1" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PurchaseJournalRecord record { journalScope, PurchaseCommand(QString::fromLatin1(c.operationId), Json { { "product_id", "membership_month" } }),
+            QStringLiteral("launch_requested"), QStringLiteral("o-1"), QStringLiteral("in-1"), {}, {}, {}, {}, {} };
+        secureStore->setValue(purchaseJournalStorageKey(journalScope), QString::fromStdString(record.toJson().dump()));
+        build(true, MembershipPlatform::windows);
+        run(controller->initializeOriginal());
+        const QString line = controller->checkoutStageLine(QStringLiteral("quote_failed"), c.error);
+        EXPECT_TRUE(line.startsWith(QStringLiteral("[MembershipPurchase] stage=quote_failed phase="))) << line.toStdString();
+        const QString phaseAndRest = line.mid(line.indexOf(QStringLiteral(" phase=")) + 7);
+        EXPECT_EQ(phaseAndRest.mid(phaseAndRest.indexOf(QLatin1Char(' '))).toStdString(), std::string(c.tail));
+        controller->dispose();
+        store->dispose();
+    }
+}
+
+} // namespace
