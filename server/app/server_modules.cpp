@@ -7,6 +7,7 @@
 #include "api/me_module.h"
 #include "api/membership_module.h"
 #include "api/membership_orders_module.h"
+#include "api/membership_purchase_reads_module.h"
 #include "api/membership_support_module.h"
 #include "api/onboarding_module.h"
 #include "api/activity_module.h"
@@ -37,6 +38,7 @@ std::vector<std::unique_ptr<ServerModule>> createServerModules()
     modules.push_back(std::make_unique<MeModule>());
     modules.push_back(std::make_unique<MembershipModule>());
     modules.push_back(std::make_unique<MembershipOrdersModule>());
+    modules.push_back(std::make_unique<MembershipPurchaseReadsModule>());
     modules.push_back(std::make_unique<MembershipSupportModule>());
     modules.push_back(std::make_unique<CompanionModule>());
     modules.push_back(std::make_unique<CommunityModule>());

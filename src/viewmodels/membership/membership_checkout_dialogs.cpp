@@ -40,7 +40,7 @@ MembershipCheckoutOrderFacts MembershipCheckoutOrderFacts::of(const MembershipPu
     const PurchaseCoordinator &coordinator = controller.coordinator();
     const std::optional<PurchaseJournalRecord> &record = coordinator.state().record;
     MembershipCheckoutOrderFacts facts;
-    facts.pendingRestore = record && record->unresolved() && PurchaseCoordinator::isRestoreCommand(record->command);
+    facts.pendingRestore = controller.hasPendingRestore();
     facts.knownCancellation = coordinator.hasKnownCancellation();
     facts.attemptNotStarted = coordinator.lastAttemptOutcome() == PurchaseAttemptOutcome::notStarted
         || (record && record->cancellationReason == QStringLiteral("apple_purchase_not_started"));

@@ -40,6 +40,7 @@ enum class MembershipCheckoutDialogAction {
     checkOrder,
     repurchase,
     refreshPrices,
+    refreshForCheckout, // the catalog store and the controller's purchase state together
 };
 
 // One checkout dialog: title, text, the filled primary button and an optional outlined secondary one.

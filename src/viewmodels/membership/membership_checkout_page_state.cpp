@@ -2,7 +2,6 @@
 
 #include "api/membership/membership_display_catalog.h"
 #include "services/payment/purchase_coordinator.h"
-#include "viewmodels/membership/membership_checkout_dialogs.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 
@@ -13,19 +12,7 @@
 
 namespace {
 
-const char *const kCheckoutPlanCodes[] = { kMembershipMonthPlan, kMembershipQuarterPlan, kMembershipYearPlan };
-
-template<class Controller> void selectControllerPlan(Controller &controller, const QString &code)
-{
-    if constexpr (requires { controller.selectPlan(code); })
-        controller.selectPlan(code);
-}
-
-template<class Controller> void invalidateControllerConfirmation(Controller &controller)
-{
-    if constexpr (requires { controller.invalidateDisplayConfirmation(); })
-        controller.invalidateDisplayConfirmation();
-}
+const char *const kCheckoutPageCycleCodes[] = { kMembershipMonthPlan, kMembershipQuarterPlan, kMembershipYearPlan };
 
 } // namespace
 
@@ -87,7 +74,7 @@ void MembershipCheckoutPageState::storeChanged()
     if (m_controller) {
         const std::optional<MembershipCheckoutPriceSignature> signature = priceSignature(m_controller->selectedCycle());
         if (signature != m_lastPriceSignature || (isIos() && m_store->state().error))
-            invalidateControllerConfirmation(*m_controller);
+            m_controller->invalidateDisplayConfirmation();
         m_lastPriceSignature = signature;
     }
     changed();
@@ -103,7 +90,7 @@ std::optional<QString> MembershipCheckoutPageState::planCodeForCycle(const std::
         return QString::fromLatin1(kMembershipQuarterPlan);
     if (*cycle == QLatin1String("year"))
         return QString::fromLatin1(kMembershipYearPlan);
-    for (const char *code : kCheckoutPlanCodes) {
+    for (const char *code : kCheckoutPageCycleCodes) {
         if (*cycle == QLatin1String(code))
             return *cycle;
     }
@@ -145,7 +132,7 @@ QCoro::Task<void> MembershipCheckoutPageState::refresh()
     if (!controller || !m_store || !ownsVisibleRoute())
         co_return;
     const bool ios = isIos();
-    if (ios && pageRefreshing())
+    if (ios && (m_working || pageRefreshing()))
         co_return;
     QPointer<MembershipCheckoutPageState> self(this);
     const SessionIdentity identity = m_identity ? m_identity() : SessionIdentity {};
@@ -182,7 +169,7 @@ QCoro::Task<void> MembershipCheckoutPageState::refresh()
     if (m_planApplied != controller.get()) {
         m_planApplied = controller.get();
         if (const std::optional<QString> code = planCodeForCycle(m_cycle))
-            selectControllerPlan(*controller, *code);
+            controller->selectPlan(*code);
         changed();
     }
 }
@@ -192,7 +179,7 @@ void MembershipCheckoutPageState::choosePlan(const QString &code)
     if (!m_controller)
         return;
     m_planApplied = m_controller.get();
-    selectControllerPlan(*m_controller, code);
+    m_controller->selectPlan(code);
     changed();
 }
 
@@ -213,7 +200,7 @@ bool MembershipCheckoutPageState::pageRefreshing() const
 
 bool MembershipCheckoutPageState::hasPendingRestore() const
 {
-    return MembershipCheckoutOrderFacts::of(*m_controller).pendingRestore;
+    return m_controller->hasPendingRestore();
 }
 
 bool MembershipCheckoutPageState::displayReadyForPurchase() const
@@ -251,6 +238,8 @@ MembershipCheckoutFeedback MembershipCheckoutPageState::controllerFeedback() con
 {
     if (!m_controller)
         return {};
+    if (frozen())
+        return {};
     MembershipCheckoutFeedback feedback;
     const bool restorePending = hasPendingRestore();
     feedback.loading = (m_controller->refreshing() || pageRefreshing()) && !restorePending;
@@ -268,7 +257,9 @@ MembershipCheckoutFeedback MembershipCheckoutPageState::catalogFeedback() const
     if (!m_store)
         return {};
     const bool busy = m_controller && isIos() && (pageRefreshing() || m_controller->busy());
-    return { m_store->state().loading && !m_store->state().catalog, m_store->message(), !busy };
+    if (frozen())
+        return {};
+    return { m_store->state().loading && !m_store->state().catalog, m_store->message(), !(busy || (isIos() && m_working)) };
 }
 
 QList<MembershipCheckoutCycleCard> MembershipCheckoutPageState::cycleCards() const
@@ -276,10 +267,10 @@ QList<MembershipCheckoutCycleCard> MembershipCheckoutPageState::cycleCards() con
     const QString labels[] = { isIos() ? QStringLiteral("月订阅") : QStringLiteral("1 个自然月"),
         isIos() ? QStringLiteral("季订阅") : QStringLiteral("3 个自然月"),
         isIos() ? QStringLiteral("年订阅") : QStringLiteral("12 个自然月") };
-    const bool enabled = m_controller && !m_controller->busy() && !m_controller->coordinator().hasUnresolved();
+    const bool enabled = m_controller && !m_working && !m_controller->busy() && !m_controller->coordinator().hasUnresolved();
     QList<MembershipCheckoutCycleCard> cards;
     for (int index = 0; index < 3; ++index) {
-        const QString code = QString::fromLatin1(kCheckoutPlanCodes[index]);
+        const QString code = QString::fromLatin1(kCheckoutPageCycleCodes[index]);
         cards.append({ code, labels[index], price(code), m_controller && m_controller->selectedCycle() == code, enabled });
     }
     return cards;
@@ -287,6 +278,8 @@ QList<MembershipCheckoutCycleCard> MembershipCheckoutPageState::cycleCards() con
 
 const MembershipPurchaseOrder *MembershipCheckoutPageState::originalOrder() const
 {
+    if (frozen())
+        return m_snapshot->order ? &*m_snapshot->order : nullptr;
     if (!m_controller || !m_controller->coordinator().hasUnresolved())
         return nullptr;
     const std::optional<MembershipPurchaseOrder> &order = m_controller->coordinator().state().order;
@@ -305,11 +298,13 @@ QString MembershipCheckoutPageState::originalWindowLine() const
 
 bool MembershipCheckoutPageState::showsOriginalMismatch() const
 {
-    return m_store && !m_store->state().loading && originalOrder() && !displayReadyForOriginal();
+    return !frozen() && m_store && !m_store->state().loading && originalOrder() && !displayReadyForOriginal();
 }
 
 const PurchaseQuote *MembershipCheckoutPageState::shownQuote() const
 {
+    if (frozen())
+        return m_snapshot->quote ? &*m_snapshot->quote : nullptr;
     if (!m_controller || m_controller->coordinator().hasUnresolved() || !m_controller->quote())
         return nullptr;
     return &*m_controller->quote();
@@ -317,12 +312,12 @@ const PurchaseQuote *MembershipCheckoutPageState::shownQuote() const
 
 bool MembershipCheckoutPageState::showsQuoteMismatch() const
 {
-    return shownQuote() && m_store && !m_store->state().loading && !displayReadyForPurchase();
+    return !frozen() && shownQuote() && m_store && !m_store->state().loading && !displayReadyForPurchase();
 }
 
 std::optional<QString> MembershipCheckoutPageState::unavailableLine() const
 {
-    if (!m_controller || !m_controller->quote())
+    if (frozen() || !m_controller || !m_controller->quote())
         return std::nullopt;
     if (isIos() && entryReason())
         return std::nullopt;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "api/membership/membership_money.h"
+#include "api/membership/membership_purchase_catalog.h"
+#include "api/membership/membership_purchase_order.h"
+#include "platform/session/session_identity.h"
 #include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
@@ -14,9 +17,10 @@
 #include <memory>
 #include <optional>
 
+class MembershipCheckoutPreflight;
 class MembershipDisplayCatalogStore;
-struct MembershipPurchaseOrder;
-struct PurchaseQuote;
+struct MembershipCheckoutConfirmation;
+struct MembershipCheckoutDialog;
 class MembershipPurchaseController;
 
 // One cycle card of the checkout: its plan code, label, display price and whether it is the selected plan and may
@@ -71,6 +75,13 @@ public:
     void setOwnsVisibleRoute(std::function<bool()> owns) { m_ownsVisibleRoute = std::move(owns); }
     void setAccountLabel(std::optional<QString> label);
 
+    // How the screen asks: shows one payment dialog and answers "primary", "secondary" or none (dismissed).
+    using DialogPresenter = std::function<QCoro::Task<std::optional<QString>>(MembershipCheckoutDialog dialog)>;
+    void setDialogPresenter(DialogPresenter presenter) { m_presentDialog = std::move(presenter); }
+    // A guarded push of a location.
+    void setOpener(std::function<void(const QString &location)> open) { m_open = std::move(open); }
+    void setPreflight(std::shared_ptr<const MembershipCheckoutPreflight> preflight) { m_preflight = std::move(preflight); }
+
     [[nodiscard]] const std::shared_ptr<MembershipPurchaseController> &controller() const { return m_controller; }
     [[nodiscard]] const std::shared_ptr<MembershipDisplayCatalogStore> &store() const { return m_store; }
 
@@ -79,6 +90,23 @@ public:
     QCoro::Task<void> refreshPrices();
     // A card tap: the card's plan becomes the controller's selected plan.
     void choosePlan(const QString &code);
+    // The agreement box (iOS): the controller's agreement flag.
+    void setAgreements(bool accepted);
+    // The main button (iOS): what it runs now, if anything, and its label.
+    [[nodiscard]] bool mainActionEnabled() const;
+    [[nodiscard]] QString mainLabel() const;
+    QCoro::Task<void> runMainAction();
+    // One payment: a new purchase, or continuing the original order. Does nothing off iOS or while working.
+    QCoro::Task<void> pay(bool continuing);
+    // The dialog that fits the existing order, and the re-read of the order behind its buttons.
+    QCoro::Task<bool> showExistingOrder();
+    QCoro::Task<void> checkExistingOrder();
+    [[nodiscard]] bool working() const { return m_working; }
+    [[nodiscard]] const QString &workingLabel() const { return m_workingLabel; }
+    [[nodiscard]] bool dialogOpen() const { return m_dialogOpen; }
+    [[nodiscard]] bool requiresRecovery() const;
+    [[nodiscard]] bool existingOrderMode() const;
+    [[nodiscard]] std::optional<QString> termsReason() const;
 
     // What the screen shows.
     [[nodiscard]] bool isIos() const;
@@ -122,6 +150,16 @@ private:
     [[nodiscard]] bool displayReadyForPurchase() const;
     [[nodiscard]] bool displayReadyForOriginal() const;
     [[nodiscard]] bool ownsVisibleRoute() const { return !m_ownsVisibleRoute || m_ownsVisibleRoute(); }
+    [[nodiscard]] bool frozen() const;
+    [[nodiscard]] SessionIdentity identityNow() const;
+    // The payment dialog: shows it when the screen owns its route and the text is not blank; runs the chosen
+    // button's action only when the session, the epoch and the purchase are unchanged. True when it counts as shown.
+    QCoro::Task<bool> showPaymentDialog(MembershipCheckoutDialog dialog);
+    QCoro::Task<void> runDialogAction(int action);
+    QCoro::Task<void> refreshForCheckout();
+    QCoro::Task<void> repurchase();
+    void openOriginalProgress();
+    void setWorking(bool working, QString label = {});
 
     std::optional<QString> m_cycle;
     ScreenAction::IdentityReader m_identity;
@@ -132,6 +170,21 @@ private:
     const MembershipPurchaseController *m_planApplied = nullptr;
     const MembershipPurchaseController *m_refreshingController = nullptr;
     bool m_purchaseChecked = false;
+    bool m_working = false;
+    bool m_dialogOpen = false;
+    QString m_workingLabel = QStringLiteral("正在核对购买信息");
+    // What the screen keeps showing while a payment runs.
+    struct Snapshot {
+        qint64 epoch = 0;
+        SessionIdentity identity;
+        const MembershipPurchaseController *controller = nullptr;
+        std::optional<MembershipPurchaseOrder> order;
+        std::optional<PurchaseQuote> quote;
+    };
+    std::shared_ptr<Snapshot> m_snapshot;
+    DialogPresenter m_presentDialog;
+    std::function<void(const QString &)> m_open;
+    std::shared_ptr<const MembershipCheckoutPreflight> m_preflight;
     std::optional<MembershipCheckoutPriceSignature> m_lastPriceSignature;
     QMetaObject::Connection m_controllerChanged;
     QMetaObject::Connection m_coordinatorChanged;
