@@ -11,11 +11,13 @@
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
 #include "viewmodels/membership/membership_checkout_page_state.h"
+#include "api/membership/membership_purchase_catalog.h"
 #include "api/membership/membership_purchase_order.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 
 #include <QAccessible>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QResizeEvent>
 
@@ -147,6 +149,65 @@ void MembershipCheckoutPage::followController()
     render();
 }
 
+void MembershipCheckoutPage::addPurchaseControls()
+{
+    MembershipCheckoutPageState &state = *m_state;
+    const MembershipPurchaseController &controller = *state.controller();
+    m_bodyLayout->addWidget(new MembershipNotice(QStringLiteral("Apple · 自动续订"),
+        QStringLiteral("按所选周期自动续订，最终价格与适用优惠以本次报价及 Apple 确认页为准。")));
+    const std::optional<PurchaseQuote> &quote = controller.quote();
+    const QString trial = !quote || quote->trialEligibility == TrialEligibility::unknown ? QStringLiteral("试用资格尚未确认")
+        : quote->trialEligibility == TrialEligibility::eligible                         ? QStringLiteral("符合试用资格，具体优惠以购买确认为准")
+                                                                                        : QStringLiteral("本次无免费试用优惠");
+    m_bodyLayout->addWidget(new MembershipNotice(trial, QStringLiteral("试用资格由本次报价确认，不承诺未提供的优惠。")));
+
+    auto *agreement = new QWidget;
+    auto *agreementLayout = new QVBoxLayout(agreement);
+    agreementLayout->setContentsMargins(0, 0, 0, 0);
+    m_agreement = new QCheckBox(QStringLiteral("我已阅读并同意会员协议、购买说明与隐私政策"));
+    m_agreement->setAccessibleName(QStringLiteral("同意会员协议、购买说明与隐私政策"));
+    m_agreement->setChecked(controller.agreementsAccepted());
+    m_agreement->setEnabled(controller.hasReadablePurchaseTerms() && !controller.busy() && !state.working());
+    const std::weak_ptr<MembershipCheckoutPageState> weak = m_state;
+    connect(m_agreement, &QCheckBox::toggled, this, [weak](bool accepted) {
+        if (const auto held = weak.lock())
+            held->setAgreements(accepted);
+    });
+    agreementLayout->addWidget(m_agreement);
+    auto *links = new QHBoxLayout;
+    for (const bool terms : { true, false }) {
+        auto *link = new QPushButton(terms ? QStringLiteral("会员协议与自动续订说明") : QStringLiteral("隐私政策"));
+        link->setFlat(true);
+        link->setCursor(Qt::PointingHandCursor);
+        connect(link, &QPushButton::clicked, this, [this, terms] {
+            if (m_navigation.openLegal)
+                m_navigation.openLegal(terms);
+        });
+        links->addWidget(link);
+    }
+    links->addStretch(1);
+    agreementLayout->addLayout(links);
+    m_bodyLayout->addWidget(agreement);
+}
+
+void MembershipCheckoutPage::addMainButton()
+{
+    MembershipCheckoutPageState &state = *m_state;
+    const std::weak_ptr<MembershipCheckoutPageState> weak = m_state;
+    if (!state.working()) {
+        if (const std::optional<QString> reason = state.termsReason())
+            m_bodyLayout->addWidget(new MembershipNotice(QStringLiteral("暂不可购买"), *reason));
+    }
+    m_main = new QPushButton(state.mainLabel());
+    m_main->setObjectName(QStringLiteral("membership-checkout-main"));
+    m_main->setEnabled(state.mainActionEnabled());
+    connect(m_main, &QPushButton::clicked, this, [weak] {
+        if (const auto held = weak.lock())
+            fireAndForget(held->runMainAction());
+    });
+    m_bodyLayout->addWidget(m_main);
+}
+
 void MembershipCheckoutPage::addRow(const QString &title, const std::optional<QString> &subtitle, const QString &location)
 {
     auto *row = new MembershipNavigationRow({ .title = title,
@@ -195,6 +256,8 @@ void MembershipCheckoutPage::render()
     }
     m_cards.clear();
     m_rows.clear();
+    m_agreement = nullptr;
+    m_main = nullptr;
     MembershipCheckoutPageState &state = *m_state;
     const std::weak_ptr<MembershipCheckoutPageState> weak = m_state;
     const auto retry = [weak](QCoro::Task<void> (MembershipCheckoutPageState::*action)()) {
@@ -228,6 +291,8 @@ void MembershipCheckoutPage::render()
             catalogFeedback.retry ? retry(&MembershipCheckoutPageState::refreshPrices) : std::function<void()>()));
 
     m_bodyLayout->addWidget(buildCards());
+    if (state.isIos())
+        addPurchaseControls();
     if (!state.isIos())
         m_bodyLayout->addWidget(new MembershipNotice(QStringLiteral("会员购买仅支持 iOS"),
             QStringLiteral("当前平台可查看会员周期与价格、已有权益及历史订单；实际购买请使用原生 iOS App。")));
@@ -245,6 +310,8 @@ void MembershipCheckoutPage::render()
             m_bodyLayout->addWidget(new MembershipReadFeedback(
                 false, QStringLiteral("展示价格与本次购买报价尚未一致，请重新核对价格并确认")));
     }
+    if (state.isIos())
+        addMainButton();
     if (const std::optional<QString> line = state.unavailableLine())
         m_bodyLayout->addWidget(checkoutText(*line, NuvoTextRole::BodyMedium));
     m_bodyLayout->addWidget(checkoutText(state.footerLine(), NuvoTextRole::BodySmall, false, true));

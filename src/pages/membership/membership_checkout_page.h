@@ -13,6 +13,7 @@
 class MembershipCheckoutPageState;
 class MembershipNavigationRow;
 class MembershipReadLifecycle;
+class QCheckBox;
 class QPushButton;
 class QVBoxLayout;
 
@@ -26,6 +27,7 @@ public:
     struct Navigation {
         MembershipRouteNavigation back;
         std::function<void(const QString &location)> open; // guarded push
+        std::function<void(bool terms)> openLegal; // the terms or the privacy document
     };
 
     explicit MembershipCheckoutPage(std::shared_ptr<MembershipCheckoutPageState> state, QWidget *parent = nullptr);
@@ -40,10 +42,15 @@ public:
     // The cycle cards, month first.
     [[nodiscard]] QList<QPushButton *> cycleCards() const { return m_cards; }
     [[nodiscard]] QList<MembershipNavigationRow *> rows() const { return m_rows; }
+    // iOS only: the agreement box and the main button; null elsewhere.
+    [[nodiscard]] QCheckBox *agreementBox() const { return m_agreement; }
+    [[nodiscard]] QPushButton *mainButton() const { return m_main; }
 
 private:
     void render();
     QWidget *buildCards();
+    void addPurchaseControls();
+    void addMainButton();
     void addRow(const QString &title, const std::optional<QString> &subtitle, const QString &location);
 
     std::shared_ptr<MembershipCheckoutPageState> m_state;
@@ -55,4 +62,6 @@ private:
     QVBoxLayout *m_bodyLayout = nullptr;
     QList<QPushButton *> m_cards;
     QList<MembershipNavigationRow *> m_rows;
+    QCheckBox *m_agreement = nullptr;
+    QPushButton *m_main = nullptr;
 };

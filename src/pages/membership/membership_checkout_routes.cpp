@@ -2,7 +2,9 @@
 
 #include "async/fire_and_forget.h"
 #include "constants/routes/route_state.h"
+#include "components/common/nuvo_alert_dialog.h"
 #include "pages/membership/membership_checkout_page.h"
+#include "pages/membership/membership_legal_document_page.h"
 #include "pages/membership/membership_module_gate.h"
 #include "pages/membership/membership_route_navigation.h"
 #include "platform/session/session_providers.h"
@@ -10,13 +12,18 @@
 #include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
 #include "viewmodels/membership/membership_account_label_provider.h"
+#include "viewmodels/membership/membership_checkout_dialogs.h"
 #include "viewmodels/membership/membership_checkout_page_state.h"
+#include "viewmodels/membership/membership_checkout_preflight.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
 #include "viewmodels/membership/membership_purchase_controller_providers.h"
 
 #include <QPointer>
 
 namespace {
+
+constexpr int kCheckoutDialogPrimary = 21;
+constexpr int kCheckoutDialogSecondary = 22;
 
 QWidget *membershipCheckoutPage(QPointer<AppRouter> router, ProviderContainer *providers, std::optional<QString> cycle)
 {
@@ -27,10 +34,42 @@ QWidget *membershipCheckoutPage(QPointer<AppRouter> router, ProviderContainer *p
     state->setAccountLabel(providers->read(membershipAccountLabelProvider));
     auto *page = new MembershipCheckoutPage(state);
     QPointer<QWidget> guard(page);
-    page->setNavigation({ membershipRouterNavigation(router, page), [router, guard](const QString &location) {
-                             if (router && guard)
-                                 fireAndForget(GuardedNavigation::pushGuarded(router->navigatorOf(guard), location));
-                         } });
+    page->setNavigation({ membershipRouterNavigation(router, page),
+        [router, guard](const QString &location) {
+            if (router && guard)
+                fireAndForget(GuardedNavigation::pushGuarded(router->navigatorOf(guard), location));
+        },
+        [router, guard, providers](bool terms) {
+            if (!router || !guard)
+                return;
+            fireAndForget(GuardedNavigation::runGuardedModal(router->navigatorOf(guard), [providers, guard, terms] {
+                return MembershipLegalDocumentPage::show(
+                    *providers, guard, terms ? MembershipPurchaseLegalType::terms : MembershipPurchaseLegalType::privacy);
+            }));
+        } });
+    state->setPreflight(providers->read(membershipCheckoutPreflightProvider));
+    state->setOpener([router, guard](const QString &location) {
+        if (router && guard)
+            fireAndForget(GuardedNavigation::pushGuarded(router->navigatorOf(guard), location));
+    });
+    state->setDialogPresenter([guard](MembershipCheckoutDialog dialog) -> QCoro::Task<std::optional<QString>> {
+        if (!guard)
+            co_return std::nullopt;
+        QPointer<NuvoAlertDialog> alert = new NuvoAlertDialog(guard);
+        alert->setTitle(dialog.title);
+        alert->setMessage(dialog.text);
+        if (dialog.secondaryLabel)
+            alert->addAction(*dialog.secondaryLabel, kCheckoutDialogSecondary);
+        alert->addAction(dialog.primaryLabel, kCheckoutDialogPrimary);
+        const std::optional<int> chosen = co_await alert->choose();
+        if (alert)
+            alert->deleteLater();
+        if (chosen == kCheckoutDialogPrimary)
+            co_return QStringLiteral("primary");
+        if (chosen == kCheckoutDialogSecondary)
+            co_return QStringLiteral("secondary");
+        co_return std::nullopt;
+    });
     state->setOwnsVisibleRoute([router, guard, providers, state = std::weak_ptr(state)] {
         const auto held = state.lock();
         if (!router || !guard || !held || held->controller() != providers->read(membershipPurchaseControllerProvider.notifier()))
