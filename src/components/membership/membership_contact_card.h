@@ -1,13 +1,15 @@
 #pragma once
 
+#include "config/build_config.h"
+
 #include <QString>
 #include <QWidget>
 
 class QPushButton;
 
-// The support channels of this deployment, shown and copied by the contact card.
-inline constexpr char kMembershipSupportEmail[] = "member-support@marovane.com";
-inline constexpr char kMembershipSupportPhone[] = "400-820-6018";
+// The support channels of this deployment (settings of the build), shown and copied by the contact card.
+inline constexpr char kMembershipSupportEmail[] = MAROVANE_BUILD_SUPPORT_EMAIL;
+inline constexpr char kMembershipSupportPhone[] = MAROVANE_BUILD_SUPPORT_PHONE;
 
 // "会员咨询与投诉": where to reach the service outside the online form, with buttons that copy the address or the
 // number (without its label). Copying says "已复制联系方式", or "复制失败，请选择文字手动复制".

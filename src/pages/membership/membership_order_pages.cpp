@@ -188,10 +188,13 @@ void MembershipHistoryTab::render()
     QWidget *footer = buildFooter();
     m_list->setHeaderWidget(header);
     m_list->setFooterWidget(footer);
-    if (m_header)
-        m_header->deleteLater();
-    if (m_footer)
-        m_footer->deleteLater();
+    // The replaced chrome is hidden at once: its deletion waits for the event loop.
+    for (QWidget *old : { m_header.data(), m_footer.data() }) {
+        if (old) {
+            old->hide();
+            old->deleteLater();
+        }
+    }
     m_header = header;
     m_footer = footer;
 }

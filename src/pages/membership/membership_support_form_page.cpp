@@ -152,13 +152,7 @@ void MembershipSupportFormPage::resizeEvent(QResizeEvent *event)
 
 void MembershipSupportFormPage::scheduleRender()
 {
-    if (m_renderScheduled)
-        return;
-    m_renderScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_renderScheduled = false;
-        render();
-    });
+    scheduleMembershipSupportRender(this, m_renderScheduled, [this] { render(); });
 }
 
 void MembershipSupportFormPage::render()
@@ -168,10 +162,10 @@ void MembershipSupportFormPage::render()
         // One read lifecycle per controller: a new account's form reads afresh.
         delete m_lifecycle;
         const std::weak_ptr<MembershipSupportFormController> weak = m_state->sharedController();
-        m_lifecycle = new MembershipReadLifecycle(this, { .onRefresh = [weak] {
+        m_lifecycle = new MembershipReadLifecycle(this, membershipSupportReads([weak] {
             if (const auto held = weak.lock())
                 fireAndForget(held->refresh());
-        } });
+        }));
         m_lifecycleFor = &controller;
     }
     clearMembershipSupportRows(m_topRows);
@@ -280,9 +274,7 @@ void MembershipSupportFormPage::renderBottom(MembershipSupportFormController &co
         && controller.order()->channel == PaymentChannel::appleIap;
     if (appleOrder || controller.topic() == SupportTopic::subscriptionManagement
         || controller.topic() == SupportTopic::restoreOwnership) {
-        auto *row = new MembershipNavigationRow({ .title = QStringLiteral("Apple 订阅管理说明"),
-            .onTap = [this] { push(QStringLiteral("/membership/subscription")); },
-            .settingsStyle = true });
+        auto *row = new MembershipNavigationRow(membershipSupportRow(QStringLiteral("Apple 订阅管理说明"), std::nullopt, [this] { push(QStringLiteral("/membership/subscription")); }));
         row->setObjectName(QStringLiteral("support-form-subscription-row"));
         m_bottomRows->addWidget(row);
     }
@@ -313,16 +305,12 @@ void MembershipSupportFormPage::renderBottom(MembershipSupportFormController &co
             QStringLiteral("仅在当前账号、问题内容与支持接收能力均已确认后才能提交。当前草稿不会标为已受理。"), NuvoTextRole::BodySmall));
     if (controller.orderVerified() && controller.order()) {
         const QString orderId = controller.order()->orderId;
-        auto *row = new MembershipNavigationRow({ .title = QStringLiteral("查看原订单"),
-            .onTap = [this, orderId] { push(AppRoutes::membershipOrderPath(orderId)); },
-            .settingsStyle = true });
+        auto *row = new MembershipNavigationRow(membershipSupportRow(QStringLiteral("查看原订单"), std::nullopt, [this, orderId] { push(AppRoutes::membershipOrderPath(orderId)); }));
         row->setObjectName(QStringLiteral("support-form-order-row"));
         m_bottomRows->addWidget(row);
     }
     if (authorized) {
-        auto *row = new MembershipNavigationRow({ .title = QStringLiteral("我的购买支持"),
-            .onTap = [this] { push(AppRoutes::membershipSupportHistoryPath(m_state->controller().orderId())); },
-            .settingsStyle = true });
+        auto *row = new MembershipNavigationRow(membershipSupportRow(QStringLiteral("我的购买支持"), std::nullopt, [this] { push(AppRoutes::membershipSupportHistoryPath(m_state->controller().orderId())); }));
         row->setObjectName(QStringLiteral("support-form-history-row"));
         m_bottomRows->addWidget(row);
     }

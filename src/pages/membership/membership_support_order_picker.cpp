@@ -27,6 +27,35 @@ void clearMembershipSupportRows(QVBoxLayout *rows)
     }
 }
 
+void scheduleMembershipSupportRender(QObject *owner, bool &scheduled, std::function<void()> render)
+{
+    if (scheduled)
+        return;
+    scheduled = true;
+    QTimer::singleShot(0, owner, [&scheduled, render = std::move(render)] {
+        scheduled = false;
+        render();
+    });
+}
+
+MembershipNavigationRowOptions membershipSupportRow(
+    const QString &title, const std::optional<QString> &subtitle, std::function<void()> onTap)
+{
+    MembershipNavigationRowOptions options;
+    options.title = title;
+    options.subtitle = subtitle;
+    options.onTap = std::move(onTap);
+    options.settingsStyle = true;
+    return options;
+}
+
+MembershipReadLifecycle::Options membershipSupportReads(std::function<void()> refresh)
+{
+    MembershipReadLifecycle::Options options;
+    options.onRefresh = std::move(refresh);
+    return options;
+}
+
 MembershipSupportOrderPicker::MembershipSupportOrderPicker(QWidget *anchor, std::shared_ptr<OrdersHistoryController> orders)
     : NuvoBottomSheet(anchor, Qt::transparent, NuvoMenuStyle::standard().sheetBarrier, 16, 0.75)
     , m_orders(std::move(orders))
@@ -48,10 +77,10 @@ MembershipSupportOrderPicker::MembershipSupportOrderPicker(QWidget *anchor, std:
     setContent(surface);
     connect(m_orders.get(), &StateHolderBase::stateChanged, this, [this] { scheduleRender(); });
     const std::weak_ptr<OrdersHistoryController> weak = m_orders;
-    new MembershipReadLifecycle(m_list, { .onRefresh = [weak] {
+    new MembershipReadLifecycle(m_list, membershipSupportReads([weak] {
         if (const auto orders = weak.lock())
             fireAndForget(orders->refresh());
-    } });
+    }));
     render();
 }
 
@@ -69,13 +98,7 @@ QCoro::Task<std::optional<QString>> MembershipSupportOrderPicker::choose()
 
 void MembershipSupportOrderPicker::scheduleRender()
 {
-    if (m_renderScheduled)
-        return;
-    m_renderScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_renderScheduled = false;
-        render();
-    });
+    scheduleMembershipSupportRender(this, m_renderScheduled, [this] { render(); });
 }
 
 void MembershipSupportOrderPicker::render()
@@ -100,13 +123,10 @@ void MembershipSupportOrderPicker::render()
             QStringLiteral("恢复购买或账号问题可以不关联订单，不会生成虚构编号。")));
     for (const MembershipPurchaseOrder &order : state.orders) {
         const QString orderId = order.orderId;
-        auto *row = new MembershipNavigationRow({ .title = orderId,
-            .subtitle = membershipDate(order.createdAt),
-            .onTap = [this, orderId] {
+        auto *row = new MembershipNavigationRow(membershipSupportRow(orderId, membershipDate(order.createdAt), [this, orderId] {
                 m_answer = orderId;
                 finish(1);
-            },
-            .settingsStyle = true });
+            }));
         row->setObjectName(QStringLiteral("support-order-") + orderId);
         m_rows->addWidget(row);
     }

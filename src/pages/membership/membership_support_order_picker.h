@@ -1,6 +1,8 @@
 #pragma once
 
 #include "components/common/nuvo_bottom_sheet.h"
+#include "components/membership/membership_navigation_row.h"
+#include "components/membership/membership_read_lifecycle.h"
 
 #include <QString>
 
@@ -13,6 +15,13 @@ class QVBoxLayout;
 // Takes every row out of the column; the widgets go once the current event is over (one may be the sender of the
 // click that asked for the new rows).
 void clearMembershipSupportRows(QVBoxLayout *rows);
+// Runs render once the current event is over; further requests before then join it.
+void scheduleMembershipSupportRender(QObject *owner, bool &scheduled, std::function<void()> render);
+// A settings-style row of the support screens.
+[[nodiscard]] MembershipNavigationRowOptions membershipSupportRow(
+    const QString &title, const std::optional<QString> &subtitle, std::function<void()> onTap);
+// Reads on becoming visible, not again on a return to the foreground.
+[[nodiscard]] MembershipReadLifecycle::Options membershipSupportReads(std::function<void()> refresh);
 
 // "选择本人订单": the signed-in user's orders, page by page, on a sheet 75 % of the window high; a row answers its
 // order id, "返回草稿" answers nothing.

@@ -4,6 +4,7 @@
 #include "pages/membership/membership_route_navigation.h"
 #include "pages/membership/membership_support_form_page.h"
 #include "routes/app_router.h"
+#include "utils/route_navigator.h"
 #include "viewmodels/membership/membership_support_form_page_state.h"
 
 #include <QUrlQuery>

@@ -260,6 +260,9 @@ private:
     QCoro::Task<bool> syncSubscriptionForPurchase(
         qint64 epoch, std::shared_ptr<MembershipCheckoutConfirmation> confirmation = {});
     // The purchase actions.
+    // The steps a purchase and a continuation share before they send: a result when they stop, none to go on.
+    QCoro::Task<std::optional<MembershipPurchaseActionResult>> preparePurchaseAction(
+        qint64 epoch, const std::function<bool()> &isCurrent, const char *viewChanged);
     MembershipPurchaseActionResult purchaseNotStarted(std::optional<QString> message = std::nullopt);
     [[nodiscard]] MembershipPurchaseActionResult interruptedPurchaseAction() const;
     [[nodiscard]] MembershipPurchaseActionResult purchaseActionResult(const QString &operationId) const;

@@ -60,12 +60,12 @@ MembershipPurchaseActionResult MembershipPurchaseController::purchaseActionResul
     return result;
 }
 
-QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseController::purchase(std::function<bool()> isCurrent)
+QCoro::Task<std::optional<MembershipPurchaseActionResult>> MembershipPurchaseController::preparePurchaseAction(
+    qint64 epoch, const std::function<bool()> &isCurrent, const char *viewChanged)
 {
     if (!current() || busy() || m_refreshing)
         co_return purchaseNotStarted();
     const QPointer<MembershipPurchaseController> self(this);
-    const qint64 epoch = privateEpoch();
     m_actionMessage.reset();
     const bool prepared = co_await prepareNewPurchase();
     if (!self)
@@ -80,7 +80,19 @@ QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseController::purcha
     if (!isCurrentPrivateEpoch(epoch))
         co_return interruptedPurchaseAction();
     if (!isCurrent || !isCurrent())
-        co_return purchaseNotStarted(QStringLiteral("展示价格已变化或尚未核实，请重新核对价格并确认"));
+        co_return purchaseNotStarted(QString::fromUtf8(viewChanged));
+    co_return std::nullopt;
+}
+
+QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseController::purchase(std::function<bool()> isCurrent)
+{
+    const QPointer<MembershipPurchaseController> self(this);
+    const qint64 epoch = privateEpoch();
+    if (std::optional<MembershipPurchaseActionResult> stopped
+        = co_await preparePurchaseAction(epoch, isCurrent, "展示价格已变化或尚未核实，请重新核对价格并确认"))
+        co_return *stopped;
+    if (!self)
+        co_return MembershipPurchaseActionResult {};
     if (!current() || !canPurchase())
         co_return purchaseNotStarted(purchaseUnavailableReason());
     const QString operationId = m_newOperationId();
@@ -101,25 +113,13 @@ QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseController::purcha
 
 QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseController::continueOriginal(std::function<bool()> isCurrent)
 {
-    if (!current() || busy() || m_refreshing)
-        co_return purchaseNotStarted();
     const QPointer<MembershipPurchaseController> self(this);
     const qint64 epoch = privateEpoch();
-    m_actionMessage.reset();
-    const bool prepared = co_await prepareNewPurchase();
+    if (std::optional<MembershipPurchaseActionResult> stopped
+        = co_await preparePurchaseAction(epoch, isCurrent, "原购买展示价格已变化或尚未核实，请重新核对原单"))
+        co_return *stopped;
     if (!self)
         co_return MembershipPurchaseActionResult {};
-    if (!isCurrentPrivateEpoch(epoch))
-        co_return interruptedPurchaseAction();
-    if (!prepared)
-        co_return purchaseNotStarted(m_purchaseMessage);
-    (void)co_await readPurchaseMembership();
-    if (!self)
-        co_return MembershipPurchaseActionResult {};
-    if (!isCurrentPrivateEpoch(epoch))
-        co_return interruptedPurchaseAction();
-    if (!isCurrent || !isCurrent())
-        co_return purchaseNotStarted(QStringLiteral("原购买展示价格已变化或尚未核实，请重新核对原单"));
     if (!current() || !canReviewOriginal() || !m_agreementsAccepted || !original().record)
         co_return purchaseNotStarted(
             purchaseTermsUnavailableReason().value_or(QStringLiteral("原购买确认信息已变化，请核对原单后重试")));

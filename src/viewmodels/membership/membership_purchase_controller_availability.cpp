@@ -224,6 +224,8 @@ std::optional<MembershipOrderState> MembershipPurchaseController::purchaseState(
         return orderState;
     if (hasKnownCancellation())
         return MembershipOrderState::paymentUncertain;
+    if (hasPendingApplePurchase())
+        return MembershipOrderState::paymentProcessing;
     if (s.orderFresh && orderState == MembershipOrderState::awaitingPayment && hasLaunchAuthorization())
         return MembershipOrderState::awaitingPayment;
     if (unresolved) {

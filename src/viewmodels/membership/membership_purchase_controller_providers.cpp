@@ -8,6 +8,7 @@
 #include "platform/storage/keychain_secure_store.h"
 #include "providers/provider_container.h"
 #include "services/legal/membership_purchase_legal_documents.h"
+#include "services/payment/apple_purchase_channel_adapter.h"
 #include "services/payment/purchase_channel.h"
 #include "services/payment/purchase_coordinator.h"
 #include "services/payment/purchase_journal.h"
@@ -16,6 +17,7 @@
 #include "stores/membership/membership_capabilities_providers.h"
 #include "stores/membership/membership_public_projection_providers.h"
 #include "stores/membership/membership_store_providers.h"
+#include "viewmodels/membership/membership_display_catalog_store.h"
 
 #include <QUuid>
 
@@ -42,6 +44,13 @@ MembershipTextMap readablePurchaseLegalVersionsOf(const AsyncValue<MembershipPur
 
 void ignoreMembershipWarmingFailure(std::exception_ptr)
 {
+}
+
+// A transaction event of the App Store channel: the controller of the session reads again.
+QCoro::Task<void> membershipTransactionArrived(std::weak_ptr<MembershipPurchaseController> weak)
+{
+    if (const auto live = weak.lock())
+        co_await live->refreshAfterTransaction();
 }
 
 } // namespace
@@ -128,6 +137,18 @@ constinit const NotifierProvider<MembershipPurchaseController> membershipPurchas
                 live->notifyPurchaseSwitchChanged();
         });
         fireAndForget(controller->initializeOriginal(), &ignoreMembershipWarmingFailure);
+        // Only the App Store channel reports transactions and storefront changes; this build's channel does not.
+        if (const auto apple = std::dynamic_pointer_cast<const ApplePurchaseChannelAdapter>(adapter)) {
+            const auto hooked = std::const_pointer_cast<ApplePurchaseChannelAdapter>(apple);
+            hooked->setTransactionCallback([weak] { return membershipTransactionArrived(weak); });
+            hooked->setStorefrontCallback([weak, self] {
+                if (const auto live = weak.lock())
+                    live->invalidateDisplayConfirmation();
+                if (self.mounted())
+                    self.container().invalidate(appleDisplayProductsProvider);
+            });
+            fireAndForget(apple->start(), &ignoreMembershipWarmingFailure);
+        }
         ref.onDispose([weak] {
             if (const auto gone = weak.lock())
                 gone->dispose();

@@ -15,6 +15,7 @@
 #include "routes/router_providers.h"
 #include "services/payment/support_journal.h"
 #include "support/run_task.h"
+#include "utils/json_read.h"
 #include "viewmodels/membership/membership_support_form_page_state.h"
 
 #include <QLabel>
@@ -246,8 +247,7 @@ TEST_F(MembershipSupportFormPageTest, APendingCommandLocksTheDraftAndLeavesWitho
     // The receipt opened on top; back to the form.
     router->pop();
     runUntil([&] { return router->currentPage() == guard.data(); });
-    runUntilSettled();
-    EXPECT_TRUE(shows(page, QStringLiteral("这次提交仍需核对")));
+    runUntil([&] { return shows(page, QStringLiteral("这次提交仍需核对")) && named(page, QStringLiteral("support-topic-refund")); });
     EXPECT_TRUE(page->messageField()->isReadOnly());
     EXPECT_FALSE(named(page, QStringLiteral("support-topic-refund"))->isEnabled());
     EXPECT_FALSE(named(page, QStringLiteral("support-form-choose-order"))->isEnabled());

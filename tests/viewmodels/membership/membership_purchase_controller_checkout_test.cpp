@@ -21,12 +21,12 @@ Json checkoutQuote(const char *productId = "membership_month")
         { "price", Json { { "minor_units", 1800 }, { "currency", "CNY" } } }, { "trial_eligibility", "ineligible" } };
 }
 
-QCoro::Task<bool> refusingPreflight()
+QCoro::Task<bool> controllerRefusingPreflight()
 {
     co_return false;
 }
 
-int postCount(const testsupport::FakeApiServer &server)
+int controllerPostCount(const testsupport::FakeApiServer &server)
 {
     int posts = 0;
     for (const RecordedRequest &request : server.requests())
@@ -35,11 +35,11 @@ int postCount(const testsupport::FakeApiServer &server)
 }
 
 // An iOS session that may buy: the purchase switch on, a selling catalog, an eligible account and a channel that sells.
-struct CheckoutFixture : PurchaseControllerFixture {
+struct ControllerCheckoutFixture : PurchaseControllerFixture {
     Json quoteReply = checkoutQuote();
     int quoteDelayMs = 0;
 
-    CheckoutFixture()
+    ControllerCheckoutFixture()
     {
         net.server.on(QStringLiteral("POST"), kCheckoutQuotePath,
             [this](const RecordedRequest &) { return FakeResponse::envelope(quoteReply).withDelay(quoteDelayMs); });
@@ -47,6 +47,19 @@ struct CheckoutFixture : PurchaseControllerFixture {
             return FakeResponse::envelope(Json { { "state", "accepted" }, { "operation_id", "op-new" },
                 { "kind", "create_purchase_intent" }, { "order_id", "o-1" }, { "intent_id", "in-1" } });
         });
+    }
+
+    // Buys what the checkout screen shows, the view unchanged.
+    MembershipPurchaseActionResult purchaseShown()
+    {
+        MembershipPurchaseActionResult result;
+        fireAndForget(
+            [](MembershipPurchaseController *held, MembershipPurchaseActionResult *out) -> QCoro::Task<void> {
+                *out = co_await held->purchase([] { return true; });
+            }(controller.get(), &result),
+            [](std::exception_ptr) { ADD_FAILURE() << "the purchase failed"; });
+        runUntilSettled();
+        return result;
     }
 
     void buildSelling()
@@ -61,7 +74,7 @@ struct CheckoutFixture : PurchaseControllerFixture {
     }
 };
 
-TEST_F(CheckoutFixture, OnThisDesktopNothingIsCheckedBoughtOrRestored)
+TEST_F(ControllerCheckoutFixture, OnThisDesktopNothingIsCheckedBoughtOrRestored)
 {
     struct Case {
         const char *name;
@@ -76,7 +89,7 @@ TEST_F(CheckoutFixture, OnThisDesktopNothingIsCheckedBoughtOrRestored)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        preflight = c.preflightRefuses ? std::function<QCoro::Task<bool>()>(&refusingPreflight) : nullptr;
+        preflight = c.preflightRefuses ? std::function<QCoro::Task<bool>()>(&controllerRefusingPreflight) : nullptr;
         build(true, MembershipPlatform::windows, c.signedIn);
         run(controller->refresh());
         net.server.clear();
@@ -85,13 +98,7 @@ TEST_F(CheckoutFixture, OnThisDesktopNothingIsCheckedBoughtOrRestored)
         EXPECT_FALSE(controller->captureCheckoutConfirmation(QStringLiteral("cat-1"), MembershipMoney::make(1800, QStringLiteral("CNY"))));
         run(controller->checkPurchase());
         EXPECT_FALSE(controller->quote());
-        MembershipPurchaseActionResult result;
-        fireAndForget(
-            [](MembershipPurchaseController *held, MembershipPurchaseActionResult *out) -> QCoro::Task<void> {
-                *out = co_await held->purchase([] { return true; });
-            }(controller.get(), &result),
-            [](std::exception_ptr) { ADD_FAILURE() << "the purchase failed"; });
-        runUntilSettled();
+        const MembershipPurchaseActionResult result = purchaseShown();
         EXPECT_FALSE(result.started);
         EXPECT_EQ(result.message, QString::fromUtf8(c.purchaseMessage));
         EXPECT_FALSE(result.attemptOutcome);
@@ -105,14 +112,14 @@ TEST_F(CheckoutFixture, OnThisDesktopNothingIsCheckedBoughtOrRestored)
         run(controller->recoverRestoreReadAccess([] { return true; }));
         EXPECT_FALSE(controller->restoreResultMessage());
         EXPECT_FALSE(controller->restoreRecoveryMessage());
-        EXPECT_EQ(postCount(net.server), 0);
+        EXPECT_EQ(controllerPostCount(net.server), 0);
         EXPECT_EQ(secureStore->callCount(InMemorySecureStore::Operation::Write), 0);
         controller->dispose();
         store->dispose();
     }
 }
 
-TEST_F(CheckoutFixture, ThePlanAndTheTermsDecideTheTick)
+TEST_F(ControllerCheckoutFixture, ThePlanAndTheTermsDecideTheTick)
 {
     buildSelling();
     controller->setAgreements(true);
@@ -130,7 +137,7 @@ TEST_F(CheckoutFixture, ThePlanAndTheTermsDecideTheTick)
     EXPECT_FALSE(controller->agreementsAccepted()) << "terms the client cannot show are never ticked";
 }
 
-TEST_F(CheckoutFixture, TheCheckQuotesAndThePurchaseSendsTheQuotedCommandAfterTheJournal)
+TEST_F(ControllerCheckoutFixture, TheCheckQuotesAndThePurchaseSendsTheQuotedCommandAfterTheJournal)
 {
     buildSelling();
     run(controller->checkPurchase());
@@ -149,13 +156,7 @@ TEST_F(CheckoutFixture, TheCheckQuotesAndThePurchaseSendsTheQuotedCommandAfterTh
         return FakeResponse::envelope(Json { { "state", "accepted" }, { "operation_id", "op-new" },
             { "kind", "create_purchase_intent" }, { "order_id", "o-1" }, { "intent_id", "in-1" } });
     });
-    MembershipPurchaseActionResult result;
-    fireAndForget(
-        [](MembershipPurchaseController *held, MembershipPurchaseActionResult *out) -> QCoro::Task<void> {
-            *out = co_await held->purchase([] { return true; });
-        }(controller.get(), &result),
-        [](std::exception_ptr) { ADD_FAILURE() << "the purchase failed"; });
-    runUntilSettled();
+    const MembershipPurchaseActionResult result = purchaseShown();
     ASSERT_EQ(net.server.requestCount(QStringLiteral("POST"), kCheckoutIntentPath), 1);
     EXPECT_TRUE(journaledBeforeSending);
     RecordedRequest sent;
@@ -173,7 +174,7 @@ TEST_F(CheckoutFixture, TheCheckQuotesAndThePurchaseSendsTheQuotedCommandAfterTh
     EXPECT_EQ(controller->coordinator().state().record->command.operationId(), QStringLiteral("op-new"));
 }
 
-TEST_F(CheckoutFixture, AQuoteThatNoLongerFitsIsRefusedAndALateOneDropped)
+TEST_F(ControllerCheckoutFixture, AQuoteThatNoLongerFitsIsRefusedAndALateOneDropped)
 {
     buildSelling();
     quoteReply = checkoutQuote("membership_year");
@@ -191,7 +192,7 @@ TEST_F(CheckoutFixture, AQuoteThatNoLongerFitsIsRefusedAndALateOneDropped)
     EXPECT_FALSE(controller->actionRunning());
 }
 
-TEST_F(CheckoutFixture, TheTraceLineCarriesOnlyIdentifiersOfTheAllowedForm)
+TEST_F(ControllerCheckoutFixture, TheTraceLineCarriesOnlyIdentifiersOfTheAllowedForm)
 {
     struct Case {
         const char *name;
@@ -213,7 +214,7 @@ TEST_F(CheckoutFixture, TheTraceLineCarriesOnlyIdentifiersOfTheAllowedForm)
         SCOPED_TRACE(c.name);
         PurchaseJournalRecord record { journalScope, PurchaseCommand(QString::fromLatin1(c.operationId), Json { { "product_id", "membership_month" } }),
             QStringLiteral("launch_requested"), QStringLiteral("o-1"), QStringLiteral("in-1"), {}, {}, {}, {}, {} };
-        secureStore->setValue(purchaseJournalStorageKey(journalScope), QString::fromStdString(record.toJson().dump()));
+        storeJournalRecord(record);
         build(true, MembershipPlatform::windows);
         run(controller->initializeOriginal());
         const QString line = controller->checkoutStageLine(QStringLiteral("quote_failed"), c.error);
@@ -223,6 +224,159 @@ TEST_F(CheckoutFixture, TheTraceLineCarriesOnlyIdentifiersOfTheAllowedForm)
         controller->dispose();
         store->dispose();
     }
+}
+
+TEST_F(ControllerCheckoutFixture, AnOperationOfUnknownOutcomeKeepsItsMessageUntilItResolves)
+{
+    buildSelling();
+    run(controller->checkPurchase());
+    controller->setAgreements(true);
+    net.server.on(QStringLiteral("POST"), kCheckoutIntentPath,
+        [](const RecordedRequest &) { return FakeResponse::raw(503, QByteArrayLiteral("unavailable")); });
+    const MembershipPurchaseActionResult result = purchaseShown();
+    EXPECT_TRUE(result.started) << "the record stays unresolved";
+    EXPECT_EQ(result.message, QStringLiteral("创建结果待核验，请查询原操作"));
+    EXPECT_EQ(controller->message(), QStringLiteral("创建结果待核验，请查询原操作"));
+
+    // The read-back finds the order, delivered and verified: the message goes by itself.
+    const Json created { { "state", "accepted" }, { "operation_id", "op-new" }, { "kind", "create_purchase_intent" },
+        { "order_id", "o-1" }, { "intent_id", "in-1" } };
+    for (const char *prefix : { "/api/v1/me/membership-operations/", "/api/v1/payments/purchase-intent-decisions/" })
+        net.server.onPrefix(QStringLiteral("GET"), QString::fromLatin1(prefix), testsupport::always(FakeResponse::envelope(created)));
+    Json verified = controllerOrder();
+    verified["verification"] = "verified";
+    verified["delivery"] = "delivered";
+    verified["stage"] = "delivered";
+    orderReply = FakeResponse::envelope(verified);
+    ASSERT_TRUE(controller->canCheckPaymentResult());
+    run(controller->checkPaymentResult());
+    EXPECT_NE(controller->message(), QStringLiteral("创建结果待核验，请查询原操作"));
+}
+
+TEST_F(ControllerCheckoutFixture, AnOrderOfAnotherPurchaseIsReconciledDirectly)
+{
+    struct Case {
+        const char *name;
+        bool canReconcile;
+        int reconciles;
+        std::optional<QString> message;
+    };
+    const std::vector<Case> cases = {
+        { "reconcilable", true, 1, std::nullopt },
+        { "not reconcilable", false, 0, QStringLiteral("原单核验通道尚未接入，可继续刷新订单状态") },
+    };
+    const QString otherOrderPath = QStringLiteral("/api/v1/me/payment-orders/o-2");
+    const QString reconcilePath = otherOrderPath + QStringLiteral("/reconcile");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Json other = controllerOrder();
+        other["order_id"] = "o-2";
+        other["can_reconcile"] = c.canReconcile;
+        net.server.on(QStringLiteral("GET"), otherOrderPath, testsupport::always(FakeResponse::envelope(other)));
+        net.server.on(QStringLiteral("POST"), reconcilePath, testsupport::always(FakeResponse::envelope(other)));
+        net.server.clear();
+        journalAwaitingVerification();
+        build(true, MembershipPlatform::windows);
+        run(controller->initializeOriginal());
+        run(controller->reconcileOrder(QStringLiteral("o-2")));
+        EXPECT_EQ(net.server.requestCount(QStringLiteral("GET"), otherOrderPath), 1);
+        EXPECT_EQ(net.server.requestCount(QStringLiteral("POST"), reconcilePath), c.reconciles);
+        EXPECT_EQ(controller->message(), c.message);
+        const std::optional<MembershipPurchaseOrder> &held = controller->coordinator().state().order;
+        EXPECT_TRUE(!held || held->orderId == QStringLiteral("o-1")) << "the coordinator's order stays its own";
+        EXPECT_FALSE(controller->actionRunning());
+        controller->dispose();
+        store->dispose();
+    }
+}
+
+TEST_F(ControllerCheckoutFixture, TheRestoreReadErrorIsTheReadThatFailed)
+{
+    catalogFailure = controllerFailure(503);
+    build(true, MembershipPlatform::windows);
+    run(controller->refresh());
+    EXPECT_FALSE(controller->hasPendingRestore());
+    EXPECT_EQ(controller->restoreReadErrorMessage(), QStringLiteral("服务器暂时不可用，请稍后重试"));
+    catalogFailure.reset();
+    run(controller->refreshRestoreStatus());
+    EXPECT_FALSE(controller->restoreReadError());
+}
+
+TEST_F(ControllerCheckoutFixture, APurchaseTheAppStoreHoldsForApprovalIsProcessingOnIos)
+{
+    struct Case {
+        const char *name;
+        MembershipPlatform platform;
+        MembershipOrderState state;
+    };
+    const std::vector<Case> cases = {
+        { "ios", MembershipPlatform::ios, MembershipOrderState::paymentProcessing },
+        { "windows", MembershipPlatform::windows, MembershipOrderState::paymentUncertain },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PurchaseJournalRecord record { journalScope,
+            PurchaseCommand(QStringLiteral("op-1"), Json { { "product_id", "membership_month" } }),
+            QStringLiteral("launch_requested"), QStringLiteral("o-1"), QStringLiteral("in-1"), QStringLiteral("op-2"),
+            QStringLiteral("a-1"), QStringLiteral("rev-1"), {}, QStringLiteral("a-1") };
+        storeJournalRecord(record);
+        build(true, c.platform);
+        run(controller->initializeOriginal());
+        EXPECT_EQ(controller->purchaseState(), c.state);
+        controller->dispose();
+        store->dispose();
+    }
+}
+
+TEST_F(ControllerCheckoutFixture, AConfirmationHoldsWhileTheCatalogStillShowsWhatWasConfirmed)
+{
+    const MembershipMoney shown = MembershipMoney::make(1800, QStringLiteral("CNY"));
+    struct Case {
+        const char *name;
+        std::function<void(ControllerCheckoutFixture &)> change;
+        bool holds;
+    };
+    const std::vector<Case> cases = {
+        { "the same catalog read again", [](ControllerCheckoutFixture &f) { f.run(f.controller->refresh()); }, true },
+        { "another price", [](ControllerCheckoutFixture &f) {
+             f.catalogReply["plans"][0]["price"]["minor_units"] = 2800;
+             f.run(f.controller->refresh());
+         }, false },
+        { "the tick withdrawn", [](ControllerCheckoutFixture &f) { f.controller->setAgreements(false); }, false },
+        { "another plan", [](ControllerCheckoutFixture &f) { f.controller->selectPlan(QStringLiteral("membership_year")); }, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        buildSelling();
+        controller->setAgreements(true);
+        const std::shared_ptr<MembershipCheckoutConfirmation> confirmation
+            = controller->captureCheckoutConfirmation(QStringLiteral("cat-1"), shown);
+        ASSERT_TRUE(confirmation);
+        EXPECT_TRUE(confirmation->catalogConfirmed);
+        EXPECT_TRUE(controller->isCheckoutConfirmationCurrent(confirmation));
+        c.change(*this);
+        EXPECT_EQ(controller->isCheckoutConfirmationCurrent(confirmation), c.holds);
+        EXPECT_EQ(controller->checkoutConfirmation() == confirmation, c.holds);
+        controller->dispose();
+        store->dispose();
+    }
+}
+
+TEST_F(ControllerCheckoutFixture, ATrialQuoteUnderAPaidConfirmationAsksAgain)
+{
+    buildSelling();
+    controller->setAgreements(true);
+    const std::shared_ptr<MembershipCheckoutConfirmation> confirmation
+        = controller->captureCheckoutConfirmation(QStringLiteral("cat-1"), MembershipMoney::make(1800, QStringLiteral("CNY")));
+    ASSERT_TRUE(confirmation);
+    quoteReply["mode"] = "trial";
+    quoteReply["trial_eligibility"] = "eligible";
+    run(controller->prepareConfirmedCheckout(confirmation, [] { return true; }));
+    EXPECT_EQ(net.server.requestCount(QStringLiteral("POST"), kCheckoutQuotePath), 1);
+    EXPECT_FALSE(controller->quote());
+    EXPECT_FALSE(controller->checkoutConfirmation());
+    EXPECT_FALSE(controller->agreementsAccepted());
+    EXPECT_EQ(controller->message(), QStringLiteral("购买确认已变化，本次未发起购买，请重新核对后确认"));
 }
 
 } // namespace

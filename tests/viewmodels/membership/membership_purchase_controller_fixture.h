@@ -167,6 +167,11 @@ struct PurchaseControllerFixture : ::testing::Test {
             payload["intent_policy"] = kFixedWindowIntentPolicy;
         PurchaseJournalRecord record { journalScope, PurchaseCommand(QStringLiteral("op-1"), payload),
             QStringLiteral("launch_requested"), QStringLiteral("o-1"), QStringLiteral("in-1"), {}, {}, {}, {}, {} };
+        storeJournalRecord(record);
+    }
+
+    void storeJournalRecord(const PurchaseJournalRecord &record)
+    {
         secureStore->setValue(purchaseJournalStorageKey(journalScope), QString::fromStdString(record.toJson().dump()));
     }
 

@@ -7,6 +7,7 @@
 #include "api/membership/membership_support_repository.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "support/run_task.h"
+#include "utils/json_read.h"
 
 #include <gtest/gtest.h>
 
