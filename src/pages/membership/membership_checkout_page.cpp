@@ -217,7 +217,9 @@ void MembershipCheckoutPage::addRow(const QString &title, const std::optional<QS
                 if (m_navigation.open)
                     m_navigation.open(location);
             },
-        .settingsStyle = true });
+        .settingsStyle = true,
+        .icon = nullptr,
+        .subtitleStyle = std::nullopt });
     m_rows.append(row);
     m_bodyLayout->addWidget(row);
 }

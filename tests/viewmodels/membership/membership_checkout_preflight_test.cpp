@@ -98,7 +98,7 @@ struct PreflightFixture {
         testsupport::runUntil([this] { return !productAnswers.empty(); });
     }
 
-    FakeClock clock;
+    testsupport::FakeClock clock;
     bool current = true;
     int catalogReads = 0;
     int productReads = 0;
