@@ -309,8 +309,9 @@ void MembershipCheckoutPage::render()
     if (const PurchaseQuote *quote = state.shownQuote()) {
         m_bodyLayout->addWidget(new MembershipFact(QStringLiteral("本次购买报价"), membershipMoneyLabel(quote->price)));
         if (state.showsQuoteMismatch())
-            m_bodyLayout->addWidget(new MembershipReadFeedback(
-                false, QStringLiteral("展示价格与本次购买报价尚未一致，请重新核对价格并确认")));
+            m_bodyLayout->addWidget(new MembershipReadFeedback(false,
+                QStringLiteral("展示价格与本次购买报价尚未一致，请重新核对价格并确认"),
+                state.canCheckPurchase() ? retry(&MembershipCheckoutPageState::checkPurchase) : std::function<void()>()));
     }
     if (state.isIos())
         addMainButton();

@@ -100,6 +100,9 @@ public:
     QCoro::Task<void> pay(bool continuing);
     // The dialog that fits the existing order, and the re-read of the order behind its buttons.
     QCoro::Task<bool> showExistingOrder();
+    // The retry of the quote mismatch: prices read again, then the controller's purchase check.
+    QCoro::Task<void> checkPurchase();
+    [[nodiscard]] bool canCheckPurchase() const;
     QCoro::Task<void> checkExistingOrder();
     [[nodiscard]] bool working() const { return m_working; }
     [[nodiscard]] const QString &workingLabel() const { return m_workingLabel; }

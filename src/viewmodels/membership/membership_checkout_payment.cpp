@@ -500,3 +500,43 @@ QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
     (void)co_await showPaymentDialog(paymentDialog(
         title, controller->purchaseUnavailableReason().value_or(QStringLiteral("本次购买未发起，请重新核对购买信息后重试"))));
 }
+
+bool MembershipCheckoutPageState::canCheckPurchase() const
+{
+    return m_controller && m_controller->canCheckPurchase();
+}
+
+QCoro::Task<void> MembershipCheckoutPageState::checkPurchase()
+{
+    const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
+    if (!controller)
+        co_return;
+    if (requiresRecovery()) {
+        (void)co_await showExistingOrder();
+        co_return;
+    }
+    QPointer<MembershipCheckoutPageState> self(this);
+    m_purchaseChecked = true;
+    changed();
+    co_await refreshPrices();
+    if (!self || !ownsVisibleRoute() || controller != m_controller)
+        co_return;
+    if (requiresRecovery()) {
+        (void)co_await showExistingOrder();
+        co_return;
+    }
+    const MembershipDisplayCatalogState &shown = m_store->state();
+    if (shown.error || !shown.catalog || !shown.catalog->priceFor(controller->selectedCycle())) {
+        (void)co_await showPaymentDialog(paymentDialog(
+            QStringLiteral("支付暂未完成"), m_store->message().value_or(QStringLiteral("会员价格暂不可用，请重新获取"))));
+        co_return;
+    }
+    co_await controller->checkPurchase();
+    if (!self)
+        co_return;
+    if (requiresRecovery()) {
+        (void)co_await showExistingOrder();
+        co_return;
+    }
+    (void)co_await showPaymentDialog(paymentDialog(QStringLiteral("支付暂未完成"), controller->message()));
+}

@@ -16,15 +16,17 @@ using namespace purchasecontrollertest;
 const QString kPaymentQuotePath = QStringLiteral("/api/v1/payments/purchase-quotes");
 const QString kPaymentIntentPath = QStringLiteral("/api/v1/payments/purchase-intents");
 
-MembershipDisplayCatalog paymentDisplayCatalog(qint64 monthMinorUnits = 1800)
+MembershipDisplayCatalog paymentDisplayCatalog(std::optional<qint64> monthMinorUnits = 1800)
 {
-    return { QStringLiteral("cat-1"), { { QStringLiteral("membership_month"), MembershipMoney::make(monthMinorUnits, QStringLiteral("CNY")) } } };
+    return { QStringLiteral("cat-1"),
+        { { QStringLiteral("membership_month"),
+            monthMinorUnits ? std::optional(MembershipMoney::make(*monthMinorUnits, QStringLiteral("CNY"))) : std::nullopt } } };
 }
 
 // A checkout on iOS that may buy, over a display catalog that matches the quote; the App Store products and the
 // dialogs answer as the test says.
 struct CheckoutPaymentFixture : PurchaseControllerFixture {
-    qint64 displayMinorUnits = 1800;
+    std::optional<qint64> displayMinorUnits = 1800;
     int productReads = 0;
     std::function<QCoro::Task<QList<Json>>()> products;
     QList<MembershipCheckoutDialog> dialogs;
@@ -72,6 +74,7 @@ struct CheckoutPaymentFixture : PurchaseControllerFixture {
             controller->setAgreements(true);
         }
     }
+    [[nodiscard]] int quotes() const { return net.server.requestCount(QStringLiteral("POST"), kPaymentQuotePath); }
     [[nodiscard]] int intents() const { return net.server.requestCount(QStringLiteral("POST"), kPaymentIntentPath); }
 };
 
@@ -114,6 +117,23 @@ TEST_F(CheckoutPaymentFixture, ADisplayPriceChangeWhileTheProductsLoadStopsThePu
     ASSERT_EQ(dialogs.size(), 1);
     EXPECT_EQ(dialogs[0].title, QStringLiteral("请重新确认购买"));
     EXPECT_EQ(intents(), 0);
+}
+
+TEST_F(CheckoutPaymentFixture, ACheckWithoutADisplayPriceAsksForNoQuote)
+{
+    buildCheckout();
+    const int quoted = quotes();
+    displayMinorUnits = std::nullopt;
+    run(checkout->checkPurchase());
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0].title, QStringLiteral("支付暂未完成"));
+    ASSERT_TRUE(display->message()) << "the store names the missing price";
+    EXPECT_EQ(dialogs[0].text, *display->message());
+    EXPECT_EQ(quotes(), quoted);
+
+    displayMinorUnits = 1800;
+    run(checkout->checkPurchase());
+    EXPECT_EQ(quotes(), quoted + 1) << "with the price shown, the controller checks again";
 }
 
 TEST_F(CheckoutPaymentFixture, OffIosNothingIsPaidOrAsked)
