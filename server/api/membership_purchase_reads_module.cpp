@@ -2,43 +2,48 @@
 
 #include "api/membership_json.h"
 #include "api/membership_store.h"
-#include "core/json.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "http/api_router.h"
-#include "store/database.h"
+
+namespace {
+
+Json purchaseReadsPlan(const char *code, int months, qint64 minorUnits)
+{
+    return Json { { "code", code }, { "months", months }, { "sellable", false },
+        { "price", Json { { "minor_units", minorUnits }, { "currency", "CNY" } } } };
+}
+
+Json purchaseReadsCatalog()
+{
+    return Json { { "catalog_revision", "membership-catalog-20250301" }, { "benefits_version", "membership-benefits-20250301" },
+        { "sales_enabled", false }, { "query_enabled", true }, { "restore_enabled", false }, { "manage_enabled", false },
+        { "support_enabled", true }, { "trial_enabled", false },
+        { "plans", Json::array({ purchaseReadsPlan("membership_month", 1, 1800), purchaseReadsPlan("membership_quarter", 3, 4800),
+                       purchaseReadsPlan("membership_year", 12, 16800) }) },
+        { "legal_versions",
+            Json { { "terms", "membership-terms-20250301" }, { "privacy", "membership-privacy-20250301" } } },
+        { "unavailable_reason", "display_only" } };
+}
+
+} // namespace
 
 MembershipPurchaseReadsModule::MembershipPurchaseReadsModule() = default;
 MembershipPurchaseReadsModule::~MembershipPurchaseReadsModule() = default;
 
+void MembershipPurchaseReadsModule::createSchema(ServerContext &context)
+{
+    // The membership module made the members' tables; this module only reads them.
+    m_members = std::make_unique<MembershipStore>(context.db);
+}
+
 void MembershipPurchaseReadsModule::registerRoutes(ServerContext &context)
 {
-    m_members = std::make_unique<MembershipStore>(context.db);
-    MembershipStore *members = m_members.get();
+    const MembershipStore *members = m_members.get();
     context.router.addBoth("GET", QStringLiteral("/me/membership"), [members](ApiRequest &request) {
-        return ApiReply::ok(
-            MembershipJson::status(request.userId(), members->member(request.userId()), QStringLiteral("production"), times::nowMs()));
+        return ApiReply::ok(MembershipJson::status(
+            request.userId(), members->member(request.userId()), QStringLiteral("production"), times::nowMs()));
     });
-    Database *db = &context.db;
-    context.router.addBoth("GET", QStringLiteral("/membership/catalog"), [db](ApiRequest &) {
-        Json plans = Json::array();
-        for (const SqlRow &row : db->rows("SELECT code, months FROM membership_display_plans ORDER BY position")) {
-            plans.push_back(Json { { "code", json::utf8(row.text("code")) }, { "months", row.integer("months") },
-                { "sellable", false } });
-        }
-        const std::optional<SqlRow> catalog = db->row("SELECT revision FROM membership_display_catalog LIMIT 1");
-        Json data = Json::object();
-        data["catalog_revision"] = json::utf8(catalog ? catalog->text("revision") : QStringLiteral("display-catalog"));
-        data["benefits_version"] = "benefits-2026-12";
-        data["sales_enabled"] = false;
-        data["query_enabled"] = true;
-        data["restore_enabled"] = false;
-        data["manage_enabled"] = false;
-        data["support_enabled"] = true;
-        data["trial_enabled"] = false;
-        data["plans"] = std::move(plans);
-        data["legal_versions"] = Json { { "terms", "membership-terms-20250301" }, { "privacy", "membership-privacy-20250301" } };
-        data["unavailable_reason"] = "当前平台仅支持查看会员信息";
-        return ApiReply::ok(data);
-    });
+    context.router.addBoth("GET", QStringLiteral("/membership/catalog"),
+        [](ApiRequest &) { return ApiReply::ok(purchaseReadsCatalog()); });
 }

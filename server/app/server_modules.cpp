@@ -38,6 +38,7 @@ std::vector<std::unique_ptr<ServerModule>> createServerModules()
     modules.push_back(std::make_unique<MeModule>());
     modules.push_back(std::make_unique<MembershipModule>());
     modules.push_back(std::make_unique<MembershipOrdersModule>());
+    // The membership status and purchase catalog the purchase screens read.
     modules.push_back(std::make_unique<MembershipPurchaseReadsModule>());
     modules.push_back(std::make_unique<MembershipSupportModule>());
     modules.push_back(std::make_unique<CompanionModule>());

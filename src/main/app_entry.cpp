@@ -25,6 +25,7 @@
 #include "pages/membership/membership_checkout_routes.h"
 #include "pages/membership/membership_appearance_routes.h"
 #include "pages/membership/membership_info_routes.h"
+#include "pages/membership/membership_restore_routes.h"
 #include "pages/membership/membership_orders_routes.h"
 #include "pages/membership/membership_support_history_routes.h"
 #include "pages/membership/membership_support_routes.h"
@@ -155,6 +156,8 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("membership-checkout"), &MembershipCheckoutRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("membership-appearance"), &MembershipAppearanceRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("membership-info"), &MembershipInfoRoutes::registerPages);
+    // The restore purchases, subscription management and membership interval pages.
+    AppPageRegistry::addRegistrar(QStringLiteral("membership-restore"), &MembershipRestoreRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("membership-orders"), &MembershipOrdersRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("membership-support-history"), &MembershipSupportHistoryRoutes::registerPages);
     AppPageRegistry::addRegistrar(QStringLiteral("membership-support-form"), &MembershipSupportRoutes::registerPages);

@@ -14,9 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel *membershipText(const QString &text, const NuvoTextStyle &style, QWidget *parent = nullptr)
+QLabel *membershipText(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {
     auto *label = new NuvoLabel(text, parent);
     label->setFont(style.font);
@@ -25,6 +23,8 @@ QLabel *membershipText(const QString &text, const NuvoTextStyle &style, QWidget 
     label->setTextFormat(Qt::PlainText);
     return label;
 }
+
+namespace {
 
 QString membershipSourceLabel(const MembershipSource &source)
 {

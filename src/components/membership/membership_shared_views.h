@@ -7,11 +7,15 @@
 #include <optional>
 
 struct MembershipStatus;
+struct NuvoTextStyle;
 class Instant;
 class QLabel;
 class QPushButton;
 
 // The small read-only views every membership screen is drawn with, and the texts they write.
+
+// A plain-text, word-wrapped label in the style.
+[[nodiscard]] QLabel *membershipText(const QString &text, const NuvoTextStyle &style, QWidget *parent = nullptr);
 
 // year.MM.dd HH:mm in local time ("2026.01.05 09:07"), "待同步" for none.
 [[nodiscard]] QString membershipDate(const std::optional<Instant> &time);

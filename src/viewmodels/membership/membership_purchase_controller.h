@@ -165,6 +165,12 @@ public:
     [[nodiscard]] std::optional<QString> membershipCenterMessage() const;
     [[nodiscard]] std::optional<QString> purchaseReadErrorMessage() const;
 
+    // Subscription management: the platform's own page, where it is available, and whether the App Store's
+    // service entries belong on the screens.
+    [[nodiscard]] bool canManage() const;
+    [[nodiscard]] QCoro::Task<void> manage();
+    [[nodiscard]] bool showAppleServiceEntries() const;
+
     // Checkout: plan, agreement, the confirmation the checkout screen captures, the purchase check and its trace.
     void selectPlan(const QString &code);
     void setAgreements(bool accepted);

@@ -177,9 +177,19 @@ struct PurchaseControllerFixture : ::testing::Test {
 
     [[nodiscard]] int requests(const QString &path) const { return net.server.requestCount(QStringLiteral("GET"), path); }
 
+    // Runs the task to its end (a failure is the test's to look at in the state), then lets what it started settle.
     void run(QCoro::Task<void> task)
     {
-        fireAndForget(std::move(task), [](std::exception_ptr) {});
+        auto done = std::make_shared<bool>(false);
+        fireAndForget(
+            [](QCoro::Task<void> inner, std::shared_ptr<bool> finished) -> QCoro::Task<void> {
+                try {
+                    co_await std::move(inner);
+                } catch (...) {
+                }
+                *finished = true;
+            }(std::move(task), done));
+        testsupport::runUntil([done] { return *done; });
         runUntilSettled();
     }
 
