@@ -21,7 +21,23 @@ namespace {
 
 using namespace e2e;
 
-using MembershipCheckoutJourneyTest = MembershipScreensJourneyTest;
+class MembershipCheckoutJourneyTest : public MembershipScreensJourneyTest {
+protected:
+    // Signs in, opens the location and gives the checkout page once it shows, or null.
+    MembershipCheckoutPage *openCheckout(const QString &location)
+    {
+        start();
+        signInToHome(kFirstPhone, kSamplePassword);
+        fireAndForget(router()->push(location));
+        MembershipCheckoutPage *page = nullptr;
+        waitFor([&] {
+            QWidget *current = router()->currentPage();
+            page = current ? current->findChild<MembershipCheckoutPage *>() : nullptr;
+            return page != nullptr;
+        });
+        return page;
+    }
+};
 
 QStringList checkoutCardTexts(const MembershipCheckoutPage *page)
 {
@@ -42,15 +58,7 @@ bool checkoutShowsText(const MembershipCheckoutPage *page, const QString &text)
 
 TEST_F(MembershipCheckoutJourneyTest, TheDesktopCheckoutIsDisplayOnlyAndKeepsTheChosenCycle)
 {
-    start();
-    signInToHome(kFirstPhone, kSamplePassword);
-    fireAndForget(router()->push(QStringLiteral("/membership/purchase?cycle=year")));
-    MembershipCheckoutPage *page = nullptr;
-    waitFor([&] {
-        QWidget *current = router()->currentPage();
-        page = current ? current->findChild<MembershipCheckoutPage *>() : nullptr;
-        return page != nullptr;
-    });
+    MembershipCheckoutPage *page = openCheckout(QStringLiteral("/membership/purchase?cycle=year"));
     ASSERT_NE(page, nullptr);
     const QStringList cards { QStringLiteral("1 个自然月\nCNY 18.00"), QStringLiteral("3 个自然月\nCNY 48.00"),
         QStringLiteral("12 个自然月\nCNY 168.00") };
@@ -89,15 +97,9 @@ TEST_F(MembershipCheckoutJourneyTest, TheDesktopCheckoutIsDisplayOnlyAndKeepsThe
 
 TEST_F(MembershipCheckoutJourneyTest, AnUnknownCycleKeepsTheDefaultPlan)
 {
-    start();
-    signInToHome(kFirstPhone, kSamplePassword);
-    fireAndForget(router()->push(QStringLiteral("/membership/purchase?cycle=weekly")));
-    MembershipCheckoutPage *page = nullptr;
-    waitFor([&] {
-        QWidget *current = router()->currentPage();
-        page = current ? current->findChild<MembershipCheckoutPage *>() : nullptr;
-        return page != nullptr && checkoutCardTexts(page).size() == 3 && !checkoutCardTexts(page)[0].endsWith(QStringLiteral("价格暂不可用"));
-    });
+    MembershipCheckoutPage *page = openCheckout(QStringLiteral("/membership/purchase?cycle=weekly"));
+    ASSERT_NE(page, nullptr);
+    waitFor([&] { return checkoutCardTexts(page).size() == 3 && !checkoutCardTexts(page)[0].endsWith(QStringLiteral("价格暂不可用")); });
     waitFor([&] { return !page->state().controller()->refreshing() && !page->state().pageRefreshing(); });
     EXPECT_EQ(page->state().controller()->selectedCycle(), QStringLiteral("membership_month"));
 }
