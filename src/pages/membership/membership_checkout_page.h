@@ -1,0 +1,67 @@
+#pragma once
+
+#include "components/membership/membership_purchase_scaffold.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class MembershipCheckoutPageState;
+class MembershipNavigationRow;
+class MembershipReadLifecycle;
+class QCheckBox;
+class QPushButton;
+class QVBoxLayout;
+
+// "/membership/purchase": the membership cycles with their display prices, the original order and help. On this
+// desktop it is display-only ("会员周期与说明"): choosing a card only changes the selected plan, and the page has
+// no agreement box and no purchase button. Everything it shows comes from its state holder.
+class MembershipCheckoutPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Navigation {
+        MembershipRouteNavigation back;
+        std::function<void(const QString &location)> open; // guarded push
+        std::function<void(bool terms)> openLegal; // the terms or the privacy document
+    };
+
+    explicit MembershipCheckoutPage(std::shared_ptr<MembershipCheckoutPageState> state, QWidget *parent = nullptr);
+    ~MembershipCheckoutPage() override;
+
+    void setNavigation(Navigation navigation);
+    // A new controller: a fresh read lifecycle keyed by it.
+    void followController();
+
+    [[nodiscard]] MembershipCheckoutPageState &state() const { return *m_state; }
+    [[nodiscard]] MembershipPurchaseScaffold *scaffold() const { return m_scaffold; }
+    // The cycle cards, month first.
+    [[nodiscard]] QList<QPushButton *> cycleCards() const { return m_cards; }
+    [[nodiscard]] QList<MembershipNavigationRow *> rows() const { return m_rows; }
+    // iOS only: the agreement box and the main button; null elsewhere.
+    [[nodiscard]] QCheckBox *agreementBox() const { return m_agreement; }
+    [[nodiscard]] QPushButton *mainButton() const { return m_main; }
+
+private:
+    void render();
+    QWidget *buildCards();
+    void addPurchaseControls();
+    void addMainButton();
+    void addRow(const QString &title, const std::optional<QString> &subtitle, const QString &location);
+
+    std::shared_ptr<MembershipCheckoutPageState> m_state;
+    Navigation m_navigation;
+    MembershipPurchaseScaffold *m_scaffold = nullptr;
+    MembershipReadLifecycle *m_lifecycle = nullptr;
+    const void *m_lifecycleController = nullptr;
+    QWidget *m_body = nullptr;
+    QVBoxLayout *m_bodyLayout = nullptr;
+    QList<QPushButton *> m_cards;
+    QList<MembershipNavigationRow *> m_rows;
+    QCheckBox *m_agreement = nullptr;
+    QPushButton *m_main = nullptr;
+};
