@@ -171,11 +171,11 @@ QCoro::Task<void> MembershipOrderDetailPage::openRepurchaseConfirmation()
         co_return;
     const qint64 epoch = controller->coordinator().state().privateEpoch;
     const bool expired = controller->originalPaymentWindowExpired();
-    const bool buy = co_await NuvoAlertDialog::confirm(this,
-        expired ? QStringLiteral("原订单已过期") : QStringLiteral("原订单已关闭"),
-        expired ? QStringLiteral("原订单已超过15分钟续付时间，且已确认没有未决付款。请重新确认套餐、价格和协议后购买。")
-                : QStringLiteral("原订单已确认未付款并关闭。请重新确认套餐、价格和协议后购买。"),
-        QStringLiteral("重新购买"));
+    const QString title = expired ? QStringLiteral("原订单已过期") : QStringLiteral("原订单已关闭");
+    const QString body = expired
+        ? QStringLiteral("原订单已超过15分钟续付时间，且已确认没有未决付款。请重新确认套餐、价格和协议后购买。")
+        : QStringLiteral("原订单已确认未付款并关闭。请重新确认套餐、价格和协议后购买。");
+    const bool buy = co_await NuvoAlertDialog::confirm(this, title, body, QStringLiteral("重新购买"));
     if (!buy || !self || m_holder != holder || !membershipOrderPageCurrent(m_navigation)
         || controller->coordinator().state().privateEpoch != epoch)
         co_return;

@@ -175,7 +175,8 @@ QCoro::Task<bool> MembershipCheckoutPageState::showPaymentDialog(MembershipCheck
     if (!answer || !ownsVisibleRoute() || controller != m_controller || !(identityNow() == identity)
         || controller->coordinator().state().privateEpoch != epoch || purchaseKey(*controller) != key)
         co_return true;
-    co_await runDialogAction(static_cast<int>(*answer == QLatin1String("primary") ? dialog.primary : dialog.secondary));
+    const int action = static_cast<int>(*answer == QLatin1String("primary") ? dialog.primary : dialog.secondary);
+    co_await runDialogAction(action);
     co_return true;
 }
 
@@ -426,9 +427,11 @@ QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
                 return confirmationStillCurrent()
                     && (continuing ? controller->canReviewOriginal() && controller->agreementsAccepted() : controller->canPurchase());
             };
-            const std::optional<QString> refused = m_preflight
-                ? co_await m_preflight->check(preflightCurrent, checkedPlan, store)
-                : std::optional(QStringLiteral("Apple 商品价格暂不可用，请稍后重试，本次未发起购买。"));
+            std::optional<QString> refused = QStringLiteral("Apple 商品价格暂不可用，请稍后重试，本次未发起购买。");
+            if (m_preflight) {
+                auto checking = m_preflight->check(preflightCurrent, checkedPlan, store);
+                refused = co_await std::move(checking);
+            }
             if (!ownsContext()) {
                 stop = true;
             } else if (refused) {
@@ -454,8 +457,13 @@ QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
         }
         if (!stop) {
             controller->traceCheckoutStage(QStringLiteral("purchase_requested"));
-            result = continuing ? co_await controller->continueOriginal(confirmationStillCurrent)
-                                : co_await controller->purchase(confirmationStillCurrent);
+            if (continuing) {
+                auto continuation = controller->continueOriginal(confirmationStillCurrent);
+                result = co_await std::move(continuation);
+            } else {
+                auto buying = controller->purchase(confirmationStillCurrent);
+                result = co_await std::move(buying);
+            }
             release();
             controller->traceCheckoutStage(QStringLiteral("purchase_result"));
             if (!ownsContext())
@@ -483,10 +491,11 @@ QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
         const QString text = remaining ? QStringLiteral("原订单仍可在剩余 ") + remainingLabel(*remaining)
                 + QStringLiteral(" 内继续付款，超过时间需重新购买。")
                                        : QStringLiteral("本次未继续付款，请核对原订单后继续。");
-        (void)co_await showPaymentDialog(paymentDialog(*result->attemptOutcome == PurchaseAttemptOutcome::cancelled
-                ? QStringLiteral("本次付款已取消")
-                : QStringLiteral("本次未发起付款"),
-            text, QStringLiteral("查看购买确认"), Action::none, QStringLiteral("我知道了")));
+        const QString outcomeTitle = *result->attemptOutcome == PurchaseAttemptOutcome::cancelled
+            ? QStringLiteral("本次付款已取消")
+            : QStringLiteral("本次未发起付款");
+        (void)co_await showPaymentDialog(
+            paymentDialog(outcomeTitle, text, QStringLiteral("查看购买确认"), Action::none, QStringLiteral("我知道了")));
         co_return;
     }
     if (controller->coordinator().hasUnresolved() || controller->purchaseState()) {
@@ -494,7 +503,8 @@ QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
         co_return;
     }
     const QString title = membershipPurchaseResultTitle(MembershipCheckoutOrderFacts::of(*controller));
-    const bool shown = co_await showPaymentDialog(paymentDialog(title, result->message ? result->message : controller->message()));
+    const std::optional<QString> resultMessage = result->message ? result->message : controller->message();
+    const bool shown = co_await showPaymentDialog(paymentDialog(title, resultMessage));
     if (!self || result->started || shown || !ownsContext())
         co_return;
     (void)co_await showPaymentDialog(paymentDialog(

@@ -1,6 +1,7 @@
-// The "not available yet" page of a route whose screen is not built yet, opened over the home tab of the real
-// application: it has an app bar with a back button, and Esc, Alt+Left and the mouse's back button leave it for where
-// the user was; the messages tab's add friend page is left by Esc and its back button the same way.
+// The "not available yet" page of a link whose screen cannot be shown (an id that does not parse), opened over the
+// home tab of the real application: it has an app bar with a back button, and Esc, Alt+Left and the mouse's back
+// button leave it for where the user was; the messages tab's add friend page is left by Esc and its back button the
+// same way.
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "main/app_provider_scope.h"
@@ -62,15 +63,16 @@ TEST_F(NavigationJourneyTest, TheNotAvailablePageOfEveryEntryGoesBackByKeyMouseA
         if (QAbstractButton *button = shownButtonNamed(window.get(), name); button && button->isEnabled())
             click(button);
     };
-    // A route of the app whose screen comes later (the membership support receipt), pushed as an entry would.
+    // A link of the app whose id does not parse (an activity named by a word): the plain page stands in for its
+    // screen. Pushed as an entry would.
     const auto pushUnbuilt = [](std::shared_ptr<AppRouter> router) -> QCoro::Task<void> {
-        auto pushing = router->push(QStringLiteral("/membership/support-receipt"));
+        auto pushing = router->push(QStringLiteral("/activities/not-an-id"));
         (void)co_await std::move(pushing);
     };
     const auto openUnbuilt = [&] {
         const std::shared_ptr<AppRouter> router
             = shown<AppProviderScope>(window.get())->container().read(routerRefProvider);
-        if (router->currentLocation() != QStringLiteral("/membership/support-receipt"))
+        if (router->currentLocation() != QStringLiteral("/activities/not-an-id"))
             fireAndForget(pushUnbuilt(router));
     };
     // The "+" menu, then its entry once it shows.
@@ -86,13 +88,13 @@ TEST_F(NavigationJourneyTest, TheNotAvailablePageOfEveryEntryGoesBackByKeyMouseA
         std::function<void()> open;
         std::function<void(PlainTextPage *)> back;
     } cases[] = {
-        { "a page not built yet, Esc", 0, openUnbuilt,
+        { "a link without its page, Esc", 0, openUnbuilt,
             [&](PlainTextPage *) { QTest::keyClick(keyTarget(), Qt::Key_Escape); } },
-        { "a page not built yet, Alt+Left", 0, openUnbuilt,
+        { "a link without its page, Alt+Left", 0, openUnbuilt,
             [&](PlainTextPage *) { QTest::keyClick(keyTarget(), Qt::Key_Left, Qt::AltModifier); } },
-        { "a page not built yet, the back button", 0, openUnbuilt,
+        { "a link without its page, the back button", 0, openUnbuilt,
             [&](PlainTextPage *page) { click(page->appBar()->leadingButton()); } },
-        { "a page not built yet, the mouse's back button", 0, openUnbuilt,
+        { "a link without its page, the mouse's back button", 0, openUnbuilt,
             [&](PlainTextPage *page) { QTest::mouseClick(page, Qt::BackButton, {}, page->rect().center()); } },
     };
     for (const auto &c : cases) {

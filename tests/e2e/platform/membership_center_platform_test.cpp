@@ -117,9 +117,13 @@ TEST_F(MembershipCenterJourneyTest, TheCenterShowsStatusPlansAndServicesButOpens
     shootCenter(QStringLiteral("membership-center"), false);
     shootCenter(QStringLiteral("membership-center-end"), true);
 
-    // A plan can still be chosen; its price stays in view and nothing opens.
-    center->planButtons()[2]->click();
-    waitFor([&] { return center->planButtons().size() == 3 && center->planButtons()[2]->isChecked(); });
+    // A plan can still be chosen; its price stays in view and nothing opens. A choice made while the purchase
+    // state is being read again is not taken: chosen again until it holds.
+    waitFor([&] {
+        if (center->planButtons().size() == 3 && !center->planButtons()[2]->isChecked())
+            center->planButtons()[2]->click();
+        return center->planButtons().size() == 3 && center->planButtons()[2]->isChecked();
+    });
     EXPECT_FALSE(center->planButtons()[0]->isChecked());
     EXPECT_EQ(center->planButtons()[2]->text(), QStringLiteral("年订阅\nCNY 168.00"));
     EXPECT_FALSE(center->checkoutButton()->isEnabled());
