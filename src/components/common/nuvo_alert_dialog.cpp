@@ -128,13 +128,13 @@ QColor NuvoAlertDialog::accent() const
 }
 
 QCoro::Task<bool> NuvoAlertDialog::confirm(
-    QWidget *anchor, QString title, QString message, QString confirmLabel, bool destructive)
+    QWidget *anchor, QString title, QString message, QString confirmLabel, bool destructive, QString cancelLabel)
 {
     auto *dialog = new NuvoAlertDialog(anchor);
     dialog->setTitle(title);
     dialog->setMessage(message);
     dialog->setDestructive(destructive);
-    dialog->addAction(QStringLiteral("取消"), kCancelled);
+    dialog->addAction(cancelLabel, kCancelled);
     dialog->addAction(confirmLabel, kConfirmed);
     const std::optional<int> choice = co_await dialog->choose();
     co_return choice == kConfirmed;

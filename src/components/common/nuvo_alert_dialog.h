@@ -41,10 +41,11 @@ public:
     [[nodiscard]] QList<QWidget *> actions() const;
     [[nodiscard]] QColor accent() const;
 
-    // Title, message, "取消" and the confirm label; true only when the confirm action was chosen.
-    // Texts are taken by value: a coroutine must not hold references to its caller's temporaries.
+    // Title, message, the cancel label ("取消" unless given) and the confirm label; true only when the confirm
+    // action was chosen. Texts are taken by value: a coroutine must not hold references to its caller's temporaries.
     [[nodiscard]] static QCoro::Task<bool> confirm(QWidget *anchor, QString title, QString message,
-        QString confirmLabel = QStringLiteral("确定"), bool destructive = false);
+        QString confirmLabel = QStringLiteral("确定"), bool destructive = false,
+        QString cancelLabel = QStringLiteral("取消"));
 
     void setVisible(bool visible) override;
 

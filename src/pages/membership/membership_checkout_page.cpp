@@ -324,5 +324,7 @@ void MembershipCheckoutPage::render()
             AppRoutes::membershipProgressPath(*orderId));
     if (state.isIos())
         addRow(QStringLiteral("恢复购买"), std::nullopt, QStringLiteral("/membership/restore"));
+    if (state.showsServiceEntries())
+        addRow(QStringLiteral("订阅管理与说明"), std::nullopt, QStringLiteral("/membership/subscription"));
     addRow(QStringLiteral("购买帮助"), std::nullopt, state.helpLocation());
 }

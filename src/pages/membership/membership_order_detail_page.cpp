@@ -175,7 +175,8 @@ QCoro::Task<void> MembershipOrderDetailPage::openRepurchaseConfirmation()
     const QString body = expired
         ? QStringLiteral("原订单已超过15分钟续付时间，且已确认没有未决付款。请重新确认套餐、价格和协议后购买。")
         : QStringLiteral("原订单已确认未付款并关闭。请重新确认套餐、价格和协议后购买。");
-    const bool buy = co_await NuvoAlertDialog::confirm(this, title, body, QStringLiteral("重新购买"));
+    const bool buy
+        = co_await NuvoAlertDialog::confirm(this, title, body, QStringLiteral("重新购买"), false, QStringLiteral("暂不购买"));
     if (!buy || !self || m_holder != holder || !membershipOrderPageCurrent(m_navigation)
         || controller->coordinator().state().privateEpoch != epoch)
         co_return;

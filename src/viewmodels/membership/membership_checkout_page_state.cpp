@@ -188,6 +188,11 @@ bool MembershipCheckoutPageState::isIos() const
     return m_controller && m_controller->platform() == MembershipPlatform::ios;
 }
 
+bool MembershipCheckoutPageState::showsServiceEntries() const
+{
+    return m_controller && m_controller->showAppleServiceEntries();
+}
+
 bool MembershipCheckoutPageState::isWeb() const
 {
     return m_controller && m_controller->platform() == MembershipPlatform::web;

@@ -113,6 +113,8 @@ public:
 
     // What the screen shows.
     [[nodiscard]] bool isIos() const;
+    // The row "订阅管理与说明" shows: the controller offers the App Store's service entries.
+    [[nodiscard]] bool showsServiceEntries() const;
     [[nodiscard]] bool isWeb() const;
     [[nodiscard]] bool pageRefreshing() const;
     [[nodiscard]] QString title() const;
