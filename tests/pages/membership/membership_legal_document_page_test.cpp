@@ -117,10 +117,11 @@ TEST(MembershipLegalDocumentPageTest, ALinkThatCannotOpenSaysWhatToDoInstead)
     window.resize(440, 844);
     window.show();
     bool closed = false;
-    fireAndForget([&]() -> QCoro::Task<void> {
-        co_await openMembershipLegalLink(&window, container, MembershipLegalLink::cancelSubscription);
-        closed = true;
-    }());
+    // The coroutine keeps its arguments in its frame; a capturing closure would die with the full expression.
+    fireAndForget([](QWidget *anchor, ProviderContainer &providers, bool &done) -> QCoro::Task<void> {
+        co_await openMembershipLegalLink(anchor, providers, MembershipLegalLink::cancelSubscription);
+        done = true;
+    }(&window, container, closed));
     EXPECT_EQ(launcher->launches, 1);
     NuvoAlertDialog *dialog = nullptr;
     runUntil([&] {

@@ -84,10 +84,11 @@ TEST(AppleTransactionDeliveryTest, VersionsOfOneTransactionShareOneDelivery)
     EXPECT_FALSE(f.sends[1].answer.isCompleted());
 
     bool ended = false;
-    auto watch = [&]() -> QCoro::Task<void> {
-        co_await std::move(first);
-        ended = true;
-    }();
+    // The coroutine keeps its arguments in its frame; a capturing closure would die with the full expression.
+    auto watch = [](QCoro::Task<void> delivery, bool &done) -> QCoro::Task<void> {
+        co_await std::move(delivery);
+        done = true;
+    }(std::move(first), ended);
     runUntilIdle();
     EXPECT_FALSE(ended) << "the delivery ends only after the newer version was sent";
     f.acknowledge(1, false, false);
