@@ -3,6 +3,7 @@
 #include "api/membership/membership_display_catalog.h"
 #include "services/payment/purchase_coordinator.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
+#include "viewmodels/membership/membership_order_view_texts.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 
 #include <QPointer>
@@ -99,8 +100,7 @@ std::optional<QString> MembershipCheckoutPageState::planCodeForCycle(const std::
 
 QString MembershipCheckoutPageState::remainingLabel(std::chrono::milliseconds remaining)
 {
-    const qint64 seconds = std::clamp<qint64>(std::chrono::duration_cast<std::chrono::seconds>(remaining).count(), 0, 900);
-    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return MembershipOrderTexts::remainingTime(remaining);
 }
 
 std::optional<MembershipMoney> MembershipCheckoutPageState::price(const QString &planCode) const
