@@ -72,7 +72,15 @@ if [ "$mode" = test ] || [ "$mode" = sanitize ]; then
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
   cd "$build"
-  exec ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+  status=0
+  ctest --output-on-failure --parallel "$(nproc)" --timeout 600 || status=$?
+  # A long log shows its end: the failed checks are repeated there, each with the lines that say why.
+  if [ "$status" -ne 0 ] && [ -f Testing/Temporary/LastTest.log ]; then
+    echo "---- the failed checks (from Testing/Temporary/LastTest.log) ----"
+    grep -E -A12 ': Failure$|TimedOut|C\+\+ exception|^\[  FAILED  \]|AddressSanitizer|runtime error:' \
+      Testing/Temporary/LastTest.log | tail -n 150 || true
+  fi
+  exit "$status"
 fi
 
 # Running the client against the local platform (server/): started here unless one already answers on its port.
