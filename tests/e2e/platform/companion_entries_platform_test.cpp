@@ -141,6 +141,8 @@ TEST_P(CompanionEntriesJourneyTest, EntriesFollowTheAccountsServiceState)
         return mine->isVisible() && view.recent == CompanionMineEntryView::Recent::booking && view.tiles.size() == 4
             && view.tiles.at(0).subtitle == QString::number(points) && view.tiles.at(2).subtitle == couponText;
     });
+    // The state is read before the page that draws it is the router's current one.
+    waitFor([&] { return shownOnPage(QStringLiteral("companion-mine-orders")); });
     const CompanionMineEntryView &view = mine->entryState()->state();
     QStringList titles;
     for (const CompanionBenefitTile &tile : view.tiles)

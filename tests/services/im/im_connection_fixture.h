@@ -127,9 +127,12 @@ struct ImConnectionFixture {
         testsupport::runUntil([this, wanted] { return controller->state() == wanted; });
     }
 
-    // Moves the fake clock and lets what it woke run, requests it sent included.
+    // Lets what is under way end first (a failed login attempt winds down after it logged and armed its retry: a
+    // retry due before it ended would join it and be lost), then moves the fake clock and lets what it woke run,
+    // requests it sent included.
     void advance(std::chrono::milliseconds step)
     {
+        testsupport::runUntilSettled();
         clock.advance(step);
         testsupport::runUntilSettled();
     }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 #include <stdexcept>
 
 namespace {
@@ -52,14 +55,17 @@ struct ControllerCheckoutFixture : PurchaseControllerFixture {
     // Buys what the checkout screen shows, the view unchanged.
     MembershipPurchaseActionResult purchaseShown()
     {
-        MembershipPurchaseActionResult result;
+        // Shared with the task, which may outlive this call when the test fails: it never writes into a dead frame.
+        auto result = std::make_shared<std::optional<MembershipPurchaseActionResult>>();
+        auto failed = std::make_shared<bool>(false);
         fireAndForget(
-            [](MembershipPurchaseController *held, MembershipPurchaseActionResult *out) -> QCoro::Task<void> {
-                *out = co_await held->purchase([] { return true; });
-            }(controller.get(), &result),
-            [](std::exception_ptr) { ADD_FAILURE() << "the purchase failed"; });
+            [](MembershipPurchaseController *held, std::shared_ptr<std::optional<MembershipPurchaseActionResult>> out)
+                -> QCoro::Task<void> { *out = co_await held->purchase([] { return true; }); }(controller.get(), result),
+            [failed](std::exception_ptr) { *failed = true; });
+        testsupport::runUntil([result, failed] { return result->has_value() || *failed; });
+        EXPECT_FALSE(*failed) << "the purchase failed";
         runUntilSettled();
-        return result;
+        return result->value_or(MembershipPurchaseActionResult {});
     }
 
     void buildSelling()
@@ -192,39 +198,45 @@ TEST_F(ControllerCheckoutFixture, AQuoteThatNoLongerFitsIsRefusedAndALateOneDrop
     EXPECT_FALSE(controller->actionRunning());
 }
 
-TEST_F(ControllerCheckoutFixture, TheTraceLineCarriesOnlyIdentifiersOfTheAllowedForm)
+struct TraceLineCase {
+    const char *name;
+    const char *operationId;
+    std::exception_ptr error;
+    const char *tail;
+};
+
+// Each case on a journal of its own: what the last case's controller still wrote after it was disposed must not be
+// read as this one's record.
+struct ControllerTraceLineTest : ControllerCheckoutFixture, ::testing::WithParamInterface<TraceLineCase> { };
+
+TEST_P(ControllerTraceLineTest, TheTraceLineCarriesOnlyIdentifiersOfTheAllowedForm)
 {
-    struct Case {
-        const char *name;
-        const char *operationId;
-        std::exception_ptr error;
-        const char *tail;
-    };
-    const std::vector<Case> cases = {
-        { "api failure", "op-1",
+    const TraceLineCase &c = GetParam();
+    PurchaseJournalRecord record { journalScope, PurchaseCommand(QString::fromLatin1(c.operationId), Json { { "product_id", "membership_month" } }),
+        QStringLiteral("launch_requested"), QStringLiteral("o-1"), QStringLiteral("in-1"), {}, {}, {}, {}, {} };
+    storeJournalRecord(record);
+    build(true, MembershipPlatform::windows);
+    run(controller->initializeOriginal());
+    const QString line = controller->checkoutStageLine(QStringLiteral("quote_failed"), c.error);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("[MembershipPurchase] stage=quote_failed phase="))) << line.toStdString();
+    const QString phaseAndRest = line.mid(line.indexOf(QStringLiteral(" phase=")) + 7);
+    EXPECT_EQ(phaseAndRest.mid(phaseAndRest.indexOf(QLatin1Char(' '))).toStdString(), std::string(c.tail));
+    controller->dispose();
+    store->dispose();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ControllerTraceLineTest,
+    ::testing::Values(
+        TraceLineCase { "api_failure", "op-1",
             std::make_exception_ptr(ApiException::business(40001, QStringLiteral("拒绝"), 400, QStringLiteral("t-1"))),
             " operation=op-1 error_type=ApiException code=40001 trace=t-1" },
-        { "an operation id with a dot", "op.1",
+        TraceLineCase { "operation_id_with_a_dot", "op.1",
             std::make_exception_ptr(ApiException::business(40001, QStringLiteral("拒绝"), 400, QStringLiteral("t 1"))),
             " error_type=ApiException code=40001" },
-        { "another error", "op-1", std::make_exception_ptr(std::runtime_error("x")), " operation=op-1 error_type=std::runtime_error" },
-        { "no error", "op-1", nullptr, " operation=op-1" },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        PurchaseJournalRecord record { journalScope, PurchaseCommand(QString::fromLatin1(c.operationId), Json { { "product_id", "membership_month" } }),
-            QStringLiteral("launch_requested"), QStringLiteral("o-1"), QStringLiteral("in-1"), {}, {}, {}, {}, {} };
-        storeJournalRecord(record);
-        build(true, MembershipPlatform::windows);
-        run(controller->initializeOriginal());
-        const QString line = controller->checkoutStageLine(QStringLiteral("quote_failed"), c.error);
-        EXPECT_TRUE(line.startsWith(QStringLiteral("[MembershipPurchase] stage=quote_failed phase="))) << line.toStdString();
-        const QString phaseAndRest = line.mid(line.indexOf(QStringLiteral(" phase=")) + 7);
-        EXPECT_EQ(phaseAndRest.mid(phaseAndRest.indexOf(QLatin1Char(' '))).toStdString(), std::string(c.tail));
-        controller->dispose();
-        store->dispose();
-    }
-}
+        TraceLineCase { "another_error", "op-1", std::make_exception_ptr(std::runtime_error("x")),
+            " operation=op-1 error_type=std::runtime_error" },
+        TraceLineCase { "no_error", "op-1", nullptr, " operation=op-1" }),
+    [](const ::testing::TestParamInfo<TraceLineCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ControllerCheckoutFixture, AnOperationOfUnknownOutcomeKeepsItsMessageUntilItResolves)
 {
@@ -253,42 +265,44 @@ TEST_F(ControllerCheckoutFixture, AnOperationOfUnknownOutcomeKeepsItsMessageUnti
     EXPECT_NE(controller->message(), QStringLiteral("创建结果待核验，请查询原操作"));
 }
 
-TEST_F(ControllerCheckoutFixture, AnOrderOfAnotherPurchaseIsReconciledDirectly)
+struct OtherOrderCase {
+    const char *name;
+    bool canReconcile;
+    int reconciles;
+    std::optional<QString> message;
+};
+
+// A fixture for each case: what the last case's controller still had under way must not be this one's.
+struct ControllerOtherOrderTest : ControllerCheckoutFixture, ::testing::WithParamInterface<OtherOrderCase> { };
+
+TEST_P(ControllerOtherOrderTest, AnOrderOfAnotherPurchaseIsReconciledDirectly)
 {
-    struct Case {
-        const char *name;
-        bool canReconcile;
-        int reconciles;
-        std::optional<QString> message;
-    };
-    const std::vector<Case> cases = {
-        { "reconcilable", true, 1, std::nullopt },
-        { "not reconcilable", false, 0, QStringLiteral("原单核验通道尚未接入，可继续刷新订单状态") },
-    };
+    const OtherOrderCase &c = GetParam();
     const QString otherOrderPath = QStringLiteral("/api/v1/me/payment-orders/o-2");
     const QString reconcilePath = otherOrderPath + QStringLiteral("/reconcile");
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Json other = controllerOrder();
-        other["order_id"] = "o-2";
-        other["can_reconcile"] = c.canReconcile;
-        net.server.on(QStringLiteral("GET"), otherOrderPath, testsupport::always(FakeResponse::envelope(other)));
-        net.server.on(QStringLiteral("POST"), reconcilePath, testsupport::always(FakeResponse::envelope(other)));
-        net.server.clear();
-        journalAwaitingVerification();
-        build(true, MembershipPlatform::windows);
-        run(controller->initializeOriginal());
-        run(controller->reconcileOrder(QStringLiteral("o-2")));
-        EXPECT_EQ(net.server.requestCount(QStringLiteral("GET"), otherOrderPath), 1);
-        EXPECT_EQ(net.server.requestCount(QStringLiteral("POST"), reconcilePath), c.reconciles);
-        EXPECT_EQ(controller->message(), c.message);
-        const std::optional<MembershipPurchaseOrder> &held = controller->coordinator().state().order;
-        EXPECT_TRUE(!held || held->orderId == QStringLiteral("o-1")) << "the coordinator's order stays its own";
-        EXPECT_FALSE(controller->actionRunning());
-        controller->dispose();
-        store->dispose();
-    }
+    Json other = controllerOrder();
+    other["order_id"] = "o-2";
+    other["can_reconcile"] = c.canReconcile;
+    net.server.on(QStringLiteral("GET"), otherOrderPath, testsupport::always(FakeResponse::envelope(other)));
+    net.server.on(QStringLiteral("POST"), reconcilePath, testsupport::always(FakeResponse::envelope(other)));
+    journalAwaitingVerification();
+    build(true, MembershipPlatform::windows);
+    run(controller->initializeOriginal());
+    // The reads the controller started when it was built end before an action may run.
+    testsupport::runUntil([this] { return !controller->busy(); });
+    run(controller->reconcileOrder(QStringLiteral("o-2")));
+    EXPECT_EQ(net.server.requestCount(QStringLiteral("GET"), otherOrderPath), 1);
+    EXPECT_EQ(net.server.requestCount(QStringLiteral("POST"), reconcilePath), c.reconciles);
+    EXPECT_EQ(controller->message(), c.message);
+    const std::optional<MembershipPurchaseOrder> &held = controller->coordinator().state().order;
+    EXPECT_TRUE(!held || held->orderId == QStringLiteral("o-1")) << "the coordinator's order stays its own";
+    EXPECT_FALSE(controller->actionRunning());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ControllerOtherOrderTest,
+    ::testing::Values(OtherOrderCase { "reconcilable", true, 1, std::nullopt },
+        OtherOrderCase { "not_reconcilable", false, 0, QStringLiteral("原单核验通道尚未接入，可继续刷新订单状态") }),
+    [](const ::testing::TestParamInfo<OtherOrderCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ControllerCheckoutFixture, TheRestoreReadErrorIsTheReadThatFailed)
 {

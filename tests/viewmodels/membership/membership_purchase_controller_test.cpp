@@ -183,7 +183,8 @@ TEST_F(PurchaseControllerFixture, ADeliveredVerifiedOrderWithACurrentSourceEndsT
     build();
     run(controller->queryOriginal());
     EXPECT_EQ(requests(kControllerOrderPath), 1);
-    EXPECT_FALSE(controller->transactionSync()->running());
+    // The sync ends once the delivered order is handled.
+    testsupport::runUntil([this] { return !controller->transactionSync()->running(); });
     EXPECT_TRUE(controller->membershipVerified());
 }
 
