@@ -6,12 +6,12 @@
 #include "components/membership/membership_shared_views.h"
 #include "components/membership/membership_view_style.h"
 #include "stores/paging/paged_items.h"
-#include "stores/paging/paged_list_model.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -50,14 +50,13 @@ QFont supportButtonFont()
     return MembershipViewStyle::standard().rowSubtitle.font;
 }
 
-const SupportRequest *supportRequestAt(const QModelIndex &index)
+// The content of a question's row; none for the list's other rows.
+std::optional<MembershipSupportSummaryContent> supportContentAt(const QModelIndex &index)
 {
-    return pagedValue<SupportRequest>(index.data(PagedListModel::ItemRole));
-}
-
-QString supportTopicTitle(const SupportRequest &request)
-{
-    return SupportWire::topicLabel(request.topic);
+    const QVariant value = index.data(MembershipSupportRequestDelegate::kContentRole);
+    if (value.metaType() != QMetaType::fromType<MembershipSupportSummaryContent>())
+        return std::nullopt;
+    return value.value<MembershipSupportSummaryContent>();
 }
 
 void supportPaintLine(QPainter &painter, const QRect &box, const QString &text, const QFont &font, const QColor &color)
@@ -88,8 +87,13 @@ QString membershipSupportStatusLabel(SupportStatus status)
 }
 
 MembershipSupportStatus::MembershipSupportStatus(SupportStatus status, QWidget *parent)
+    : MembershipSupportStatus(membershipSupportStatusLabel(status), parent)
+{
+}
+
+MembershipSupportStatus::MembershipSupportStatus(const QString &label, QWidget *parent)
     : QWidget(parent)
-    , m_text(membershipSupportStatusLabel(status))
+    , m_text(label)
 {
     setObjectName(QStringLiteral("membership-support-status"));
     setAccessibleName(m_text);
@@ -125,38 +129,56 @@ void MembershipSupportStatus::paintEvent(QPaintEvent *)
     paint(painter, rect(), m_text);
 }
 
-MembershipSupportSummaryContent MembershipSupportSummaryContent::of(const SupportRequest &request, const QString &title)
+MembershipSupportSummaryContent MembershipSupportSummaryContent::of(const SupportRequest &request)
 {
     MembershipSupportSummaryContent content;
-    content.status = membershipSupportStatusLabel(request.status);
-    content.title = title;
-    content.facts.append({ QStringLiteral("受理编号"), request.requestId });
-    if (request.orderId)
-        content.facts.append({ QStringLiteral("关联订单"), *request.orderId });
-    content.facts.append({ QStringLiteral("受理时间"), membershipDate(request.receivedAt) });
-    content.facts.append({ QStringLiteral("更新于"), membershipDate(request.updatedAt) });
+    content.requestId = request.requestId;
+    content.statusLabel = membershipSupportStatusLabel(request.status);
+    content.title = SupportWire::topicLabel(request.topic);
+    content.orderId = request.orderId;
+    content.receivedAt = membershipDate(request.receivedAt);
+    content.updatedAt = membershipDate(request.updatedAt);
     return content;
 }
 
+QList<std::pair<QString, QString>> MembershipSupportSummaryContent::facts() const
+{
+    QList<std::pair<QString, QString>> facts;
+    facts.append({ QStringLiteral("受理编号"), requestId });
+    if (orderId)
+        facts.append({ QStringLiteral("关联订单"), *orderId });
+    facts.append({ QStringLiteral("受理时间"), receivedAt });
+    facts.append({ QStringLiteral("更新于"), updatedAt });
+    return facts;
+}
+
+QString MembershipSupportSummaryContent::spokenText() const
+{
+    QStringList parts { title, statusLabel };
+    for (const auto &[label, value] : facts())
+        parts.append(label + QStringLiteral("：") + value);
+    return parts.join(QStringLiteral("，"));
+}
+
 MembershipSupportRequestSummary::MembershipSupportRequestSummary(
-    const SupportRequest &request, const QString &title, std::function<void()> onOpen, QWidget *parent)
+    const MembershipSupportSummaryContent &content, std::function<void()> onOpen, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("membership-support-summary"));
-    setProperty("requestId", request.requestId);
+    setProperty("requestId", content.requestId);
     const MembershipViewStyle &style = MembershipViewStyle::standard();
-    const MembershipSupportSummaryContent content = MembershipSupportSummaryContent::of(request, title);
     auto *column = new QWidget;
     auto *lines = new QVBoxLayout(column);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(style.subtitleGap * 2);
-    lines->addWidget(new MembershipSupportStatus(request.status, column), 0, Qt::AlignLeft);
+    lines->addWidget(new MembershipSupportStatus(content.statusLabel, column), 0, Qt::AlignLeft);
     auto *heading = new NuvoLabel(content.title, column);
+    heading->setObjectName(QStringLiteral("membership-support-summary-title"));
     heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
     heading->setFont(supportTitleFont());
     lines->addWidget(heading);
-    for (const auto &[label, value] : content.facts)
+    for (const auto &[label, value] : content.facts())
         lines->addWidget(new MembershipFact(label, value, column));
     if (onOpen) {
         auto *open = new QPushButton(kOpenText, column);
@@ -175,6 +197,23 @@ MembershipSupportRequestDelegate::MembershipSupportRequestDelegate(QObject *pare
 {
 }
 
+QVariant MembershipSupportRequestDelegate::itemData(const QVariant &item, int role)
+{
+    const SupportRequest *request = pagedValue<SupportRequest>(item);
+    if (!request)
+        return {};
+    switch (role) {
+    case kContentRole:
+        return QVariant::fromValue(MembershipSupportSummaryContent::of(*request));
+    case Qt::DisplayRole:
+        return SupportWire::topicLabel(request->topic);
+    case Qt::AccessibleTextRole:
+        return MembershipSupportSummaryContent::of(*request).spokenText();
+    default:
+        return {};
+    }
+}
+
 MembershipSupportRequestDelegate::Layout MembershipSupportRequestDelegate::layoutFor(
     const QRect &row, const MembershipSupportSummaryContent &content)
 {
@@ -182,7 +221,7 @@ MembershipSupportRequestDelegate::Layout MembershipSupportRequestDelegate::layou
     Layout layout;
     layout.card = row.adjusted(0, 0, 0, -kSupportRowGap);
     const QRect inner = layout.card.adjusted(style.padding, style.padding, -style.padding, -style.padding);
-    const QSize chip = MembershipSupportStatus::sizeFor(content.status);
+    const QSize chip = MembershipSupportStatus::sizeFor(content.statusLabel);
     layout.chip = QRect(inner.topLeft(), chip);
     int y = layout.chip.bottom() + 1 + style.subtitleGap * 2;
     const int titleHeight = QFontMetrics(supportTitleFont()).height();
@@ -190,7 +229,8 @@ MembershipSupportRequestDelegate::Layout MembershipSupportRequestDelegate::layou
     y += titleHeight;
     const int labelHeight = QFontMetrics(style.rowSubtitle.font).height();
     const int valueHeight = QFontMetrics(style.rowTitle.font).height();
-    for (qsizetype i = 0; i < content.facts.size(); ++i) {
+    const qsizetype facts = content.facts().size();
+    for (qsizetype i = 0; i < facts; ++i) {
         y += style.subtitleGap * 2;
         layout.factLabels.append(QRect(inner.x(), y, inner.width(), labelHeight));
         y += labelHeight + style.subtitleGap;
@@ -207,23 +247,22 @@ MembershipSupportRequestDelegate::Layout MembershipSupportRequestDelegate::layou
 
 QSize MembershipSupportRequestDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const SupportRequest *request = supportRequestAt(index);
+    const std::optional<MembershipSupportSummaryContent> content = supportContentAt(index);
     // Only questions are drawn: the screen shows its own loading, empty and paging controls.
-    if (!request)
+    if (!content)
         return { option.rect.width(), 0 };
     const int width = option.rect.width() > 0 ? option.rect.width() : 390;
-    const Layout layout = layoutFor(
-        QRect(0, 0, width, 10000), MembershipSupportSummaryContent::of(*request, supportTopicTitle(*request)));
+    const Layout layout = layoutFor(QRect(0, 0, width, 10000), *content);
     return { width, layout.card.bottom() + 1 + kSupportRowGap };
 }
 
 void MembershipSupportRequestDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const SupportRequest *request = supportRequestAt(index);
-    if (!request)
+    const std::optional<MembershipSupportSummaryContent> shown = supportContentAt(index);
+    if (!shown)
         return;
+    const MembershipSupportSummaryContent &content = *shown;
     const MembershipViewStyle &style = MembershipViewStyle::standard();
-    const MembershipSupportSummaryContent content = MembershipSupportSummaryContent::of(*request, supportTopicTitle(*request));
     const Layout layout = layoutFor(option.rect, content);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -233,11 +272,12 @@ void MembershipSupportRequestDelegate::paint(QPainter *painter, const QStyleOpti
     painter->fillPath(card, style.surface);
     painter->setPen(QPen(style.border, style.borderWidth));
     painter->drawPath(card);
-    MembershipSupportStatus::paint(*painter, layout.chip, content.status);
+    MembershipSupportStatus::paint(*painter, layout.chip, content.statusLabel);
     supportPaintLine(*painter, layout.title, content.title, supportTitleFont(), style.rowTitle.color);
-    for (qsizetype i = 0; i < content.facts.size(); ++i) {
-        supportPaintLine(*painter, layout.factLabels.at(i), content.facts.at(i).first, style.rowSubtitle.font, style.rowSubtitle.color);
-        supportPaintLine(*painter, layout.factValues.at(i), content.facts.at(i).second, style.rowTitle.font, style.rowTitle.color);
+    const QList<std::pair<QString, QString>> facts = content.facts();
+    for (qsizetype i = 0; i < facts.size(); ++i) {
+        supportPaintLine(*painter, layout.factLabels.at(i), facts.at(i).first, style.rowSubtitle.font, style.rowSubtitle.color);
+        supportPaintLine(*painter, layout.factValues.at(i), facts.at(i).second, style.rowTitle.font, style.rowTitle.color);
     }
     QPainterPath button;
     button.addRoundedRect(QRectF(layout.button).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
@@ -254,12 +294,12 @@ bool MembershipSupportRequestDelegate::editorEvent(
     if (event->type() != QEvent::MouseButtonRelease)
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     const auto *mouse = static_cast<QMouseEvent *>(event);
-    const SupportRequest *request = supportRequestAt(index);
-    if (mouse->button() != Qt::LeftButton || !request)
+    const std::optional<MembershipSupportSummaryContent> content = supportContentAt(index);
+    if (mouse->button() != Qt::LeftButton || !content)
         return false;
-    const Layout layout = layoutFor(option.rect, MembershipSupportSummaryContent::of(*request, supportTopicTitle(*request)));
+    const Layout layout = layoutFor(option.rect, *content);
     if (!layout.button.contains(mouse->position().toPoint()))
         return false;
-    Q_EMIT openRequested(request->requestId);
+    Q_EMIT openRequested(content->requestId);
     return true;
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "stores/paging/paged_list_model.h"
+
+#include <QMetaType>
 #include <QString>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 enum class SupportStatus;
 struct SupportRequest;
@@ -18,6 +22,8 @@ class MembershipSupportStatus final : public QWidget {
 
 public:
     explicit MembershipSupportStatus(SupportStatus status, QWidget *parent = nullptr);
+    // The chip of a label already made (a summary's status label).
+    explicit MembershipSupportStatus(const QString &label, QWidget *parent = nullptr);
 
     [[nodiscard]] QString text() const { return m_text; }
     [[nodiscard]] QSize sizeHint() const override;
@@ -31,15 +37,26 @@ private:
     QString m_text;
 };
 
-// What a support question's card shows, top to bottom: the status chip, the title, "受理编号", "关联订单" (when
-// the question has an order), "受理时间" and "更新于".
+// What a support question's card shows, built once from the question and taken whole by both of its renderings
+// (the detail's MembershipSupportRequestSummary and the history's painted row), so the two cannot differ. All texts
+// are ready-made and are shown as plain text.
 struct MembershipSupportSummaryContent final {
-    QString status;
-    QString title;
-    QList<std::pair<QString, QString>> facts;
+    QString requestId; // the fact "受理编号", and what "查看处理详情" opens
+    QString statusLabel; // the chip: "已受理", "处理中", "需要补充", "已答复" or "已结束"
+    QString title; // the question's topic label
+    std::optional<QString> orderId; // the fact "关联订单", when the question is about an order
+    QString receivedAt; // the fact "受理时间"
+    QString updatedAt; // the fact "更新于"
 
-    [[nodiscard]] static MembershipSupportSummaryContent of(const SupportRequest &request, const QString &title);
+    [[nodiscard]] static MembershipSupportSummaryContent of(const SupportRequest &request);
+    // The facts under the title, top to bottom: "受理编号", "关联订单" (with an order), "受理时间", "更新于".
+    [[nodiscard]] QList<std::pair<QString, QString>> facts() const;
+    // One line for assistive technology: the title, the status and the facts.
+    [[nodiscard]] QString spokenText() const;
+
+    friend bool operator==(const MembershipSupportSummaryContent &, const MembershipSupportSummaryContent &) = default;
 };
+Q_DECLARE_METATYPE(MembershipSupportSummaryContent)
 
 // One support question as a membership card; with an open action, the outlined button "查看处理详情" at its foot.
 class MembershipSupportRequestSummary final : public QWidget {
@@ -48,17 +65,24 @@ class MembershipSupportRequestSummary final : public QWidget {
 public:
     static inline const QString kOpenText = QStringLiteral("查看处理详情");
 
-    MembershipSupportRequestSummary(
-        const SupportRequest &request, const QString &title, std::function<void()> onOpen = {}, QWidget *parent = nullptr);
+    explicit MembershipSupportRequestSummary(
+        const MembershipSupportSummaryContent &content, std::function<void()> onOpen = {}, QWidget *parent = nullptr);
 };
 
-// The same card painted as a row of the support history (no widget per row): a click on its "查看处理详情" asks to
-// open that question.
+// The same card painted as a row of the support history (no widget per row): it reads the row's content from
+// kContentRole, which a list of SupportRequest items gives through itemData; a click on its "查看处理详情" asks to open
+// that question.
 class MembershipSupportRequestDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
+    static constexpr int kContentRole = PagedListModel::FirstItemRole;
+
     explicit MembershipSupportRequestDelegate(QObject *parent = nullptr);
+
+    // The roles of a question's row (PagedListModel::setItemData): its content under kContentRole, its title as the
+    // display text and the whole card as the spoken text.
+    [[nodiscard]] static QVariant itemData(const QVariant &item, int role);
 
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -88,7 +88,7 @@ void MembershipSupportDetailPage::render()
         views.append(new MembershipReadFeedback(state.loading, state.errorMessage, refresh));
     if (state.request) {
         const SupportRequest &request = *state.request;
-        views.append(new MembershipSupportRequestSummary(request, SupportWire::topicLabel(request.topic)));
+        views.append(new MembershipSupportRequestSummary(MembershipSupportSummaryContent::of(request)));
         if (!state.confirmed) {
             views.append(new MembershipNotice(QStringLiteral("最新状态尚待同步"),
                 QStringLiteral("暂时保留最后已知回复；核对完成前不能补充提交。")));

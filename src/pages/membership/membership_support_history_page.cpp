@@ -52,6 +52,7 @@ void MembershipSupportHistoryPage::render()
     if (!m_model || &m_model->store() != list.get()) {
         delete m_model;
         m_model = new PagedListModel(list, false, this);
+        m_model->setItemData(&MembershipSupportRequestDelegate::itemData);
         m_view->setModel(m_model);
         disconnect(m_listConnection);
         m_listConnection = connect(list.get(), &PagedStore::changed, this, &MembershipSupportHistoryPage::render);

@@ -15,7 +15,7 @@
 #include "pages/membership/membership_support_form_page.h"
 #include "pages/membership/membership_support_history_page.h"
 #include "pages/membership/membership_support_receipt_page.h"
-#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_list_model.h"
 #include "stores/paging/paged_store.h"
 #include "viewmodels/membership/membership_support_detail_controller.h"
 #include "viewmodels/membership/membership_support_form_controller.h"
@@ -62,10 +62,14 @@ protected:
         const qsizetype row = store.indexOfKey(requestId);
         EXPECT_GE(row, 0) << requestId.toStdString();
         NuvoListView *view = history->listView();
-        const QModelIndex index = view->model()->index(int(row), 0);
-        const auto *request = pagedItem<SupportRequest>(store, row);
-        const QRect open = MembershipSupportRequestDelegate::layoutFor(view->visualRect(index),
-            MembershipSupportSummaryContent::of(*request, SupportWire::topicLabel(request->topic))).button;
+        // The model row of that question (status rows may stand above the questions).
+        const auto *model = qobject_cast<const PagedListModel *>(view->model());
+        EXPECT_TRUE(model);
+        const QModelIndex index = model ? view->model()->index(model->rowOfItem(row), 0) : QModelIndex();
+        // The content the row paints, and where its button sits.
+        const auto content = index.data(MembershipSupportRequestDelegate::kContentRole).value<MembershipSupportSummaryContent>();
+        EXPECT_EQ(content.requestId, requestId);
+        const QRect open = MembershipSupportRequestDelegate::layoutFor(view->visualRect(index), content).button;
         EXPECT_TRUE(open.isValid());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, open.center());
         waitFor([&] { return dynamic_cast<MembershipSupportDetailPage *>(router()->currentPage()) != nullptr; });
