@@ -125,6 +125,11 @@ TEST_F(GroupNoticePlatformJourneyTest, TheManagerSeesEverySectionDecidesApplicat
     ASSERT_TRUE(reached([&] {
         return pendingRow(page, page->viewModel()->state().notices.value().pending.items.first().applicationId).first;
     }));
+    // The management changes are a read of their own, which may land after the notices.
+    ASSERT_TRUE(reached([&] {
+        const auto *rows = named<GroupManagementNoticeList>(page, QStringLiteral("group_management_notice_list"));
+        return rows && rows->model()->rowCount() > 0;
+    }));
     QStringList texts;
     for (const QLabel *label : page->findChildren<QLabel *>())
         if (label->isVisible())
