@@ -4,7 +4,8 @@
 # Uses Qt's own SVG renderer and WebP writer (the ones the client links). Every picture is drawn at twice the
 # size it takes on screen, so it stays sharp on high-density screens: the intro guide illustrations at twice
 # their rectangle on the guide's 390 x 600 design canvas, the outside-account sign-in pictures at 100 by 100
-# for their 50 by 50 circle.
+# for their 50 by 50 circle, the banner at 1440 by 360 for its place of at most 720 by 180 (shown 168 high,
+# cropped to fill).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -56,3 +57,5 @@ for name in apple wechat douyin; do
   "$work/render" "$figma/src/$name.svg" "$figma/$name.webp"
 done
 echo "rendered $figma/{apple,wechat,douyin}.webp"
+"$work/render" "$figma/src/home_banner.svg" "$figma/home_banner.webp"
+echo "rendered $figma/home_banner.webp"

@@ -8,6 +8,7 @@
 #include "api/membership_module.h"
 #include "api/membership_orders_module.h"
 #include "api/membership_purchase_reads_module.h"
+#include "api/membership_restores_module.h"
 #include "api/membership_support_module.h"
 #include "api/onboarding_module.h"
 #include "api/activity_module.h"
@@ -40,6 +41,8 @@ std::vector<std::unique_ptr<ServerModule>> createServerModules()
     modules.push_back(std::make_unique<MembershipOrdersModule>());
     // The membership status and purchase catalog the purchase screens read.
     modules.push_back(std::make_unique<MembershipPurchaseReadsModule>());
+    // Where the restores the account's devices registered stand.
+    modules.push_back(std::make_unique<MembershipRestoresModule>());
     modules.push_back(std::make_unique<MembershipSupportModule>());
     modules.push_back(std::make_unique<CompanionModule>());
     modules.push_back(std::make_unique<CommunityModule>());

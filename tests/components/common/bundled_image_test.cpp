@@ -31,6 +31,7 @@ TEST(BundledImageTest, ReadsEachFormatOfTheBundleAndNullForAMissingPicture)
     for (const Row &row : { Row { ":/assets/images/brand/marovane_logo.png", QSize(160, 160) },
              Row { ":/assets/images/brand/marovane_wordmark.png", QSize(492, 112) },
              Row { ":/assets/images/avatar/avatar_xianxia_01.webp", QSize(256, 256) },
+             Row { ":/assets/images/optimized/figma/home_banner.webp", QSize(1440, 360) },
              Row { ":/assets/images/brand/missing.png", QSize(0, 0) } }) {
         SCOPED_TRACE(row.path);
         const QString path = QString::fromLatin1(row.path);

@@ -1,0 +1,162 @@
+// The membership center of an account whose restore of App Store purchases is still open: another build of the
+// client (an iOS device) registered and enumerated it, and the platform is still working through the purchases it
+// found. This desktop never starts a restore itself, so the journey leaves the journal record where that build left
+// it, in the app's secure store under the account's key, and the restore's operation on the platform. The center
+// then offers the restore to check instead of the original purchase, and the row opens the restore page.
+
+#include "e2e/platform/membership_screens_journey.h"
+
+#include "components/membership/membership_compact_card.h"
+#include "components/membership/membership_navigation_row.h"
+#include "components/membership/membership_purchase_scaffold.h"
+#include "components/mine/mine_setting_row.h"
+#include "pages/membership/membership_center_page.h"
+#include "pages/membership/membership_module_gate.h"
+#include "pages/membership/membership_restore_page.h"
+#include "pages/mine/mine_page.h"
+#include "platform/session/session_providers.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace e2e {
+namespace {
+
+const QString kOpenRestoreId = QStringLiteral("5f0c2a4e-8d1b-4c6f-9a37-2e4b1d8c7a90");
+const QString kRestoreRow = QStringLiteral("有一项恢复购买待核对");
+
+class MembershipCenterRestoreJourneyTest : public MembershipScreensJourneyTest {
+protected:
+    void SetUp() override
+    {
+        platform.setRequestLog(true);
+        MembershipScreensJourneyTest::SetUp();
+    }
+
+    [[nodiscard]] MembershipCenterPage *shownCenter() const
+    {
+        auto *gate = qobject_cast<MembershipModuleGate *>(router()->currentPage());
+        return gate ? qobject_cast<MembershipCenterPage *>(gate->child()) : nullptr;
+    }
+
+    // The purchase journal's key for the account on this build's server, as every build computes it: the
+    // URL-safe Base64, padded, of the compact JSON array of the environment, the server and the account.
+    [[nodiscard]] static QString journalKey(const QString &userId)
+    {
+        const QString base = AppConfig::current().apiBaseUrl() + QStringLiteral("|prod");
+        const QByteArray triple = QJsonDocument(QJsonArray { QStringLiteral("prod"), base, userId }).toJson(QJsonDocument::Compact);
+        return QStringLiteral("membership_purchase_v1_") + QString::fromLatin1(triple.toBase64(QByteArray::Base64UrlEncoding));
+    }
+
+    // The stored value of a restore record at that stage, member for member as the journal writes it.
+    [[nodiscard]] static QString restoreRecord(const QString &scopeKey, const QString &stage)
+    {
+        return QStringLiteral(R"({"version":1,"scope":"%1","operation_id":"%2","payload":{"kind":"restore_apple",)"
+                              R"("operation_id":"%2"},"stage":"%3","order_id":null,"intent_id":null,)"
+                              R"("launch_operation_id":null,"attempt_id":null,"launch_confirmation_revision":null})")
+            .arg(scopeKey, kOpenRestoreId, stage);
+    }
+
+    [[nodiscard]] int countInLog(const QString &line) { return int(QString::fromUtf8(platform.output()).count(line)); }
+
+    // Signs in once, closes the app, and leaves the open restore where the other build left it: the journal
+    // record in the secure store the next start reads, and the operation on the platform, one of two purchases
+    // found processed so far.
+    void leaveAnOpenRestore()
+    {
+        start();
+        signInToHome(kFirstPhone, kSamplePassword);
+        const std::optional<QString> userId = container().read(sessionIdentityProvider).userId;
+        ASSERT_TRUE(userId && !userId->isEmpty());
+        stop();
+
+        journalStorageKey = journalKey(*userId);
+        const QString scopeKey = journalStorageKey.mid(QStringLiteral("membership_purchase_v1_").size());
+        testsupport::runTask(secure->write(journalStorageKey, restoreRecord(scopeKey, QStringLiteral("restore_enumerated"))));
+        const QByteArray insert = QStringLiteral(
+            "INSERT INTO membership_restore_operations (user_id, operation_id, state, result) VALUES (%1, '%2', "
+            "'processing', '{\"operation_id\":\"%2\",\"state\":\"processing\",\"system_complete\":false,"
+            "\"enumeration_recorded\":false,\"received_count\":2,\"processed_count\":1,\"active_count\":1,"
+            "\"expired_count\":0,\"conflict_count\":0,\"error_count\":0}')")
+                                      .arg(*userId, kOpenRestoreId)
+                                      .toUtf8();
+        changeOnTheServer(insert.constData());
+    }
+
+    // The center from the mine page's membership card, as a member opens it.
+    MembershipCenterPage *openCenterFromMine()
+    {
+        openPrimaryTab(QStringLiteral("我的"));
+        MinePage *mine = nullptr;
+        waitFor([&] {
+            mine = qobject_cast<MinePage *>(router()->currentPage());
+            auto *card = mine ? mine->findChild<MembershipCompactCard *>() : nullptr;
+            return card && card->isVisible();
+        });
+        QTest::mouseClick(mine->findChild<MembershipCompactCard *>()->summaryRow(), Qt::LeftButton);
+        waitFor([&] { return shownCenter() != nullptr; });
+        return shownCenter();
+    }
+
+    QString journalStorageKey;
+};
+
+TEST_F(MembershipCenterRestoreJourneyTest, AnOpenRestoreLeftByAnotherBuildIsOfferedOnTheCenterAndOpensTheRestorePage)
+{
+    leaveAnOpenRestore();
+    start();
+    waitFor([&] { return showsHome(); });
+
+    MembershipCenterPage *center = openCenterFromMine();
+    ASSERT_TRUE(center);
+    EXPECT_EQ(router()->currentLocation(), QStringLiteral("/membership"));
+    waitFor([&] { return center->row(kRestoreRow) != nullptr && center->row(kRestoreRow)->isVisible(); });
+    // The platform was asked where the restore stands and answered that it is still being processed: the
+    // record stays open, and the center keeps the restore row rather than the original purchase's.
+    waitFor([&] { return countInLog(QStringLiteral("GET /api/v1/me/membership-operations/") + kOpenRestoreId) >= 1; });
+    testsupport::runUntilSettled();
+    ASSERT_NE(center->row(kRestoreRow), nullptr);
+    EXPECT_EQ(center->row(QStringLiteral("核对原购买进度")), nullptr);
+    EXPECT_EQ(center->rowTitles().first(), kRestoreRow) << "the restore row comes before the services";
+    EXPECT_TRUE(secure->values().value(journalStorageKey).contains(QStringLiteral("\"stage\":\"restore_enumerated\"")))
+        << "the desktop leaves the other build's record as it was";
+    screenshot(QStringLiteral("membership-center-restore"), { .arrange = [this] {
+        waitFor([&] {
+            QWidget *page = router()->currentPage();
+            return page && page->mapTo(window.get(), QPoint(0, 0)).x() == 0;
+        });
+        shownCenter()->scaffold()->scrollArea()->verticalScrollBar()->setValue(0);
+    } });
+
+    // The row opens the restore page, which tells where the restore stands and offers to read it again.
+    QElapsedTimer sinceTap;
+    waitFor([&] {
+        if (router()->currentLocation() == QStringLiteral("/membership/restore"))
+            return true;
+        if (shownCenter() && (!sinceTap.isValid() || sinceTap.hasExpired(3000))) {
+            shownCenter()->row(kRestoreRow)->activate();
+            sinceTap.start();
+        }
+        return false;
+    });
+    RestorePurchasesPage *restore = nullptr;
+    waitFor([&] {
+        restore = dynamic_cast<RestorePurchasesPage *>(router()->currentPage());
+        return restore && restore->isVisible() && restore->button(QStringLiteral("核对原恢复结果"));
+    });
+    waitFor([&] {
+        return restore->shows(QStringLiteral("恢复结果待核对\n暂时无法确认本次恢复结果，请核对原恢复操作。没有查到记录不代表原付款已取消。"));
+    });
+    EXPECT_EQ(restore->button(QStringLiteral("恢复已购权益")), nullptr) << "no App Store action on the desktop";
+
+    // Back comes to the center, which still offers the restore.
+    ASSERT_TRUE(router()->pop());
+    waitFor([&] { return shownCenter() && shownCenter()->isVisible() && shownCenter()->row(kRestoreRow); });
+}
+
+} // namespace
+} // namespace e2e
