@@ -4,6 +4,7 @@
 #include "async/completer.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "stores/paging/paged_store.h"
 #include "support/reached.h"
 #include "support/run_task.h"
 
@@ -231,6 +232,7 @@ TEST(OrdersHistoryControllerTest, ADenialOnOneTabEmptiesEveryTabOfTheSession)
         SCOPED_TRACE(int(filter));
         const OrdersHistoryState &state = tabs.tab(filter)->state();
         EXPECT_TRUE(state.orders.isEmpty());
+        EXPECT_EQ(tabs.tab(filter)->list()->count(), 0) << "the rows shown go with the state's copy";
         EXPECT_FALSE(state.loaded);
         EXPECT_FALSE(state.loading);
         EXPECT_EQ(state.message(), QStringLiteral("无权查看购买记录"));
