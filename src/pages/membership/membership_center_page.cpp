@@ -4,7 +4,7 @@
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_label.h"
 #include "components/membership/membership_navigation_row.h"
-#include "components/membership/membership_order_labels.h"
+#include "api/membership/membership_order_labels.h"
 #include "components/membership/membership_purchase_scaffold.h"
 #include "components/membership/membership_read_lifecycle.h"
 #include "components/membership/membership_shared_views.h"

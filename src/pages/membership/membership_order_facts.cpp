@@ -4,7 +4,7 @@
 #include "api/membership/membership_status.h"
 #include "components/common/nuvo_label.h"
 #include "components/membership/membership_card.h"
-#include "components/membership/membership_order_labels.h"
+#include "api/membership/membership_order_labels.h"
 #include "components/membership/membership_shared_views.h"
 #include "constants/theme/nuvo_theme.h"
 #include "viewmodels/membership/membership_order_view_texts.h"

@@ -9,7 +9,7 @@
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_secondary_tab_view.h"
 #include "components/membership/membership_card.h"
-#include "components/membership/membership_order_labels.h"
+#include "api/membership/membership_order_labels.h"
 #include "components/membership/membership_read_lifecycle.h"
 #include "components/membership/membership_shared_views.h"
 #include "components/membership/membership_view_style.h"

@@ -3,7 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_label.h"
 #include "components/membership/membership_navigation_row.h"
-#include "components/membership/membership_order_labels.h"
+#include "api/membership/membership_order_labels.h"
 #include "components/membership/membership_read_lifecycle.h"
 #include "components/membership/membership_shared_views.h"
 #include "components/membership/membership_view_style.h"

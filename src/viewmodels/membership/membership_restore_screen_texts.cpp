@@ -1,5 +1,6 @@
 #include "viewmodels/membership/membership_restore_screen_texts.h"
 
+#include "api/membership/membership_order_labels.h"
 #include "api/membership/membership_status.h"
 
 namespace {
@@ -90,16 +91,8 @@ QString membershipBillingStateTitle(const QString &billingState)
 
 QString membershipSourceRowTitle(const MembershipSource &source)
 {
-    QString channel;
-    if (source.channel == QLatin1String("alipay_app"))
-        channel = QStringLiteral("支付宝");
-    else if (source.channel == QLatin1String("wechat_app"))
-        channel = QStringLiteral("微信支付");
-    else if (source.channel == QLatin1String("apple_iap"))
-        channel = QStringLiteral("Apple");
-    else
-        channel = QStringLiteral("待同步");
-    return channel + QStringLiteral(" · ") + (source.trial ? QStringLiteral("试用") : QStringLiteral("会员购买"));
+    return membershipChannelNameOfWire(source.channel) + QStringLiteral(" · ")
+        + (source.trial ? QStringLiteral("试用") : QStringLiteral("会员购买"));
 }
 
 QString membershipSourceAutoRenewText(const MembershipSource &source)

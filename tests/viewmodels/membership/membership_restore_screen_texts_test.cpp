@@ -1,5 +1,6 @@
 #include "viewmodels/membership/membership_restore_screen_texts.h"
 
+#include "api/membership/membership_order_labels.h"
 #include "api/membership/membership_status.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,18 @@ TEST(MembershipRestoreScreenTextsTest, SubscriptionFactsAndSourceRows)
     source.autoRenew = true;
     EXPECT_EQ(membershipSourceRowTitle(source), QStringLiteral("支付宝 · 会员购买"));
     EXPECT_EQ(membershipSourceAutoRenewText(source), QStringLiteral("已开启"));
+}
+
+TEST(MembershipRestoreScreenTextsTest, SourceRowsNameTheChannelAsTheOrderScreensDo)
+{
+    MembershipSource source;
+    for (const auto &[channel, wire] : MembershipPurchaseWire::kPaymentChannels) {
+        SCOPED_TRACE(wire);
+        source.channel = QString::fromLatin1(wire);
+        EXPECT_EQ(membershipSourceRowTitle(source), membershipChannelName(channel) + QStringLiteral(" · 会员购买"));
+    }
+    source.channel = QStringLiteral("wechat");
+    EXPECT_EQ(membershipSourceRowTitle(source), QStringLiteral("待同步 · 会员购买"));
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 
 struct MembershipPurchaseOrder;
 
-// The one way membership screens write money and name orders; pure functions of their input.
+// The one way membership screens and their holders write money and name orders and channels; pure functions of
+// their input.
 
 // "CNY 18.00": the code, a blank, whole units, a point and two digits; "金额信息待同步" for none. Two decimal places
 // are assumed for every currency: display prices are CNY.
@@ -22,3 +23,5 @@ struct MembershipPurchaseOrder;
 [[nodiscard]] QString membershipProductTitle(const QString &productId);
 // "Apple", "微信支付" or "支付宝".
 [[nodiscard]] QString membershipChannelName(PaymentChannel channel);
+// The same name for a channel's wire value ("apple_iap", "wechat_app", "alipay_app"); "待同步" for any other text.
+[[nodiscard]] QString membershipChannelNameOfWire(const QString &wire);

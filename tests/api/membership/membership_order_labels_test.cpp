@@ -1,4 +1,4 @@
-#include "components/membership/membership_order_labels.h"
+#include "api/membership/membership_order_labels.h"
 
 #include "api/membership/membership_purchase_order.h"
 
@@ -82,6 +82,27 @@ TEST(MembershipOrderLabelsTest, PurchaseStatesProductsAndChannelsHaveTheirNames)
     EXPECT_EQ(membershipChannelName(PaymentChannel::appleIap), QStringLiteral("Apple"));
     EXPECT_EQ(membershipChannelName(PaymentChannel::wechatApp), QStringLiteral("微信支付"));
     EXPECT_EQ(membershipChannelName(PaymentChannel::alipayApp), QStringLiteral("支付宝"));
+}
+
+TEST(MembershipOrderLabelsTest, ChannelWireValuesTakeTheChannelsNames)
+{
+    const struct {
+        const char *wire;
+        const char *name;
+    } cases[] = {
+        { "apple_iap", "Apple" },
+        { "wechat_app", "微信支付" },
+        { "alipay_app", "支付宝" },
+        // Only the exact wire value names a channel.
+        { "Apple_IAP", "待同步" },
+        { "alipay", "待同步" },
+        { " wechat_app", "待同步" },
+        { "", "待同步" },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.wire);
+        EXPECT_EQ(membershipChannelNameOfWire(QString::fromUtf8(row.wire)), QString::fromUtf8(row.name));
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "components/membership/membership_order_labels.h"
+#include "api/membership/membership_order_labels.h"
 
 #include "api/membership/membership_purchase_order.h"
 
@@ -84,4 +84,13 @@ QString membershipChannelName(PaymentChannel channel)
         return QStringLiteral("支付宝");
     }
     return QStringLiteral("Apple");
+}
+
+QString membershipChannelNameOfWire(const QString &wire)
+{
+    for (const auto &[channel, text] : MembershipPurchaseWire::kPaymentChannels) {
+        if (wire == QLatin1String(text))
+            return membershipChannelName(channel);
+    }
+    return QStringLiteral("待同步");
 }
