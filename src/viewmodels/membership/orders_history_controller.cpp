@@ -33,6 +33,11 @@ const ApiException *ordersApiFailure(const std::exception_ptr &error, std::optio
     return holder ? &*holder : nullptr;
 }
 
+QString orderHistoryKey(const MembershipPurchaseOrder &order)
+{
+    return order.orderId;
+}
+
 } // namespace
 
 std::optional<QString> OrdersHistoryState::message() const
@@ -79,13 +84,8 @@ OrdersHistoryController::OrdersHistoryController(Options options)
         const MembershipOrdersPage answer = co_await std::move(reading);
         if (!self || !self->isCurrent() || self->m_readGeneration != generation)
             throw OrdersPageOvertaken();
-        PagedPage page;
-        page.items.reserve(answer.items.size());
-        for (const MembershipPurchaseOrder &order : answer.items)
-            page.items.append(PagedItem { order.orderId, QVariant::fromValue(order) });
-        if (answer.hasMore)
-            page.nextCursor = answer.nextCursor;
-        co_return page;
+        CursorPage<MembershipPurchaseOrder> page { answer.items, answer.nextCursor, answer.hasMore, std::nullopt };
+        co_return pagedPageOf<MembershipPurchaseOrder>(page, &orderHistoryKey);
     };
     const OrderHistoryFilter filter = m_options.filter;
     list.applyChange = [filter](QVariant &value, const EntityChange &change) {
