@@ -35,6 +35,12 @@ Json ordersAnswer(const Json &source, qint64 nowMs)
         { "created_at", json::utf8(times::iso(createdMs)) }, { "server_time", json::utf8(times::iso(nowMs)) },
         { "source_state", source.value("source_state", std::string()) },
         { "stage", source.value("stage", std::string()) }, { "can_continue", source.value("can_continue", false) } };
+    // An order awaiting payment in a fixed window: the window runs from its creation.
+    if (const std::optional<qint64> window = json::integer(source, "continuation_window_minutes")) {
+        order["intent_id"] = source.value("intent_id", std::string());
+        order["intent_policy"] = source.value("intent_policy", std::string());
+        order["continuation_expires_at"] = json::utf8(times::iso(createdMs + *window * 60 * 1000));
+    }
     order["amount"] = ordersMoney(source, "minor_units", currency);
     order["refunded_amount"] = ordersMoney(source, "refunded_minor_units", currency);
     return order;
@@ -117,12 +123,15 @@ void MembershipOrdersModule::registerRoutes(ServerContext &context)
         page["next_cursor"] = hasMore ? Json(std::to_string(offset + limit)) : Json(nullptr);
         return ApiReply::ok(page);
     });
-    context.router.addBoth("GET", QStringLiteral("/me/payment-orders/:order_id"), [world](ApiRequest &request) {
+    const auto oneOrder = [world](ApiRequest &request) {
         const std::string orderId = request.param(QStringLiteral("order_id")).toStdString();
         for (const Json &source : ordersOf(*world, request.userId())) {
             if (source.value("order_id", std::string()) == orderId)
                 return ApiReply::ok(ordersAnswer(source, times::nowMs()));
         }
         throw ApiError::notFound(QStringLiteral("订单不存在"));
-    });
+    };
+    context.router.addBoth("GET", QStringLiteral("/me/payment-orders/:order_id"), oneOrder);
+    // An order in a fixed payment window, once the client holds it as its original, is read on this path.
+    context.router.addBoth("GET", QStringLiteral("/windowed/me/payment-orders/:order_id"), oneOrder);
 }

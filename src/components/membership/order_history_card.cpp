@@ -125,7 +125,7 @@ MembershipOrderHistoryCardDelegate::Layout MembershipOrderHistoryCardDelegate::l
 
 QSize MembershipOrderHistoryCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const MembershipOrderHistoryCard *card = m_cardAt ? m_cardAt(index) : nullptr;
+    const std::optional<MembershipOrderHistoryCard> card = m_cardAt ? m_cardAt(index) : std::nullopt;
     if (!card)
         return QStyledItemDelegate::sizeHint(option, index);
     const Layout layout = layoutFor(QRect(0, 0, option.rect.width(), 0), *card);
@@ -135,7 +135,7 @@ QSize MembershipOrderHistoryCardDelegate::sizeHint(const QStyleOptionViewItem &o
 void MembershipOrderHistoryCardDelegate::paint(
     QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const MembershipOrderHistoryCard *card = m_cardAt ? m_cardAt(index) : nullptr;
+    const std::optional<MembershipOrderHistoryCard> card = m_cardAt ? m_cardAt(index) : std::nullopt;
     if (!card)
         return;
     const MembershipOrderHistoryCardStyle &style = MembershipOrderHistoryCardStyle::standard();
@@ -167,7 +167,7 @@ bool MembershipOrderHistoryCardDelegate::editorEvent(
 {
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        const MembershipOrderHistoryCard *card = m_cardAt ? m_cardAt(index) : nullptr;
+        const std::optional<MembershipOrderHistoryCard> card = m_cardAt ? m_cardAt(index) : std::nullopt;
         if (card && mouse->button() == Qt::LeftButton
             && layoutFor(option.rect, *card).card.contains(mouse->position().toPoint())) {
             Q_EMIT openRequested(card->orderId);

@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <optional>
 
 // What one order's card in the purchase history shows, all texts ready-made.
 struct MembershipOrderHistoryCard final {
@@ -51,12 +52,13 @@ struct MembershipOrderHistoryCardStyle final {
 
 // Paints the order cards of a list (no widget per row): the title with a small chevron, the amount caption and
 // the amount (wrapping when narrow), channel and date, a divider, the status in its colour. A click anywhere on
-// a card asks to open its order. Reads the card from the row's item role.
+// a card asks to open its order. Reads each row's card through the function it is given.
 class MembershipOrderHistoryCardDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
-    using CardAt = std::function<const MembershipOrderHistoryCard *(const QModelIndex &index)>;
+    // The card of a row; none for a row that is not an order's.
+    using CardAt = std::function<std::optional<MembershipOrderHistoryCard>(const QModelIndex &index)>;
 
     explicit MembershipOrderHistoryCardDelegate(CardAt cardAt, QObject *parent = nullptr);
 

@@ -70,7 +70,7 @@ void MembershipOrderDetailPage::render()
     m_facts = nullptr;
     m_primary = nullptr;
     const MembershipOrderDetailHolder &holder = *m_holder;
-    const MembershipOrderRead &read = holder.read();
+    const OrderDetailRead &read = holder.read();
     m_feedback = new MembershipReadFeedback(read.loading(), holder.feedbackMessage(),
         [weak = std::weak_ptr(m_holder)] {
             if (const auto held = weak.lock())

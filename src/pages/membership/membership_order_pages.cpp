@@ -15,13 +15,15 @@
 #include "components/membership/membership_view_style.h"
 #include "components/mine/mine_section_card.h"
 #include "components/mine/mine_setting_row.h"
-#include "components/mine/paged_collection_model.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/membership/membership_route_navigation.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_list_model.h"
+#include "stores/paging/paged_store.h"
 #include "utils/guarded_navigation.h"
 #include "viewmodels/membership/orders_history_controller.h"
 #include "viewmodels/membership/orders_history_providers.h"
@@ -38,15 +40,14 @@
 
 namespace {
 
-const MembershipOrderHistoryCard *historyCardAt(const QModelIndex &index)
+std::optional<MembershipOrderHistoryCard> historyCardAt(const QModelIndex &index)
 {
-    const QVariant value = index.data(PagedCollectionModel::ItemRole);
-    if (value.metaType() != QMetaType::fromType<MembershipOrderHistoryCard>())
-        return nullptr;
-    // The model keeps the value; the pointer stays valid while the row is painted.
-    const auto *model = qobject_cast<const PagedCollectionModel *>(index.model());
-    const PagedItem *item = model ? model->itemAt(index.row()) : nullptr;
-    return item ? static_cast<const MembershipOrderHistoryCard *>(item->value.constData()) : nullptr;
+    const auto *model = qobject_cast<const PagedListModel *>(index.model());
+    const QVariant *item = model ? model->itemAt(index.row()) : nullptr;
+    const MembershipPurchaseOrder *order = item ? pagedValue<MembershipPurchaseOrder>(*item) : nullptr;
+    if (!order)
+        return std::nullopt;
+    return MembershipPurchaseHistoryPage::cardOf(*order);
 }
 
 NuvoLabel *historyText(const QString &text, const NuvoTextStyle &style, QWidget *parent)
@@ -121,7 +122,7 @@ MembershipHistoryTab::MembershipHistoryTab(ProviderContainer &container, OrderHi
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setMouseTracking(true);
     m_list->setNearEndDistance(kLoadMoreDistance);
-    m_model = new PagedCollectionModel(m_list);
+    m_model = new PagedListModel(m_controller->list(), PagedListModel::ItemsOnly {}, m_list);
     m_cards = new MembershipOrderHistoryCardDelegate(&historyCardAt, m_list);
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_cards);
@@ -145,8 +146,10 @@ MembershipHistoryTab::~MembershipHistoryTab() = default;
 QList<MembershipOrderHistoryCard> MembershipHistoryTab::shownCards() const
 {
     QList<MembershipOrderHistoryCard> cards;
-    for (const PagedItem &item : m_model->shown())
-        cards.append(item.value.value<MembershipOrderHistoryCard>());
+    for (const PagedItem &row : m_controller->list()->items()) {
+        if (const MembershipPurchaseOrder *order = pagedValue<MembershipPurchaseOrder>(row.value))
+            cards.append(MembershipPurchaseHistoryPage::cardOf(*order));
+    }
     return cards;
 }
 
@@ -174,16 +177,7 @@ void MembershipHistoryTab::render()
     const bool busy = state.loading || state.recoveringReadAccess;
     m_progress->setVisible(!state.orders.isEmpty() && busy);
 
-    QList<PagedItem> items;
-    items.reserve(state.orders.size());
-    for (const MembershipPurchaseOrder &order : state.orders) {
-        PagedItem item;
-        item.key = order.orderId;
-        item.value = QVariant::fromValue(MembershipPurchaseHistoryPage::cardOf(order));
-        items.append(std::move(item));
-    }
-    m_model->setItems(items);
-
+    // The rows follow the controller's paged store on their own; the chrome around them follows its state.
     QWidget *header = buildHeader();
     QWidget *footer = buildFooter();
     m_list->setHeaderWidget(header);

@@ -20,7 +20,7 @@ class MembershipOrderHistoryCardDelegate;
 class MembershipReadLifecycle;
 class NuvoListView;
 class OrdersHistoryController;
-class PagedCollectionModel;
+class PagedListModel;
 class ProviderContainer;
 class QProgressBar;
 class QToolButton;
@@ -66,7 +66,7 @@ private:
     std::function<void(QString)> m_push;
     QProgressBar *m_progress = nullptr;
     NuvoListView *m_list = nullptr;
-    PagedCollectionModel *m_model = nullptr;
+    PagedListModel *m_model = nullptr; // the controller's rows alone; the tab shows their status itself
     MembershipOrderHistoryCardDelegate *m_cards = nullptr;
     QPointer<QWidget> m_header;
     QPointer<QWidget> m_footer;

@@ -11,7 +11,7 @@ PagedListModel::PagedListModel(std::shared_ptr<PagedStore> store, bool showFailu
     , m_showFailures(showFailures)
 {
     PagedStore *raw = m_store.get();
-    m_status = m_showFailures ? raw->state() : raw->state().withFailuresHidden();
+    m_status = shownStatus();
     m_top = topRows(m_status);
     m_end = endRow(m_status);
     m_itemCount = raw->count();
@@ -26,7 +26,30 @@ PagedListModel::PagedListModel(std::shared_ptr<PagedStore> store, bool showFailu
     connect(raw, &StateHolderBase::stateChanged, this, &PagedListModel::syncStatus);
 }
 
+PagedListModel::PagedListModel(std::shared_ptr<PagedStore> store, ItemsOnly, QObject *parent)
+    : PagedListModel(std::move(store), false, parent)
+{
+    // Set before any row is counted: the delegated constructor's status rows go again.
+    beginResetModel();
+    m_itemsOnly = true;
+    m_status = shownStatus();
+    m_top = topRows(m_status);
+    m_end = endRow(m_status);
+    endResetModel();
+}
+
 PagedListModel::~PagedListModel() = default;
+
+PagedListStatus PagedListModel::shownStatus() const
+{
+    PagedListStatus status = m_showFailures ? m_store->state() : m_store->state().withFailuresHidden();
+    if (m_itemsOnly) {
+        status.refreshFailed = false;
+        status.body = PagedListStatus::Body::None;
+        status.end = PagedListStatus::End::None;
+    }
+    return status;
+}
 
 void PagedListModel::setEmptyLabel(const QString &label)
 {
@@ -201,7 +224,7 @@ std::optional<PagedListModel::RowKind> PagedListModel::endRow(const PagedListSta
 
 void PagedListModel::syncStatus()
 {
-    const PagedListStatus next = m_showFailures ? m_store->state() : m_store->state().withFailuresHidden();
+    const PagedListStatus next = shownStatus();
     const bool enabledChanged = next.refreshEnabled != m_status.refreshEnabled;
     m_status = next;
     const QList<RowKind> top = topRows(next);
@@ -270,7 +293,7 @@ void PagedListModel::onItemsUpdated(qsizetype first, qsizetype last)
 void PagedListModel::onItemsReset()
 {
     m_itemCount = m_store->count();
-    m_status = m_showFailures ? m_store->state() : m_store->state().withFailuresHidden();
+    m_status = shownStatus();
     m_top = topRows(m_status);
     m_end = endRow(m_status);
     endResetModel();

@@ -52,6 +52,11 @@ public:
 
     // Without showFailures a failed first page shows no row and no refresh-failed row shows.
     explicit PagedListModel(std::shared_ptr<PagedStore> store, bool showFailures = true, QObject *parent = nullptr);
+    // The item rows alone, for a screen that shows the list's status itself (a feedback card above the rows, an end
+    // row of its own below them).
+    struct ItemsOnly final {
+    };
+    PagedListModel(std::shared_ptr<PagedStore> store, ItemsOnly, QObject *parent = nullptr);
     ~PagedListModel() override;
 
     void setEmptyLabel(const QString &label);
@@ -75,6 +80,8 @@ public:
 
 private:
     [[nodiscard]] int itemsStart() const;
+    // The store's status as these rows show it.
+    [[nodiscard]] PagedListStatus shownStatus() const;
     [[nodiscard]] QList<RowKind> topRows(const PagedListStatus &status) const;
     [[nodiscard]] static std::optional<RowKind> endRow(const PagedListStatus &status);
     [[nodiscard]] QString statusText(RowKind kind) const;
@@ -88,6 +95,7 @@ private:
 
     std::shared_ptr<PagedStore> m_store;
     bool m_showFailures;
+    bool m_itemsOnly = false;
     QString m_emptyLabel;
     QMap<RowKind, QString> m_statusTexts;
     ItemData m_itemData;

@@ -6,60 +6,6 @@
 #include "viewmodels/membership/membership_order_view_texts.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 
-MembershipOrderRead::MembershipOrderRead(
-    QString orderId, std::shared_ptr<MembershipPurchaseRepository> repository, bool signedIn)
-    : StateHolder<quint64>(0)
-    , m_orderId(std::move(orderId))
-    , m_repository(std::move(repository))
-    , m_signedIn(signedIn)
-{
-}
-
-void MembershipOrderRead::forget()
-{
-    m_lastKnown.reset();
-}
-
-bool MembershipOrderRead::transientFailure(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &failure) {
-        const ApiExceptionType type = failure.type();
-        return type == ApiExceptionType::connection || type == ApiExceptionType::timeout
-            || type == ApiExceptionType::server || failure.statusCode().value_or(0) >= 500;
-    } catch (...) {
-        return false;
-    }
-}
-
-QCoro::Task<void> MembershipOrderRead::reload()
-{
-    const quint64 generation = ++m_generation;
-    m_loading = true;
-    setState(state() + 1);
-    QPointer<MembershipOrderRead> self(this);
-    std::optional<MembershipPurchaseOrder> answer;
-    std::exception_ptr failure;
-    try {
-        if (!m_signedIn || !m_repository)
-            throw ApiException(ApiExceptionType::unauthorized, QStringLiteral("请登录后查看购买记录"));
-        answer = co_await m_repository->loadOrder(m_orderId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_loading = false;
-    m_error = failure;
-    m_value = answer;
-    if (answer)
-        m_lastKnown = answer;
-    else if (!transientFailure(failure))
-        m_lastKnown.reset();
-    setState(state() + 1);
-}
-
 namespace MembershipOrderRules {
 
 bool pendingRestore(const MembershipPurchaseController &controller)
@@ -100,14 +46,15 @@ QCoro::Task<bool> prepareOriginal(std::shared_ptr<MembershipPurchaseController> 
 
 } // namespace MembershipOrderRules
 
-MembershipOrderDetailHolder::MembershipOrderDetailHolder(QString orderId,
-    std::shared_ptr<MembershipPurchaseRepository> repository, std::shared_ptr<MembershipPurchaseController> controller,
-    bool signedIn)
+MembershipOrderDetailHolder::MembershipOrderDetailHolder(
+    std::shared_ptr<OrderDetailRead> read, std::shared_ptr<MembershipPurchaseController> controller, bool signedIn)
     : StateHolder<quint64>(0)
-    , m_read(std::make_unique<MembershipOrderRead>(std::move(orderId), std::move(repository), signedIn))
+    , m_read(std::move(read))
     , m_controller(std::move(controller))
     , m_signedIn(signedIn)
 {
+    // The read may hold the order already (the order's other screen read it).
+    choose();
     connect(m_read.get(), &StateHolderBase::stateChanged, this, [this] {
         choose();
         changed();
@@ -141,13 +88,18 @@ bool MembershipOrderDetailHolder::coordinatorOrder() const
 
 void MembershipOrderDetailHolder::choose()
 {
-    if (!m_controller || !owned())
-        return;
-    const PurchaseCoordinatorState &original = m_controller->coordinator().state();
-    if (coordinatorOrder() && original.orderFresh && !m_read->failed())
-        m_read->adopt(*original.order);
-    if (original.orderReadId == orderId() && original.orderReadDenied)
-        m_read->forget();
+    std::optional<MembershipPurchaseOrder> shown = m_shown;
+    if (m_read->holdsValue())
+        shown = m_read->lastKnown();
+    const PurchaseCoordinatorState *original = m_controller && owned() ? &m_controller->coordinator().state() : nullptr;
+    if (original && coordinatorOrder() && original->orderFresh && !m_read->failed())
+        shown = original->order;
+    // The read forgets its order on a failure that is not transient; a transient one keeps what was shown.
+    if (m_read->failed() && !m_read->lastKnown())
+        shown.reset();
+    if (original && original->orderReadId == orderId() && original->orderReadDenied)
+        shown.reset();
+    m_shown = std::move(shown);
 }
 
 bool MembershipOrderDetailHolder::factsFresh() const

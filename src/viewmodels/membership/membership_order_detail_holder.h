@@ -1,7 +1,9 @@
 #pragma once
 
 #include "api/membership/membership_purchase_order.h"
+#include "providers/provider_subscription.h"
 #include "providers/state_holder.h"
+#include "viewmodels/membership/membership_order_read.h"
 
 #include <QPointer>
 #include <QString>
@@ -15,43 +17,6 @@
 #include <optional>
 
 class MembershipPurchaseController;
-class MembershipPurchaseRepository;
-
-// One order of the signed-in user read from the server on request: loading, failed or holding the order, and the
-// last known order, which a transient failure (connection, time-out, server, a status of 500 and above) keeps
-// and any other failure forgets. Signed out, every read fails with "请登录后查看购买记录".
-class MembershipOrderRead final : public StateHolder<quint64> {
-    Q_OBJECT
-
-public:
-    MembershipOrderRead(QString orderId, std::shared_ptr<MembershipPurchaseRepository> repository, bool signedIn);
-
-    [[nodiscard]] const QString &orderId() const { return m_orderId; }
-    [[nodiscard]] bool loading() const { return m_loading; }
-    [[nodiscard]] bool failed() const { return static_cast<bool>(m_error); }
-    [[nodiscard]] std::exception_ptr error() const { return m_error; }
-    // Neither loading nor failed, and a read ended.
-    [[nodiscard]] bool holdsValue() const { return !m_loading && !m_error && m_value.has_value(); }
-    [[nodiscard]] const std::optional<MembershipPurchaseOrder> &lastKnown() const { return m_lastKnown; }
-    void forget();
-    void adopt(const MembershipPurchaseOrder &order) { m_lastKnown = order; }
-
-    // A new read; a failure shows only through the read. An older read's late answer is dropped.
-    [[nodiscard]] QCoro::Task<void> reload();
-
-    // Connection, time-out and server failures and statuses of 500 and above keep what was known.
-    [[nodiscard]] static bool transientFailure(const std::exception_ptr &error);
-
-private:
-    QString m_orderId;
-    std::shared_ptr<MembershipPurchaseRepository> m_repository;
-    bool m_signedIn;
-    bool m_loading = true;
-    std::exception_ptr m_error;
-    std::optional<MembershipPurchaseOrder> m_value;
-    std::optional<MembershipPurchaseOrder> m_lastKnown;
-    quint64 m_generation = 0;
-};
 
 // What the one primary button of an order screen does.
 enum class MembershipOrderAction {
@@ -69,21 +34,25 @@ struct MembershipOrderPrimary final {
     bool enabled = true;
 };
 
-// The holder behind "订单详情" of one order: the order shown (the controller's newer copy when it owns the order),
-// its freshness, the conclusion and its explanation, and the one primary action the order's state allows.
+// The holder behind "订单详情" of one order: the order shown (the one-order read's, or the controller's newer copy
+// when it owns the order), its freshness, the conclusion and its explanation, and the one primary action the
+// order's state allows. The read is the session's orderDetailProvider member of the order (see
+// MembershipOrderScreenHolders), shared with the order's progress screen.
 class MembershipOrderDetailHolder final : public StateHolder<quint64> {
     Q_OBJECT
 
 public:
-    MembershipOrderDetailHolder(QString orderId, std::shared_ptr<MembershipPurchaseRepository> repository,
-        std::shared_ptr<MembershipPurchaseController> controller, bool signedIn);
+    MembershipOrderDetailHolder(
+        std::shared_ptr<OrderDetailRead> read, std::shared_ptr<MembershipPurchaseController> controller, bool signedIn);
     ~MembershipOrderDetailHolder() override;
 
     [[nodiscard]] const QString &orderId() const { return m_read->orderId(); }
-    [[nodiscard]] const MembershipOrderRead &read() const { return *m_read; }
+    [[nodiscard]] const OrderDetailRead &read() const { return *m_read; }
+    // Keeps the provider member of the read alive as long as this holder.
+    void keepRead(ProviderSubscription subscription) { m_readKept = std::move(subscription); }
     [[nodiscard]] const std::shared_ptr<MembershipPurchaseController> &controller() const { return m_controller; }
 
-    [[nodiscard]] const std::optional<MembershipPurchaseOrder> &order() const { return m_read->lastKnown(); }
+    [[nodiscard]] const std::optional<MembershipPurchaseOrder> &order() const { return m_shown; }
     [[nodiscard]] bool owned() const;
     [[nodiscard]] bool coordinatorOrder() const;
     [[nodiscard]] bool factsFresh() const;
@@ -111,9 +80,12 @@ private:
     void choose();
     void changed() { setState(state() + 1); }
 
-    std::unique_ptr<MembershipOrderRead> m_read;
+    std::shared_ptr<OrderDetailRead> m_read;
+    ProviderSubscription m_readKept;
     std::shared_ptr<MembershipPurchaseController> m_controller;
     bool m_signedIn;
+    // The last known order: the read's, or the controller's copy of an order it owns.
+    std::optional<MembershipPurchaseOrder> m_shown;
 };
 
 // Shared rules of the order screens over the controller and its coordinator.

@@ -1,12 +1,12 @@
 #include "viewmodels/membership/membership_order_screen_holders.h"
 
-#include "api/membership/membership_purchase_repository.h"
 #include "platform/session/session_identity.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "viewmodels/membership/membership_order_detail_holder.h"
 #include "viewmodels/membership/membership_purchase_controller_providers.h"
 #include "viewmodels/membership/membership_purchase_progress_holder.h"
+#include "viewmodels/membership/orders_history_providers.h"
 
 namespace {
 
@@ -16,22 +16,34 @@ bool membershipOrderSignedIn(ProviderContainer &providers)
     return user && !user->trimmed().isEmpty();
 }
 
+// Keeps the order's one-order read of this session alive while a screen holds it.
+ProviderSubscription membershipOrderReadKept(ProviderContainer &providers, const QString &orderId)
+{
+    return providers.listen(orderDetailProvider(orderId), [](const auto &, const auto &) {});
+}
+
 } // namespace
 
 namespace MembershipOrderScreenHolders {
 
 std::shared_ptr<MembershipOrderDetailHolder> detail(ProviderContainer &providers, const QString &orderId)
 {
-    return std::make_shared<MembershipOrderDetailHolder>(orderId, providers.read(membershipPurchaseRepositoryProvider),
+    ProviderSubscription kept = membershipOrderReadKept(providers, orderId);
+    auto holder = std::make_shared<MembershipOrderDetailHolder>(providers.read(orderDetailProvider(orderId).notifier()),
         providers.read(membershipPurchaseControllerProvider.notifier()), membershipOrderSignedIn(providers));
+    holder->keepRead(std::move(kept));
+    return holder;
 }
 
 std::shared_ptr<MembershipPurchaseProgressHolder> progress(
     ProviderContainer &providers, const std::optional<QString> &orderId, bool returnToCenter)
 {
-    return std::make_shared<MembershipPurchaseProgressHolder>(orderId, returnToCenter,
-        providers.read(membershipPurchaseRepositoryProvider), providers.read(membershipPurchaseControllerProvider.notifier()),
-        membershipOrderSignedIn(providers));
+    ProviderSubscription kept = orderId ? membershipOrderReadKept(providers, *orderId) : ProviderSubscription();
+    auto holder = std::make_shared<MembershipPurchaseProgressHolder>(orderId, returnToCenter,
+        orderId ? providers.read(orderDetailProvider(*orderId).notifier()) : nullptr,
+        providers.read(membershipPurchaseControllerProvider.notifier()), membershipOrderSignedIn(providers));
+    holder->keepRead(std::move(kept));
+    return holder;
 }
 
 } // namespace MembershipOrderScreenHolders

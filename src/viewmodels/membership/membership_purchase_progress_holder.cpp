@@ -5,16 +5,18 @@
 #include "viewmodels/membership/membership_purchase_controller.h"
 
 MembershipPurchaseProgressHolder::MembershipPurchaseProgressHolder(std::optional<QString> orderId, bool returnToCenter,
-    std::shared_ptr<MembershipPurchaseRepository> repository, std::shared_ptr<MembershipPurchaseController> controller,
-    bool signedIn)
+    std::shared_ptr<OrderDetailRead> read, std::shared_ptr<MembershipPurchaseController> controller, bool signedIn)
     : StateHolder<quint64>(0)
     , m_orderId(std::move(orderId))
     , m_returnToCenter(returnToCenter)
     , m_controller(std::move(controller))
     , m_signedIn(signedIn)
-    , m_read(std::make_unique<MembershipOrderRead>(m_orderId.value_or(QString()), std::move(repository), signedIn))
+    , m_read(m_orderId ? std::move(read) : nullptr)
 {
-    connect(m_read.get(), &StateHolderBase::stateChanged, this, &MembershipPurchaseProgressHolder::update);
+    if (m_orderId && !m_read)
+        m_read = std::make_shared<OrderDetailRead>(*m_orderId, nullptr, false);
+    if (m_read)
+        connect(m_read.get(), &StateHolderBase::stateChanged, this, &MembershipPurchaseProgressHolder::update);
     connect(m_controller.get(), &StateHolderBase::stateChanged, this, &MembershipPurchaseProgressHolder::update);
     connect(&m_controller->coordinator(), &StateHolderBase::stateChanged, this, &MembershipPurchaseProgressHolder::update);
     update();

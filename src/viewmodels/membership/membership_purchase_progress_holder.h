@@ -9,9 +9,9 @@ class MembershipPurchaseProgressHolder final : public StateHolder<quint64> {
     Q_OBJECT
 
 public:
+    // read: the order's orderDetailProvider member, given with an order id (a foreign order is read through it).
     MembershipPurchaseProgressHolder(std::optional<QString> orderId, bool returnToCenter,
-        std::shared_ptr<MembershipPurchaseRepository> repository, std::shared_ptr<MembershipPurchaseController> controller,
-        bool signedIn);
+        std::shared_ptr<OrderDetailRead> read, std::shared_ptr<MembershipPurchaseController> controller, bool signedIn);
     ~MembershipPurchaseProgressHolder() override;
 
     [[nodiscard]] const std::optional<QString> &orderId() const { return m_orderId; }
@@ -55,6 +55,8 @@ public:
 
     [[nodiscard]] QVariant startObservation(std::function<bool()> visible);
     void stopObservation(const QVariant &token);
+    // Keeps the provider member of the read alive as long as this holder.
+    void keepRead(ProviderSubscription subscription) { m_readKept = std::move(subscription); }
 
 private:
     void update();
@@ -65,7 +67,8 @@ private:
     bool m_returnToCenter;
     std::shared_ptr<MembershipPurchaseController> m_controller;
     bool m_signedIn;
-    std::unique_ptr<MembershipOrderRead> m_read; // the foreign order's reads
+    std::shared_ptr<OrderDetailRead> m_read; // the foreign order's reads; none without an order id
+    ProviderSubscription m_readKept;
     bool m_confirmed = false;
     bool m_returnScheduled = false;
     std::optional<QString> m_returnOrderId;

@@ -3,13 +3,23 @@
 #include "api/membership/membership_access_denial.h"
 #include "api/membership/membership_purchase_repository.h"
 #include "async/fire_and_forget.h"
+#include "providers/changes/entity_change.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
 
 #include <QPointer>
-#include <QSet>
 
 #include <stdexcept>
 
 namespace {
+
+// A page that came back after a later first-page read or a reset of the list: it never reaches the rows.
+struct OrdersPageOvertaken final : std::runtime_error {
+    OrdersPageOvertaken()
+        : std::runtime_error("an order page was overtaken")
+    {
+    }
+};
 
 const ApiException *ordersApiFailure(const std::exception_ptr &error, std::optional<ApiException> &holder)
 {
@@ -23,18 +33,9 @@ const ApiException *ordersApiFailure(const std::exception_ptr &error, std::optio
     return holder ? &*holder : nullptr;
 }
 
-// The page's items without a later copy of an order id; known ids are skipped too, and grow as items go in.
-QList<MembershipPurchaseOrder> ordersWithoutRepeats(const QList<MembershipPurchaseOrder> &items, QSet<QString> &known)
+QString orderHistoryKey(const MembershipPurchaseOrder &order)
 {
-    QList<MembershipPurchaseOrder> kept;
-    kept.reserve(items.size());
-    for (const MembershipPurchaseOrder &order : items) {
-        if (known.contains(order.orderId))
-            continue;
-        known.insert(order.orderId);
-        kept.append(order);
-    }
-    return kept;
+    return order.orderId;
 }
 
 } // namespace
@@ -69,6 +70,40 @@ bool OrdersHistoryState::nextPageFailed() const
 OrdersHistoryController::OrdersHistoryController(Options options)
     : m_options(std::move(options))
 {
+    const QPointer<OrdersHistoryController> self(this);
+    PagedStore::Options list;
+    list.pageSize = 20;
+    list.repeats = PagedStore::Repeats::FirstCopy;
+    list.stuckCursor = PagedStore::StuckCursor::EndsList;
+    list.load = [self](PageRequest request) -> QCoro::Task<PagedPage> {
+        if (!self)
+            throw OrdersPageOvertaken();
+        const quint64 generation = self->m_readGeneration;
+        const std::shared_ptr<MembershipPurchaseRepository> repository = self->m_options.repository;
+        auto reading = repository->listOrders(self->m_options.filter, request.cursor);
+        const MembershipOrdersPage answer = co_await std::move(reading);
+        if (!self || !self->isCurrent() || self->m_readGeneration != generation)
+            throw OrdersPageOvertaken();
+        CursorPage<MembershipPurchaseOrder> page { answer.items, answer.nextCursor, answer.hasMore, std::nullopt };
+        co_return pagedPageOf<MembershipPurchaseOrder>(page, &orderHistoryKey);
+    };
+    const OrderHistoryFilter filter = m_options.filter;
+    list.applyChange = [filter](QVariant &value, const EntityChange &change) {
+        const MembershipPurchaseOrder *listed = pagedValue<MembershipPurchaseOrder>(value);
+        if (!listed || change.kind != kOrderChange)
+            return PagedItemChange::Unchanged;
+        if (change.what == kOrdersHidden)
+            return PagedItemChange::Removed;
+        const MembershipPurchaseOrder *updated = pagedValue<MembershipPurchaseOrder>(change.payload);
+        if (change.what != EntityChange::kUpdated || !updated || listed->orderId != change.id)
+            return PagedItemChange::Unchanged;
+        // An order that no longer fits the filter leaves the list.
+        if (!matchesFilter(filter, *updated))
+            return PagedItemChange::Removed;
+        value = change.payload;
+        return PagedItemChange::Updated;
+    };
+    m_list = std::make_shared<PagedStore>(std::move(list));
 }
 
 OrdersHistoryController::~OrdersHistoryController() = default;
@@ -92,11 +127,12 @@ void OrdersHistoryController::setGroupCallbacks(std::function<void(const ApiExce
 
 bool OrdersHistoryController::listed(const QString &orderId) const
 {
-    for (const MembershipPurchaseOrder &order : state().orders) {
-        if (order.orderId == orderId)
-            return true;
-    }
-    return false;
+    return m_list->indexOfKey(orderId) >= 0;
+}
+
+void OrdersHistoryController::takeRows(OrdersHistoryState &state) const
+{
+    state.orders = pagedItems<MembershipPurchaseOrder>(*m_list);
 }
 
 QCoro::Task<void> OrdersHistoryController::refresh()
@@ -125,27 +161,26 @@ QCoro::Task<void> OrdersHistoryController::runRefresh(Completer<void> done, quin
     next.loading = true;
     next.loadingMore = false;
     setState(std::move(next));
-    const std::shared_ptr<MembershipPurchaseRepository> repository = m_options.repository;
-    std::optional<MembershipOrdersPage> page;
-    std::exception_ptr error;
-    try {
-        auto reading = repository->listOrders(m_options.filter, std::nullopt);
-        page = co_await std::move(reading);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    auto settling = m_list->reloadFirstPageSettled();
+    co_await std::move(settling);
     if (!self) {
         done.complete();
         co_return;
     }
+    const std::exception_ptr error = m_list->firstPageError();
+    const bool page = !error && m_list->firstPageLoaded();
     const auto applies = [this, generation] { return isCurrent() && m_readGeneration == generation; };
-    if (applies()) {
+    if (applies() && !page && !error) {
+        // The read never came back (the list started over): nothing to show but its end.
+        OrdersHistoryState ended = state();
+        ended.loading = false;
+        setState(std::move(ended));
+    } else if (applies()) {
         OrdersHistoryState changed = state();
         if (page) {
-            QSet<QString> known;
-            changed.orders = ordersWithoutRepeats(page->items, known);
-            changed.hasMore = page->hasMore;
-            changed.nextCursor = page->nextCursor;
+            takeRows(changed);
+            changed.nextCursor = m_list->nextCursor();
+            changed.hasMore = changed.nextCursor.has_value();
             changed.loaded = true;
             clearReadErrors(changed);
         } else {
@@ -188,32 +223,26 @@ QCoro::Task<void> OrdersHistoryController::loadNextPage(bool afterRecovery)
     if (!isCurrent() || !m_options.signedIn || now.loading || now.loadingMore
         || (now.recoveringReadAccess && !afterRecovery) || !now.hasMore)
         co_return;
+    // The page that failed last is asked for again; else the next one, when the rows have one to open.
+    const bool again = m_list->lastPageFailed();
+    if (!again && !m_list->nextCursor())
+        co_return;
     QPointer<OrdersHistoryController> self(this);
     const quint64 generation = m_readGeneration;
-    const std::optional<QString> cursor = now.nextCursor;
     OrdersHistoryState started = now;
     started.loadingMore = true;
     setState(std::move(started));
-    const std::shared_ptr<MembershipPurchaseRepository> repository = m_options.repository;
-    std::optional<MembershipOrdersPage> page;
-    std::exception_ptr error;
-    try {
-        auto reading = repository->listOrders(m_options.filter, cursor);
-        page = co_await std::move(reading);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    auto settling = again ? m_list->retryMoreSettled() : m_list->moreSettled();
+    co_await std::move(settling);
     if (!self || !isCurrent() || m_readGeneration != generation)
         co_return;
     OrdersHistoryState changed = state();
-    if (page) {
-        QSet<QString> known;
-        for (const MembershipPurchaseOrder &order : std::as_const(changed.orders))
-            known.insert(order.orderId);
-        changed.orders.append(ordersWithoutRepeats(page->items, known));
-        // A cursor that does not advance ends paging.
-        changed.hasMore = page->hasMore && page->nextCursor != cursor;
-        changed.nextCursor = page->nextCursor;
+    const std::exception_ptr error = m_list->lastPageError();
+    if (!error) {
+        takeRows(changed);
+        // A next cursor the list opened before ends paging.
+        changed.nextCursor = m_list->nextCursor();
+        changed.hasMore = changed.nextCursor.has_value();
         changed.moreErrorMessage.reset();
         changed.moreError.reset();
     } else {
@@ -426,15 +455,9 @@ void OrdersHistoryController::applyUpdatedOrder(const MembershipPurchaseOrder &o
     OrdersHistoryState changed = state();
     rejectOlderReads(changed);
     if (present) {
-        QList<MembershipPurchaseOrder> rebuilt;
-        rebuilt.reserve(changed.orders.size());
-        for (const MembershipPurchaseOrder &listedOrder : std::as_const(changed.orders)) {
-            if (listedOrder.orderId != order.orderId)
-                rebuilt.append(listedOrder);
-            else if (matches)
-                rebuilt.append(order);
-        }
-        changed.orders = std::move(rebuilt);
+        // In place when it still fits the filter, else out of the list.
+        m_list->applyChange(EntityChange { kOrderChange, order.orderId, EntityChange::kUpdated, QVariant::fromValue(order) });
+        takeRows(changed);
     }
     // A new matching order is never put in locally: the next display reads the first page again.
     if ((!present && matches) || busy)
@@ -490,7 +513,8 @@ void OrdersHistoryController::rejectOlderReads(OrdersHistoryState &state)
 void OrdersHistoryController::hidePrivateOrders(OrdersHistoryState &state)
 {
     rejectOlderReads(state);
-    state.orders.clear();
+    m_list->applyChange(EntityChange { kOrderChange, QString(), kOrdersHidden, QVariant() });
+    takeRows(state);
     state.hasMore = false;
     state.nextCursor.reset();
     state.loaded = false;

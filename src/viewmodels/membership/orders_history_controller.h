@@ -18,10 +18,11 @@
 #include <optional>
 
 class MembershipPurchaseRepository;
+class PagedStore;
 
 // What one order history list shows.
 struct OrdersHistoryState final {
-    QList<MembershipPurchaseOrder> orders; // server order, unique by order id
+    QList<MembershipPurchaseOrder> orders; // the rows of the list's paged store: server order, unique by order id
     bool loading = false; // a first-page read runs
     bool loadingMore = false; // a next-page read runs
     bool hasMore = false;
@@ -44,11 +45,13 @@ struct OrdersHistoryState final {
     [[nodiscard]] bool nextPageFailed() const;
 };
 
-// The signed-in user's membership orders of one filter, page by page: unique by order id, one single-flight
+// The signed-in user's membership orders of one filter, page by page on a paged store keyed by order id (a
+// repeated id keeps its first place; a next cursor that does not advance ends the list): one single-flight
 // first-page read, a re-read of one order when its detail page closes, and everything hidden the moment the
 // server denies access. Results are applied only while the session scope is the one it was built for and no
-// later first-page read or reset overtook them (the read generation); a single-order re-read also holds a token
-// of its own. Errors never escape its operations.
+// later first-page read or reset overtook them (the read generation: a page that comes back after either is
+// dropped before it reaches the rows); a single-order re-read also holds a token of its own. Errors never escape
+// its operations.
 class OrdersHistoryController final : public StateHolder<OrdersHistoryState> {
     Q_OBJECT
 
@@ -57,6 +60,10 @@ public:
     static inline const QString kMoreFailedText = QStringLiteral("更多记录暂时无法读取，请重试");
     static inline const QString kOrderFailedText = QStringLiteral("订单暂时无法更新，请刷新重试");
     static inline const QString kRecoveryFailedText = QStringLiteral("Apple 账号暂时无法重新验证，请稍后重试");
+    // The changes the list's rows take: an order read again (EntityChange::kUpdated, the order as payload) and
+    // the account's orders hidden after a denial (every row goes).
+    static inline const QString kOrderChange = QStringLiteral("membership_order");
+    static inline const QString kOrdersHidden = QStringLiteral("hidden");
 
     struct Options {
         std::shared_ptr<MembershipPurchaseRepository> repository;
@@ -78,6 +85,8 @@ public:
     [[nodiscard]] bool disposed() const { return m_disposed; }
     // Not disposed, and the session scope is still the one at construction.
     [[nodiscard]] bool isCurrent() const;
+    // The rows shown: one MembershipPurchaseOrder per row, keyed by its order id (state().orders is their copy).
+    [[nodiscard]] const std::shared_ptr<PagedStore> &list() const { return m_list; }
 
     // Reads the first page; a call while one runs joins it. Completes when the read ended.
     QCoro::Task<void> refresh();
@@ -115,8 +124,11 @@ private:
         const std::optional<ApiException> &failure);
     static void clearReadErrors(OrdersHistoryState &state);
     [[nodiscard]] bool listed(const QString &orderId) const;
+    // The store's rows as the state's orders.
+    void takeRows(OrdersHistoryState &state) const;
 
     Options m_options;
+    std::shared_ptr<PagedStore> m_list;
     bool m_disposed = false;
     quint64 m_readGeneration = 0;
     quint64 m_nextToken = 0;

@@ -82,20 +82,10 @@ const NotifierProviderFamily<OrdersHistoryController, OrderHistoryFilter> orders
             return controller;
         });
 
-namespace {
-
-QCoro::Task<MembershipPurchaseOrder> readOrderDetail(Ref ref, QString orderId)
-{
-    const SessionIdentity identity = ref.watch(sessionIdentityProvider);
-    if (!identity.hasAuthenticatedUser())
-        throw ApiException(ApiExceptionType::unauthorized, QStringLiteral("请登录后查看购买记录"));
-    const std::shared_ptr<MembershipPurchaseRepository> repository = ref.watch(membershipPurchaseRepositoryProvider);
-    auto reading = repository->loadOrder(std::move(orderId));
-    co_return co_await std::move(reading);
-}
-
-} // namespace
-
-const AsyncProviderFamily<MembershipPurchaseOrder, QString> orderDetailProvider
-    = AsyncProviderFamily<MembershipPurchaseOrder, QString>::autoDispose("orderDetailProvider",
-        [](Ref ref, QString orderId) { return readOrderDetail(std::move(ref), std::move(orderId)); });
+const NotifierProviderFamily<OrderDetailRead, QString> orderDetailProvider
+    = NotifierProviderFamily<OrderDetailRead, QString>::autoDispose(
+        "orderDetailProvider", [](Ref &ref, const QString &orderId) -> std::shared_ptr<OrderDetailRead> {
+            const SessionIdentity identity = ref.watch(sessionIdentityProvider);
+            return std::make_shared<OrderDetailRead>(
+                orderId, ref.watch(membershipPurchaseRepositoryProvider), identity.hasAuthenticatedUser());
+        });

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "api/membership/membership_purchase_order.h"
-#include "providers/async_provider.h"
 #include "providers/notifier_provider.h"
+#include "viewmodels/membership/membership_order_read.h"
 #include "viewmodels/membership/orders_history_controller.h"
 
 #include <QSet>
@@ -30,5 +30,7 @@ private:
 extern const Provider<std::shared_ptr<OrdersHistoryGroup>> ordersHistoryGroupProvider;
 // One order list per filter and session identity, in the identity's group, without read-access recovery.
 extern const NotifierProviderFamily<OrdersHistoryController, OrderHistoryFilter> ordersHistoryControllersProvider;
-// One order of the signed-in user; signed out it fails with "请登录后查看购买记录".
-extern const AsyncProviderFamily<MembershipPurchaseOrder, QString> orderDetailProvider;
+// One order of the signed-in user, read when a screen asks (reload()), keeping its last known facts only through
+// transient failures; signed out it fails with "请登录后查看购买记录". The order detail and purchase progress
+// screens of one order read the same one; a new session identity makes a new one with nothing known.
+extern const NotifierProviderFamily<OrderDetailRead, QString> orderDetailProvider;

@@ -1,8 +1,10 @@
 // The order detail and purchase progress screens against the local platform: an order's facts, conclusion and
-// links, and the progress of an order whose payment is still being verified.
+// links, the remaining payment time of an order that still awaits payment, an order's support questions, and the
+// progress of an order whose payment is still being verified.
 
 #include "e2e/platform/membership_screens_journey.h"
 
+#include "api/membership/membership_support_records.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/membership/membership_purchase_scaffold.h"
@@ -11,11 +13,15 @@
 #include "pages/membership/membership_order_pages.h"
 #include "pages/membership/membership_order_facts.h"
 #include "pages/membership/membership_purchase_progress_page.h"
+#include "pages/membership/membership_support_history_page.h"
+#include "stores/paging/paged_store.h"
+#include "viewmodels/membership/membership_support_history_controller.h"
 #include "viewmodels/membership/membership_purchase_progress_holder.h"
 
 #include "viewmodels/membership/orders_history_controller.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -115,6 +121,64 @@ TEST_F(MembershipOrderDetailJourneyTest, AnOrderShowsItsVerifiedFactsAndLeadsToI
     EXPECT_EQ(missing->facts(), nullptr);
     EXPECT_EQ(missing->feedback()->shownText(), QStringLiteral("订单暂时无法读取，请重试或核对账号权限。"));
     screenshot(QStringLiteral("membership-order-detail-missing"));
+}
+
+// The notice that names the remaining payment time, and that time ("mm:ss"), or none.
+std::optional<QString> orderJourneyRemaining(const MembershipOrderDetailPage *page)
+{
+    static const QRegularExpression remaining(
+        QStringLiteral("^[^\n]+\n原订单可在剩余 (\\d\\d:\\d\\d) 内继续付款。超过时间需重新购买。$"));
+    for (const QString &notice : page->notices()) {
+        const QRegularExpressionMatch match = remaining.match(notice);
+        if (match.hasMatch())
+            return match.captured(1);
+    }
+    return std::nullopt;
+}
+
+TEST_F(MembershipOrderDetailJourneyTest, AnOrderAwaitingPaymentCountsDownItsWindowAndAnOrderLeadsToItsQuestions)
+{
+    start();
+    signInToHome(kFirstPhone, kSamplePassword);
+    // The order created a few minutes ago and not paid yet: its fifteen-minute window is still open.
+    fireAndForget(router()->push(QStringLiteral("/membership/orders/mo-20261219-0001")));
+    waitFor([&] { return dynamic_cast<MembershipOrderDetailPage *>(router()->currentPage()) != nullptr; });
+    auto *page = dynamic_cast<MembershipOrderDetailPage *>(router()->currentPage());
+    waitFor([&] { return page->facts() != nullptr && orderJourneyRemaining(page).has_value(); });
+    const QString first = *orderJourneyRemaining(page);
+    EXPECT_GT(first, QStringLiteral("10:00"));
+    EXPECT_LE(first, QStringLiteral("15:00"));
+    EXPECT_EQ(orderJourneyFact(page->facts(), QStringLiteral("支付状态")), QStringLiteral("结果待核验"));
+    EXPECT_EQ(orderJourneyFact(page->facts(), QStringLiteral("原实付")), QStringLiteral("金额信息待同步"));
+    // The time counts down while the page is shown.
+    waitFor([&] {
+        const std::optional<QString> now = orderJourneyRemaining(page);
+        return now && *now < first;
+    });
+    screenshot(QStringLiteral("membership-order-detail-countdown"));
+    ASSERT_TRUE(router()->pop());
+
+    // The order the sample's first support question is about: "本单支持记录" lists that question alone.
+    fireAndForget(router()->push(QStringLiteral("/membership/orders/mo-20250301-10001")));
+    waitFor([&] {
+        auto *asked = dynamic_cast<MembershipOrderDetailPage *>(router()->currentPage());
+        return asked && asked->facts() != nullptr;
+    });
+    auto *asked = dynamic_cast<MembershipOrderDetailPage *>(router()->currentPage());
+    EXPECT_EQ(orderJourneyFact(asked->facts(), QStringLiteral("订单编号")), QStringLiteral("mo-20250301-10001"));
+    waitFor(orderJourneyTapping([&] { asked->openLink(QStringLiteral("本单支持记录")); },
+        [&] { return dynamic_cast<MembershipSupportHistoryPage *>(router()->currentPage()) != nullptr; }));
+    EXPECT_EQ(router()->currentLocation(), QStringLiteral("/membership/support?order_id=mo-20250301-10001"));
+    auto *questions = dynamic_cast<MembershipSupportHistoryPage *>(router()->currentPage());
+    waitFor([&] {
+        const MembershipSupportHistoryState &state = questions->controller()->state();
+        return !state.loading && questions->controller()->list()->count() == 1;
+    });
+    const QList<SupportRequest> listed = questions->controller()->items();
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.front().requestId, QStringLiteral("sr-10001-0001"));
+    EXPECT_EQ(listed.front().orderId, QStringLiteral("mo-20250301-10001"));
+    screenshot(QStringLiteral("membership-order-support-questions"));
 }
 
 TEST_F(MembershipOrderDetailJourneyTest, ThePendingOrdersProgressWarnsAgainstPayingTwice)

@@ -121,12 +121,12 @@ TEST_F(MembershipOrdersJourneyTest, TheHistoryPagesOnShowsMarkupAsTextAndKeepsEa
     // Scrolling to the end reads the next page once, and the list ends there.
     QScrollBar *bar = all->list()->verticalScrollBar();
     waitFor([&] {
-        if (all->controller()->state().orders.size() == 26)
+        if (all->controller()->state().orders.size() == 27)
             return true;
         bar->setValue(bar->minimum());
         testsupport::runUntilSettled();
         bar->setValue(bar->maximum());
-        return all->controller()->state().orders.size() == 26;
+        return all->controller()->state().orders.size() == 27;
     });
     waitFor([&] { return !all->controller()->state().loadingMore; });
     EXPECT_FALSE(all->controller()->state().hasMore);
@@ -144,7 +144,7 @@ TEST_F(MembershipOrdersJourneyTest, TheHistoryPagesOnShowsMarkupAsTextAndKeepsEa
     waitFor([&] { return router()->currentPage() == page; });
     testsupport::runUntilSettled();
     EXPECT_FALSE(all->controller()->state().message());
-    EXPECT_EQ(all->controller()->state().orders.size(), 26);
+    EXPECT_EQ(all->controller()->state().orders.size(), 27);
 
     // Each tab reads its own orders.
     const struct {
@@ -153,7 +153,7 @@ TEST_F(MembershipOrdersJourneyTest, TheHistoryPagesOnShowsMarkupAsTextAndKeepsEa
         int count;
     } tabs[] = {
         { OrderHistoryFilter::pending, 1, 6 },
-        { OrderHistoryFilter::paid, 2, 19 },
+        { OrderHistoryFilter::paid, 2, 20 },
         { OrderHistoryFilter::trial, 3, 2 },
         { OrderHistoryFilter::refunded, 4, 3 },
     };

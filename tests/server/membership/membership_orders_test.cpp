@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
 using namespace servertest;
 
 namespace {
@@ -30,7 +32,7 @@ TEST_F(MembershipOrdersTest, OrdersComeInPagesOfTheirFilterNewestFirst)
         ++pages;
     } while (!cursor.isEmpty() && pages < 5);
     EXPECT_EQ(pages, 2);
-    EXPECT_EQ(ids.size(), 26);
+    EXPECT_EQ(ids.size(), 27);
     EXPECT_EQ(ids.removeDuplicates(), 0);
     EXPECT_EQ(ids.front(), QStringLiteral("mo-20261219-0001"));
     EXPECT_TRUE(ids.contains(QStringLiteral("<b>mo-20261217-markup")));
@@ -38,7 +40,7 @@ TEST_F(MembershipOrdersTest, OrdersComeInPagesOfTheirFilterNewestFirst)
     const struct {
         const char *filter;
         size_t count;
-    } filters[] = { { "pending", 6 }, { "paid", 19 }, { "trial", 2 }, { "refunded", 3 } };
+    } filters[] = { { "pending", 6 }, { "paid", 20 }, { "trial", 2 }, { "refunded", 3 } };
     for (const auto &row : filters) {
         SCOPED_TRACE(row.filter);
         const Json page = get(QStringLiteral("/api/v1/me/payment-orders?filter=%1&limit=20").arg(QLatin1String(row.filter))).data();
@@ -65,6 +67,41 @@ TEST_F(MembershipOrdersTest, OneOrderIsReadByItsEncodedIdForItsOwnerOnly)
     EXPECT_TRUE(get(QStringLiteral("/api/v1/me/payment-orders/mo-20261219-0001")).data()["amount"].is_null());
     EXPECT_EQ(get(QStringLiteral("/api/v1/me/payment-orders/mo-20261210-0007"), 10002).status, 404);
     EXPECT_EQ(get(QStringLiteral("/api/v1/me/payment-orders/mo-none")).status, 404);
+}
+
+TEST_F(MembershipOrdersTest, TheOrderAwaitingPaymentHasItsWindowAheadOfTheServersNow)
+{
+    // Read on the plain path and, once held as an original, on the windowed one: the same order each time.
+    for (const char *path : { "/api/v1/me/payment-orders/mo-20261219-0001", "/api/v1/windowed/me/payment-orders/mo-20261219-0001" }) {
+        SCOPED_TRACE(path);
+        const Json order = get(QString::fromLatin1(path)).data();
+        ASSERT_TRUE(order.is_object());
+        EXPECT_EQ(order["intent_policy"], "fixed_window_15m_v1");
+        EXPECT_EQ(order["stage"], "ready_to_launch");
+        const QDateTime now = QDateTime::fromString(json::string(order, "server_time").value_or(QString()), Qt::ISODateWithMs);
+        const QDateTime created = QDateTime::fromString(json::string(order, "created_at").value_or(QString()), Qt::ISODateWithMs);
+        const QDateTime expires
+            = QDateTime::fromString(json::string(order, "continuation_expires_at").value_or(QString()), Qt::ISODateWithMs);
+        ASSERT_TRUE(now.isValid() && created.isValid() && expires.isValid());
+        EXPECT_EQ(created.msecsTo(expires), 15 * 60 * 1000);
+        EXPECT_GT(now.msecsTo(expires), 10 * 60 * 1000) << "the window is still open at the server's now";
+    }
+    // Only that order carries a window.
+    EXPECT_FALSE(get(QStringLiteral("/api/v1/me/payment-orders/mo-20261210-0007")).data().contains("continuation_expires_at"));
+    EXPECT_EQ(get(QStringLiteral("/api/v1/windowed/me/payment-orders/mo-20261210-0007"), 10002).status, 404);
+}
+
+TEST_F(MembershipOrdersTest, TheOrderTheSampleSupportQuestionIsAboutIsTheOwnersOrder)
+{
+    // The support sample's question about an order names this one: its "本单支持记录" lists it.
+    const QString orderId = QStringLiteral("mo-20250301-10001");
+    const Json order = get(QStringLiteral("/api/v1/me/payment-orders/") + orderId).data();
+    EXPECT_EQ(order["order_id"], orderId.toStdString());
+    EXPECT_EQ(order["delivery"], "delivered");
+    const Json questions = get(QStringLiteral("/api/v1/me/membership-support-requests?limit=20&order_id=") + orderId).data();
+    ASSERT_EQ(questions["items"].size(), 1u);
+    EXPECT_EQ(questions["items"][0]["order_id"], orderId.toStdString());
+    EXPECT_EQ(get(QStringLiteral("/api/v1/me/payment-orders/") + orderId, 10002).status, 404);
 }
 
 } // namespace

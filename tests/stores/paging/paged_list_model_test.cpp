@@ -123,4 +123,26 @@ TEST(PagedListModelTest, FailedAndEmptyFirstPages)
     }
 }
 
+// A screen that shows the list's status itself takes the item rows alone, whatever the list's status is.
+TEST(PagedListModelTest, AnItemsOnlyModelHasNoStatusRows)
+{
+    ScriptedSource source;
+    auto store = makeStore(source);
+    PagedListModel model(store, PagedListModel::ItemsOnly {});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(pagedKinds(model), QList<Kind>()) << "no spinner while the first page loads";
+    store->start();
+    source.answer(0, postPage({ "a", "b" }, QStringLiteral("c2"), QStringLiteral("amy")));
+    EXPECT_EQ(pagedKinds(model), (QList<Kind> { Kind::Item, Kind::Item })) << "no end row while more can be read";
+    store->more();
+    source.fail(1);
+    EXPECT_EQ(pagedKinds(model), (QList<Kind> { Kind::Item, Kind::Item })) << "no row for a failed next page";
+    auto refresh = store->refresh();
+    source.fail(2);
+    testsupport::runTask(std::move(refresh), 1s);
+    EXPECT_EQ(pagedKinds(model), (QList<Kind> { Kind::Item, Kind::Item })) << "no row for a failed refresh";
+    store->applyChange(EntityChange { EntityChange::kUser, "amy", EntityChange::kBlocked, true });
+    EXPECT_EQ(pagedKinds(model), QList<Kind>()) << "no empty row";
+}
+
 } // namespace

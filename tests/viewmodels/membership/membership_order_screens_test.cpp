@@ -2,6 +2,7 @@
 // it and the one primary action they offer, against a fake server, the in-memory secure store and a fake clock.
 
 #include "viewmodels/membership/membership_order_detail_holder.h"
+#include "viewmodels/membership/membership_order_read.h"
 #include "viewmodels/membership/membership_order_view_texts.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 #include "viewmodels/membership/membership_purchase_progress_holder.h"
@@ -65,6 +66,11 @@ struct OrderScreensFixture : purchasecontrollertest::PurchaseControllerFixture {
     }
 
     [[nodiscard]] int orderReads() const { return net.server.requestCount(QStringLiteral("GET"), kOrderScreensPath); }
+    // The one-order read the screens of an order share, over the fixture's repository.
+    [[nodiscard]] std::shared_ptr<OrderDetailRead> orderScreensRead(const QString &orderId, bool signedIn) const
+    {
+        return std::make_shared<OrderDetailRead>(orderId, repository, signedIn);
+    }
 };
 
 TEST(MembershipOrderTextsTest, TheRemainingPaymentTimeIsClampedToTheFifteenMinuteWindow)
@@ -81,7 +87,7 @@ TEST_F(OrderScreensFixture, AForeignOrSignedOutOrderShowsNoNumberAndNoAmount)
 {
     build();
     sevenReply = FakeResponse::json(404, Json { { "code", 40401 }, { "message", "订单不存在" } });
-    MembershipOrderDetailHolder missing(QStringLiteral("o-7"), repository, controller, true);
+    MembershipOrderDetailHolder missing(orderScreensRead(QStringLiteral("o-7"), true), controller, true);
     run(missing.refresh());
     EXPECT_FALSE(missing.order());
     EXPECT_EQ(missing.feedbackMessage(), QStringLiteral("订单暂时无法读取，请重试或核对账号权限。"));
@@ -89,7 +95,7 @@ TEST_F(OrderScreensFixture, AForeignOrSignedOutOrderShowsNoNumberAndNoAmount)
     controller->dispose();
     build(true, MembershipPlatform::windows, false);
     const int reads = orderReads();
-    MembershipOrderDetailHolder signedOut(QStringLiteral("o-7"), repository, controller, false);
+    MembershipOrderDetailHolder signedOut(orderScreensRead(QStringLiteral("o-7"), false), controller, false);
     run(signedOut.refresh());
     EXPECT_FALSE(signedOut.order());
     EXPECT_EQ(signedOut.feedbackMessage(), QStringLiteral("订单暂时无法读取，请重试或核对账号权限。"));
@@ -99,7 +105,7 @@ TEST_F(OrderScreensFixture, AForeignOrSignedOutOrderShowsNoNumberAndNoAmount)
 TEST_F(OrderScreensFixture, ATransientFailureKeepsTheFactsAndAsksToCheckAgain)
 {
     build();
-    MembershipOrderDetailHolder holder(QStringLiteral("o-7"), repository, controller, true);
+    MembershipOrderDetailHolder holder(orderScreensRead(QStringLiteral("o-7"), true), controller, true);
     run(holder.refresh());
     ASSERT_TRUE(holder.order());
     EXPECT_EQ(holder.primary().label, QStringLiteral("返回会员中心"));
@@ -142,13 +148,13 @@ TEST_F(OrderScreensFixture, ARefundedOrUnpaidOrderIsRefreshedWhateverItsPurchase
     for (const Case &each : cases) {
         SCOPED_TRACE(each.title);
         sevenReply = FakeResponse::envelope(each.order);
-        MembershipOrderDetailHolder holder(QStringLiteral("o-7"), repository, controller, true);
+        MembershipOrderDetailHolder holder(orderScreensRead(QStringLiteral("o-7"), true), controller, true);
         run(holder.refresh());
         ASSERT_TRUE(holder.order());
         EXPECT_EQ(holder.primary().label, QString::fromUtf8(each.primary));
         EXPECT_EQ(membershipOrderDisplayTitle(*controller, *holder.order()), QString::fromUtf8(each.title));
     }
-    MembershipOrderDetailHolder refunded(QStringLiteral("o-7"), repository, controller, true);
+    MembershipOrderDetailHolder refunded(orderScreensRead(QStringLiteral("o-7"), true), controller, true);
     sevenReply = FakeResponse::envelope(orderScreensOrder("verified", "delivered", "partial"));
     run(refunded.refresh());
     EXPECT_EQ(refunded.stateMessage(),
@@ -163,7 +169,7 @@ TEST_F(OrderScreensFixture, TheHeldOriginalNamesItsRemainingPaymentTime)
         holdWindowedOriginal(left);
         build();
         run(controller->queryOriginal());
-        MembershipOrderDetailHolder holder(QStringLiteral("o-1"), repository, controller, true);
+        MembershipOrderDetailHolder holder(orderScreensRead(QStringLiteral("o-1"), true), controller, true);
         run(holder.refresh());
         ASSERT_TRUE(holder.owned());
         ASSERT_TRUE(holder.coordinatorOrder());
@@ -180,7 +186,7 @@ TEST_F(OrderScreensFixture, TheHeldOriginalNamesItsRemainingPaymentTime)
 TEST_F(OrderScreensFixture, TheProgressOfNoPurchaseOffersTheOneSafeCheck)
 {
     build();
-    MembershipPurchaseProgressHolder holder(std::nullopt, false, repository, controller, true);
+    MembershipPurchaseProgressHolder holder(std::nullopt, false, nullptr, controller, true);
     EXPECT_EQ(holder.headingWithoutOrder(), QStringLiteral("订单结果待核对"));
     EXPECT_EQ(holder.noticeTitle(), QStringLiteral("请勿重复付款"));
     EXPECT_EQ(holder.noticeBody(), QStringLiteral("暂时无法确认本次订单处理结果，请先核对原操作，不要重新发起购买。"));
@@ -196,7 +202,7 @@ TEST_F(OrderScreensFixture, AForeignOrderIsReadOnRequestAndNeverObserved)
     build();
     run(controller->queryOriginal());
     sevenReply = FakeResponse::envelope(orderScreensOrder("pending", "not_started"));
-    MembershipPurchaseProgressHolder holder(QStringLiteral("o-7"), false, repository, controller, true);
+    MembershipPurchaseProgressHolder holder(QStringLiteral("o-7"), false, orderScreensRead(QStringLiteral("o-7"), true), controller, true);
     ASSERT_TRUE(holder.foreign());
     EXPECT_EQ(orderReads(), 0);
     const QVariant tokens = holder.startObservation([] { return true; });
@@ -222,6 +228,32 @@ TEST_F(OrderScreensFixture, AForeignOrderIsReadOnRequestAndNeverObserved)
     sevenReply = FakeResponse::envelope(future);
     run(holder.refresh());
     EXPECT_TRUE(holder.showsIntervals()) << "a future order shows the intervals without future intervals listed";
+}
+
+// The detail and progress screens of one order read it through the same one-order read: what one read shows on
+// the other at once, and a denial either meets takes the order off both.
+TEST_F(OrderScreensFixture, TheScreensOfOneOrderShareItsReadAndForgetItTogether)
+{
+    // A purchase of another order is held: o-7 is foreign to the progress screen.
+    journalAwaitingVerification();
+    build();
+    run(controller->queryOriginal());
+    const std::shared_ptr<OrderDetailRead> read = orderScreensRead(QStringLiteral("o-7"), true);
+    MembershipOrderDetailHolder detail(read, controller, true);
+    run(detail.refresh());
+    ASSERT_TRUE(detail.order());
+    MembershipPurchaseProgressHolder progress(QStringLiteral("o-7"), false, read, controller, true);
+    ASSERT_TRUE(progress.foreign());
+    ASSERT_TRUE(progress.order()) << "the order the detail read shows on the progress screen without a read";
+    EXPECT_TRUE(progress.fresh());
+    EXPECT_EQ(orderReads(), 1);
+
+    sevenReply = FakeResponse::json(403, Json { { "code", 40301 }, { "message", "无权查看" } });
+    run(progress.refresh());
+    EXPECT_EQ(orderReads(), 2);
+    EXPECT_FALSE(progress.order());
+    EXPECT_FALSE(detail.order());
+    EXPECT_EQ(detail.feedbackMessage(), QStringLiteral("订单暂时无法读取，请重试或核对账号权限。"));
 }
 
 } // namespace

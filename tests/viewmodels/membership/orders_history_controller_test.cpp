@@ -4,6 +4,7 @@
 #include "async/completer.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "stores/paging/paged_store.h"
 #include "support/reached.h"
 #include "support/run_task.h"
 
@@ -231,6 +232,7 @@ TEST(OrdersHistoryControllerTest, ADenialOnOneTabEmptiesEveryTabOfTheSession)
         SCOPED_TRACE(int(filter));
         const OrdersHistoryState &state = tabs.tab(filter)->state();
         EXPECT_TRUE(state.orders.isEmpty());
+        EXPECT_EQ(tabs.tab(filter)->list()->count(), 0) << "the rows shown go with the state's copy";
         EXPECT_FALSE(state.loaded);
         EXPECT_FALSE(state.loading);
         EXPECT_EQ(state.message(), QStringLiteral("无权查看购买记录"));
@@ -372,15 +374,71 @@ TEST(OrdersHistoryControllerTest, TheOneOrderReadNeedsASignedInUser)
     HistoryTabs tabs;
     g_historyIdentity = SessionIdentity { 2, std::nullopt };
     tabs.container.invalidate(historyIdentitySource);
-    auto reading = tabs.container.future(orderDetailProvider(QStringLiteral("o-1")));
+    ProviderSubscription kept = tabs.container.listen(orderDetailProvider(QStringLiteral("o-1")), [](const auto &, const auto &) {});
+    std::shared_ptr<OrderDetailRead> read = tabs.container.read(orderDetailProvider(QStringLiteral("o-1")).notifier());
+    testsupport::runTask(read->reload());
+    ASSERT_TRUE(read->failed());
     try {
-        (void)testsupport::runTask(std::move(reading));
-        FAIL() << "a signed-out read succeeded";
+        std::rethrow_exception(read->error());
     } catch (const ApiException &failure) {
         EXPECT_EQ(failure.type(), ApiExceptionType::unauthorized);
         EXPECT_EQ(failure.message(), QStringLiteral("请登录后查看购买记录"));
     }
+    EXPECT_FALSE(read->lastKnown());
     EXPECT_TRUE(tabs.repository->orders.empty());
+}
+
+// The one-order read the detail and progress screens share keeps the last known order while it reads again and
+// through a transient failure, and forgets it on any other failure, also when a transient one follows.
+TEST(OrdersHistoryControllerTest, TheOneOrderReadKeepsItsOrderOnlyThroughTransientFailures)
+{
+    HistoryTabs tabs;
+    const QString id = QStringLiteral("o-1");
+    ProviderSubscription kept = tabs.container.listen(orderDetailProvider(id), [](const auto &, const auto &) {});
+    std::shared_ptr<OrderDetailRead> read = tabs.container.read(orderDetailProvider(id).notifier());
+    EXPECT_EQ(tabs.container.read(orderDetailProvider(id).notifier()), read) << "one read per order and session";
+    EXPECT_TRUE(read->loading());
+
+    const auto answer = [&](const std::optional<ApiException> &failure) {
+        auto reading = read->reload();
+        EXPECT_TRUE(read->loading());
+        ASSERT_FALSE(tabs.repository->orders.empty());
+        Completer<MembershipPurchaseOrder> reply = tabs.repository->orders.back().answer;
+        if (failure)
+            reply.fail(*failure);
+        else
+            reply.complete(historyOrder(id));
+        testsupport::runTask(std::move(reading));
+    };
+    const ApiException down(ApiExceptionType::connection, QStringLiteral("网络连接失败"));
+    const ApiException busy(ApiExceptionType::business, QStringLiteral("服务繁忙"), 50001, std::nullopt, 502);
+    const ApiException denied(ApiExceptionType::business, QStringLiteral("无权查看"), 40301, std::nullopt, 403);
+    const ApiException unreadable(ApiExceptionType::invalidResponse, QStringLiteral("会员支付数据暂时无法读取，请重试"));
+    const struct {
+        const char *name;
+        ApiException failure;
+        bool kept;
+    } cases[] = { { "connection", down, true }, { "status 502", busy, true }, { "denial", denied, false },
+        { "unreadable answer", unreadable, false } };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        answer(std::nullopt);
+        ASSERT_TRUE(read->holdsValue());
+        answer(row.failure);
+        EXPECT_TRUE(read->failed());
+        EXPECT_EQ(read->lastKnown().has_value(), row.kept);
+        // A transient failure after it brings nothing back.
+        answer(down);
+        EXPECT_EQ(read->lastKnown().has_value(), row.kept);
+    }
+
+    // Another session identity starts with nothing known.
+    answer(std::nullopt);
+    g_historyIdentity = SessionIdentity { 2, QStringLiteral("u2") };
+    tabs.container.invalidate(historyIdentitySource);
+    std::shared_ptr<OrderDetailRead> next = tabs.container.read(orderDetailProvider(id).notifier());
+    EXPECT_NE(next, read);
+    EXPECT_FALSE(next->lastKnown());
 }
 
 } // namespace
