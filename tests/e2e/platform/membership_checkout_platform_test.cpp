@@ -104,16 +104,14 @@ TEST_F(MembershipCheckoutJourneyTest, TheDesktopCheckoutIsDisplayOnlyAndKeepsThe
     waitFor([&] { return router()->currentLocation() == QStringLiteral("/membership/help"); });
 }
 
-// The shown alert dialog whose labels include the text, or null.
-NuvoAlertDialog *shownCheckoutDialog(QWidget *window, const QString &text)
+QStringList checkoutDialogLabels(const NuvoAlertDialog *dialog);
+
+// The shown alert dialog, or null.
+NuvoAlertDialog *shownCheckoutDialog(QWidget *window)
 {
     for (NuvoAlertDialog *dialog : window->findChildren<NuvoAlertDialog *>()) {
-        if (!dialog->isVisible())
-            continue;
-        for (const QLabel *label : dialog->findChildren<QLabel *>()) {
-            if (label->text() == text)
-                return dialog;
-        }
+        if (dialog->isVisible())
+            return dialog;
     }
     return nullptr;
 }
@@ -148,14 +146,33 @@ protected:
         return current ? current->findChild<MembershipCheckoutPage *>() : nullptr;
     }
 
-    // Waits for the dialog with the text, answers it with its one button and waits until it is gone.
-    void answerDialog(const QString &title, const QString &text, int line = __builtin_LINE())
+    // Taps the button once the page drew it: a page that redraws replaces its buttons, and a new one takes taps
+    // only once it is shown and laid out.
+    void press(const std::function<QAbstractButton *()> &find, int line = __builtin_LINE())
+    {
+        waitFor([&] {
+            QAbstractButton *button = find();
+            return button && button->isVisible() && button->isEnabled() && !button->size().isEmpty();
+        }, line);
+        if (QAbstractButton *button = find(); qobject_cast<QCheckBox *>(button))
+            button->click(); // its text, not its middle, takes the tap
+        else
+            click(button);
+    }
+
+    // Waits for the dialog with the text, answers it with its one button and waits until it is gone; shot names
+    // the screenshot taken while it shows.
+    void answerDialog(const QString &title, const QString &text, const QString &shot = {}, int line = __builtin_LINE())
     {
         SCOPED_TRACE(testing::Message() << "dialog at line " << line);
         QPointer<NuvoAlertDialog> dialog;
-        waitFor([&] { return (dialog = shownCheckoutDialog(window.get(), text)) != nullptr; }, line);
+        waitFor([&] { return (dialog = shownCheckoutDialog(window.get())) != nullptr; }, line);
         ASSERT_TRUE(dialog);
-        EXPECT_TRUE(checkoutDialogLabels(dialog).contains(title)) << checkoutDialogLabels(dialog).join(u'|').toStdString();
+        // The message label holds the text as markup of the dialog's own.
+        const QString labels = checkoutDialogLabels(dialog).join(u'|');
+        EXPECT_TRUE(labels.contains(title) && labels.contains(text)) << labels.toStdString();
+        if (!shot.isEmpty())
+            screenshot(shot);
         QPushButton *understood = nullptr;
         for (QWidget *action : dialog->actions()) {
             if (auto *button = qobject_cast<QPushButton *>(action); button && button->text() == QStringLiteral("我知道了"))
@@ -176,7 +193,7 @@ TEST_F(MembershipWebCheckoutJourneyTest, TheAgreementHoldsOnlyForThePlanAndPrice
 
     // The month price changes on the server after the center read it: the re-check stops the opening.
     changeOnTheServer("UPDATE membership_display_plans SET minor_units = 1900 WHERE code = 'membership_month'");
-    click(shownCenter()->checkoutButton());
+    press([&] { return shownCenter() ? shownCenter()->checkoutButton() : nullptr; });
     answerDialog(QStringLiteral("暂时无法购买"), QStringLiteral("会员价格已更新，请核对最新价格后重新继续"));
     EXPECT_EQ(shownCheckout(), nullptr) << "no checkout page";
     ASSERT_NE(shownCenter(), nullptr);
@@ -186,8 +203,7 @@ TEST_F(MembershipWebCheckoutJourneyTest, TheAgreementHoldsOnlyForThePlanAndPrice
     });
 
     // With the price the center now shows, the checkout opens.
-    waitFor([&] { return shownCenter() && shownCenter()->checkoutButton() && shownCenter()->checkoutButton()->isEnabled(); });
-    click(shownCenter()->checkoutButton());
+    press([&] { return shownCenter() ? shownCenter()->checkoutButton() : nullptr; });
     waitFor([&] { return shownCheckout() != nullptr; });
     MembershipCheckoutPage *page = shownCheckout();
     EXPECT_EQ(page->scaffold()->appBar()->title(), QStringLiteral("会员周期与说明"));
@@ -199,32 +215,33 @@ TEST_F(MembershipWebCheckoutJourneyTest, TheAgreementHoldsOnlyForThePlanAndPrice
     EXPECT_TRUE(checkoutShowsText(page, QStringLiteral("会员购买仅支持 iOS")));
 
     // Unticked, "确认购买" asks to read the terms first.
-    click(page->webConfirmButton());
+    press([&] { return page->webConfirmButton(); });
     answerDialog(QStringLiteral("请先阅读协议"), QStringLiteral("请先阅读并勾选同意会员协议、购买说明与隐私政策，再继续。"));
 
-    page->agreementBox()->click();
+    press([&] { return page->agreementBox(); });
     waitFor([&] { return page->agreementBox() && page->agreementBox()->isChecked() && page->state().agreementChecked(); });
     screenshot(QStringLiteral("membership-checkout-web-agreed"), { .arrange = [page] {
         QScrollBar *bar = page->scaffold()->scrollArea()->verticalScrollBar();
         bar->setValue(bar->maximum());
     } });
-    click(page->webConfirmButton());
+    press([&] { return page->webConfirmButton(); });
     answerDialog(QStringLiteral("请使用 iOS App 购买"),
-        QStringLiteral("当前浏览器可查看会员周期、价格和协议。实际购买请前往原生 iOS App，并在 App 内核对价格及协议后确认支付。"));
+        QStringLiteral("当前浏览器可查看会员周期、价格和协议。实际购买请前往原生 iOS App，并在 App 内核对价格及协议后确认支付。"),
+        QStringLiteral("membership-checkout-web-ios-dialog"));
 
     // Another plan withdraws the agreement.
-    click(page->cycleCards()[1]);
+    press([&] { return page->cycleCards().size() == 3 ? page->cycleCards()[1] : nullptr; });
     waitFor([&] { return page->state().controller()->selectedCycle() == QStringLiteral("membership_quarter"); });
     waitFor([&] { return page->agreementBox() && !page->agreementBox()->isChecked(); });
     EXPECT_FALSE(page->state().agreementChecked());
-    click(page->webConfirmButton());
+    press([&] { return page->webConfirmButton(); });
     answerDialog(QStringLiteral("请先阅读协议"), QStringLiteral("请先阅读并勾选同意会员协议、购买说明与隐私政策，再继续。"));
 
     // So does a new price of the chosen plan, read by a refresh.
-    page->agreementBox()->click();
+    press([&] { return page->agreementBox(); });
     waitFor([&] { return page->state().agreementChecked(); });
     changeOnTheServer("UPDATE membership_display_plans SET minor_units = 4900 WHERE code = 'membership_quarter'");
-    page->scaffold()->refreshButton()->click();
+    press([&] { return page->scaffold()->refreshButton(); });
     waitFor([&] { return checkoutCardTexts(page).size() == 3 && checkoutCardTexts(page)[1].endsWith(QStringLiteral("CNY 49.00")); });
     waitFor([&] { return page->agreementBox() && !page->agreementBox()->isChecked(); });
     EXPECT_FALSE(page->state().agreementChecked());
