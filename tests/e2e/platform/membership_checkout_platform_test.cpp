@@ -220,10 +220,12 @@ TEST_F(MembershipWebCheckoutJourneyTest, TheAgreementHoldsOnlyForThePlanAndPrice
 
     press([&] { return page->agreementBox(); });
     waitFor([&] { return page->agreementBox() && page->agreementBox()->isChecked() && page->state().agreementChecked(); });
-    screenshot(QStringLiteral("membership-checkout-web-agreed"), { .arrange = [page] {
+    JourneyShot atEnd;
+    atEnd.arrange = [page] {
         QScrollBar *bar = page->scaffold()->scrollArea()->verticalScrollBar();
         bar->setValue(bar->maximum());
-    } });
+    };
+    screenshot(QStringLiteral("membership-checkout-web-agreed"), atEnd);
     press([&] { return page->webConfirmButton(); });
     answerDialog(QStringLiteral("请使用 iOS App 购买"),
         QStringLiteral("当前浏览器可查看会员周期、价格和协议。实际购买请前往原生 iOS App，并在 App 内核对价格及协议后确认支付。"),
