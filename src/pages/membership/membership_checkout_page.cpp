@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -149,10 +150,9 @@ void MembershipCheckoutPage::followController()
     render();
 }
 
-void MembershipCheckoutPage::addPurchaseControls()
+void MembershipCheckoutPage::addAppleNotices()
 {
-    MembershipCheckoutPageState &state = *m_state;
-    const MembershipPurchaseController &controller = *state.controller();
+    const MembershipPurchaseController &controller = *m_state->controller();
     m_bodyLayout->addWidget(new MembershipNotice(QStringLiteral("Apple · 自动续订"),
         QStringLiteral("按所选周期自动续订，最终价格与适用优惠以本次报价及 Apple 确认页为准。")));
     const std::optional<PurchaseQuote> &quote = controller.quote();
@@ -160,18 +160,31 @@ void MembershipCheckoutPage::addPurchaseControls()
         : quote->trialEligibility == TrialEligibility::eligible                         ? QStringLiteral("符合试用资格，具体优惠以购买确认为准")
                                                                                         : QStringLiteral("本次无免费试用优惠");
     m_bodyLayout->addWidget(new MembershipNotice(trial, QStringLiteral("试用资格由本次报价确认，不承诺未提供的优惠。")));
+}
 
+void MembershipCheckoutPage::addAgreementBox()
+{
+    MembershipCheckoutPageState &state = *m_state;
     auto *agreement = new QWidget;
     auto *agreementLayout = new QVBoxLayout(agreement);
     agreementLayout->setContentsMargins(0, 0, 0, 0);
     m_agreement = new QCheckBox(QStringLiteral("我已阅读并同意会员协议、购买说明与隐私政策"));
+    m_agreement->setObjectName(QStringLiteral("membership-checkout-agreement"));
     m_agreement->setAccessibleName(QStringLiteral("同意会员协议、购买说明与隐私政策"));
-    m_agreement->setChecked(controller.agreementsAccepted());
-    m_agreement->setEnabled(controller.hasReadablePurchaseTerms() && !controller.busy() && !state.working());
+    m_agreement->setChecked(state.agreementChecked());
+    m_agreement->setEnabled(state.agreementEnabled());
     const std::weak_ptr<MembershipCheckoutPageState> weak = m_state;
-    connect(m_agreement, &QCheckBox::toggled, this, [weak](bool accepted) {
-        if (const auto held = weak.lock())
-            held->setAgreements(accepted);
+    QPointer<QCheckBox> box(m_agreement);
+    connect(m_agreement, &QCheckBox::toggled, this, [weak, box](bool accepted) {
+        const auto held = weak.lock();
+        if (!held)
+            return;
+        held->setAgreements(accepted);
+        // A refused change leaves the box showing the agreement as it stands.
+        if (box && box->isChecked() != held->agreementChecked()) {
+            const QSignalBlocker quiet(box);
+            box->setChecked(held->agreementChecked());
+        }
     });
     agreementLayout->addWidget(m_agreement);
     auto *links = new QHBoxLayout;
@@ -206,6 +219,20 @@ void MembershipCheckoutPage::addMainButton()
             fireAndForget(held->runMainAction());
     });
     m_bodyLayout->addWidget(m_main);
+}
+
+void MembershipCheckoutPage::addWebConfirmButton()
+{
+    const std::weak_ptr<MembershipCheckoutPageState> weak = m_state;
+    m_webConfirm = new QPushButton(QStringLiteral("确认购买"));
+    m_webConfirm->setObjectName(QStringLiteral("membership-checkout-web-confirm"));
+    m_webConfirm->setProperty("nuvoButton", QStringLiteral("filled"));
+    m_webConfirm->setCursor(Qt::PointingHandCursor);
+    connect(m_webConfirm, &QPushButton::clicked, this, [weak] {
+        if (const auto held = weak.lock())
+            fireAndForget(held->confirmOnWeb());
+    });
+    m_bodyLayout->addWidget(m_webConfirm);
 }
 
 void MembershipCheckoutPage::addRow(const QString &title, const std::optional<QString> &subtitle, const QString &location)
@@ -260,6 +287,7 @@ void MembershipCheckoutPage::render()
     m_rows.clear();
     m_agreement = nullptr;
     m_main = nullptr;
+    m_webConfirm = nullptr;
     MembershipCheckoutPageState &state = *m_state;
     const std::weak_ptr<MembershipCheckoutPageState> weak = m_state;
     const auto retry = [weak](QCoro::Task<void> (MembershipCheckoutPageState::*action)()) {
@@ -294,10 +322,12 @@ void MembershipCheckoutPage::render()
 
     m_bodyLayout->addWidget(buildCards());
     if (state.isIos())
-        addPurchaseControls();
+        addAppleNotices();
     if (!state.isIos())
         m_bodyLayout->addWidget(new MembershipNotice(QStringLiteral("会员购买仅支持 iOS"),
             QStringLiteral("当前平台可查看会员周期与价格、已有权益及历史订单；实际购买请使用原生 iOS App。")));
+    if (state.showsAgreement())
+        addAgreementBox();
     if (const MembershipPurchaseOrder *original = state.originalOrder())
         m_bodyLayout->addWidget(new MembershipNotice(QStringLiteral("原购买确认内容"),
             membershipProductTitle(original->productId) + QStringLiteral(" · ") + membershipChannelName(original->channel)
@@ -315,6 +345,8 @@ void MembershipCheckoutPage::render()
     }
     if (state.isIos())
         addMainButton();
+    if (state.isWeb())
+        addWebConfirmButton();
     if (const std::optional<QString> line = state.unavailableLine())
         m_bodyLayout->addWidget(checkoutText(*line, NuvoTextRole::BodyMedium));
     m_bodyLayout->addWidget(checkoutText(state.footerLine(), NuvoTextRole::BodySmall, false, true));

@@ -19,7 +19,8 @@ class QVBoxLayout;
 
 // "/membership/purchase": the membership cycles with their display prices, the original order and help. On this
 // desktop it is display-only ("会员周期与说明"): choosing a card only changes the selected plan, and the page has
-// no agreement box and no purchase button. Everything it shows comes from its state holder.
+// no agreement box and no purchase button. On the web it adds the agreement box and "确认购买", which points to
+// the iOS app. Everything it shows comes from its state holder.
 class MembershipCheckoutPage final : public QWidget {
     Q_OBJECT
 
@@ -42,15 +43,18 @@ public:
     // The cycle cards, month first.
     [[nodiscard]] QList<QPushButton *> cycleCards() const { return m_cards; }
     [[nodiscard]] QList<MembershipNavigationRow *> rows() const { return m_rows; }
-    // iOS only: the agreement box and the main button; null elsewhere.
+    // iOS and the web: the agreement box; iOS: the main button; the web: "确认购买". Null elsewhere.
     [[nodiscard]] QCheckBox *agreementBox() const { return m_agreement; }
     [[nodiscard]] QPushButton *mainButton() const { return m_main; }
+    [[nodiscard]] QPushButton *webConfirmButton() const { return m_webConfirm; }
 
 private:
     void render();
     QWidget *buildCards();
-    void addPurchaseControls();
+    void addAppleNotices();
+    void addAgreementBox();
     void addMainButton();
+    void addWebConfirmButton();
     void addRow(const QString &title, const std::optional<QString> &subtitle, const QString &location);
 
     std::shared_ptr<MembershipCheckoutPageState> m_state;
@@ -64,4 +68,5 @@ private:
     QList<MembershipNavigationRow *> m_rows;
     QCheckBox *m_agreement = nullptr;
     QPushButton *m_main = nullptr;
+    QPushButton *m_webConfirm = nullptr;
 };

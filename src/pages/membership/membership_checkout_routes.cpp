@@ -10,6 +10,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "services/legal/membership_purchase_legal_documents.h"
 #include "utils/guarded_navigation.h"
 #include "viewmodels/membership/membership_account_label_provider.h"
 #include "viewmodels/membership/membership_checkout_dialogs.h"
@@ -32,6 +33,7 @@ QWidget *membershipCheckoutPage(QPointer<AppRouter> router, ProviderContainer *p
     state->setController(providers->read(membershipPurchaseControllerProvider.notifier()));
     state->setStore(providers->read(membershipDisplayCatalogStoreProvider.notifier()));
     state->setAccountLabel(providers->read(membershipAccountLabelProvider));
+    state->setLegalDocuments(providers->read(membershipPurchaseLegalDocumentsProvider));
     auto *page = new MembershipCheckoutPage(state);
     QPointer<QWidget> guard(page);
     page->setNavigation({ membershipRouterNavigation(router, page),
@@ -86,6 +88,10 @@ QWidget *membershipCheckoutPage(QPointer<AppRouter> router, ProviderContainer *p
         });
     providers->listen(page, membershipDisplayCatalogStoreProvider.notifier(),
         [page](const auto &, const std::shared_ptr<MembershipDisplayCatalogStore> &next) { page->state().setStore(next); });
+    providers->listen(page, membershipPurchaseLegalDocumentsProvider,
+        [page](const auto &, const AsyncValue<MembershipPurchaseLegalDocuments> &documents) {
+            page->state().setLegalDocuments(documents);
+        });
     providers->listen(page, membershipAccountLabelProvider,
         [page](const auto &, const std::optional<QString> &label) { page->state().setAccountLabel(label); });
     return page;

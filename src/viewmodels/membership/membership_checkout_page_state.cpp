@@ -33,6 +33,7 @@ void MembershipCheckoutPageState::showActionError(const QString &)
 
 void MembershipCheckoutPageState::changed()
 {
+    gateWebAgreement();
     setState(state() + 1);
 }
 
@@ -44,6 +45,7 @@ void MembershipCheckoutPageState::setController(std::shared_ptr<MembershipPurcha
     disconnect(m_controllerChanged);
     disconnect(m_coordinatorChanged);
     m_controller = std::move(controller);
+    ++m_controllerCount;
     m_purchaseChecked = false;
     m_controllerChanged = connect(m_controller.get(), &StateHolderBase::stateChanged, this, &MembershipCheckoutPageState::changed);
     m_coordinatorChanged

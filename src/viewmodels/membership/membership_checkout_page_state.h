@@ -16,9 +16,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
+template<class T> class AsyncValue;
 class MembershipCheckoutPreflight;
 class MembershipDisplayCatalogStore;
+class MembershipPurchaseLegalDocuments;
 struct MembershipCheckoutConfirmation;
 struct MembershipCheckoutDialog;
 class MembershipPurchaseController;
@@ -55,11 +58,28 @@ struct MembershipCheckoutPriceSignature final {
     friend bool operator==(const MembershipCheckoutPriceSignature &, const MembershipCheckoutPriceSignature &) = default;
 };
 
+// What an agreement on the web was given for: the controller followed, its coordinator's epoch, the account, the
+// selected plan with its display price, and the revisions of the membership terms and privacy policy. A change of
+// any of them withdraws the agreement.
+struct MembershipCheckoutWebAgreementSignature final {
+    quint64 controller = 0; // which controller the screen followed: a counter, as addresses are reused
+    qint64 epoch = 0;
+    SessionIdentity identity;
+    QString planCode;
+    std::optional<MembershipCheckoutPriceSignature> price;
+    QString termsRevision;
+    QString privacyRevision;
+
+    friend bool operator==(const MembershipCheckoutWebAgreementSignature &, const MembershipCheckoutWebAgreementSignature &)
+        = default;
+};
+
 // The state of the checkout screen on "/membership/purchase" over the session's purchase controller and display
 // catalog store: the route's cycle, applied once per controller after its first completed refresh and never over
 // a card the user chose; the page refresh; the catalog listener; and everything the screen shows, computed from
 // the controller, its coordinator and the store. Off iOS the screen is display-only: cycles, prices, the original
-// order and help, and no purchase control. Its state is a counter raised on every change the screen must see.
+// order and help, and no purchase control. On the web it shows the agreement box and "确认购买", which only points
+// to the iOS app: the agreement holds only while everything it was given for is unchanged. Its state is a counter raised on every change the screen must see.
 class MembershipCheckoutPageState final : public ScreenStateHolder<quint64> {
     Q_OBJECT
 
@@ -74,6 +94,8 @@ public:
     // Whether the screen still is the visible route and the controller the session's (checked after each wait).
     void setOwnsVisibleRoute(std::function<bool()> owns) { m_ownsVisibleRoute = std::move(owns); }
     void setAccountLabel(std::optional<QString> label);
+    // The membership legal documents as the app verified them (their revisions bind an agreement on the web).
+    void setLegalDocuments(const AsyncValue<MembershipPurchaseLegalDocuments> &documents);
 
     // How the screen asks: shows one payment dialog and answers "primary", "secondary" or none (dismissed).
     using DialogPresenter = std::function<QCoro::Task<std::optional<QString>>(MembershipCheckoutDialog dialog)>;
@@ -90,8 +112,17 @@ public:
     QCoro::Task<void> refreshPrices();
     // A card tap: the card's plan becomes the controller's selected plan.
     void choosePlan(const QString &code);
-    // The agreement box (iOS): the controller's agreement flag.
+    // The agreement box (iOS and the web): on iOS the controller's agreement flag, on the web the screen's own,
+    // taken only while the screen owns its route and the agreement's signature is current.
     void setAgreements(bool accepted);
+    [[nodiscard]] bool showsAgreement() const { return isIos() || isWeb(); }
+    [[nodiscard]] bool agreementChecked() const;
+    [[nodiscard]] bool agreementEnabled() const;
+    // "确认购买" on the web: points to the iOS app when the agreement is current, else asks to read the terms
+    // first. Never starts a purchase.
+    QCoro::Task<void> confirmOnWeb();
+    // What the agreement on the web is given for now: none off the web and until the legal documents loaded.
+    [[nodiscard]] std::optional<MembershipCheckoutWebAgreementSignature> webAgreementSignature() const;
     // The main button (iOS): what it runs now, if anything, and its label.
     [[nodiscard]] bool mainActionEnabled() const;
     [[nodiscard]] QString mainLabel() const;
@@ -150,6 +181,8 @@ protected:
 private:
     void changed();
     void storeChanged();
+    // Withdraws the agreement on the web when what it was given for changed.
+    void gateWebAgreement();
     [[nodiscard]] bool hasPendingRestore() const;
     [[nodiscard]] std::optional<QString> entryReason() const;
     [[nodiscard]] bool displayReadyForPurchase() const;
@@ -191,6 +224,11 @@ private:
     std::function<void(const QString &)> m_open;
     std::shared_ptr<const MembershipCheckoutPreflight> m_preflight;
     std::optional<MembershipCheckoutPriceSignature> m_lastPriceSignature;
+    quint64 m_controllerCount = 0;
+    // Revisions of the legal documents ("terms", "privacy"), none unless they loaded without error.
+    std::optional<QList<std::pair<QString, QString>>> m_legalVersions;
+    std::optional<MembershipCheckoutWebAgreementSignature> m_webSignature;
+    bool m_webAgreed = false;
     QMetaObject::Connection m_controllerChanged;
     QMetaObject::Connection m_coordinatorChanged;
     QMetaObject::Connection m_storeChanged;

@@ -72,12 +72,6 @@ void MembershipCheckoutPageState::setWorking(bool working, QString label)
     changed();
 }
 
-void MembershipCheckoutPageState::setAgreements(bool accepted)
-{
-    if (m_controller && isIos() && m_controller->hasReadablePurchaseTerms() && !m_controller->busy() && !m_working)
-        m_controller->setAgreements(accepted);
-}
-
 bool MembershipCheckoutPageState::requiresRecovery() const
 {
     return m_controller && m_controller->coordinator().hasUnresolved()
