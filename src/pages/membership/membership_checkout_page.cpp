@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
+#include "components/common/nuvo_rounded_mask.h"
 #include "components/membership/membership_navigation_row.h"
 #include "api/membership/membership_order_labels.h"
 #include "components/membership/membership_read_lifecycle.h"
@@ -302,11 +303,18 @@ void MembershipCheckoutPage::render()
     m_bodyLayout->addWidget(checkoutText(QStringLiteral("让热爱有更多空间"), NuvoTextRole::TitleLarge, true));
     NuvoNetworkImageOptions bannerOptions;
     bannerOptions.fit = NuvoBoxFit::Cover;
+    // The picture's corners are the cards' ones: the box clips it.
+    const MembershipViewStyle &looks = MembershipViewStyle::standard();
+    auto *bannerBox = new NuvoRoundedBox(looks.highlightedSurface, looks.radius);
+    bannerBox->setObjectName(QStringLiteral("membership-checkout-banner"));
+    bannerBox->setFixedHeight(kCheckoutBannerHeight);
+    auto *bannerLayout = new QVBoxLayout(bannerBox);
+    bannerLayout->setContentsMargins(0, 0, 0, 0);
     auto *banner = new NuvoNetworkImage(bannerOptions);
-    banner->setFixedHeight(kCheckoutBannerHeight);
     banner->setAccessibleName(QStringLiteral("会员购买页主题图片"));
     banner->setUrl(QStringLiteral("assets/images/optimized/figma/home_banner.webp"));
-    m_bodyLayout->addWidget(banner);
+    bannerLayout->addWidget(banner);
+    m_bodyLayout->addWidget(bannerBox);
     m_bodyLayout->addWidget(checkoutText(QStringLiteral("选择会员周期"), NuvoTextRole::TitleMedium, true));
     if (state.isIos())
         m_bodyLayout->addWidget(checkoutText(QStringLiteral("通过 Apple 账户订阅"), NuvoTextRole::BodySmall, false, true));
