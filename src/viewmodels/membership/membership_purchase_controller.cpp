@@ -25,7 +25,7 @@ void ignoreTransitionRefreshFailure(std::exception_ptr)
 }
 
 std::unique_ptr<MembershipPurchaseControllerContext> purchaseControllerContext(
-    MembershipPurchaseController::Dependencies dependencies, Clock &clock, const MembershipPurchaseController *holder)
+    MembershipPurchaseController::Dependencies &dependencies, Clock &clock, const MembershipPurchaseController *holder)
 {
     auto context = std::make_unique<MembershipPurchaseControllerContext>();
     context->clock = &clock;
@@ -36,15 +36,11 @@ std::unique_ptr<MembershipPurchaseControllerContext> purchaseControllerContext(
     context->signedIn = dependencies.signedIn;
     context->scope = std::move(dependencies.scope);
     context->currentScope = std::move(dependencies.currentScope);
-    context->newOperationId = std::move(dependencies.newOperationId);
-    context->onMembershipChanged = std::move(dependencies.onMembershipChanged);
     context->purchaseEnabled = std::move(dependencies.purchaseEnabled);
     context->store = std::move(dependencies.membershipStore);
-    context->preflight = std::move(dependencies.preflight);
     context->readableLegalVersions = std::move(dependencies.readableLegalVersions);
     context->selectedChannel
         = context->platform == MembershipPlatform::ios ? PaymentChannel::appleIap : PaymentChannel::wechatApp;
-    context->environmentProofLoader = std::move(dependencies.environmentProofLoader);
     return context;
 }
 
@@ -52,19 +48,22 @@ std::unique_ptr<MembershipPurchaseControllerContext> purchaseControllerContext(
 
 MembershipPurchaseController::MembershipPurchaseController(Dependencies dependencies, Clock &clock)
     : StateHolder<quint64>(0)
-    , m_context(purchaseControllerContext(std::move(dependencies), clock, this))
+    , m_context(purchaseControllerContext(dependencies, clock, this))
 {
     MembershipPurchaseControllerContext &context = *m_context;
     m_availability = std::make_unique<MembershipPurchaseControllerAvailability>(context);
     m_observation = std::make_unique<MembershipPurchaseControllerObservation>(
         context, [this] { setState(state() + 1); },
         [this] { fireAndForget(m_reads->refresh(), &ignoreTransitionRefreshFailure); });
-    m_reads = std::make_unique<MembershipPurchaseControllerReads>(context, *m_availability, *m_observation);
-    m_checkout = std::make_unique<MembershipPurchaseControllerCheckout>(context, *m_availability, *m_reads);
+    m_reads = std::make_unique<MembershipPurchaseControllerReads>(
+        context, *m_availability, *m_observation, std::move(dependencies.onMembershipChanged));
+    m_checkout = std::make_unique<MembershipPurchaseControllerCheckout>(
+        context, *m_availability, *m_reads, std::move(dependencies.preflight));
     m_original = std::make_unique<MembershipPurchaseControllerOriginal>(context, *m_availability, *m_reads, *m_checkout);
     m_actions = std::make_unique<MembershipPurchaseControllerActions>(
-        context, *m_availability, *m_observation, *m_reads, *m_checkout, *m_original);
-    m_restore = std::make_unique<MembershipPurchaseControllerRestore>(context, *m_availability, *m_reads, *m_original);
+        context, *m_availability, *m_observation, *m_reads, *m_checkout, *m_original, std::move(dependencies.newOperationId));
+    m_restore = std::make_unique<MembershipPurchaseControllerRestore>(
+        context, *m_availability, *m_reads, *m_original, std::move(dependencies.environmentProofLoader));
     context.publishChange = [this] { changed(); };
 
     if (context.store) {

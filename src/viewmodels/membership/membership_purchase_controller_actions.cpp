@@ -27,13 +27,14 @@ Json actionLegalVersions(const MembershipTextMap &versions)
 MembershipPurchaseControllerActions::MembershipPurchaseControllerActions(MembershipPurchaseControllerContext &context,
     const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerObservation &observation,
     MembershipPurchaseControllerReads &reads, MembershipPurchaseControllerCheckout &checkout,
-    MembershipPurchaseControllerOriginal &original)
+    MembershipPurchaseControllerOriginal &original, std::function<QString()> newOperationId)
     : m_context(context)
     , m_availability(availability)
     , m_observation(observation)
     , m_reads(reads)
     , m_checkout(checkout)
     , m_original(original)
+    , m_newOperationId(std::move(newOperationId))
 {
 }
 
@@ -112,7 +113,7 @@ QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions:
         co_return MembershipPurchaseActionResult {};
     if (!m_context.current() || !m_availability.canPurchase())
         co_return purchaseNotStarted(m_availability.purchaseUnavailableReason());
-    const QString operationId = m_context.newOperationId();
+    const QString operationId = m_newOperationId();
     m_context.purchaseDisplayEnvironment = m_context.purchaseMembership->displayEnvironment;
     m_context.purchaseOperationId = operationId;
     co_await m_context.coordinator->purchase(PurchaseCommand(operationId, purchasePayload(*m_context.quote)));
@@ -305,7 +306,7 @@ QCoro::Task<void> MembershipPurchaseControllerActions::reconcileOrder(QString or
                 if (!read.canReconcile) {
                     m_context.purchaseMessage = notReconcilable;
                 } else {
-                    auto sending = m_context.repository->reconcileOrder(orderId, PurchaseCommand(m_context.newOperationId(), Json::object()));
+                    auto sending = m_context.repository->reconcileOrder(orderId, PurchaseCommand(m_newOperationId(), Json::object()));
                     (void)co_await std::move(sending);
                 }
             }
@@ -321,7 +322,7 @@ QCoro::Task<void> MembershipPurchaseControllerActions::reconcileOrder(QString or
                     if (self && m_context.isCurrentPrivateEpoch(epoch))
                         m_context.purchaseMessage = notReconcilable;
                 } else {
-                    auto sending = m_context.repository->reconcileOrder(orderId, PurchaseCommand(m_context.newOperationId(), Json::object()));
+                    auto sending = m_context.repository->reconcileOrder(orderId, PurchaseCommand(m_newOperationId(), Json::object()));
                     (void)co_await std::move(sending);
                     if (self && m_context.isCurrentPrivateEpoch(epoch)) {
                         co_await m_context.coordinator->refreshOrder(orderId);

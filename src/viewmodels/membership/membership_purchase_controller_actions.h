@@ -22,7 +22,7 @@ public:
     MembershipPurchaseControllerActions(MembershipPurchaseControllerContext &context,
         const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerObservation &observation,
         MembershipPurchaseControllerReads &reads, MembershipPurchaseControllerCheckout &checkout,
-        MembershipPurchaseControllerOriginal &original);
+        MembershipPurchaseControllerOriginal &original, std::function<QString()> newOperationId);
 
     [[nodiscard]] QCoro::Task<MembershipPurchaseActionResult> purchase(std::function<bool()> isCurrent);
     [[nodiscard]] QCoro::Task<MembershipPurchaseActionResult> continueOriginal(std::function<bool()> isCurrent);
@@ -56,4 +56,5 @@ private:
     MembershipPurchaseControllerReads &m_reads;
     MembershipPurchaseControllerCheckout &m_checkout;
     MembershipPurchaseControllerOriginal &m_original;
+    std::function<QString()> m_newOperationId;
 };

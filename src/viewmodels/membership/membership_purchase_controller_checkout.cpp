@@ -38,10 +38,12 @@ QCoro::Task<void> settleCheckoutRun(QCoro::Task<void> check, std::function<void(
 } // namespace
 
 MembershipPurchaseControllerCheckout::MembershipPurchaseControllerCheckout(MembershipPurchaseControllerContext &context,
-    const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerReads &reads)
+    const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerReads &reads,
+    std::function<QCoro::Task<bool>()> preflight)
     : m_context(context)
     , m_availability(availability)
     , m_reads(reads)
+    , m_preflight(std::move(preflight))
 {
 }
 
@@ -196,8 +198,8 @@ QCoro::Task<bool> MembershipPurchaseControllerCheckout::prepareNewPurchase()
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
     bool answer = true;
-    if (m_context.preflight)
-        answer = co_await m_context.preflight();
+    if (m_preflight)
+        answer = co_await m_preflight();
     if (!self || !m_context.isCurrentPrivateEpoch(epoch))
         co_return false;
     if (!answer) {

@@ -16,8 +16,10 @@ class MembershipPurchaseControllerReads;
 // subscription sync, quote), on its own or for a captured confirmation.
 class MembershipPurchaseControllerCheckout final {
 public:
+    // preflight is the module's last check before a new purchase; none lets every purchase be prepared.
     MembershipPurchaseControllerCheckout(MembershipPurchaseControllerContext &context,
-        const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerReads &reads);
+        const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerReads &reads,
+        std::function<QCoro::Task<bool>()> preflight);
 
     void selectPlan(const QString &code);
     void setAgreements(bool accepted);
@@ -47,6 +49,7 @@ private:
     MembershipPurchaseControllerContext &m_context;
     const MembershipPurchaseControllerAvailability &m_availability;
     MembershipPurchaseControllerReads &m_reads;
+    std::function<QCoro::Task<bool>()> m_preflight;
     std::optional<Completer<void>> m_checkPurchaseRun;
     quint64 m_checkPurchaseRunId = 0;
 };

@@ -18,7 +18,6 @@
 #include <memory>
 #include <optional>
 
-class AppleEnvironmentProofLoader;
 class Clock;
 class CurrentUserMembershipStore;
 class MembershipPurchaseController;
@@ -55,10 +54,10 @@ struct MembershipReadOutcome final {
     std::exception_ptr failure;
 };
 
-// What the purchase controller's collaborators share: the session scope and its checks, the dependencies the
-// controller was built with and the facts every one of them reads or clears (catalog, membership, eligibility,
-// quote, confirmation, messages, generations). It owns no work of its own: each collaborator runs its own, and
-// publishing a change goes back to the controller through publishChange.
+// What the purchase controller's collaborators share: the session scope and its checks, the dependencies more than
+// one of them uses and the facts several of them read or clear (catalog, membership, eligibility, quote,
+// confirmation, messages, generations). It runs no work of its own: each collaborator runs its own, and publishing
+// a change goes back to the controller through publishChange.
 class MembershipPurchaseControllerContext final {
 public:
     // Session checks.
@@ -95,12 +94,8 @@ public:
     bool signedIn = false;
     PurchaseSessionScope scope;
     std::function<PurchaseSessionScope()> currentScope;
-    std::function<QString()> newOperationId;
-    std::function<void()> onMembershipChanged;
     std::function<bool()> purchaseEnabled;
-    std::function<QCoro::Task<bool>()> preflight;
     std::shared_ptr<CurrentUserMembershipStore> store;
-    std::shared_ptr<AppleEnvironmentProofLoader> environmentProofLoader;
     std::function<void()> publishChange;
 
     // Catalog and membership.
@@ -114,7 +109,6 @@ public:
     bool membershipReadRunning = false;
     std::optional<std::chrono::microseconds> membershipReadAt; // monotonic reading of the last read without a store
     std::optional<QString> reachedTransitionKey;
-    bool hidingPrivateState = false;
     qint64 readGeneration = 0;
     bool refreshing = false;
 

@@ -37,10 +37,12 @@ QCoro::Task<MembershipReadOutcome> purchaseReadFailure(QCoro::Task<void> reading
 } // namespace
 
 MembershipPurchaseControllerReads::MembershipPurchaseControllerReads(MembershipPurchaseControllerContext &context,
-    const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerObservation &observation)
+    const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerObservation &observation,
+    std::function<void()> onMembershipChanged)
     : m_context(context)
     , m_availability(availability)
     , m_observation(observation)
+    , m_onMembershipChanged(std::move(onMembershipChanged))
 {
 }
 
@@ -254,8 +256,8 @@ QCoro::Task<void> MembershipPurchaseControllerReads::readMembershipPass(qint64 g
         if (!failure) {
             m_context.membershipError = nullptr;
             const std::shared_ptr<const MembershipStatus> now = m_context.currentMembership();
-            if (!(previous && now && sameMembership(*previous, *now)) && m_context.onMembershipChanged)
-                m_context.onMembershipChanged();
+            if (!(previous && now && sameMembership(*previous, *now)) && m_onMembershipChanged)
+                m_onMembershipChanged();
         } else {
             m_context.setMembershipVerified(false);
             m_context.membershipError = failure;
@@ -286,9 +288,9 @@ void MembershipPurchaseControllerReads::sharedMembershipChanged()
 
 void MembershipPurchaseControllerReads::hideMembershipPrivateState()
 {
-    if (m_context.hidingPrivateState)
+    if (m_hidingPrivateState)
         return;
-    m_context.hidingPrivateState = true;
+    m_hidingPrivateState = true;
     ++m_context.readGeneration;
     m_context.clearPurchaseMembership();
     m_context.setMembershipAbsent();
@@ -296,7 +298,7 @@ void MembershipPurchaseControllerReads::hideMembershipPrivateState()
     if (m_context.transactionSync)
         m_context.transactionSync->stop();
     m_context.hidePrivateState();
-    m_context.hidingPrivateState = false;
+    m_hidingPrivateState = false;
 }
 
 QCoro::Task<bool> MembershipPurchaseControllerReads::readPurchaseMembership()

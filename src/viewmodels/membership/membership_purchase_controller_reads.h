@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class MembershipPurchaseControllerAvailability;
@@ -14,8 +15,10 @@ class MembershipPurchaseControllerObservation;
 // original from the journal, and the hiding of every private fact once a read is denied.
 class MembershipPurchaseControllerReads final {
 public:
+    // onMembershipChanged hears of every read that changed the membership.
     MembershipPurchaseControllerReads(MembershipPurchaseControllerContext &context,
-        const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerObservation &observation);
+        const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerObservation &observation,
+        std::function<void()> onMembershipChanged);
     ~MembershipPurchaseControllerReads();
 
     [[nodiscard]] QCoro::Task<void> refresh();
@@ -47,6 +50,8 @@ private:
     MembershipPurchaseControllerContext &m_context;
     const MembershipPurchaseControllerAvailability &m_availability;
     MembershipPurchaseControllerObservation &m_observation;
+    std::function<void()> m_onMembershipChanged;
+    bool m_hidingPrivateState = false;
     std::optional<Completer<void>> m_refreshRun;
     bool m_pendingReadCatalog = false;
     bool m_pendingAfterEvent = false;

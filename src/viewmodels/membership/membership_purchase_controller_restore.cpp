@@ -31,11 +31,12 @@ bool appTransactionProofFailure(const std::exception_ptr &error)
 
 MembershipPurchaseControllerRestore::MembershipPurchaseControllerRestore(MembershipPurchaseControllerContext &context,
     const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerReads &reads,
-    MembershipPurchaseControllerOriginal &original)
+    MembershipPurchaseControllerOriginal &original, std::shared_ptr<AppleEnvironmentProofLoader> environmentProofLoader)
     : m_context(context)
     , m_availability(availability)
     , m_reads(reads)
     , m_original(original)
+    , m_environmentProofLoader(std::move(environmentProofLoader))
 {
 }
 
@@ -62,7 +63,7 @@ bool MembershipPurchaseControllerRestore::canRetryRestoreRegistration() const
 bool MembershipPurchaseControllerRestore::canRecoverRestoreReadAccess() const
 {
     return m_context.current() && m_context.signedIn && m_context.platform == MembershipPlatform::ios && !m_availability.busy() && !m_context.refreshing
-        && !m_context.membershipLoading() && m_context.environmentProofLoader && appTransactionProofFailure(restoreReadError());
+        && !m_context.membershipLoading() && m_environmentProofLoader && appTransactionProofFailure(restoreReadError());
 }
 
 std::exception_ptr MembershipPurchaseControllerRestore::restoreResourceReadError() const
@@ -230,7 +231,7 @@ QCoro::Task<void> MembershipPurchaseControllerRestore::recoverRestoreReadAccess(
     std::exception_ptr escaping;
     try {
         if (stillCurrent()) {
-            const std::shared_ptr<AppleEnvironmentProofLoader> loader = m_context.environmentProofLoader;
+            const std::shared_ptr<AppleEnvironmentProofLoader> loader = m_environmentProofLoader;
             std::exception_ptr failure;
             try {
                 (void)co_await loader->refresh();

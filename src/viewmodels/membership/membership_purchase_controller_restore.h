@@ -5,8 +5,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class AppleEnvironmentProofLoader;
 class MembershipPurchaseControllerAvailability;
 class MembershipPurchaseControllerOriginal;
 class MembershipPurchaseControllerReads;
@@ -19,7 +21,7 @@ class MembershipPurchaseControllerRestore final {
 public:
     MembershipPurchaseControllerRestore(MembershipPurchaseControllerContext &context,
         const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerReads &reads,
-        MembershipPurchaseControllerOriginal &original);
+        MembershipPurchaseControllerOriginal &original, std::shared_ptr<AppleEnvironmentProofLoader> environmentProofLoader);
 
     [[nodiscard]] bool canRestore() const;
     [[nodiscard]] bool canContinueRestore() const;
@@ -44,4 +46,6 @@ private:
     const MembershipPurchaseControllerAvailability &m_availability;
     MembershipPurchaseControllerReads &m_reads;
     MembershipPurchaseControllerOriginal &m_original;
+    // The platform's app-transaction proof loader; none on this desktop build.
+    std::shared_ptr<AppleEnvironmentProofLoader> m_environmentProofLoader;
 };
