@@ -20,9 +20,7 @@
 
 namespace {
 
-void ignoreTransitionRefreshFailure(std::exception_ptr)
-{
-}
+void ignoreTransitionRefreshFailure(std::exception_ptr) { }
 
 std::unique_ptr<MembershipPurchaseControllerContext> purchaseControllerContext(
     MembershipPurchaseController::Dependencies &dependencies, Clock &clock, const MembershipPurchaseController *holder)
@@ -59,23 +57,24 @@ MembershipPurchaseController::MembershipPurchaseController(Dependencies dependen
         context, *m_availability, *m_observation, std::move(dependencies.onMembershipChanged));
     m_checkout = std::make_unique<MembershipPurchaseControllerCheckout>(
         context, *m_availability, *m_reads, std::move(dependencies.preflight));
-    m_original = std::make_unique<MembershipPurchaseControllerOriginal>(context, *m_availability, *m_reads, *m_checkout);
-    m_actions = std::make_unique<MembershipPurchaseControllerActions>(
-        context, *m_availability, *m_observation, *m_reads, *m_checkout, *m_original, std::move(dependencies.newOperationId));
+    m_original
+        = std::make_unique<MembershipPurchaseControllerOriginal>(context, *m_availability, *m_reads, *m_checkout);
+    m_actions = std::make_unique<MembershipPurchaseControllerActions>(context, *m_availability, *m_observation,
+        *m_reads, *m_checkout, *m_original, std::move(dependencies.newOperationId));
     m_restore = std::make_unique<MembershipPurchaseControllerRestore>(
         context, *m_availability, *m_reads, *m_original, std::move(dependencies.environmentProofLoader));
     context.publishChange = [this] { changed(); };
 
     if (context.store) {
         const QPointer<MembershipPurchaseController> self(this);
-        context.transactionSync = std::make_unique<MembershipTransactionSync>(
-            [self] { return self && self->m_context->current(); },
-            [self](QString orderId, std::function<bool()> isCurrent) -> QCoro::Task<bool> {
-                if (!self)
-                    return []() -> QCoro::Task<bool> { co_return true; }();
-                return self->m_original->syncOriginalRead(std::move(orderId), std::move(isCurrent));
-            },
-            clock, kTransactionSyncWindow, MembershipTransactionSync::defaultBackoff());
+        context.transactionSync
+            = std::make_unique<MembershipTransactionSync>([self] { return self && self->m_context->current(); },
+                [self](QString orderId, std::function<bool()> isCurrent) -> QCoro::Task<bool> {
+                    if (!self)
+                        return []() -> QCoro::Task<bool> { co_return true; }();
+                    return self->m_original->syncOriginalRead(std::move(orderId), std::move(isCurrent));
+                },
+                clock, kTransactionSyncWindow, MembershipTransactionSync::defaultBackoff());
         if (qGuiApp) {
             AppForeground &foreground = AppForeground::instance();
             m_resumed = connect(&foreground, &AppForeground::resumed, this, [this] { didChangeAppLifecycleState(true); });
@@ -85,8 +84,8 @@ MembershipPurchaseController::MembershipPurchaseController(Dependencies dependen
         }
     }
     m_seenPrivateEpoch = context.privateEpoch();
-    m_coordinatorListener = connect(
-        context.coordinator.get(), &StateHolderBase::stateChanged, this, &MembershipPurchaseController::coordinatorChanged);
+    m_coordinatorListener = connect(context.coordinator.get(), &StateHolderBase::stateChanged, this,
+        &MembershipPurchaseController::coordinatorChanged);
     if (context.store)
         m_storeListener = connect(
             context.store.get(), &StateHolderBase::stateChanged, this, [this] { m_reads->sharedMembershipChanged(); });
@@ -395,12 +394,14 @@ std::shared_ptr<MembershipCheckoutConfirmation> MembershipPurchaseController::ca
     return m_checkout->captureCheckoutConfirmation(displayCatalogRevision, displayPrice);
 }
 
-void MembershipPurchaseController::releaseCheckoutConfirmation(const std::shared_ptr<MembershipCheckoutConfirmation> &confirmation)
+void MembershipPurchaseController::releaseCheckoutConfirmation(
+    const std::shared_ptr<MembershipCheckoutConfirmation> &confirmation)
 {
     m_checkout->releaseCheckoutConfirmation(confirmation);
 }
 
-bool MembershipPurchaseController::isCheckoutConfirmationCurrent(const std::shared_ptr<MembershipCheckoutConfirmation> &confirmation) const
+bool MembershipPurchaseController::isCheckoutConfirmationCurrent(
+    const std::shared_ptr<MembershipCheckoutConfirmation> &confirmation) const
 {
     return m_checkout->isCheckoutConfirmationCurrent(confirmation);
 }
@@ -438,7 +439,8 @@ QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseController::purcha
     return m_actions->purchase(std::move(isCurrent));
 }
 
-QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseController::continueOriginal(std::function<bool()> isCurrent)
+QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseController::continueOriginal(
+    std::function<bool()> isCurrent)
 {
     return m_actions->continueOriginal(std::move(isCurrent));
 }
@@ -473,7 +475,8 @@ QCoro::Task<void> MembershipPurchaseController::reconcileOrder(QString orderId)
     return m_actions->reconcileOrder(std::move(orderId));
 }
 
-std::optional<quint64> MembershipPurchaseController::startObserving(const QString &orderId, std::function<bool()> isVisible)
+std::optional<quint64> MembershipPurchaseController::startObserving(
+    const QString &orderId, std::function<bool()> isVisible)
 {
     return m_actions->startObserving(orderId, std::move(isVisible));
 }

@@ -96,7 +96,10 @@ public:
     [[nodiscard]] bool actionRunning() const { return m_context->actionRunning; }
     [[nodiscard]] bool signedIn() const { return m_context->signedIn; }
     [[nodiscard]] MembershipPlatform platform() const { return m_context->platform; }
-    [[nodiscard]] const MembershipTextMap &readablePurchaseLegalVersions() const { return m_context->readableLegalVersions; }
+    [[nodiscard]] const MembershipTextMap &readablePurchaseLegalVersions() const
+    {
+        return m_context->readableLegalVersions;
+    }
     [[nodiscard]] const std::optional<PurchaseQuote> &quote() const { return m_context->quote; }
     [[nodiscard]] const QString &selectedCycle() const { return m_context->selectedCycle; }
     [[nodiscard]] PaymentChannel selectedChannel() const { return m_context->selectedChannel; }

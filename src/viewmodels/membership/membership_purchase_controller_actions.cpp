@@ -43,7 +43,8 @@ Json MembershipPurchaseControllerActions::purchasePayload(const PurchaseQuote &q
     Json payload { { "quote_id", quote.quoteId.toStdString() }, { "product_id", quote.productId.toStdString() },
         { "channel", MembershipPurchaseWire::channelWire(quote.channel).toStdString() }, { "catalog_revision", quote.catalogRevision.toStdString() },
         { "legal_versions", actionLegalVersions(quote.legalVersions) } };
-    if (m_context.platform == MembershipPlatform::ios && m_context.catalog && m_context.catalog->purchaseIntentPolicy == QLatin1String(kFixedWindowIntentPolicy)
+    if (m_context.platform == MembershipPlatform::ios && m_context.catalog
+        && m_context.catalog->purchaseIntentPolicy == QLatin1String(kFixedWindowIntentPolicy)
         && m_context.catalog->transactionLinkSupported)
         payload["intent_policy"] = kFixedWindowIntentPolicy;
     return payload;
@@ -61,10 +62,12 @@ MembershipPurchaseActionResult MembershipPurchaseControllerActions::purchaseNotS
 
 MembershipPurchaseActionResult MembershipPurchaseControllerActions::interruptedPurchaseAction() const
 {
-    return MembershipPurchaseActionResult { false, m_context.current() ? m_availability.message() : std::nullopt, std::nullopt };
+    return MembershipPurchaseActionResult { false, m_context.current() ? m_availability.message() : std::nullopt,
+        std::nullopt };
 }
 
-MembershipPurchaseActionResult MembershipPurchaseControllerActions::purchaseActionResult(const QString &operationId) const
+MembershipPurchaseActionResult MembershipPurchaseControllerActions::purchaseActionResult(
+    const QString &operationId) const
 {
     const PurchaseCoordinatorState &s = m_context.original();
     const bool ours = s.record && s.record->command.operationId() == operationId;
@@ -102,7 +105,8 @@ QCoro::Task<std::optional<MembershipPurchaseActionResult>> MembershipPurchaseCon
     co_return std::nullopt;
 }
 
-QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions::purchase(std::function<bool()> isCurrent)
+QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions::purchase(
+    std::function<bool()> isCurrent)
 {
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
@@ -129,7 +133,8 @@ QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions:
     co_return co_await finishPurchaseAction(operationId, epoch);
 }
 
-QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions::continueOriginal(std::function<bool()> isCurrent)
+QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions::continueOriginal(
+    std::function<bool()> isCurrent)
 {
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
@@ -138,11 +143,13 @@ QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions:
         co_return *stopped;
     if (!self)
         co_return MembershipPurchaseActionResult {};
-    if (!m_context.current() || !m_availability.canReviewOriginal() || !m_context.agreementsAccepted || !m_context.original().record)
-        co_return purchaseNotStarted(
-            m_availability.purchaseTermsUnavailableReason().value_or(QStringLiteral("原购买确认信息已变化，请核对原单后重试")));
+    if (!m_context.current() || !m_availability.canReviewOriginal() || !m_context.agreementsAccepted
+        || !m_context.original().record)
+        co_return purchaseNotStarted(m_availability.purchaseTermsUnavailableReason().value_or(
+            QStringLiteral("原购买确认信息已变化，请核对原单后重试")));
     const QString operationId = m_context.original().record->command.operationId();
-    m_context.purchaseDisplayEnvironment = m_context.purchaseMembership ? m_context.purchaseMembership->displayEnvironment : std::nullopt;
+    m_context.purchaseDisplayEnvironment
+        = m_context.purchaseMembership ? m_context.purchaseMembership->displayEnvironment : std::nullopt;
     m_context.purchaseOperationId = operationId;
     co_await m_context.coordinator->continueOriginal(isCurrent);
     if (!self)
@@ -150,13 +157,15 @@ QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions:
     co_return co_await finishPurchaseAction(operationId, epoch);
 }
 
-void MembershipPurchaseControllerActions::keepPurchaseActionMessage(const std::optional<QString> &kept, const QString &operationId, bool unknown)
+void MembershipPurchaseControllerActions::keepPurchaseActionMessage(
+    const std::optional<QString> &kept, const QString &operationId, bool unknown)
 {
     m_context.actionMessage = kept;
     m_context.actionOperationId = unknown ? std::optional(operationId) : std::nullopt;
 }
 
-QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions::finishPurchaseAction(QString operationId, qint64 epoch)
+QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions::finishPurchaseAction(
+    QString operationId, qint64 epoch)
 {
     if (!m_context.isCurrentPrivateEpoch(epoch))
         co_return interruptedPurchaseAction();
@@ -188,7 +197,8 @@ QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions:
 
 void MembershipPurchaseControllerActions::clearResolvedPurchaseActionMessage()
 {
-    if (m_context.actionMessage && m_context.actionOperationId && purchaseActionResolved(*m_context.actionOperationId)) {
+    if (m_context.actionMessage && m_context.actionOperationId
+        && purchaseActionResolved(*m_context.actionOperationId)) {
         m_context.actionMessage.reset();
         m_context.actionOperationId.reset();
     }
@@ -236,7 +246,8 @@ QCoro::Task<bool> MembershipPurchaseControllerActions::prepareRepurchase()
 {
     const PurchaseCoordinatorState &before = m_context.original();
     if (!m_context.current() || m_availability.busy() || m_context.refreshing || !before.order
-        || before.order->purchaseState() != MembershipOrderState::closedUnpaid || m_context.coordinator->hasUnresolved())
+        || before.order->purchaseState() != MembershipOrderState::closedUnpaid
+        || m_context.coordinator->hasUnresolved())
         co_return false;
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
@@ -247,12 +258,13 @@ QCoro::Task<bool> MembershipPurchaseControllerActions::prepareRepurchase()
         const std::optional<PurchaseJournalRecord> &record = m_context.original().record;
         return record ? std::optional(record->command.operationId()) : std::nullopt;
     };
-    const auto sameOrder = [this, &orderId] { return m_context.original().order && m_context.original().order->orderId == orderId; };
+    const auto sameOrder
+        = [this, &orderId] { return m_context.original().order && m_context.original().order->orderId == orderId; };
     m_context.clearConfirmation();
     co_await m_context.coordinator->refreshOrder(orderId);
     if (!self || !m_context.isCurrentPrivateEpoch(epoch) || !m_context.original().orderFresh || !sameOrder()
-        || m_context.original().order->purchaseState() != MembershipOrderState::closedUnpaid || m_context.coordinator->hasUnresolved()
-        || recordOperation() != operationId)
+        || m_context.original().order->purchaseState() != MembershipOrderState::closedUnpaid
+        || m_context.coordinator->hasUnresolved() || recordOperation() != operationId)
         co_return false;
     co_await m_reads.refreshForPurchase();
     if (!self || !m_context.isCurrentPrivateEpoch(epoch) || recordOperation() != operationId || !sameOrder())
@@ -267,7 +279,8 @@ QCoro::Task<bool> MembershipPurchaseControllerActions::prepareRepurchase()
 
 QCoro::Task<bool> MembershipPurchaseControllerActions::adoptOriginalOrder(MembershipPurchaseOrder order)
 {
-    if (!m_context.current() || !m_context.signedIn || m_context.platform != MembershipPlatform::ios || m_availability.busy() || m_context.refreshing)
+    if (!m_context.current() || !m_context.signedIn || m_context.platform != MembershipPlatform::ios
+        || m_availability.busy() || m_context.refreshing)
         co_return false;
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
@@ -306,15 +319,16 @@ QCoro::Task<void> MembershipPurchaseControllerActions::reconcileOrder(QString or
                 if (!read.canReconcile) {
                     m_context.purchaseMessage = notReconcilable;
                 } else {
-                    auto sending = m_context.repository->reconcileOrder(orderId, PurchaseCommand(m_newOperationId(), Json::object()));
+                    auto sending = m_context.repository->reconcileOrder(
+                        orderId, PurchaseCommand(m_newOperationId(), Json::object()));
                     (void)co_await std::move(sending);
                 }
             }
         } else {
             co_await m_context.coordinator->refreshOrder(orderId);
             const auto heldFresh = [&] {
-                return self && m_context.isCurrentPrivateEpoch(epoch) && m_context.original().orderFresh && m_context.original().order
-                    && m_context.original().order->orderId == orderId;
+                return self && m_context.isCurrentPrivateEpoch(epoch) && m_context.original().orderFresh
+                    && m_context.original().order && m_context.original().order->orderId == orderId;
             };
             if (heldFresh()) {
                 if (!m_context.original().order->canReconcile) {
@@ -322,7 +336,8 @@ QCoro::Task<void> MembershipPurchaseControllerActions::reconcileOrder(QString or
                     if (self && m_context.isCurrentPrivateEpoch(epoch))
                         m_context.purchaseMessage = notReconcilable;
                 } else {
-                    auto sending = m_context.repository->reconcileOrder(orderId, PurchaseCommand(m_newOperationId(), Json::object()));
+                    auto sending = m_context.repository->reconcileOrder(
+                        orderId, PurchaseCommand(m_newOperationId(), Json::object()));
                     (void)co_await std::move(sending);
                     if (self && m_context.isCurrentPrivateEpoch(epoch)) {
                         co_await m_context.coordinator->refreshOrder(orderId);
@@ -334,7 +349,8 @@ QCoro::Task<void> MembershipPurchaseControllerActions::reconcileOrder(QString or
         }
     } catch (...) {
         if (self && m_context.isCurrentPrivateEpoch(epoch))
-            m_context.purchaseMessage = membershipPurchaseErrorText(std::current_exception(), "原单核验结果未知，请刷新原单");
+            m_context.purchaseMessage
+                = membershipPurchaseErrorText(std::current_exception(), "原单核验结果未知，请刷新原单");
     }
     if (!self)
         co_return;
@@ -342,14 +358,16 @@ QCoro::Task<void> MembershipPurchaseControllerActions::reconcileOrder(QString or
     m_context.changed();
 }
 
-std::optional<quint64> MembershipPurchaseControllerActions::startObserving(const QString &orderId, std::function<bool()> isVisible)
+std::optional<quint64> MembershipPurchaseControllerActions::startObserving(
+    const QString &orderId, std::function<bool()> isVisible)
 {
     if (!m_context.signedIn || !m_context.current() || !m_context.ownsOrderDisplay(orderId))
         return std::nullopt;
     const AliveFlag self = m_context.alive.flag();
-    const quint64 token = m_context.coordinator->startObserving(orderId, [this, self, orderId, isVisible = std::move(isVisible)] {
-        return self && m_context.ownsOrderDisplay(orderId) && isVisible && isVisible();
-    });
+    const quint64 token
+        = m_context.coordinator->startObserving(orderId, [this, self, orderId, isVisible = std::move(isVisible)] {
+              return self && m_context.ownsOrderDisplay(orderId) && isVisible && isVisible();
+          });
     m_observation.schedulePaymentCountdown();
     return token;
 }

@@ -20,9 +20,10 @@ class MembershipPurchaseControllerReads;
 class MembershipPurchaseControllerActions final {
 public:
     MembershipPurchaseControllerActions(MembershipPurchaseControllerContext &context,
-        const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerObservation &observation,
-        MembershipPurchaseControllerReads &reads, MembershipPurchaseControllerCheckout &checkout,
-        MembershipPurchaseControllerOriginal &original, std::function<QString()> newOperationId);
+        const MembershipPurchaseControllerAvailability &availability,
+        MembershipPurchaseControllerObservation &observation, MembershipPurchaseControllerReads &reads,
+        MembershipPurchaseControllerCheckout &checkout, MembershipPurchaseControllerOriginal &original,
+        std::function<QString()> newOperationId);
 
     [[nodiscard]] QCoro::Task<MembershipPurchaseActionResult> purchase(std::function<bool()> isCurrent);
     [[nodiscard]] QCoro::Task<MembershipPurchaseActionResult> continueOriginal(std::function<bool()> isCurrent);

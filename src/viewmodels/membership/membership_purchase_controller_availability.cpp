@@ -37,7 +37,8 @@ std::optional<MembershipPlan> MembershipPurchaseControllerAvailability::selected
 
 bool MembershipPurchaseControllerAvailability::busy() const
 {
-    return m_context.actionRunning || m_context.restoreAccessRecovering || m_context.original().running || m_context.original().querying;
+    return m_context.actionRunning || m_context.restoreAccessRecovering || m_context.original().running
+        || m_context.original().querying;
 }
 
 bool MembershipPurchaseControllerAvailability::hasPendingOperation() const
@@ -77,7 +78,8 @@ bool MembershipPurchaseControllerAvailability::canQuote() const
 {
     if (!purchaseSwitchOn() || !m_context.signedIn || !m_context.coordinator->recoveryReady())
         return false;
-    if (!m_context.current() || !m_context.purchaseMembershipVerified || !m_context.purchaseMembership || !m_context.purchaseMembership->purchaseEligible)
+    if (!m_context.current() || !m_context.purchaseMembershipVerified || !m_context.purchaseMembership
+        || !m_context.purchaseMembership->purchaseEligible)
         return false;
     if ((m_context.platform == MembershipPlatform::ios && m_context.purchaseMembership->activeNow)
         || !m_context.purchaseMembership->futureIntervals.isEmpty() || !m_context.catalogCurrent)
@@ -87,8 +89,8 @@ bool MembershipPurchaseControllerAvailability::canQuote() const
     const std::optional<MembershipPlan> plan = selectedPlan();
     if (!plan || !plan->sellable || !plan->price)
         return false;
-    return !m_context.catalog->legalVersions.isEmpty() && hasReadablePurchaseTerms() && canSelectChannel(m_context.selectedChannel)
-        && !m_context.coordinator->hasUnresolved();
+    return !m_context.catalog->legalVersions.isEmpty() && hasReadablePurchaseTerms()
+        && canSelectChannel(m_context.selectedChannel) && !m_context.coordinator->hasUnresolved();
 }
 
 bool MembershipPurchaseControllerAvailability::quoteMatchesCatalog() const
@@ -97,7 +99,8 @@ bool MembershipPurchaseControllerAvailability::quoteMatchesCatalog() const
         return false;
     const std::optional<MembershipPlan> plan = selectedPlan();
     const std::optional<MembershipMoney> planPrice = plan ? plan->price : std::nullopt;
-    return m_context.quote->productId == m_context.selectedCycle && m_context.quote->channel == m_context.selectedChannel
+    return m_context.quote->productId == m_context.selectedCycle
+        && m_context.quote->channel == m_context.selectedChannel
         && m_context.quote->catalogRevision == m_context.catalog->catalogRevision && m_context.quote->price == planPrice
         && sameMembershipTextMap(m_context.quote->legalVersions, m_context.catalog->legalVersions);
 }
@@ -115,7 +118,8 @@ bool MembershipPurchaseControllerAvailability::canPurchase() const
         const TrialEligibility eligibility = m_context.quote->trialEligibility;
         if (eligibility == TrialEligibility::unknown)
             return false;
-        const bool consistent = (m_context.quote->mode == PurchaseMode::trial && eligibility == TrialEligibility::eligible)
+        const bool consistent
+            = (m_context.quote->mode == PurchaseMode::trial && eligibility == TrialEligibility::eligible)
             || (m_context.quote->mode == PurchaseMode::paid && eligibility == TrialEligibility::ineligible);
         if (!consistent)
             return false;
@@ -206,7 +210,8 @@ std::optional<MembershipOrderState> MembershipPurchaseControllerAvailability::pu
     const bool unresolved = m_context.coordinator->hasUnresolved();
     const std::optional<MembershipOrderState> orderState
         = s.order ? std::optional(s.order->purchaseState()) : std::nullopt;
-    if (!unresolved && s.order && m_context.repurchaseOrderId == s.order->orderId && orderState == MembershipOrderState::closedUnpaid)
+    if (!unresolved && s.order && m_context.repurchaseOrderId == s.order->orderId
+        && orderState == MembershipOrderState::closedUnpaid)
         return std::nullopt;
     if (orderState == MembershipOrderState::succeeded || orderState == MembershipOrderState::entitlementProcessing)
         return orderState;
@@ -214,7 +219,8 @@ std::optional<MembershipOrderState> MembershipPurchaseControllerAvailability::pu
         return MembershipOrderState::paymentUncertain;
     if (hasPendingApplePurchase())
         return MembershipOrderState::paymentProcessing;
-    if (s.orderFresh && orderState == MembershipOrderState::awaitingPayment && m_context.coordinator->hasLaunchAuthorization())
+    if (s.orderFresh && orderState == MembershipOrderState::awaitingPayment
+        && m_context.coordinator->hasLaunchAuthorization())
         return MembershipOrderState::awaitingPayment;
     if (unresolved) {
         const QString &stage = s.record->stage;
@@ -276,7 +282,8 @@ std::optional<QString> MembershipPurchaseControllerAvailability::purchaseReadErr
 
 bool MembershipPurchaseControllerAvailability::needsSubscriptionAuthority() const
 {
-    if (m_context.platform != MembershipPlatform::ios || busy() || !m_context.purchaseMembershipVerifiedNow() || !m_context.purchaseMembership)
+    if (m_context.platform != MembershipPlatform::ios || busy() || !m_context.purchaseMembershipVerifiedNow()
+        || !m_context.purchaseMembership)
         return false;
     const MembershipStatus &eligibility = *m_context.purchaseMembership;
     if (eligibility.purchaseEligible || eligibility.activeNow || !eligibility.futureIntervals.isEmpty())
@@ -290,7 +297,8 @@ bool MembershipPurchaseControllerAvailability::needsSubscriptionAuthority() cons
     const bool planOffered = std::any_of(m_context.catalog->plans.begin(), m_context.catalog->plans.end(),
         [&code](const MembershipPlan &plan) { return plan.code == code && plan.sellable && plan.price; });
     return planOffered && hasReadablePurchaseTerms()
-        && purchaseChannelCapability<SubscriptionStatusSynchronizationAdapter>(m_context.coordinator->adapter()) != nullptr;
+        && purchaseChannelCapability<SubscriptionStatusSynchronizationAdapter>(m_context.coordinator->adapter())
+        != nullptr;
 }
 
 bool MembershipPurchaseControllerAvailability::shouldSyncSubscription() const

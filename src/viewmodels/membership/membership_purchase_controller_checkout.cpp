@@ -78,7 +78,8 @@ void MembershipPurchaseControllerCheckout::invalidateDisplayConfirmation()
 std::shared_ptr<MembershipCheckoutConfirmation> MembershipPurchaseControllerCheckout::captureCheckoutConfirmation(
     const QString &displayCatalogRevision, const MembershipMoney &displayPrice)
 {
-    if (!m_availability.canCheckPurchase() || m_checkPurchaseRun || !m_context.agreementsAccepted || !m_availability.hasReadablePurchaseTerms() || !m_context.catalogCurrent)
+    if (!m_availability.canCheckPurchase() || m_checkPurchaseRun || !m_context.agreementsAccepted
+        || !m_availability.hasReadablePurchaseTerms() || !m_context.catalogCurrent)
         return {};
     auto confirmation = std::make_shared<MembershipCheckoutConfirmation>();
     confirmation->controller = m_context.holder;
@@ -95,7 +96,8 @@ std::shared_ptr<MembershipCheckoutConfirmation> MembershipPurchaseControllerChec
     return confirmation;
 }
 
-void MembershipPurchaseControllerCheckout::releaseCheckoutConfirmation(const std::shared_ptr<MembershipCheckoutConfirmation> &confirmation)
+void MembershipPurchaseControllerCheckout::releaseCheckoutConfirmation(
+    const std::shared_ptr<MembershipCheckoutConfirmation> &confirmation)
 {
     if (confirmation && confirmation == m_context.checkoutConfirmation)
         m_context.checkoutConfirmation.reset();
@@ -106,8 +108,8 @@ bool MembershipPurchaseControllerCheckout::isCheckoutConfirmationCurrent(
 {
     if (!confirmation || confirmation != m_context.checkoutConfirmation || confirmation->controller != m_context.holder)
         return false;
-    if (!m_context.isCurrentPrivateEpoch(confirmation->privateEpoch) || confirmation->generation != m_context.confirmationGeneration
-        || !m_context.agreementsAccepted)
+    if (!m_context.isCurrentPrivateEpoch(confirmation->privateEpoch)
+        || confirmation->generation != m_context.confirmationGeneration || !m_context.agreementsAccepted)
         return false;
     if (confirmation->cycle != m_context.selectedCycle || confirmation->channel != m_context.selectedChannel)
         return false;
@@ -151,10 +153,11 @@ QCoro::Task<void> MembershipPurchaseControllerCheckout::prepareConfirmedCheckout
     m_checkPurchaseRun = run;
     const quint64 id = ++m_checkPurchaseRunId;
     const AliveFlag self = m_context.alive.flag();
-    run.completeFrom(settleCheckoutRun(checkPurchaseWith(std::move(confirmation), std::move(isCurrent)), [this, self, id] {
-        if (self && m_checkPurchaseRunId == id)
-            m_checkPurchaseRun.reset();
-    }));
+    run.completeFrom(
+        settleCheckoutRun(checkPurchaseWith(std::move(confirmation), std::move(isCurrent)), [this, self, id] {
+            if (self && m_checkPurchaseRunId == id)
+                m_checkPurchaseRun.reset();
+        }));
     if (run.isCompleted() && m_checkPurchaseRunId == id)
         m_checkPurchaseRun.reset();
     co_await run.future();
@@ -188,7 +191,8 @@ QCoro::Task<void> MembershipPurchaseControllerCheckout::checkPurchaseWith(
         co_return;
     }
     if (!m_context.membershipReadError() && !m_context.catalogError && !m_context.purchaseMessage) {
-        m_context.purchaseMessage = m_availability.purchaseEntryUnavailableReason().value_or(QStringLiteral("购买条件尚未就绪，请稍后重试"));
+        m_context.purchaseMessage
+            = m_availability.purchaseEntryUnavailableReason().value_or(QStringLiteral("购买条件尚未就绪，请稍后重试"));
         m_context.changed();
     }
 }
@@ -221,7 +225,8 @@ QCoro::Task<bool> MembershipPurchaseControllerCheckout::syncSubscriptionForPurch
     m_context.changed();
     bool answer = false;
     try {
-        const auto *sync = purchaseChannelCapability<SubscriptionStatusSynchronizationAdapter>(m_context.coordinator->adapter());
+        const auto *sync
+            = purchaseChannelCapability<SubscriptionStatusSynchronizationAdapter>(m_context.coordinator->adapter());
         if (!sync)
             throw std::logic_error("subscription sync unavailable");
         co_await sync->synchronizeSubscription();
@@ -270,12 +275,12 @@ QCoro::Task<void> MembershipPurchaseControllerCheckout::quoteWith(
     try {
         auto asking = m_context.repository->quote(cycle, channel, revision, legal);
         PurchaseQuote quoted = co_await std::move(asking);
-        if (self && m_context.isCurrentPrivateEpoch(epoch) && m_context.readGeneration == generation && !m_context.refreshing
-            && sameMembershipTextMap(m_context.readableLegalVersions, legal)) {
+        if (self && m_context.isCurrentPrivateEpoch(epoch) && m_context.readGeneration == generation
+            && !m_context.refreshing && sameMembershipTextMap(m_context.readableLegalVersions, legal)) {
             const std::optional<MembershipPlan> plan = m_availability.selectedPlan();
-            const bool matches = quoted.productId == cycle && quoted.channel == channel && quoted.catalogRevision == revision
-                && plan && plan->code == cycle && quoted.price == plan->price && m_context.catalog
-                && sameMembershipTextMap(quoted.legalVersions, m_context.catalog->legalVersions);
+            const bool matches = quoted.productId == cycle && quoted.channel == channel
+                && quoted.catalogRevision == revision && plan && plan->code == cycle && quoted.price == plan->price
+                && m_context.catalog && sameMembershipTextMap(quoted.legalVersions, m_context.catalog->legalVersions);
             if (!matches)
                 throw std::logic_error("quote mismatch");
             if (!confirmation) {

@@ -26,7 +26,8 @@ public:
     std::shared_ptr<MembershipCheckoutConfirmation> captureCheckoutConfirmation(
         const QString &displayCatalogRevision, const MembershipMoney &displayPrice);
     void releaseCheckoutConfirmation(const std::shared_ptr<MembershipCheckoutConfirmation> &confirmation);
-    [[nodiscard]] bool isCheckoutConfirmationCurrent(const std::shared_ptr<MembershipCheckoutConfirmation> &confirmation) const;
+    [[nodiscard]] bool isCheckoutConfirmationCurrent(
+        const std::shared_ptr<MembershipCheckoutConfirmation> &confirmation) const;
     void invalidateDisplayConfirmation();
     [[nodiscard]] QCoro::Task<void> checkPurchase();
     [[nodiscard]] QCoro::Task<void> prepareConfirmedCheckout(

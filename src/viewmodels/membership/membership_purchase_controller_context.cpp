@@ -100,8 +100,8 @@ void MembershipPurchaseControllerContext::forgetPurchaseState()
     setMembershipAbsent();
     setMembershipVerified(false);
     if (store && !store->readDenied())
-        store->deny(std::make_exception_ptr(ApiException(ApiExceptionType::business,
-            QStringLiteral("当前账号无法读取会员与原购买记录，请重新核对账号与访问权限"))));
+        store->deny(std::make_exception_ptr(ApiException(
+            ApiExceptionType::business, QStringLiteral("当前账号无法读取会员与原购买记录，请重新核对账号与访问权限"))));
 }
 
 void MembershipPurchaseControllerContext::hidePrivateState()
@@ -135,7 +135,8 @@ bool sameMembershipTextMap(const MembershipTextMap &a, const MembershipTextMap &
     if (a.size() != b.size())
         return false;
     return std::all_of(a.begin(), a.end(), [&b](const std::pair<QString, QString> &entry) {
-        return std::any_of(b.begin(), b.end(), [&entry](const std::pair<QString, QString> &other) { return other == entry; });
+        return std::any_of(
+            b.begin(), b.end(), [&entry](const std::pair<QString, QString> &other) { return other == entry; });
     });
 }
 
@@ -155,7 +156,8 @@ bool purchasePayloadText(const Json &payload, const char *key, const QString &ex
     if (!payload.is_object())
         return false;
     const auto found = payload.find(key);
-    return found != payload.end() && found->is_string() && QString::fromStdString(found->get<std::string>()) == expected;
+    return found != payload.end() && found->is_string()
+        && QString::fromStdString(found->get<std::string>()) == expected;
 }
 
 QString membershipTransitionKey(const MembershipStatus &membership)
@@ -164,13 +166,15 @@ QString membershipTransitionKey(const MembershipStatus &membership)
         + (membership.nextTransitionAt ? membership.nextTransitionAt->toIsoUtc() : QStringLiteral("null"));
 }
 
-bool checkoutCatalogMatches(const MembershipCheckoutConfirmation &confirmation, const std::optional<PurchaseCatalog> &catalog)
+bool checkoutCatalogMatches(
+    const MembershipCheckoutConfirmation &confirmation, const std::optional<PurchaseCatalog> &catalog)
 {
     if (!catalog || catalog->catalogRevision != confirmation.displayCatalogRevision || !catalog->salesEnabled
         || !sameMembershipTextMap(catalog->legalVersions, confirmation.legalVersions))
         return false;
     return std::any_of(catalog->plans.begin(), catalog->plans.end(), [&confirmation](const MembershipPlan &plan) {
-        return plan.code == confirmation.cycle && plan.sellable && plan.price && *plan.price == confirmation.displayPrice;
+        return plan.code == confirmation.cycle && plan.sellable && plan.price
+            && *plan.price == confirmation.displayPrice;
     });
 }
 

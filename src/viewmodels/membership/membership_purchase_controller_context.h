@@ -1,8 +1,8 @@
 #pragma once
 
+#include "api/membership/membership_money.h"
 #include "api/membership/membership_purchase_catalog.h"
 #include "api/membership/membership_purchase_enums.h"
-#include "api/membership/membership_money.h"
 #include "api/membership/membership_status.h"
 #include "async/alive_token.h"
 #include "async/completer.h"

@@ -11,7 +11,8 @@
 using namespace std::chrono_literals;
 
 MembershipPurchaseControllerObservation::MembershipPurchaseControllerObservation(
-    MembershipPurchaseControllerContext &context, std::function<void()> raiseState, std::function<void()> transitionReached)
+    MembershipPurchaseControllerContext &context, std::function<void()> raiseState,
+    std::function<void()> transitionReached)
     : m_context(context)
     , m_raiseState(std::move(raiseState))
     , m_transitionReached(std::move(transitionReached))
@@ -46,8 +47,10 @@ std::optional<std::chrono::milliseconds> MembershipPurchaseControllerObservation
 {
     if (!m_context.membership || !m_context.membership->nextTransitionAt)
         return std::nullopt;
-    const std::chrono::microseconds sinceRead = m_context.membershipReadAt ? m_context.clock->monotonic() - *m_context.membershipReadAt : 0us;
-    const std::chrono::microseconds delay = (*m_context.membership->nextTransitionAt - m_context.membership->serverTime) - sinceRead;
+    const std::chrono::microseconds sinceRead
+        = m_context.membershipReadAt ? m_context.clock->monotonic() - *m_context.membershipReadAt : 0us;
+    const std::chrono::microseconds delay
+        = (*m_context.membership->nextTransitionAt - m_context.membership->serverTime) - sinceRead;
     return std::max(std::chrono::ceil<std::chrono::milliseconds>(delay), 0ms);
 }
 

@@ -15,8 +15,8 @@ class MembershipPurchaseControllerContext;
 class MembershipPurchaseControllerObservation final {
 public:
     // raiseState signals the screens without any other change; transitionReached asks for a refresh.
-    MembershipPurchaseControllerObservation(
-        MembershipPurchaseControllerContext &context, std::function<void()> raiseState, std::function<void()> transitionReached);
+    MembershipPurchaseControllerObservation(MembershipPurchaseControllerContext &context,
+        std::function<void()> raiseState, std::function<void()> transitionReached);
     ~MembershipPurchaseControllerObservation();
 
     quint64 startMembershipObservation(std::function<bool()> isVisible);

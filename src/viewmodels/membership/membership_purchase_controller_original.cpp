@@ -78,7 +78,8 @@ QCoro::Task<void> MembershipPurchaseControllerOriginal::queryOriginalWith(
             (void)co_await m_reads.readPurchaseMembership();
             if (!self)
                 co_return;
-            if (m_context.isCurrentPrivateEpoch(epoch) && readyOriginalForAuthorityCheck() && m_availability.needsSubscriptionAuthority()) {
+            if (m_context.isCurrentPrivateEpoch(epoch) && readyOriginalForAuthorityCheck()
+                && m_availability.needsSubscriptionAuthority()) {
                 (void)co_await m_checkout.syncSubscriptionForPurchase(epoch);
                 if (!self)
                     co_return;
@@ -106,7 +107,8 @@ bool MembershipPurchaseControllerOriginal::readyOriginalForAuthorityCheck() cons
 QCoro::Task<void> MembershipPurchaseControllerOriginal::refreshAfterTransaction()
 {
     const PurchaseCoordinatorState &s = m_context.original();
-    if (m_context.coordinator->hasUnresolved() && s.record && !purchasePayloadText(s.record->command.payload(), "kind", QStringLiteral("restore_apple")))
+    if (m_context.coordinator->hasUnresolved() && s.record
+        && !purchasePayloadText(s.record->command.payload(), "kind", QStringLiteral("restore_apple")))
         m_context.originalSyncPending = true;
     ++m_context.purchaseReadGeneration;
     m_context.purchaseMembershipVerified = false;
@@ -148,21 +150,23 @@ void MembershipPurchaseControllerOriginal::startOriginalSync(bool explicitStart)
         Completer<void> wait;
         m_originalSyncWait = wait;
         const AliveFlag self = m_context.alive.flag();
-        fireAndForget(settleMembershipPurchaseRun(m_context.transactionSync->start(orderId), wait, [this, self, waitRun, epoch, orderId] {
-            if (!self || m_originalSyncWaitRun != waitRun || !m_originalSyncWait)
-                return;
-            m_originalSyncWait.reset();
-            const std::optional<PurchaseJournalRecord> &now = m_context.original().record;
-            if (m_context.isCurrentPrivateEpoch(epoch) && now && now->orderId == orderId)
-                startOriginalSync();
-        }));
+        fireAndForget(settleMembershipPurchaseRun(
+            m_context.transactionSync->start(orderId), wait, [this, self, waitRun, epoch, orderId] {
+                if (!self || m_originalSyncWaitRun != waitRun || !m_originalSyncWait)
+                    return;
+                m_originalSyncWait.reset();
+                const std::optional<PurchaseJournalRecord> &now = m_context.original().record;
+                if (m_context.isCurrentPrivateEpoch(epoch) && now && now->orderId == orderId)
+                    startOriginalSync();
+            }));
         return;
     }
     const bool wasPending = std::exchange(m_context.originalSyncPending, false);
     fireAndForget(m_context.transactionSync->start(orderId, explicitStart || wasPending), &ignorePurchaseFailure);
 }
 
-QCoro::Task<bool> MembershipPurchaseControllerOriginal::syncOriginalRead(QString orderId, std::function<bool()> isCurrent)
+QCoro::Task<bool> MembershipPurchaseControllerOriginal::syncOriginalRead(
+    QString orderId, std::function<bool()> isCurrent)
 {
     {
         const PurchaseCoordinatorState &s = m_context.original();

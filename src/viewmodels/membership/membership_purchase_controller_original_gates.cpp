@@ -43,8 +43,9 @@ bool MembershipPurchaseControllerAvailability::canRetryOriginal() const
 bool MembershipPurchaseControllerAvailability::canStartNewPurchaseAfterClosed() const
 {
     const PurchaseCoordinatorState &s = m_context.original();
-    return m_context.current() && s.orderFresh && s.order && s.order->purchaseState() == MembershipOrderState::closedUnpaid
-        && !m_context.coordinator->hasUnresolved() && canCheckPurchase() && canQuote();
+    return m_context.current() && s.orderFresh && s.order
+        && s.order->purchaseState() == MembershipOrderState::closedUnpaid && !m_context.coordinator->hasUnresolved()
+        && canCheckPurchase() && canQuote();
 }
 
 bool MembershipPurchaseControllerAvailability::originalConfirmationMatches() const
@@ -52,7 +53,8 @@ bool MembershipPurchaseControllerAvailability::originalConfirmationMatches() con
     const std::optional<MembershipPurchaseOrder> &order = m_context.original().order;
     if (!order || !order->confirmationPrice || !m_context.catalog)
         return false;
-    if (order->confirmationCatalogRevision != m_context.catalog->catalogRevision || order->confirmationLegalVersions.isEmpty()
+    if (order->confirmationCatalogRevision != m_context.catalog->catalogRevision
+        || order->confirmationLegalVersions.isEmpty()
         || !sameMembershipTextMap(order->confirmationLegalVersions, m_context.catalog->legalVersions))
         return false;
     for (const MembershipPlan &plan : m_context.catalog->plans) {
@@ -67,8 +69,8 @@ bool MembershipPurchaseControllerAvailability::canReviewOriginal() const
 {
     const PurchaseCoordinatorState &s = m_context.original();
     const bool ios = m_context.platform == MembershipPlatform::ios;
-    if (!m_context.signedIn || !m_context.coordinator->recoveryReady() || !m_context.purchaseMembership || !m_context.purchaseMembership->purchaseEligible
-        || busy() || !s.orderFresh || !s.order)
+    if (!m_context.signedIn || !m_context.coordinator->recoveryReady() || !m_context.purchaseMembership
+        || !m_context.purchaseMembership->purchaseEligible || busy() || !s.orderFresh || !s.order)
         return false;
     const MembershipPurchaseOrder &order = *s.order;
     if (!canSelectChannel(order.channel) || (ios && order.kind != OrderKind::paidPurchase) || !m_context.catalogCurrent
@@ -77,8 +79,9 @@ bool MembershipPurchaseControllerAvailability::canReviewOriginal() const
         return false;
     if (!order.canContinue || order.stage != QLatin1String("ready_to_launch") || originalPaymentWindowExpired())
         return false;
-    if (!m_context.current() || !m_context.purchaseMembershipVerified || !m_context.purchaseMembership->futureIntervals.isEmpty()
-        || (ios && m_context.purchaseMembership->activeNow) || !originalConfirmationMatches())
+    if (!m_context.current() || !m_context.purchaseMembershipVerified
+        || !m_context.purchaseMembership->futureIntervals.isEmpty() || (ios && m_context.purchaseMembership->activeNow)
+        || !originalConfirmationMatches())
         return false;
     if (!s.record)
         return false;
@@ -97,14 +100,14 @@ bool MembershipPurchaseControllerAvailability::canContinueOriginal() const
 
 bool MembershipPurchaseControllerAvailability::canCheckPaymentResult() const
 {
-    return m_context.current() && m_context.signedIn && m_context.platform == MembershipPlatform::ios && !busy() && !m_context.refreshing
-        && !hasPendingRestore() && m_context.coordinator->hasUnresolved();
+    return m_context.current() && m_context.signedIn && m_context.platform == MembershipPlatform::ios && !busy()
+        && !m_context.refreshing && !hasPendingRestore() && m_context.coordinator->hasUnresolved();
 }
 
 bool MembershipPurchaseControllerAvailability::canAdoptOriginalOrder(const MembershipPurchaseOrder &order) const
 {
-    return m_context.current() && m_context.signedIn && m_context.platform == MembershipPlatform::ios && !busy() && !m_context.refreshing
-        && m_context.coordinator->canAdoptOriginalOrder(order);
+    return m_context.current() && m_context.signedIn && m_context.platform == MembershipPlatform::ios && !busy()
+        && !m_context.refreshing && m_context.coordinator->canAdoptOriginalOrder(order);
 }
 
 bool MembershipPurchaseControllerAvailability::purchaseAssociationUnconfirmed() const

@@ -111,7 +111,8 @@ QCoro::Task<void> MembershipPurchaseControllerReads::refreshWith(bool recover, b
     return m_refreshRun->future();
 }
 
-QCoro::Task<void> MembershipPurchaseControllerReads::drainRefresh(AliveFlag alive, MembershipPurchaseControllerReads *self, Completer<void> run)
+QCoro::Task<void> MembershipPurchaseControllerReads::drainRefresh(
+    AliveFlag alive, MembershipPurchaseControllerReads *self, Completer<void> run)
 {
     std::exception_ptr failure;
     for (;;) {
@@ -131,7 +132,8 @@ QCoro::Task<void> MembershipPurchaseControllerReads::drainRefresh(AliveFlag aliv
             co_return;
         }
         const bool more = self->m_afterEventRequested || self->m_pendingReadCatalog || self->m_pendingRecover;
-        if (failure || self->m_context.disposed || !self->m_context.currentScope || self->m_context.currentScope() != self->m_context.scope || !more)
+        if (failure || self->m_context.disposed || !self->m_context.currentScope
+            || self->m_context.currentScope() != self->m_context.scope || !more)
             break;
     }
     self->m_afterEventRequested = false;
@@ -177,7 +179,8 @@ QCoro::Task<void> MembershipPurchaseControllerReads::readCatalogPass(qint64 gene
     if (ios && !kept.isEmpty())
         sent = kept;
     const auto stillCurrent = [&] {
-        return self && m_context.current() && m_context.readGeneration == generation && (!ios || sameMembershipTextMap(m_context.readableLegalVersions, kept));
+        return self && m_context.current() && m_context.readGeneration == generation
+            && (!ios || sameMembershipTextMap(m_context.readableLegalVersions, kept));
     };
     std::optional<PurchaseCatalog> read;
     std::exception_ptr failure;
@@ -195,7 +198,8 @@ QCoro::Task<void> MembershipPurchaseControllerReads::readCatalogPass(qint64 gene
         m_context.clearConfirmation();
         co_return;
     }
-    const bool legalChanged = !m_context.catalog || !sameMembershipTextMap(m_context.catalog->legalVersions, read->legalVersions);
+    const bool legalChanged
+        = !m_context.catalog || !sameMembershipTextMap(m_context.catalog->legalVersions, read->legalVersions);
     if (m_context.checkoutConfirmation) {
         if (checkoutCatalogMatches(*m_context.checkoutConfirmation, read))
             m_context.checkoutConfirmation->catalogConfirmed = true;
@@ -214,7 +218,8 @@ QCoro::Task<void> MembershipPurchaseControllerReads::readCatalogPass(qint64 gene
     }
 }
 
-QCoro::Task<void> MembershipPurchaseControllerReads::readMembershipPass(qint64 generation, bool afterEvent, bool readCatalog)
+QCoro::Task<void> MembershipPurchaseControllerReads::readMembershipPass(
+    qint64 generation, bool afterEvent, bool readCatalog)
 {
     if (!m_context.current() || m_context.readGeneration != generation)
         co_return;
@@ -243,7 +248,8 @@ QCoro::Task<void> MembershipPurchaseControllerReads::readMembershipPass(qint64 g
             if (self && m_context.current() && m_context.readGeneration == generation && !m_afterEventRequested) {
                 m_context.membership = std::make_shared<const MembershipStatus>(std::move(read));
                 m_context.membershipReadAt = startedAt;
-                m_context.membershipVerified = m_context.reachedTransitionKey != membershipTransitionKey(*m_context.membership);
+                m_context.membershipVerified
+                    = m_context.reachedTransitionKey != membershipTransitionKey(*m_context.membership);
                 m_observation.scheduleTransition();
             }
         } catch (...) {
@@ -315,8 +321,8 @@ QCoro::Task<bool> MembershipPurchaseControllerReads::readPurchaseMembership()
     co_return co_await std::move(waiting);
 }
 
-QCoro::Task<void> MembershipPurchaseControllerReads::settlePurchaseMembershipRead(
-    AliveFlag alive, MembershipPurchaseControllerReads *self, QCoro::Task<bool> loading, Completer<bool> read, quint64 run)
+QCoro::Task<void> MembershipPurchaseControllerReads::settlePurchaseMembershipRead(AliveFlag alive,
+    MembershipPurchaseControllerReads *self, QCoro::Task<bool> loading, Completer<bool> read, quint64 run)
 {
     bool answer = false;
     std::exception_ptr failure;

@@ -17,8 +17,8 @@ class MembershipPurchaseControllerReads final {
 public:
     // onMembershipChanged hears of every read that changed the membership.
     MembershipPurchaseControllerReads(MembershipPurchaseControllerContext &context,
-        const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerObservation &observation,
-        std::function<void()> onMembershipChanged);
+        const MembershipPurchaseControllerAvailability &availability,
+        MembershipPurchaseControllerObservation &observation, std::function<void()> onMembershipChanged);
     ~MembershipPurchaseControllerReads();
 
     [[nodiscard]] QCoro::Task<void> refresh();
@@ -34,12 +34,16 @@ public:
     // The refresh in flight, if any.
     [[nodiscard]] const std::optional<Completer<void>> &refreshRun() const { return m_refreshRun; }
     // The eligibility read in flight, if any.
-    [[nodiscard]] const std::optional<Completer<bool>> &purchaseMembershipRead() const { return m_purchaseMembershipRead; }
+    [[nodiscard]] const std::optional<Completer<bool>> &purchaseMembershipRead() const
+    {
+        return m_purchaseMembershipRead;
+    }
     // The next pass of the refresh in flight reads the catalog as well.
     void requestCatalogRead() { m_pendingReadCatalog = true; }
 
 private:
-    static QCoro::Task<void> drainRefresh(AliveFlag alive, MembershipPurchaseControllerReads *self, Completer<void> run);
+    static QCoro::Task<void> drainRefresh(
+        AliveFlag alive, MembershipPurchaseControllerReads *self, Completer<void> run);
     QCoro::Task<void> refreshOnce(bool afterEvent, bool readCatalog, bool recover);
     QCoro::Task<void> readCatalogPass(qint64 generation);
     QCoro::Task<void> readMembershipPass(qint64 generation, bool afterEvent, bool readCatalog);

@@ -42,28 +42,31 @@ MembershipPurchaseControllerRestore::MembershipPurchaseControllerRestore(Members
 
 bool MembershipPurchaseControllerRestore::canRestore() const
 {
-    return m_context.signedIn && m_context.coordinator->recoveryReady() && !m_availability.busy() && !m_context.coordinator->hasUnresolved()
-        && m_context.platform == MembershipPlatform::ios && m_context.catalog && m_context.catalog->restoreEnabled
-        && m_context.coordinator->adapter().supportsRestore();
+    return m_context.signedIn && m_context.coordinator->recoveryReady() && !m_availability.busy()
+        && !m_context.coordinator->hasUnresolved() && m_context.platform == MembershipPlatform::ios && m_context.catalog
+        && m_context.catalog->restoreEnabled && m_context.coordinator->adapter().supportsRestore();
 }
 
 bool MembershipPurchaseControllerRestore::canContinueRestore() const
 {
-    return m_context.signedIn && m_context.platform == MembershipPlatform::ios && !m_availability.busy() && !m_context.refreshing && m_context.catalogCurrent && m_context.catalog
-        && m_context.catalog->restoreEnabled && m_context.coordinator->canContinueRestore();
+    return m_context.signedIn && m_context.platform == MembershipPlatform::ios && !m_availability.busy()
+        && !m_context.refreshing && m_context.catalogCurrent && m_context.catalog && m_context.catalog->restoreEnabled
+        && m_context.coordinator->canContinueRestore();
 }
 
 bool MembershipPurchaseControllerRestore::canRetryRestoreRegistration() const
 {
-    return m_context.current() && m_context.signedIn && m_context.platform == MembershipPlatform::ios && !m_availability.busy() && !m_context.refreshing
-        && m_availability.hasPendingRestore() && m_context.original().restoreRecoveryReason == RestoreRecoveryReason::operationNotFound
+    return m_context.current() && m_context.signedIn && m_context.platform == MembershipPlatform::ios
+        && !m_availability.busy() && !m_context.refreshing && m_availability.hasPendingRestore()
+        && m_context.original().restoreRecoveryReason == RestoreRecoveryReason::operationNotFound
         && m_context.coordinator->canRetryOriginal();
 }
 
 bool MembershipPurchaseControllerRestore::canRecoverRestoreReadAccess() const
 {
-    return m_context.current() && m_context.signedIn && m_context.platform == MembershipPlatform::ios && !m_availability.busy() && !m_context.refreshing
-        && !m_context.membershipLoading() && m_environmentProofLoader && appTransactionProofFailure(restoreReadError());
+    return m_context.current() && m_context.signedIn && m_context.platform == MembershipPlatform::ios
+        && !m_availability.busy() && !m_context.refreshing && !m_context.membershipLoading() && m_environmentProofLoader
+        && appTransactionProofFailure(restoreReadError());
 }
 
 std::exception_ptr MembershipPurchaseControllerRestore::restoreResourceReadError() const
@@ -108,8 +111,9 @@ std::optional<QString> MembershipPurchaseControllerRestore::restoreRecoveryMessa
             return membershipPurchaseErrorText(m_context.catalogError, "商品信息暂时无法读取，请重试");
         return s.message;
     }
-    if (MembershipPurchaseControllerAvailability::restoreRecord(s.record) && s.record->stage == QLatin1String(PurchaseJournalStage::kTerminal)
-        && s.phase == PurchaseFlowPhase::stopped && !s.restoreResult)
+    if (MembershipPurchaseControllerAvailability::restoreRecord(s.record)
+        && s.record->stage == QLatin1String(PurchaseJournalStage::kTerminal) && s.phase == PurchaseFlowPhase::stopped
+        && !s.restoreResult)
         return QStringLiteral("恢复请求已被拒绝，请查看最新条件");
     return std::nullopt;
 }
@@ -155,7 +159,8 @@ QCoro::Task<void> MembershipPurchaseControllerRestore::restore()
 
 QCoro::Task<void> MembershipPurchaseControllerRestore::continueRestore(QString operationId)
 {
-    if (!m_context.current() || !canContinueRestore() || !m_context.original().record || m_context.original().record->command.operationId() != operationId)
+    if (!m_context.current() || !canContinueRestore() || !m_context.original().record
+        || m_context.original().record->command.operationId() != operationId)
         co_return;
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
@@ -168,7 +173,8 @@ QCoro::Task<void> MembershipPurchaseControllerRestore::continueRestore(QString o
 
 QCoro::Task<void> MembershipPurchaseControllerRestore::retryRestoreRegistration(QString operationId)
 {
-    if (!canRetryRestoreRegistration() || !m_context.original().record || m_context.original().record->command.operationId() != operationId)
+    if (!canRetryRestoreRegistration() || !m_context.original().record
+        || m_context.original().record->command.operationId() != operationId)
         co_return;
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
@@ -197,7 +203,8 @@ QCoro::Task<void> MembershipPurchaseControllerRestore::refreshRestoreStatus()
     return rereadRestoreStatus();
 }
 
-QCoro::Task<void> MembershipPurchaseControllerRestore::rereadRestoreStatus(std::function<bool()> isCurrent, bool readOnlyOriginal)
+QCoro::Task<void> MembershipPurchaseControllerRestore::rereadRestoreStatus(
+    std::function<bool()> isCurrent, bool readOnlyOriginal)
 {
     const AliveFlag self = m_context.alive.flag();
     co_await m_original.queryOriginalWith(false, isCurrent, true, readOnlyOriginal);
@@ -214,8 +221,9 @@ QCoro::Task<void> MembershipPurchaseControllerRestore::recoverRestoreReadAccess(
         co_return;
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
-    const std::optional<QString> operationId
-        = m_context.original().record ? std::optional(m_context.original().record->command.operationId()) : std::nullopt;
+    const std::optional<QString> operationId = m_context.original().record
+        ? std::optional(m_context.original().record->command.operationId())
+        : std::nullopt;
     const auto stillCurrent = [this, self, epoch, operationId, isCurrent] {
         if (!self || !m_context.isCurrentPrivateEpoch(epoch))
             return false;

@@ -21,7 +21,8 @@ class MembershipPurchaseControllerRestore final {
 public:
     MembershipPurchaseControllerRestore(MembershipPurchaseControllerContext &context,
         const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerReads &reads,
-        MembershipPurchaseControllerOriginal &original, std::shared_ptr<AppleEnvironmentProofLoader> environmentProofLoader);
+        MembershipPurchaseControllerOriginal &original,
+        std::shared_ptr<AppleEnvironmentProofLoader> environmentProofLoader);
 
     [[nodiscard]] bool canRestore() const;
     [[nodiscard]] bool canContinueRestore() const;

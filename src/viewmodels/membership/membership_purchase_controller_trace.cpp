@@ -54,10 +54,10 @@ QString checkoutErrorTypeName(const std::type_info &type)
     return name;
 }
 
-
 } // namespace
 
-QString membershipCheckoutStageLine(const PurchaseCoordinatorState &original, const QString &stage, const std::exception_ptr &error)
+QString membershipCheckoutStageLine(
+    const PurchaseCoordinatorState &original, const QString &stage, const std::exception_ptr &error)
 {
     QString line = QStringLiteral("[MembershipPurchase] stage=") + stage + QStringLiteral(" phase=")
         + checkoutPhaseName(original.phase);
@@ -81,7 +81,8 @@ QString membershipCheckoutStageLine(const PurchaseCoordinatorState &original, co
     return line;
 }
 
-void traceMembershipCheckoutStage(const PurchaseCoordinatorState &original, const QString &stage, const std::exception_ptr &error)
+void traceMembershipCheckoutStage(
+    const PurchaseCoordinatorState &original, const QString &stage, const std::exception_ptr &error)
 {
     qDebug().noquote() << membershipCheckoutStageLine(original, stage, error);
 }
