@@ -1,260 +1,559 @@
-// The purchase controller's construction, session checks, reaction to the coordinator and end.
+// The purchase controller's construction, reaction to the coordinator and the store, end, and the answers it gives
+// for its collaborators.
 #include "viewmodels/membership/membership_purchase_controller.h"
 
-#include "api/client/api_exception.h"
-#include "api/membership/membership_purchase_repository.h"
+#include "async/fire_and_forget.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "stores/membership/current_user_membership_store.h"
 #include "utils/clock.h"
-#include "utils/clock_timer.h"
+#include "viewmodels/membership/membership_purchase_controller_actions.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_checkout.h"
+#include "viewmodels/membership/membership_purchase_controller_observation.h"
+#include "viewmodels/membership/membership_purchase_controller_original.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
+#include "viewmodels/membership/membership_purchase_controller_restore.h"
 #include "viewmodels/membership/membership_transaction_sync.h"
 
 #include <QGuiApplication>
+#include <QPointer>
+
+namespace {
+
+void ignoreTransitionRefreshFailure(std::exception_ptr) { }
+
+std::unique_ptr<MembershipPurchaseControllerContext> purchaseControllerContext(
+    MembershipPurchaseController::Dependencies &dependencies, Clock &clock, const MembershipPurchaseController *holder)
+{
+    auto context = std::make_unique<MembershipPurchaseControllerContext>();
+    context->clock = &clock;
+    context->holder = holder;
+    context->repository = std::move(dependencies.repository);
+    context->coordinator = std::move(dependencies.coordinator);
+    context->platform = dependencies.platform;
+    context->signedIn = dependencies.signedIn;
+    context->scope = std::move(dependencies.scope);
+    context->currentScope = std::move(dependencies.currentScope);
+    context->purchaseEnabled = std::move(dependencies.purchaseEnabled);
+    context->store = std::move(dependencies.membershipStore);
+    context->readableLegalVersions = std::move(dependencies.readableLegalVersions);
+    context->selectedChannel
+        = context->platform == MembershipPlatform::ios ? PaymentChannel::appleIap : PaymentChannel::wechatApp;
+    return context;
+}
+
+} // namespace
 
 MembershipPurchaseController::MembershipPurchaseController(Dependencies dependencies, Clock &clock)
     : StateHolder<quint64>(0)
-    , m_clock(&clock)
-    , m_repository(std::move(dependencies.repository))
-    , m_coordinator(std::move(dependencies.coordinator))
-    , m_platform(dependencies.platform)
-    , m_signedIn(dependencies.signedIn)
-    , m_scope(std::move(dependencies.scope))
-    , m_currentScope(std::move(dependencies.currentScope))
-    , m_newOperationId(std::move(dependencies.newOperationId))
-    , m_onMembershipChanged(std::move(dependencies.onMembershipChanged))
-    , m_purchaseEnabled(std::move(dependencies.purchaseEnabled))
-    , m_store(std::move(dependencies.membershipStore))
-    , m_preflight(std::move(dependencies.preflight))
-    , m_readableLegalVersions(std::move(dependencies.readableLegalVersions))
-    , m_selectedChannel(m_platform == MembershipPlatform::ios ? PaymentChannel::appleIap : PaymentChannel::wechatApp)
-    , m_environmentProofLoader(std::move(dependencies.environmentProofLoader))
+    , m_context(purchaseControllerContext(dependencies, clock, this))
 {
-    if (m_store) {
+    MembershipPurchaseControllerContext &context = *m_context;
+    m_availability = std::make_unique<MembershipPurchaseControllerAvailability>(context);
+    m_observation = std::make_unique<MembershipPurchaseControllerObservation>(
+        context, [this] { setState(state() + 1); },
+        [this] { fireAndForget(m_reads->refresh(), &ignoreTransitionRefreshFailure); });
+    m_reads = std::make_unique<MembershipPurchaseControllerReads>(
+        context, *m_availability, *m_observation, std::move(dependencies.onMembershipChanged));
+    m_checkout = std::make_unique<MembershipPurchaseControllerCheckout>(
+        context, *m_availability, *m_reads, std::move(dependencies.preflight));
+    m_original
+        = std::make_unique<MembershipPurchaseControllerOriginal>(context, *m_availability, *m_reads, *m_checkout);
+    m_actions = std::make_unique<MembershipPurchaseControllerActions>(context, *m_availability, *m_observation,
+        *m_reads, *m_checkout, *m_original, std::move(dependencies.newOperationId));
+    m_restore = std::make_unique<MembershipPurchaseControllerRestore>(
+        context, *m_availability, *m_reads, *m_original, std::move(dependencies.environmentProofLoader));
+    context.publishChange = [this] { changed(); };
+
+    if (context.store) {
         const QPointer<MembershipPurchaseController> self(this);
-        m_transactionSync = std::make_unique<MembershipTransactionSync>(
-            [self] { return self && self->current(); },
-            [self](QString orderId, std::function<bool()> isCurrent) -> QCoro::Task<bool> {
-                if (!self)
-                    return []() -> QCoro::Task<bool> { co_return true; }();
-                return self->syncOriginalRead(std::move(orderId), std::move(isCurrent));
-            },
-            clock, kTransactionSyncWindow, MembershipTransactionSync::defaultBackoff());
+        context.transactionSync
+            = std::make_unique<MembershipTransactionSync>([self] { return self && self->m_context->current(); },
+                [self](QString orderId, std::function<bool()> isCurrent) -> QCoro::Task<bool> {
+                    if (!self)
+                        return []() -> QCoro::Task<bool> { co_return true; }();
+                    return self->m_original->syncOriginalRead(std::move(orderId), std::move(isCurrent));
+                },
+                clock, kTransactionSyncWindow, MembershipTransactionSync::defaultBackoff());
         if (qGuiApp) {
             AppForeground &foreground = AppForeground::instance();
             m_resumed = connect(&foreground, &AppForeground::resumed, this, [this] { didChangeAppLifecycleState(true); });
             m_wentToBackground
                 = connect(&foreground, &AppForeground::wentToBackground, this, [this] { didChangeAppLifecycleState(false); });
-            m_transactionSync->setForeground(foreground.isInForeground());
+            context.transactionSync->setForeground(foreground.isInForeground());
         }
     }
-    m_seenPrivateEpoch = privateEpoch();
-    m_coordinatorListener
-        = connect(m_coordinator.get(), &StateHolderBase::stateChanged, this, &MembershipPurchaseController::coordinatorChanged);
-    if (m_store)
+    m_seenPrivateEpoch = context.privateEpoch();
+    m_coordinatorListener = connect(context.coordinator.get(), &StateHolderBase::stateChanged, this,
+        &MembershipPurchaseController::coordinatorChanged);
+    if (context.store)
         m_storeListener = connect(
-            m_store.get(), &StateHolderBase::stateChanged, this, &MembershipPurchaseController::sharedMembershipChanged);
+            context.store.get(), &StateHolderBase::stateChanged, this, [this] { m_reads->sharedMembershipChanged(); });
 }
 
 MembershipPurchaseController::~MembershipPurchaseController()
 {
     dispose();
+    // Nothing the collaborators still wait for may resume into them while they end.
+    m_context->alive.renew();
 }
 
 QCoro::Task<void> MembershipPurchaseController::initializeOriginal()
 {
-    if (current() && m_signedIn)
-        return recoverOriginal();
+    if (m_context->current() && m_context->signedIn)
+        return m_reads->recoverOriginal();
     return []() -> QCoro::Task<void> { co_return; }();
 }
 
 void MembershipPurchaseController::didChangeAppLifecycleState(bool resumed)
 {
-    if (m_transactionSync)
-        m_transactionSync->setForeground(resumed);
+    if (m_context->transactionSync)
+        m_context->transactionSync->setForeground(resumed);
 }
 
 void MembershipPurchaseController::dispose()
 {
-    if (m_disposed)
+    if (m_context->disposed)
         return;
-    m_disposed = true;
-    stopMembershipObservation();
-    if (m_countdownTimer)
-        m_countdownTimer->stop();
+    m_context->disposed = true;
+    m_observation->stopMembershipObservation();
+    m_observation->stopCountdown();
     QObject::disconnect(m_storeListener);
-    if (m_transactionSync) {
+    if (m_context->transactionSync) {
         QObject::disconnect(m_resumed);
         QObject::disconnect(m_wentToBackground);
-        m_transactionSync->dispose();
+        m_context->transactionSync->dispose();
     }
     QObject::disconnect(m_coordinatorListener);
-    m_coordinator->dispose();
+    m_context->coordinator->dispose();
 }
 
-bool MembershipPurchaseController::current() const
+void MembershipPurchaseController::notifyPurchaseSwitchChanged()
 {
-    return !m_disposed && m_currentScope && m_currentScope() == m_scope;
-}
-
-qint64 MembershipPurchaseController::privateEpoch() const
-{
-    return original().privateEpoch;
-}
-
-bool MembershipPurchaseController::isCurrentPrivateEpoch(qint64 epoch) const
-{
-    return current() && epoch == privateEpoch();
+    changed();
 }
 
 void MembershipPurchaseController::changed()
 {
-    if (!current())
+    if (!m_context->current())
         return;
-    schedulePaymentCountdown();
+    m_observation->schedulePaymentCountdown();
     setState(state() + 1);
 }
 
 void MembershipPurchaseController::coordinatorChanged()
 {
-    if (privateEpoch() != m_seenPrivateEpoch) {
-        m_seenPrivateEpoch = privateEpoch();
-        forgetPurchaseState();
+    if (m_context->privateEpoch() != m_seenPrivateEpoch) {
+        m_seenPrivateEpoch = m_context->privateEpoch();
+        m_context->forgetPurchaseState();
     }
-    clearResolvedPurchaseActionMessage();
+    m_actions->clearResolvedPurchaseActionMessage();
     changed();
-    startOriginalSync();
+    m_original->startOriginalSync();
 }
 
-void MembershipPurchaseController::forgetPurchaseState()
+// Reads.
+
+QCoro::Task<void> MembershipPurchaseController::refresh()
 {
-    m_originalSyncPending = false;
-    m_purchaseMessage.reset();
-    m_restoreAccessError = nullptr;
-    m_restoreAccessOperationId.reset();
-    m_actionMessage.reset();
-    m_actionOperationId.reset();
-    m_quote.reset();
-    m_agreementsAccepted = false;
-    ++m_confirmationGeneration;
-    m_checkoutConfirmation.reset();
-    ++m_readGeneration;
-    clearPurchaseMembership();
-    m_membershipVerified = false;
-    setMembershipAbsent();
-    setMembershipVerified(false);
-    if (m_store && !m_store->readDenied())
-        m_store->deny(std::make_exception_ptr(ApiException(ApiExceptionType::business,
-            QStringLiteral("当前账号无法读取会员与原购买记录，请重新核对账号与访问权限"))));
+    return m_reads->refresh();
 }
 
-std::shared_ptr<const MembershipStatus> MembershipPurchaseController::membership() const
+QCoro::Task<void> MembershipPurchaseController::refreshForDisplay()
 {
-    if (m_store)
-        return m_store->membership().value();
-    return m_membership;
+    return m_reads->refreshForDisplay();
 }
 
-bool MembershipPurchaseController::membershipVerified() const
+QCoro::Task<void> MembershipPurchaseController::refreshForPurchase()
 {
-    if (m_store)
-        return m_store->membership().valid();
-    return m_membershipVerified;
+    return m_reads->refreshForPurchase();
 }
 
-void MembershipPurchaseController::setMembershipAbsent()
+QCoro::Task<void> MembershipPurchaseController::refreshAfterTransaction()
 {
-    if (m_store)
-        m_store->membership().dropValueQuietly();
-    else
-        m_membership.reset();
+    return m_original->refreshAfterTransaction();
 }
 
-void MembershipPurchaseController::setMembershipVerified(bool verified)
+QCoro::Task<void> MembershipPurchaseController::queryOriginal()
 {
-    m_membershipVerified = verified;
-    // The store's flag is only ever cleared from here; clearing a cleared flag would only notify again.
-    if (m_store && !verified && m_store->membership().valid())
-        m_store->membership().markStale();
+    return m_original->queryOriginal();
 }
 
-bool MembershipPurchaseController::membershipLoading() const
+void MembershipPurchaseController::updateReadablePurchaseLegalVersions(const MembershipTextMap &versions)
 {
-    return m_membershipReadRunning || (m_store && m_store->membership().reading());
+    m_original->updateReadablePurchaseLegalVersions(versions);
 }
 
-std::exception_ptr MembershipPurchaseController::membershipReadError() const
+quint64 MembershipPurchaseController::startMembershipObservation(std::function<bool()> isVisible)
 {
-    if (m_store && m_store->membership().error())
-        return m_store->membership().error();
-    return m_membershipError;
+    return m_observation->startMembershipObservation(std::move(isVisible));
 }
 
-bool MembershipPurchaseController::purchaseMembershipVerified() const
+void MembershipPurchaseController::stopMembershipObservation(std::optional<quint64> token)
 {
-    return current() && m_purchaseMembershipVerified;
+    m_observation->stopMembershipObservation(token);
 }
 
 bool MembershipPurchaseController::ownsOrderDisplay(const QString &orderId) const
 {
-    const std::optional<PurchaseJournalRecord> &record = original().record;
-    return !record || record->orderId == orderId;
+    return m_context->ownsOrderDisplay(orderId);
 }
 
-// What the coordinator offers through one call each.
-
-void MembershipPurchaseController::hidePrivateState()
+std::shared_ptr<const MembershipStatus> MembershipPurchaseController::membership() const
 {
-    m_coordinator->hidePrivateState();
-    forgetPurchaseState();
+    return m_context->currentMembership();
 }
 
-bool MembershipPurchaseController::hasConfirmedPurchaseDelivery() const
+bool MembershipPurchaseController::membershipVerified() const
 {
-    return m_coordinator->hasConfirmedPurchaseDelivery();
+    return m_context->currentMembershipVerified();
 }
 
-bool MembershipPurchaseController::hasKnownCancellation() const
+bool MembershipPurchaseController::membershipLoading() const
 {
-    return m_coordinator->hasKnownCancellation();
+    return m_context->membershipLoading();
 }
 
-bool MembershipPurchaseController::hasLaunchAuthorization() const
+std::exception_ptr MembershipPurchaseController::membershipReadError() const
 {
-    return m_coordinator->hasLaunchAuthorization();
+    return m_context->membershipReadError();
 }
 
-bool MembershipPurchaseController::hasApplePendingRequest() const
+bool MembershipPurchaseController::purchaseMembershipVerified() const
 {
-    return m_coordinator->hasApplePendingRequest();
+    return m_context->purchaseMembershipVerifiedNow();
 }
 
-bool MembershipPurchaseController::hasUnconfirmedPurchaseDelivery() const
+// Availability: computed by its collaborator.
+
+std::optional<MembershipPlan> MembershipPurchaseController::selectedPlan() const
 {
-    return m_coordinator->hasUnconfirmedPurchaseDelivery();
+    return m_availability->selectedPlan();
 }
 
-bool MembershipPurchaseController::hasUnmatchedPurchaseDelivery() const
+std::optional<QString> MembershipPurchaseController::purchaseEntryUnavailableReason() const
 {
-    return m_coordinator->hasUnmatchedPurchaseDelivery();
+    return m_availability->purchaseEntryUnavailableReason();
 }
 
-bool MembershipPurchaseController::coordinatorCanRetryOriginal() const
+std::optional<QString> MembershipPurchaseController::purchaseTermsUnavailableReason() const
 {
-    return m_coordinator->canRetryOriginal();
+    return m_availability->purchaseTermsUnavailableReason();
 }
 
-bool MembershipPurchaseController::coordinatorCanAdoptOriginalOrder(const MembershipPurchaseOrder &order) const
+std::optional<QString> MembershipPurchaseController::purchaseUnavailableReason() const
 {
-    return m_coordinator->canAdoptOriginalOrder(order);
+    return m_availability->purchaseUnavailableReason();
 }
 
-QString membershipTransitionKey(const MembershipStatus &membership)
+bool MembershipPurchaseController::busy() const
 {
-    return membership.entitlementRevision + QLatin1Char('|') + membership.serverTime.toIsoUtc() + QLatin1Char('|')
-        + (membership.nextTransitionAt ? membership.nextTransitionAt->toIsoUtc() : QStringLiteral("null"));
+    return m_availability->busy();
 }
 
-bool MembershipPurchaseController::orderObservationVisible() const
+bool MembershipPurchaseController::hasPendingOperation() const
 {
-    return m_coordinator->orderObservationVisible();
+    return m_availability->hasPendingOperation();
+}
+
+bool MembershipPurchaseController::hasReadablePurchaseTerms() const
+{
+    return m_availability->hasReadablePurchaseTerms();
+}
+
+bool MembershipPurchaseController::canSelectChannel(PaymentChannel channel) const
+{
+    return m_availability->canSelectChannel(channel);
+}
+
+bool MembershipPurchaseController::canOpenCheckout() const
+{
+    return m_availability->canOpenCheckout();
+}
+
+bool MembershipPurchaseController::canCheckPurchase() const
+{
+    return m_availability->canCheckPurchase();
+}
+
+bool MembershipPurchaseController::canPurchase() const
+{
+    return m_availability->canPurchase();
+}
+
+bool MembershipPurchaseController::originalPaymentWindowExpired() const
+{
+    return m_availability->originalPaymentWindowExpired();
+}
+
+bool MembershipPurchaseController::hasPendingApplePurchase() const
+{
+    return m_availability->hasPendingApplePurchase();
+}
+
+bool MembershipPurchaseController::cancellationNeedsSynchronization() const
+{
+    return m_availability->cancellationNeedsSynchronization();
+}
+
+bool MembershipPurchaseController::canRetryOriginal() const
+{
+    return m_availability->canRetryOriginal();
+}
+
+bool MembershipPurchaseController::canStartNewPurchaseAfterClosed() const
+{
+    return m_availability->canStartNewPurchaseAfterClosed();
+}
+
+bool MembershipPurchaseController::canReviewOriginal() const
+{
+    return m_availability->canReviewOriginal();
+}
+
+bool MembershipPurchaseController::canContinueOriginal() const
+{
+    return m_availability->canContinueOriginal();
+}
+
+bool MembershipPurchaseController::canCheckPaymentResult() const
+{
+    return m_availability->canCheckPaymentResult();
+}
+
+bool MembershipPurchaseController::purchaseAssociationUnconfirmed() const
+{
+    return m_availability->purchaseAssociationUnconfirmed();
+}
+
+bool MembershipPurchaseController::purchaseAssociationRejected() const
+{
+    return m_availability->purchaseAssociationRejected();
+}
+
+bool MembershipPurchaseController::purchaseRecordNeedsReview() const
+{
+    return m_availability->purchaseRecordNeedsReview();
+}
+
+bool MembershipPurchaseController::hasConfirmedActivePurchase() const
+{
+    return m_availability->hasConfirmedActivePurchase();
+}
+
+bool MembershipPurchaseController::hasPendingRestore() const
+{
+    return m_availability->hasPendingRestore();
+}
+
+bool MembershipPurchaseController::canAdoptOriginalOrder(const MembershipPurchaseOrder &order) const
+{
+    return m_availability->canAdoptOriginalOrder(order);
+}
+
+std::optional<MembershipOrderState> MembershipPurchaseController::purchaseState() const
+{
+    return m_availability->purchaseState();
+}
+
+std::optional<std::chrono::milliseconds> MembershipPurchaseController::originalPaymentRemaining() const
+{
+    return m_availability->originalPaymentRemaining();
+}
+
+std::optional<QString> MembershipPurchaseController::message() const
+{
+    return m_availability->message();
+}
+
+std::optional<QString> MembershipPurchaseController::membershipCenterMessage() const
+{
+    return m_availability->membershipCenterMessage();
+}
+
+std::optional<QString> MembershipPurchaseController::purchaseReadErrorMessage() const
+{
+    return m_availability->purchaseReadErrorMessage();
+}
+
+// Checkout.
+
+void MembershipPurchaseController::selectPlan(const QString &code)
+{
+    m_checkout->selectPlan(code);
+}
+
+void MembershipPurchaseController::setAgreements(bool accepted)
+{
+    m_checkout->setAgreements(accepted);
+}
+
+std::shared_ptr<MembershipCheckoutConfirmation> MembershipPurchaseController::captureCheckoutConfirmation(
+    const QString &displayCatalogRevision, const MembershipMoney &displayPrice)
+{
+    return m_checkout->captureCheckoutConfirmation(displayCatalogRevision, displayPrice);
+}
+
+void MembershipPurchaseController::releaseCheckoutConfirmation(
+    const std::shared_ptr<MembershipCheckoutConfirmation> &confirmation)
+{
+    m_checkout->releaseCheckoutConfirmation(confirmation);
+}
+
+bool MembershipPurchaseController::isCheckoutConfirmationCurrent(
+    const std::shared_ptr<MembershipCheckoutConfirmation> &confirmation) const
+{
+    return m_checkout->isCheckoutConfirmationCurrent(confirmation);
+}
+
+void MembershipPurchaseController::invalidateDisplayConfirmation()
+{
+    m_checkout->invalidateDisplayConfirmation();
+}
+
+QCoro::Task<void> MembershipPurchaseController::checkPurchase()
+{
+    return m_checkout->checkPurchase();
+}
+
+QCoro::Task<void> MembershipPurchaseController::prepareConfirmedCheckout(
+    std::shared_ptr<MembershipCheckoutConfirmation> confirmation, std::function<bool()> isCurrent)
+{
+    return m_checkout->prepareConfirmedCheckout(std::move(confirmation), std::move(isCurrent));
+}
+
+void MembershipPurchaseController::traceCheckoutStage(const QString &stage, const std::exception_ptr &error) const
+{
+    traceMembershipCheckoutStage(m_context->original(), stage, error);
+}
+
+QString MembershipPurchaseController::checkoutStageLine(const QString &stage, const std::exception_ptr &error) const
+{
+    return membershipCheckoutStageLine(m_context->original(), stage, error);
+}
+
+// Purchase, continuation and order actions.
+
+QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseController::purchase(std::function<bool()> isCurrent)
+{
+    return m_actions->purchase(std::move(isCurrent));
+}
+
+QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseController::continueOriginal(
+    std::function<bool()> isCurrent)
+{
+    return m_actions->continueOriginal(std::move(isCurrent));
+}
+
+QCoro::Task<void> MembershipPurchaseController::retryOriginal()
+{
+    return m_actions->retryOriginal();
+}
+
+QCoro::Task<void> MembershipPurchaseController::checkPaymentResult()
+{
+    return m_actions->checkPaymentResult();
+}
+
+QCoro::Task<bool> MembershipPurchaseController::prepareRepurchase()
+{
+    return m_actions->prepareRepurchase();
+}
+
+QCoro::Task<bool> MembershipPurchaseController::adoptOriginalOrder(MembershipPurchaseOrder order)
+{
+    return m_actions->adoptOriginalOrder(std::move(order));
+}
+
+QCoro::Task<void> MembershipPurchaseController::refreshOrder(QString orderId)
+{
+    return m_actions->refreshOrder(std::move(orderId));
+}
+
+QCoro::Task<void> MembershipPurchaseController::reconcileOrder(QString orderId)
+{
+    return m_actions->reconcileOrder(std::move(orderId));
+}
+
+std::optional<quint64> MembershipPurchaseController::startObserving(
+    const QString &orderId, std::function<bool()> isVisible)
+{
+    return m_actions->startObserving(orderId, std::move(isVisible));
+}
+
+void MembershipPurchaseController::stopObserving(std::optional<quint64> token)
+{
+    m_actions->stopObserving(token);
+}
+
+Json MembershipPurchaseController::purchasePayload(const PurchaseQuote &quote) const
+{
+    return m_actions->purchasePayload(quote);
+}
+
+// Restore.
+
+bool MembershipPurchaseController::canRestore() const
+{
+    return m_restore->canRestore();
+}
+
+bool MembershipPurchaseController::canContinueRestore() const
+{
+    return m_restore->canContinueRestore();
+}
+
+bool MembershipPurchaseController::canRetryRestoreRegistration() const
+{
+    return m_restore->canRetryRestoreRegistration();
+}
+
+bool MembershipPurchaseController::canRecoverRestoreReadAccess() const
+{
+    return m_restore->canRecoverRestoreReadAccess();
+}
+
+std::exception_ptr MembershipPurchaseController::restoreReadError() const
+{
+    return m_restore->restoreReadError();
+}
+
+std::optional<QString> MembershipPurchaseController::restoreReadErrorMessage() const
+{
+    return m_restore->restoreReadErrorMessage();
+}
+
+std::optional<QString> MembershipPurchaseController::restoreRecoveryMessage() const
+{
+    return m_restore->restoreRecoveryMessage();
+}
+
+std::optional<QString> MembershipPurchaseController::restoreResultMessage() const
+{
+    return m_restore->restoreResultMessage();
+}
+
+QCoro::Task<void> MembershipPurchaseController::restore()
+{
+    return m_restore->restore();
+}
+
+QCoro::Task<void> MembershipPurchaseController::continueRestore(QString operationId)
+{
+    return m_restore->continueRestore(std::move(operationId));
+}
+
+QCoro::Task<void> MembershipPurchaseController::retryRestoreRegistration(QString operationId)
+{
+    return m_restore->retryRestoreRegistration(std::move(operationId));
+}
+
+QCoro::Task<void> MembershipPurchaseController::refreshRestoreStatus()
+{
+    return m_restore->refreshRestoreStatus();
+}
+
+QCoro::Task<void> MembershipPurchaseController::recoverRestoreReadAccess(std::function<bool()> isCurrent)
+{
+    return m_restore->recoverRestoreReadAccess(std::move(isCurrent));
 }

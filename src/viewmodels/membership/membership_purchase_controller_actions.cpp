@@ -1,12 +1,16 @@
 // The purchase controller's actions that send or resolve a purchase: the new purchase with its command, the
 // continuation of the original order, the action message and when it clears itself, retry and result check, the
-// new purchase after a closed unpaid order, adoption, re-reading and reconciling one order, and order observation.
-#include "viewmodels/membership/membership_purchase_controller.h"
+// new purchase after a closed unpaid order, adoption, re-reading and reconciling one order, order observation and
+// the platform's subscription management.
+#include "viewmodels/membership/membership_purchase_controller_actions.h"
 
 #include "api/membership/membership_access_denial.h"
 #include "api/membership/membership_purchase_repository.h"
-
-#include <QPointer>
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_checkout.h"
+#include "viewmodels/membership/membership_purchase_controller_observation.h"
+#include "viewmodels/membership/membership_purchase_controller_original.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 namespace {
 
@@ -20,165 +24,189 @@ Json actionLegalVersions(const MembershipTextMap &versions)
 
 } // namespace
 
-Json MembershipPurchaseController::purchasePayload(const PurchaseQuote &quote) const
+MembershipPurchaseControllerActions::MembershipPurchaseControllerActions(MembershipPurchaseControllerContext &context,
+    const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerObservation &observation,
+    MembershipPurchaseControllerReads &reads, MembershipPurchaseControllerCheckout &checkout,
+    MembershipPurchaseControllerOriginal &original, std::function<QString()> newOperationId)
+    : m_context(context)
+    , m_availability(availability)
+    , m_observation(observation)
+    , m_reads(reads)
+    , m_checkout(checkout)
+    , m_original(original)
+    , m_newOperationId(std::move(newOperationId))
+{
+}
+
+Json MembershipPurchaseControllerActions::purchasePayload(const PurchaseQuote &quote) const
 {
     Json payload { { "quote_id", quote.quoteId.toStdString() }, { "product_id", quote.productId.toStdString() },
         { "channel", MembershipPurchaseWire::channelWire(quote.channel).toStdString() }, { "catalog_revision", quote.catalogRevision.toStdString() },
         { "legal_versions", actionLegalVersions(quote.legalVersions) } };
-    if (m_platform == MembershipPlatform::ios && m_catalog && m_catalog->purchaseIntentPolicy == QLatin1String(kFixedWindowIntentPolicy)
-        && m_catalog->transactionLinkSupported)
+    if (m_context.platform == MembershipPlatform::ios && m_context.catalog
+        && m_context.catalog->purchaseIntentPolicy == QLatin1String(kFixedWindowIntentPolicy)
+        && m_context.catalog->transactionLinkSupported)
         payload["intent_policy"] = kFixedWindowIntentPolicy;
     return payload;
 }
 
-MembershipPurchaseActionResult MembershipPurchaseController::purchaseNotStarted(std::optional<QString> message)
+MembershipPurchaseActionResult MembershipPurchaseControllerActions::purchaseNotStarted(std::optional<QString> message)
 {
-    if (current() && message) {
-        m_actionMessage = message;
-        m_actionOperationId.reset();
-        changed();
+    if (m_context.current() && message) {
+        m_context.actionMessage = message;
+        m_context.actionOperationId.reset();
+        m_context.changed();
     }
-    return MembershipPurchaseActionResult { false, current() ? message : std::nullopt, std::nullopt };
+    return MembershipPurchaseActionResult { false, m_context.current() ? message : std::nullopt, std::nullopt };
 }
 
-MembershipPurchaseActionResult MembershipPurchaseController::interruptedPurchaseAction() const
+MembershipPurchaseActionResult MembershipPurchaseControllerActions::interruptedPurchaseAction() const
 {
-    return MembershipPurchaseActionResult { false, current() ? message() : std::nullopt, std::nullopt };
+    return MembershipPurchaseActionResult { false, m_context.current() ? m_availability.message() : std::nullopt,
+        std::nullopt };
 }
 
-MembershipPurchaseActionResult MembershipPurchaseController::purchaseActionResult(const QString &operationId) const
+MembershipPurchaseActionResult MembershipPurchaseControllerActions::purchaseActionResult(
+    const QString &operationId) const
 {
-    const PurchaseCoordinatorState &s = original();
+    const PurchaseCoordinatorState &s = m_context.original();
     const bool ours = s.record && s.record->command.operationId() == operationId;
     MembershipPurchaseActionResult result;
     result.started = ours
         && (s.record->unresolved() || s.phase == PurchaseFlowPhase::delivered
             || s.phase == PurchaseFlowPhase::awaitingVerification);
-    result.message = current() ? message() : std::nullopt;
+    result.message = m_context.current() ? m_availability.message() : std::nullopt;
     if (ours)
-        result.attemptOutcome = m_coordinator->lastAttemptOutcome();
+        result.attemptOutcome = m_context.coordinator->lastAttemptOutcome();
     return result;
 }
 
-QCoro::Task<std::optional<MembershipPurchaseActionResult>> MembershipPurchaseController::preparePurchaseAction(
+QCoro::Task<std::optional<MembershipPurchaseActionResult>> MembershipPurchaseControllerActions::preparePurchaseAction(
     qint64 epoch, const std::function<bool()> &isCurrent, const char *viewChanged)
 {
-    if (!current() || busy() || m_refreshing)
+    if (!m_context.current() || m_availability.busy() || m_context.refreshing)
         co_return purchaseNotStarted();
-    const QPointer<MembershipPurchaseController> self(this);
-    m_actionMessage.reset();
-    const bool prepared = co_await prepareNewPurchase();
+    const AliveFlag self = m_context.alive.flag();
+    m_context.actionMessage.reset();
+    const bool prepared = co_await m_checkout.prepareNewPurchase();
     if (!self)
         co_return MembershipPurchaseActionResult {};
-    if (!isCurrentPrivateEpoch(epoch))
+    if (!m_context.isCurrentPrivateEpoch(epoch))
         co_return interruptedPurchaseAction();
     if (!prepared)
-        co_return purchaseNotStarted(m_purchaseMessage);
-    (void)co_await readPurchaseMembership();
+        co_return purchaseNotStarted(m_context.purchaseMessage);
+    (void)co_await m_reads.readPurchaseMembership();
     if (!self)
         co_return MembershipPurchaseActionResult {};
-    if (!isCurrentPrivateEpoch(epoch))
+    if (!m_context.isCurrentPrivateEpoch(epoch))
         co_return interruptedPurchaseAction();
     if (!isCurrent || !isCurrent())
         co_return purchaseNotStarted(QString::fromUtf8(viewChanged));
     co_return std::nullopt;
 }
 
-QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseController::purchase(std::function<bool()> isCurrent)
+QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions::purchase(
+    std::function<bool()> isCurrent)
 {
-    const QPointer<MembershipPurchaseController> self(this);
-    const qint64 epoch = privateEpoch();
+    const AliveFlag self = m_context.alive.flag();
+    const qint64 epoch = m_context.privateEpoch();
     if (std::optional<MembershipPurchaseActionResult> stopped
         = co_await preparePurchaseAction(epoch, isCurrent, "展示价格已变化或尚未核实，请重新核对价格并确认"))
         co_return *stopped;
     if (!self)
         co_return MembershipPurchaseActionResult {};
-    if (!current() || !canPurchase())
-        co_return purchaseNotStarted(purchaseUnavailableReason());
+    if (!m_context.current() || !m_availability.canPurchase())
+        co_return purchaseNotStarted(m_availability.purchaseUnavailableReason());
     const QString operationId = m_newOperationId();
-    m_purchaseDisplayEnvironment = m_purchaseMembership->displayEnvironment;
-    m_purchaseOperationId = operationId;
-    co_await m_coordinator->purchase(PurchaseCommand(operationId, purchasePayload(*m_quote)));
+    m_context.purchaseDisplayEnvironment = m_context.purchaseMembership->displayEnvironment;
+    m_context.purchaseOperationId = operationId;
+    co_await m_context.coordinator->purchase(PurchaseCommand(operationId, purchasePayload(*m_context.quote)));
     if (!self)
         co_return MembershipPurchaseActionResult {};
-    if (isCurrentPrivateEpoch(epoch) && canReviewOriginal() && m_agreementsAccepted) {
+    if (m_context.isCurrentPrivateEpoch(epoch) && m_availability.canReviewOriginal() && m_context.agreementsAccepted) {
         if (!isCurrent())
             co_return purchaseNotStarted(QStringLiteral("购买确认已变化，本次未发起支付，请核对已有原单"));
-        co_await m_coordinator->continueOriginal(isCurrent);
+        co_await m_context.coordinator->continueOriginal(isCurrent);
         if (!self)
             co_return MembershipPurchaseActionResult {};
     }
     co_return co_await finishPurchaseAction(operationId, epoch);
 }
 
-QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseController::continueOriginal(std::function<bool()> isCurrent)
+QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions::continueOriginal(
+    std::function<bool()> isCurrent)
 {
-    const QPointer<MembershipPurchaseController> self(this);
-    const qint64 epoch = privateEpoch();
+    const AliveFlag self = m_context.alive.flag();
+    const qint64 epoch = m_context.privateEpoch();
     if (std::optional<MembershipPurchaseActionResult> stopped
         = co_await preparePurchaseAction(epoch, isCurrent, "原购买展示价格已变化或尚未核实，请重新核对原单"))
         co_return *stopped;
     if (!self)
         co_return MembershipPurchaseActionResult {};
-    if (!current() || !canReviewOriginal() || !m_agreementsAccepted || !original().record)
-        co_return purchaseNotStarted(
-            purchaseTermsUnavailableReason().value_or(QStringLiteral("原购买确认信息已变化，请核对原单后重试")));
-    const QString operationId = original().record->command.operationId();
-    m_purchaseDisplayEnvironment = m_purchaseMembership ? m_purchaseMembership->displayEnvironment : std::nullopt;
-    m_purchaseOperationId = operationId;
-    co_await m_coordinator->continueOriginal(isCurrent);
+    if (!m_context.current() || !m_availability.canReviewOriginal() || !m_context.agreementsAccepted
+        || !m_context.original().record)
+        co_return purchaseNotStarted(m_availability.purchaseTermsUnavailableReason().value_or(
+            QStringLiteral("原购买确认信息已变化，请核对原单后重试")));
+    const QString operationId = m_context.original().record->command.operationId();
+    m_context.purchaseDisplayEnvironment
+        = m_context.purchaseMembership ? m_context.purchaseMembership->displayEnvironment : std::nullopt;
+    m_context.purchaseOperationId = operationId;
+    co_await m_context.coordinator->continueOriginal(isCurrent);
     if (!self)
         co_return MembershipPurchaseActionResult {};
     co_return co_await finishPurchaseAction(operationId, epoch);
 }
 
-void MembershipPurchaseController::keepPurchaseActionMessage(const std::optional<QString> &kept, const QString &operationId, bool unknown)
+void MembershipPurchaseControllerActions::keepPurchaseActionMessage(
+    const std::optional<QString> &kept, const QString &operationId, bool unknown)
 {
-    m_actionMessage = kept;
-    m_actionOperationId = unknown ? std::optional(operationId) : std::nullopt;
+    m_context.actionMessage = kept;
+    m_context.actionOperationId = unknown ? std::optional(operationId) : std::nullopt;
 }
 
-QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseController::finishPurchaseAction(QString operationId, qint64 epoch)
+QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions::finishPurchaseAction(
+    QString operationId, qint64 epoch)
 {
-    if (!isCurrentPrivateEpoch(epoch))
+    if (!m_context.isCurrentPrivateEpoch(epoch))
         co_return interruptedPurchaseAction();
-    const QPointer<MembershipPurchaseController> self(this);
-    const std::optional<QString> kept = original().message;
-    const bool unknown = original().pendingOperationId == operationId;
-    if (current()) {
+    const AliveFlag self = m_context.alive.flag();
+    const std::optional<QString> kept = m_context.original().message;
+    const bool unknown = m_context.original().pendingOperationId == operationId;
+    if (m_context.current()) {
         keepPurchaseActionMessage(kept, operationId, unknown);
         // The follow-up reads only bring the screen up to date; their failures stay with the coordinator and the
         // read errors the screen shows.
         try {
-            co_await recoverOriginal();
-            if (self && current())
-                co_await refreshAfterTransaction();
+            co_await m_reads.recoverOriginal();
+            if (self && m_context.current())
+                co_await m_original.refreshAfterTransaction();
         } catch (...) {
         }
     }
     if (!self)
         co_return MembershipPurchaseActionResult {};
-    if (!isCurrentPrivateEpoch(epoch))
+    if (!m_context.isCurrentPrivateEpoch(epoch))
         co_return interruptedPurchaseAction();
-    if (!isMembershipAccessDenial(membershipReadError())) {
+    if (!isMembershipAccessDenial(m_context.membershipReadError())) {
         keepPurchaseActionMessage(kept, operationId, unknown);
         clearResolvedPurchaseActionMessage();
     }
-    changed();
+    m_context.changed();
     co_return purchaseActionResult(operationId);
 }
 
-void MembershipPurchaseController::clearResolvedPurchaseActionMessage()
+void MembershipPurchaseControllerActions::clearResolvedPurchaseActionMessage()
 {
-    if (m_actionMessage && m_actionOperationId && purchaseActionResolved(*m_actionOperationId)) {
-        m_actionMessage.reset();
-        m_actionOperationId.reset();
+    if (m_context.actionMessage && m_context.actionOperationId
+        && purchaseActionResolved(*m_context.actionOperationId)) {
+        m_context.actionMessage.reset();
+        m_context.actionOperationId.reset();
     }
 }
 
-bool MembershipPurchaseController::purchaseActionResolved(const QString &operationId) const
+bool MembershipPurchaseControllerActions::purchaseActionResolved(const QString &operationId) const
 {
-    const PurchaseCoordinatorState &s = original();
+    const PurchaseCoordinatorState &s = m_context.original();
     if (!s.record || s.record->command.operationId() != operationId)
         return false;
     if (!s.record->orderId)
@@ -187,157 +215,179 @@ bool MembershipPurchaseController::purchaseActionResolved(const QString &operati
         && (s.order->verification == VerificationState::verified || s.phase == PurchaseFlowPhase::stopped);
 }
 
-QCoro::Task<void> MembershipPurchaseController::retryOriginal()
+QCoro::Task<void> MembershipPurchaseControllerActions::retryOriginal()
 {
-    if (!current() || busy() || !m_coordinator->canRetryOriginal())
+    if (!m_context.current() || m_availability.busy() || !m_context.coordinator->canRetryOriginal())
         co_return;
-    m_actionMessage.reset();
-    changed();
-    co_await m_coordinator->retryOriginal();
+    m_context.actionMessage.reset();
+    m_context.changed();
+    co_await m_context.coordinator->retryOriginal();
 }
 
-QCoro::Task<void> MembershipPurchaseController::checkPaymentResult()
+QCoro::Task<void> MembershipPurchaseControllerActions::checkPaymentResult()
 {
-    if (!canCheckPaymentResult())
+    if (!m_availability.canCheckPaymentResult())
         co_return;
-    const QPointer<MembershipPurchaseController> self(this);
-    const qint64 epoch = privateEpoch();
-    m_actionMessage.reset();
-    changed();
-    if (m_coordinator->hasKnownCancellation() && m_coordinator->canRetryOriginal())
-        co_await m_coordinator->retryOriginal();
-    else if (m_coordinator->canRefreshPendingPurchase())
-        co_await m_coordinator->refreshPendingPurchase();
+    const AliveFlag self = m_context.alive.flag();
+    const qint64 epoch = m_context.privateEpoch();
+    m_context.actionMessage.reset();
+    m_context.changed();
+    if (m_context.coordinator->hasKnownCancellation() && m_context.coordinator->canRetryOriginal())
+        co_await m_context.coordinator->retryOriginal();
+    else if (m_context.coordinator->canRefreshPendingPurchase())
+        co_await m_context.coordinator->refreshPendingPurchase();
     else
-        co_await m_coordinator->queryOriginal();
-    if (self && isCurrentPrivateEpoch(epoch))
-        co_await refreshAfterTransaction();
+        co_await m_context.coordinator->queryOriginal();
+    if (self && m_context.isCurrentPrivateEpoch(epoch))
+        co_await m_original.refreshAfterTransaction();
 }
 
-QCoro::Task<bool> MembershipPurchaseController::prepareRepurchase()
+QCoro::Task<bool> MembershipPurchaseControllerActions::prepareRepurchase()
 {
-    const PurchaseCoordinatorState &before = original();
-    if (!current() || busy() || m_refreshing || !before.order
-        || before.order->purchaseState() != MembershipOrderState::closedUnpaid || m_coordinator->hasUnresolved())
+    const PurchaseCoordinatorState &before = m_context.original();
+    if (!m_context.current() || m_availability.busy() || m_context.refreshing || !before.order
+        || before.order->purchaseState() != MembershipOrderState::closedUnpaid
+        || m_context.coordinator->hasUnresolved())
         co_return false;
-    const QPointer<MembershipPurchaseController> self(this);
-    const qint64 epoch = privateEpoch();
+    const AliveFlag self = m_context.alive.flag();
+    const qint64 epoch = m_context.privateEpoch();
     const QString orderId = before.order->orderId;
     const std::optional<QString> operationId
         = before.record ? std::optional(before.record->command.operationId()) : std::nullopt;
     const auto recordOperation = [this]() -> std::optional<QString> {
-        const std::optional<PurchaseJournalRecord> &record = original().record;
+        const std::optional<PurchaseJournalRecord> &record = m_context.original().record;
         return record ? std::optional(record->command.operationId()) : std::nullopt;
     };
-    const auto sameOrder = [this, &orderId] { return original().order && original().order->orderId == orderId; };
-    clearConfirmation();
-    co_await m_coordinator->refreshOrder(orderId);
-    if (!self || !isCurrentPrivateEpoch(epoch) || !original().orderFresh || !sameOrder()
-        || original().order->purchaseState() != MembershipOrderState::closedUnpaid || m_coordinator->hasUnresolved()
-        || recordOperation() != operationId)
+    const auto sameOrder
+        = [this, &orderId] { return m_context.original().order && m_context.original().order->orderId == orderId; };
+    m_context.clearConfirmation();
+    co_await m_context.coordinator->refreshOrder(orderId);
+    if (!self || !m_context.isCurrentPrivateEpoch(epoch) || !m_context.original().orderFresh || !sameOrder()
+        || m_context.original().order->purchaseState() != MembershipOrderState::closedUnpaid
+        || m_context.coordinator->hasUnresolved() || recordOperation() != operationId)
         co_return false;
-    co_await refreshForPurchase();
-    if (!self || !isCurrentPrivateEpoch(epoch) || recordOperation() != operationId || !sameOrder())
+    co_await m_reads.refreshForPurchase();
+    if (!self || !m_context.isCurrentPrivateEpoch(epoch) || recordOperation() != operationId || !sameOrder())
         co_return false;
-    clearConfirmation();
-    const bool answer = canStartNewPurchaseAfterClosed();
+    m_context.clearConfirmation();
+    const bool answer = m_availability.canStartNewPurchaseAfterClosed();
     if (answer)
-        m_repurchaseOrderId = orderId;
-    changed();
+        m_context.repurchaseOrderId = orderId;
+    m_context.changed();
     co_return answer;
 }
 
-QCoro::Task<bool> MembershipPurchaseController::adoptOriginalOrder(MembershipPurchaseOrder order)
+QCoro::Task<bool> MembershipPurchaseControllerActions::adoptOriginalOrder(MembershipPurchaseOrder order)
 {
-    if (!current() || !m_signedIn || m_platform != MembershipPlatform::ios || busy() || m_refreshing)
+    if (!m_context.current() || !m_context.signedIn || m_context.platform != MembershipPlatform::ios
+        || m_availability.busy() || m_context.refreshing)
         co_return false;
-    const QPointer<MembershipPurchaseController> self(this);
-    const qint64 epoch = privateEpoch();
-    m_actionMessage.reset();
-    clearConfirmation();
-    const bool adopted = co_await m_coordinator->adoptOriginalOrder(order.orderId);
-    if (!self || !isCurrentPrivateEpoch(epoch) || !adopted || !original().order)
+    const AliveFlag self = m_context.alive.flag();
+    const qint64 epoch = m_context.privateEpoch();
+    m_context.actionMessage.reset();
+    m_context.clearConfirmation();
+    const bool adopted = co_await m_context.coordinator->adoptOriginalOrder(order.orderId);
+    if (!self || !m_context.isCurrentPrivateEpoch(epoch) || !adopted || !m_context.original().order)
         co_return false;
-    m_selectedCycle = original().order->productId;
-    m_selectedChannel = original().order->channel;
-    changed();
+    m_context.selectedCycle = m_context.original().order->productId;
+    m_context.selectedChannel = m_context.original().order->channel;
+    m_context.changed();
     co_return true;
 }
 
-QCoro::Task<void> MembershipPurchaseController::refreshOrder(QString orderId)
+QCoro::Task<void> MembershipPurchaseControllerActions::refreshOrder(QString orderId)
 {
-    if (current() && m_signedIn && ownsOrderDisplay(orderId))
-        co_await m_coordinator->refreshOrder(std::move(orderId));
+    if (m_context.current() && m_context.signedIn && m_context.ownsOrderDisplay(orderId))
+        co_await m_context.coordinator->refreshOrder(std::move(orderId));
 }
 
-QCoro::Task<void> MembershipPurchaseController::reconcileOrder(QString orderId)
+QCoro::Task<void> MembershipPurchaseControllerActions::reconcileOrder(QString orderId)
 {
-    if (!current() || busy() || !m_signedIn)
+    if (!m_context.current() || m_availability.busy() || !m_context.signedIn)
         co_return;
-    const QPointer<MembershipPurchaseController> self(this);
-    const qint64 epoch = privateEpoch();
+    const AliveFlag self = m_context.alive.flag();
+    const qint64 epoch = m_context.privateEpoch();
     const QString notReconcilable = QStringLiteral("原单核验通道尚未接入，可继续刷新订单状态");
-    m_actionRunning = true;
-    m_purchaseMessage.reset();
-    changed();
+    m_context.actionRunning = true;
+    m_context.purchaseMessage.reset();
+    m_context.changed();
     try {
-        if (!ownsOrderDisplay(orderId)) {
-            auto reading = m_repository->loadOrder(orderId);
+        if (!m_context.ownsOrderDisplay(orderId)) {
+            auto reading = m_context.repository->loadOrder(orderId);
             const MembershipPurchaseOrder read = co_await std::move(reading);
-            if (self && isCurrentPrivateEpoch(epoch) && read.orderId == orderId) {
+            if (self && m_context.isCurrentPrivateEpoch(epoch) && read.orderId == orderId) {
                 if (!read.canReconcile) {
-                    m_purchaseMessage = notReconcilable;
+                    m_context.purchaseMessage = notReconcilable;
                 } else {
-                    auto sending = m_repository->reconcileOrder(orderId, PurchaseCommand(m_newOperationId(), Json::object()));
+                    auto sending = m_context.repository->reconcileOrder(
+                        orderId, PurchaseCommand(m_newOperationId(), Json::object()));
                     (void)co_await std::move(sending);
                 }
             }
         } else {
-            co_await m_coordinator->refreshOrder(orderId);
+            co_await m_context.coordinator->refreshOrder(orderId);
             const auto heldFresh = [&] {
-                return self && isCurrentPrivateEpoch(epoch) && original().orderFresh && original().order
-                    && original().order->orderId == orderId;
+                return self && m_context.isCurrentPrivateEpoch(epoch) && m_context.original().orderFresh
+                    && m_context.original().order && m_context.original().order->orderId == orderId;
             };
             if (heldFresh()) {
-                if (!original().order->canReconcile) {
-                    co_await refresh();
-                    if (self && isCurrentPrivateEpoch(epoch))
-                        m_purchaseMessage = notReconcilable;
+                if (!m_context.original().order->canReconcile) {
+                    co_await m_reads.refresh();
+                    if (self && m_context.isCurrentPrivateEpoch(epoch))
+                        m_context.purchaseMessage = notReconcilable;
                 } else {
-                    auto sending = m_repository->reconcileOrder(orderId, PurchaseCommand(m_newOperationId(), Json::object()));
+                    auto sending = m_context.repository->reconcileOrder(
+                        orderId, PurchaseCommand(m_newOperationId(), Json::object()));
                     (void)co_await std::move(sending);
-                    if (self && isCurrentPrivateEpoch(epoch)) {
-                        co_await m_coordinator->refreshOrder(orderId);
-                        if (self && isCurrentPrivateEpoch(epoch))
-                            co_await refresh();
+                    if (self && m_context.isCurrentPrivateEpoch(epoch)) {
+                        co_await m_context.coordinator->refreshOrder(orderId);
+                        if (self && m_context.isCurrentPrivateEpoch(epoch))
+                            co_await m_reads.refresh();
                     }
                 }
             }
         }
     } catch (...) {
-        if (self && isCurrentPrivateEpoch(epoch))
-            m_purchaseMessage = membershipPurchaseErrorText(std::current_exception(), "原单核验结果未知，请刷新原单");
+        if (self && m_context.isCurrentPrivateEpoch(epoch))
+            m_context.purchaseMessage
+                = membershipPurchaseErrorText(std::current_exception(), "原单核验结果未知，请刷新原单");
     }
     if (!self)
         co_return;
-    m_actionRunning = false;
-    changed();
+    m_context.actionRunning = false;
+    m_context.changed();
 }
 
-std::optional<quint64> MembershipPurchaseController::startObserving(const QString &orderId, std::function<bool()> isVisible)
+std::optional<quint64> MembershipPurchaseControllerActions::startObserving(
+    const QString &orderId, std::function<bool()> isVisible)
 {
-    if (!m_signedIn || !current() || !ownsOrderDisplay(orderId))
+    if (!m_context.signedIn || !m_context.current() || !m_context.ownsOrderDisplay(orderId))
         return std::nullopt;
-    const QPointer<MembershipPurchaseController> self(this);
-    const quint64 token = m_coordinator->startObserving(orderId, [self, orderId, isVisible = std::move(isVisible)] {
-        return self && self->ownsOrderDisplay(orderId) && isVisible && isVisible();
-    });
-    schedulePaymentCountdown();
+    const AliveFlag self = m_context.alive.flag();
+    const quint64 token
+        = m_context.coordinator->startObserving(orderId, [this, self, orderId, isVisible = std::move(isVisible)] {
+              return self && m_context.ownsOrderDisplay(orderId) && isVisible && isVisible();
+          });
+    m_observation.schedulePaymentCountdown();
     return token;
 }
 
-void MembershipPurchaseController::stopObserving(std::optional<quint64> token)
+void MembershipPurchaseControllerActions::stopObserving(std::optional<quint64> token)
 {
-    m_coordinator->stopObserving(token);
-    schedulePaymentCountdown();
+    m_context.coordinator->stopObserving(token);
+    m_observation.schedulePaymentCountdown();
+}
+
+QCoro::Task<void> MembershipPurchaseControllerActions::manage()
+{
+    if (!m_context.current() || !m_availability.canManage())
+        co_return;
+    const AliveFlag self = m_context.alive.flag();
+    const qint64 epoch = m_context.privateEpoch();
+    m_context.actionMessage.reset();
+    m_context.changed();
+    co_await m_context.coordinator->manage();
+    if (!self || !m_context.current() || !m_context.isCurrentPrivateEpoch(epoch))
+        co_return;
+    co_await m_original.refreshAfterTransaction();
 }

@@ -1,22 +1,15 @@
 // The purchase controller's checkout preparation: plan and agreement, the confirmation the checkout screen
-// captures, the purchase check (preflight, refresh, subscription sync, quote) and the checkout stage trace.
-#include "viewmodels/membership/membership_purchase_controller.h"
+// captures and the purchase check (preflight, refresh, subscription sync, quote).
+#include "viewmodels/membership/membership_purchase_controller_checkout.h"
 
-#include "api/client/api_exception.h"
 #include "api/membership/membership_purchase_repository.h"
 #include "services/payment/purchase_channel.h"
-
-#include <QDebug>
-#include <QPointer>
-#include <QRegularExpression>
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <stdexcept>
-#include <typeinfo>
-
-#include <cxxabi.h>
 
 namespace {
 
@@ -26,47 +19,6 @@ bool checkoutPlanCode(const QString &code)
 {
     return std::any_of(kCheckoutPlanCodes.begin(), kCheckoutPlanCodes.end(),
         [&code](const char *known) { return code == QLatin1String(known); });
-}
-
-// Identifiers the trace line carries: letters, digits, "_" and "-", at most 80.
-bool traceableIdentifier(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,80}$"));
-    return pattern.match(text).hasMatch();
-}
-
-QString checkoutPhaseName(PurchaseFlowPhase phase)
-{
-    switch (phase) {
-    case PurchaseFlowPhase::idle:
-        return QStringLiteral("idle");
-    case PurchaseFlowPhase::creating:
-        return QStringLiteral("creating");
-    case PurchaseFlowPhase::readyToLaunch:
-        return QStringLiteral("readyToLaunch");
-    case PurchaseFlowPhase::launchRequested:
-        return QStringLiteral("launchRequested");
-    case PurchaseFlowPhase::awaitingVerification:
-        return QStringLiteral("awaitingVerification");
-    case PurchaseFlowPhase::delivered:
-        return QStringLiteral("delivered");
-    case PurchaseFlowPhase::stopped:
-        return QStringLiteral("stopped");
-    case PurchaseFlowPhase::unknown:
-        return QStringLiteral("unknown");
-    case PurchaseFlowPhase::error:
-        return QStringLiteral("error");
-    }
-    return QStringLiteral("unknown");
-}
-
-QString checkoutErrorTypeName(const std::type_info &type)
-{
-    int status = 0;
-    char *demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : type.name());
-    std::free(demangled);
-    return name;
 }
 
 // Runs the check and clears the controller's run when it is still this one; the check's failure reaches the caller.
@@ -85,88 +37,89 @@ QCoro::Task<void> settleCheckoutRun(QCoro::Task<void> check, std::function<void(
 
 } // namespace
 
-void MembershipPurchaseController::selectPlan(const QString &code)
+MembershipPurchaseControllerCheckout::MembershipPurchaseControllerCheckout(MembershipPurchaseControllerContext &context,
+    const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerReads &reads,
+    std::function<QCoro::Task<bool>()> preflight)
+    : m_context(context)
+    , m_availability(availability)
+    , m_reads(reads)
+    , m_preflight(std::move(preflight))
 {
-    if (busy() || m_coordinator->hasUnresolved() || !checkoutPlanCode(code))
-        return;
-    m_selectedCycle = code;
-    clearConfirmation();
 }
 
-void MembershipPurchaseController::setAgreements(bool accepted)
+void MembershipPurchaseControllerCheckout::selectPlan(const QString &code)
 {
-    if (!current())
+    if (m_availability.busy() || m_context.coordinator->hasUnresolved() || !checkoutPlanCode(code))
         return;
-    if (accepted && (busy() || !hasReadablePurchaseTerms()))
+    m_context.selectedCycle = code;
+    m_context.clearConfirmation();
+}
+
+void MembershipPurchaseControllerCheckout::setAgreements(bool accepted)
+{
+    if (!m_context.current())
+        return;
+    if (accepted && (m_availability.busy() || !m_availability.hasReadablePurchaseTerms()))
         return;
     if (!accepted) {
-        ++m_confirmationGeneration;
-        m_checkoutConfirmation.reset();
+        ++m_context.confirmationGeneration;
+        m_context.checkoutConfirmation.reset();
     }
-    m_agreementsAccepted = accepted;
-    changed();
+    m_context.agreementsAccepted = accepted;
+    m_context.changed();
 }
 
-void MembershipPurchaseController::invalidateDisplayConfirmation()
+void MembershipPurchaseControllerCheckout::invalidateDisplayConfirmation()
 {
-    if (!m_coordinator->hasUnresolved() && (m_quote || m_agreementsAccepted))
-        clearConfirmation();
+    if (!m_context.coordinator->hasUnresolved() && (m_context.quote || m_context.agreementsAccepted))
+        m_context.clearConfirmation();
 }
 
-std::shared_ptr<MembershipCheckoutConfirmation> MembershipPurchaseController::captureCheckoutConfirmation(
+std::shared_ptr<MembershipCheckoutConfirmation> MembershipPurchaseControllerCheckout::captureCheckoutConfirmation(
     const QString &displayCatalogRevision, const MembershipMoney &displayPrice)
 {
-    if (!canCheckPurchase() || m_checkPurchaseRun || !m_agreementsAccepted || !hasReadablePurchaseTerms() || !m_catalogCurrent)
+    if (!m_availability.canCheckPurchase() || m_checkPurchaseRun || !m_context.agreementsAccepted
+        || !m_availability.hasReadablePurchaseTerms() || !m_context.catalogCurrent)
         return {};
     auto confirmation = std::make_shared<MembershipCheckoutConfirmation>();
-    confirmation->controller = this;
-    confirmation->privateEpoch = privateEpoch();
-    confirmation->generation = m_confirmationGeneration;
-    confirmation->cycle = m_selectedCycle;
-    confirmation->channel = m_selectedChannel;
+    confirmation->controller = m_context.holder;
+    confirmation->privateEpoch = m_context.privateEpoch();
+    confirmation->generation = m_context.confirmationGeneration;
+    confirmation->cycle = m_context.selectedCycle;
+    confirmation->channel = m_context.selectedChannel;
     confirmation->displayCatalogRevision = displayCatalogRevision;
     confirmation->displayPrice = displayPrice;
-    confirmation->legalVersions = m_readableLegalVersions;
-    confirmation->mode = m_quote ? m_quote->mode : PurchaseMode::paid;
-    confirmation->catalogConfirmed = checkoutCatalogMatches(*confirmation, m_catalog);
-    m_checkoutConfirmation = confirmation;
+    confirmation->legalVersions = m_context.readableLegalVersions;
+    confirmation->mode = m_context.quote ? m_context.quote->mode : PurchaseMode::paid;
+    confirmation->catalogConfirmed = checkoutCatalogMatches(*confirmation, m_context.catalog);
+    m_context.checkoutConfirmation = confirmation;
     return confirmation;
 }
 
-void MembershipPurchaseController::releaseCheckoutConfirmation(const std::shared_ptr<MembershipCheckoutConfirmation> &confirmation)
+void MembershipPurchaseControllerCheckout::releaseCheckoutConfirmation(
+    const std::shared_ptr<MembershipCheckoutConfirmation> &confirmation)
 {
-    if (confirmation && confirmation == m_checkoutConfirmation)
-        m_checkoutConfirmation.reset();
+    if (confirmation && confirmation == m_context.checkoutConfirmation)
+        m_context.checkoutConfirmation.reset();
 }
 
-bool MembershipPurchaseController::checkoutCatalogMatches(
-    const MembershipCheckoutConfirmation &confirmation, const std::optional<PurchaseCatalog> &catalog) const
-{
-    if (!catalog || catalog->catalogRevision != confirmation.displayCatalogRevision || !catalog->salesEnabled
-        || !sameMembershipTextMap(catalog->legalVersions, confirmation.legalVersions))
-        return false;
-    return std::any_of(catalog->plans.begin(), catalog->plans.end(), [&confirmation](const MembershipPlan &plan) {
-        return plan.code == confirmation.cycle && plan.sellable && plan.price && *plan.price == confirmation.displayPrice;
-    });
-}
-
-bool MembershipPurchaseController::isCheckoutConfirmationCurrent(
+bool MembershipPurchaseControllerCheckout::isCheckoutConfirmationCurrent(
     const std::shared_ptr<MembershipCheckoutConfirmation> &confirmation) const
 {
-    if (!confirmation || confirmation != m_checkoutConfirmation || confirmation->controller != this)
+    if (!confirmation || confirmation != m_context.checkoutConfirmation || confirmation->controller != m_context.holder)
         return false;
-    if (!isCurrentPrivateEpoch(confirmation->privateEpoch) || confirmation->generation != m_confirmationGeneration
-        || !m_agreementsAccepted)
+    if (!m_context.isCurrentPrivateEpoch(confirmation->privateEpoch)
+        || confirmation->generation != m_context.confirmationGeneration || !m_context.agreementsAccepted)
         return false;
-    if (confirmation->cycle != m_selectedCycle || confirmation->channel != m_selectedChannel)
+    if (confirmation->cycle != m_context.selectedCycle || confirmation->channel != m_context.selectedChannel)
         return false;
-    if (confirmation->catalogConfirmed && !checkoutCatalogMatches(*confirmation, m_catalog))
+    if (confirmation->catalogConfirmed && !checkoutCatalogMatches(*confirmation, m_context.catalog))
         return false;
-    return sameMembershipTextMap(confirmation->legalVersions, m_readableLegalVersions) && m_catalog
-        && sameMembershipTextMap(confirmation->legalVersions, m_catalog->legalVersions);
+    return sameMembershipTextMap(confirmation->legalVersions, m_context.readableLegalVersions) && m_context.catalog
+        && sameMembershipTextMap(confirmation->legalVersions, m_context.catalog->legalVersions);
 }
 
-bool MembershipPurchaseController::confirmationHolds(
+bool MembershipPurchaseControllerCheckout::confirmationHolds(
     const std::shared_ptr<MembershipCheckoutConfirmation> &confirmation, const std::function<bool()> &isCurrent) const
 {
     if (!confirmation)
@@ -174,24 +127,24 @@ bool MembershipPurchaseController::confirmationHolds(
     return isCheckoutConfirmationCurrent(confirmation) && (!isCurrent || isCurrent());
 }
 
-QCoro::Task<void> MembershipPurchaseController::checkPurchase()
+QCoro::Task<void> MembershipPurchaseControllerCheckout::checkPurchase()
 {
     if (m_checkPurchaseRun)
         return m_checkPurchaseRun->future();
     Completer<void> run;
     m_checkPurchaseRun = run;
     const quint64 id = ++m_checkPurchaseRunId;
-    const QPointer<MembershipPurchaseController> self(this);
-    run.completeFrom(settleCheckoutRun(checkPurchaseWith(), [self, id] {
-        if (self && self->m_checkPurchaseRunId == id)
-            self->m_checkPurchaseRun.reset();
+    const AliveFlag self = m_context.alive.flag();
+    run.completeFrom(settleCheckoutRun(checkPurchaseWith(), [this, self, id] {
+        if (self && m_checkPurchaseRunId == id)
+            m_checkPurchaseRun.reset();
     }));
     if (run.isCompleted() && m_checkPurchaseRunId == id)
         m_checkPurchaseRun.reset();
     return run.future();
 }
 
-QCoro::Task<void> MembershipPurchaseController::prepareConfirmedCheckout(
+QCoro::Task<void> MembershipPurchaseControllerCheckout::prepareConfirmedCheckout(
     std::shared_ptr<MembershipCheckoutConfirmation> confirmation, std::function<bool()> isCurrent)
 {
     if (m_checkPurchaseRun || !isCheckoutConfirmationCurrent(confirmation) || !isCurrent || !isCurrent())
@@ -199,192 +152,166 @@ QCoro::Task<void> MembershipPurchaseController::prepareConfirmedCheckout(
     Completer<void> run;
     m_checkPurchaseRun = run;
     const quint64 id = ++m_checkPurchaseRunId;
-    const QPointer<MembershipPurchaseController> self(this);
-    run.completeFrom(settleCheckoutRun(checkPurchaseWith(std::move(confirmation), std::move(isCurrent)), [self, id] {
-        if (self && self->m_checkPurchaseRunId == id)
-            self->m_checkPurchaseRun.reset();
-    }));
+    const AliveFlag self = m_context.alive.flag();
+    run.completeFrom(
+        settleCheckoutRun(checkPurchaseWith(std::move(confirmation), std::move(isCurrent)), [this, self, id] {
+            if (self && m_checkPurchaseRunId == id)
+                m_checkPurchaseRun.reset();
+        }));
     if (run.isCompleted() && m_checkPurchaseRunId == id)
         m_checkPurchaseRun.reset();
     co_await run.future();
 }
 
-QCoro::Task<void> MembershipPurchaseController::checkPurchaseWith(
+QCoro::Task<void> MembershipPurchaseControllerCheckout::checkPurchaseWith(
     std::shared_ptr<MembershipCheckoutConfirmation> confirmation, std::function<bool()> isCurrent)
 {
-    const QPointer<MembershipPurchaseController> self(this);
-    m_actionMessage.reset();
-    if (!canCheckPurchase()) {
-        changed();
+    const AliveFlag self = m_context.alive.flag();
+    m_context.actionMessage.reset();
+    if (!m_availability.canCheckPurchase()) {
+        m_context.changed();
         co_return;
     }
     const bool prepared = co_await prepareNewPurchase();
     if (!self || !prepared || !confirmationHolds(confirmation, isCurrent))
         co_return;
-    const qint64 epoch = privateEpoch();
-    co_await refreshForPurchase();
-    if (!self || !isCurrentPrivateEpoch(epoch) || !confirmationHolds(confirmation, isCurrent))
+    const qint64 epoch = m_context.privateEpoch();
+    co_await m_reads.refreshForPurchase();
+    if (!self || !m_context.isCurrentPrivateEpoch(epoch) || !confirmationHolds(confirmation, isCurrent))
         co_return;
-    if (shouldSyncSubscription()) {
+    if (m_availability.shouldSyncSubscription()) {
         const bool synced = co_await syncSubscriptionForPurchase(epoch, confirmation);
         if (!self || !synced)
             co_return;
     }
-    if (!isCurrentPrivateEpoch(epoch) || !confirmationHolds(confirmation, isCurrent))
+    if (!m_context.isCurrentPrivateEpoch(epoch) || !confirmationHolds(confirmation, isCurrent))
         co_return;
-    if (canQuote()) {
+    if (m_availability.canQuote()) {
         co_await quoteWith(std::move(confirmation), std::move(isCurrent));
         co_return;
     }
-    if (!membershipReadError() && !m_catalogError && !m_purchaseMessage) {
-        m_purchaseMessage = purchaseEntryUnavailableReason().value_or(QStringLiteral("购买条件尚未就绪，请稍后重试"));
-        changed();
+    if (!m_context.membershipReadError() && !m_context.catalogError && !m_context.purchaseMessage) {
+        m_context.purchaseMessage
+            = m_availability.purchaseEntryUnavailableReason().value_or(QStringLiteral("购买条件尚未就绪，请稍后重试"));
+        m_context.changed();
     }
 }
 
-QCoro::Task<bool> MembershipPurchaseController::prepareNewPurchase()
+QCoro::Task<bool> MembershipPurchaseControllerCheckout::prepareNewPurchase()
 {
-    const QPointer<MembershipPurchaseController> self(this);
-    const qint64 epoch = privateEpoch();
+    const AliveFlag self = m_context.alive.flag();
+    const qint64 epoch = m_context.privateEpoch();
     bool answer = true;
     if (m_preflight)
         answer = co_await m_preflight();
-    if (!self || !isCurrentPrivateEpoch(epoch))
+    if (!self || !m_context.isCurrentPrivateEpoch(epoch))
         co_return false;
     if (!answer) {
-        m_purchaseMessage = QStringLiteral("新购能力尚未就绪，请刷新或核对服务端销售配置");
-        changed();
+        m_context.purchaseMessage = QStringLiteral("新购能力尚未就绪，请刷新或核对服务端销售配置");
+        m_context.changed();
     }
     co_return answer;
 }
 
-QCoro::Task<bool> MembershipPurchaseController::syncSubscriptionForPurchase(
+QCoro::Task<bool> MembershipPurchaseControllerCheckout::syncSubscriptionForPurchase(
     qint64 epoch, std::shared_ptr<MembershipCheckoutConfirmation> confirmation)
 {
-    const QPointer<MembershipPurchaseController> self(this);
-    m_actionRunning = true;
+    const AliveFlag self = m_context.alive.flag();
+    m_context.actionRunning = true;
     if (!confirmation || !isCheckoutConfirmationCurrent(confirmation))
-        clearConfirmation();
+        m_context.clearConfirmation();
     else
-        m_quote.reset();
-    changed();
+        m_context.quote.reset();
+    m_context.changed();
     bool answer = false;
     try {
-        const auto *sync = purchaseChannelCapability<SubscriptionStatusSynchronizationAdapter>(m_coordinator->adapter());
+        const auto *sync
+            = purchaseChannelCapability<SubscriptionStatusSynchronizationAdapter>(m_context.coordinator->adapter());
         if (!sync)
             throw std::logic_error("subscription sync unavailable");
         co_await sync->synchronizeSubscription();
-        if (self && isCurrentPrivateEpoch(epoch)) {
-            if (m_purchaseMembershipRead) {
-                const Completer<bool> reading = *m_purchaseMembershipRead;
+        if (self && m_context.isCurrentPrivateEpoch(epoch)) {
+            if (m_reads.purchaseMembershipRead()) {
+                const Completer<bool> reading = *m_reads.purchaseMembershipRead();
                 (void)co_await reading.future();
             }
-            if (self && m_refreshRun) {
-                const Completer<void> refreshing = *m_refreshRun;
+            if (self && m_reads.refreshRun()) {
+                const Completer<void> refreshing = *m_reads.refreshRun();
                 co_await refreshing.future();
             }
-            if (self && isCurrentPrivateEpoch(epoch)) {
-                co_await refreshForPurchase();
-                answer = self && isCurrentPrivateEpoch(epoch);
+            if (self && m_context.isCurrentPrivateEpoch(epoch)) {
+                co_await m_reads.refreshForPurchase();
+                answer = self && m_context.isCurrentPrivateEpoch(epoch);
             }
         }
     } catch (...) {
-        if (self && isCurrentPrivateEpoch(epoch))
-            m_purchaseMessage = QStringLiteral("订阅状态暂时无法核实，请稍后重新核对；本次未发起购买");
+        if (self && m_context.isCurrentPrivateEpoch(epoch))
+            m_context.purchaseMessage = QStringLiteral("订阅状态暂时无法核实，请稍后重新核对；本次未发起购买");
         answer = false;
     }
     if (!self)
         co_return false;
-    m_actionRunning = false;
-    changed();
+    m_context.actionRunning = false;
+    m_context.changed();
     co_return answer;
 }
 
-QCoro::Task<void> MembershipPurchaseController::quoteWith(
+QCoro::Task<void> MembershipPurchaseControllerCheckout::quoteWith(
     std::shared_ptr<MembershipCheckoutConfirmation> confirmation, std::function<bool()> isCurrent)
 {
-    if (!current() || busy() || m_refreshing || !canQuote())
+    if (!m_context.current() || m_availability.busy() || m_context.refreshing || !m_availability.canQuote())
         co_return;
-    const QPointer<MembershipPurchaseController> self(this);
-    const qint64 epoch = privateEpoch();
-    m_actionRunning = true;
-    m_purchaseMessage.reset();
-    m_actionMessage.reset();
-    const qint64 generation = m_readGeneration;
-    const QString cycle = m_selectedCycle;
-    const PaymentChannel channel = m_selectedChannel;
-    const QString revision = m_catalog->catalogRevision;
-    const MembershipTextMap legal = m_readableLegalVersions;
-    changed();
+    const AliveFlag self = m_context.alive.flag();
+    const qint64 epoch = m_context.privateEpoch();
+    m_context.actionRunning = true;
+    m_context.purchaseMessage.reset();
+    m_context.actionMessage.reset();
+    const qint64 generation = m_context.readGeneration;
+    const QString cycle = m_context.selectedCycle;
+    const PaymentChannel channel = m_context.selectedChannel;
+    const QString revision = m_context.catalog->catalogRevision;
+    const MembershipTextMap legal = m_context.readableLegalVersions;
+    m_context.changed();
     try {
-        auto asking = m_repository->quote(cycle, channel, revision, legal);
+        auto asking = m_context.repository->quote(cycle, channel, revision, legal);
         PurchaseQuote quoted = co_await std::move(asking);
-        if (self && isCurrentPrivateEpoch(epoch) && m_readGeneration == generation && !m_refreshing
-            && sameMembershipTextMap(m_readableLegalVersions, legal)) {
-            const std::optional<MembershipPlan> plan = selectedPlan();
-            const bool matches = quoted.productId == cycle && quoted.channel == channel && quoted.catalogRevision == revision
-                && plan && plan->code == cycle && quoted.price == plan->price && m_catalog
-                && sameMembershipTextMap(quoted.legalVersions, m_catalog->legalVersions);
+        if (self && m_context.isCurrentPrivateEpoch(epoch) && m_context.readGeneration == generation
+            && !m_context.refreshing && sameMembershipTextMap(m_context.readableLegalVersions, legal)) {
+            const std::optional<MembershipPlan> plan = m_availability.selectedPlan();
+            const bool matches = quoted.productId == cycle && quoted.channel == channel
+                && quoted.catalogRevision == revision && plan && plan->code == cycle && quoted.price == plan->price
+                && m_context.catalog && sameMembershipTextMap(quoted.legalVersions, m_context.catalog->legalVersions);
             if (!matches)
                 throw std::logic_error("quote mismatch");
             if (!confirmation) {
-                m_quote = std::move(quoted);
-                ++m_confirmationGeneration;
-                m_checkoutConfirmation.reset();
-                m_agreementsAccepted = false;
+                m_context.quote = std::move(quoted);
+                ++m_context.confirmationGeneration;
+                m_context.checkoutConfirmation.reset();
+                m_context.agreementsAccepted = false;
             } else if (confirmationHolds(confirmation, isCurrent)) {
                 if (quoted.mode != confirmation->mode) {
-                    clearConfirmation();
-                    m_purchaseMessage = QStringLiteral("购买确认已变化，本次未发起购买，请重新核对后确认");
+                    m_context.clearConfirmation();
+                    m_context.purchaseMessage = QStringLiteral("购买确认已变化，本次未发起购买，请重新核对后确认");
                 } else {
-                    m_quote = std::move(quoted);
+                    m_context.quote = std::move(quoted);
                 }
             }
         }
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        if (self && isCurrentPrivateEpoch(epoch) && m_readGeneration == generation
+        if (self && m_context.isCurrentPrivateEpoch(epoch) && m_context.readGeneration == generation
             && (!confirmation || confirmationHolds(confirmation, isCurrent))) {
             if (confirmation) {
-                traceCheckoutStage(QStringLiteral("quote_failed"), failure);
-                clearConfirmation();
+                traceMembershipCheckoutStage(m_context.original(), QStringLiteral("quote_failed"), failure);
+                m_context.clearConfirmation();
             } else {
-                m_quote.reset();
+                m_context.quote.reset();
             }
-            m_purchaseMessage = membershipPurchaseErrorText(failure, "报价或试用资格已变化，请重新确认");
+            m_context.purchaseMessage = membershipPurchaseErrorText(failure, "报价或试用资格已变化，请重新确认");
         }
     }
     if (!self)
         co_return;
-    m_actionRunning = false;
-    changed();
-}
-
-QString MembershipPurchaseController::checkoutStageLine(const QString &stage, const std::exception_ptr &error) const
-{
-    QString line = QStringLiteral("[MembershipPurchase] stage=") + stage + QStringLiteral(" phase=")
-        + checkoutPhaseName(original().phase);
-    const std::optional<PurchaseJournalRecord> &record = original().record;
-    if (record && traceableIdentifier(record->command.operationId()))
-        line += QStringLiteral(" operation=") + record->command.operationId();
-    if (!error)
-        return line;
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &failure) {
-        line += QStringLiteral(" error_type=ApiException code=")
-            + (failure.code() ? QString::number(*failure.code()) : QStringLiteral("null"));
-        if (failure.traceId() && traceableIdentifier(*failure.traceId()))
-            line += QStringLiteral(" trace=") + *failure.traceId();
-    } catch (const std::exception &failure) {
-        line += QStringLiteral(" error_type=") + checkoutErrorTypeName(typeid(failure));
-    } catch (...) {
-        line += QStringLiteral(" error_type=unknown");
-    }
-    return line;
-}
-
-void MembershipPurchaseController::traceCheckoutStage(const QString &stage, const std::exception_ptr &error) const
-{
-    qDebug().noquote() << checkoutStageLine(stage, error);
+    m_context.actionRunning = false;
+    m_context.changed();
 }

@@ -1,38 +1,21 @@
+// The purchase controller's subscription management: the platform's own page, where it is available, and whether
+// the App Store's service entries belong on the screens.
 #include "viewmodels/membership/membership_purchase_controller.h"
 
-#include "api/membership/membership_status.h"
-#include "services/payment/purchase_channel.h"
-
-#include <algorithm>
+#include "viewmodels/membership/membership_purchase_controller_actions.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
 
 bool MembershipPurchaseController::canManage() const
 {
-    return m_signedIn && !busy() && m_platform == MembershipPlatform::ios && m_catalog && m_catalog->manageEnabled
-        && m_coordinator->adapter().supportsManagement();
+    return m_availability->canManage();
 }
 
 QCoro::Task<void> MembershipPurchaseController::manage()
 {
-    if (!current() || !canManage())
-        co_return;
-    QPointer<MembershipPurchaseController> self(this);
-    const qint64 epoch = privateEpoch();
-    m_actionMessage.reset();
-    changed();
-    co_await m_coordinator->manage();
-    if (!self || !current() || !isCurrentPrivateEpoch(epoch))
-        co_return;
-    co_await refreshAfterTransaction();
+    return m_actions->manage();
 }
 
 bool MembershipPurchaseController::showAppleServiceEntries() const
 {
-    if (m_platform == MembershipPlatform::ios)
-        return true;
-    const std::shared_ptr<const MembershipStatus> status = membership();
-    if (!status)
-        return false;
-    return status->appleSubscription.has_value()
-        || std::any_of(status->sources.begin(), status->sources.end(),
-            [](const MembershipSource &source) { return source.channel == u"apple_iap"; });
+    return m_availability->showAppleServiceEntries();
 }

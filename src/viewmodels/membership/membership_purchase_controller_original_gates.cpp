@@ -1,17 +1,9 @@
 // The purchase controller's gates of the original order: review, continuation, retry, payment check, adoption and
 // the states of its delivery. Computed anew on every call.
-#include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
 
 #include "services/payment/purchase_channel.h"
 #include "stores/membership/current_user_membership_store.h"
-
-bool purchasePayloadText(const Json &payload, const char *key, const QString &expected)
-{
-    if (!payload.is_object())
-        return false;
-    const auto found = payload.find(key);
-    return found != payload.end() && found->is_string() && QString::fromStdString(found->get<std::string>()) == expected;
-}
 
 namespace {
 
@@ -33,37 +25,39 @@ bool purchasePayloadLegalVersions(const Json &payload, const MembershipTextMap &
 
 } // namespace
 
-bool MembershipPurchaseController::hasPendingApplePurchase() const
+bool MembershipPurchaseControllerAvailability::hasPendingApplePurchase() const
 {
-    return m_platform == MembershipPlatform::ios && hasApplePendingRequest();
+    return m_context.platform == MembershipPlatform::ios && m_context.coordinator->hasApplePendingRequest();
 }
 
-bool MembershipPurchaseController::cancellationNeedsSynchronization() const
+bool MembershipPurchaseControllerAvailability::cancellationNeedsSynchronization() const
 {
-    return hasKnownCancellation();
+    return m_context.coordinator->hasKnownCancellation();
 }
 
-bool MembershipPurchaseController::canRetryOriginal() const
+bool MembershipPurchaseControllerAvailability::canRetryOriginal() const
 {
-    return !busy() && coordinatorCanRetryOriginal();
+    return !busy() && m_context.coordinator->canRetryOriginal();
 }
 
-bool MembershipPurchaseController::canStartNewPurchaseAfterClosed() const
+bool MembershipPurchaseControllerAvailability::canStartNewPurchaseAfterClosed() const
 {
-    const PurchaseCoordinatorState &s = original();
-    return current() && s.orderFresh && s.order && s.order->purchaseState() == MembershipOrderState::closedUnpaid
-        && !m_coordinator->hasUnresolved() && canCheckPurchase() && canQuote();
+    const PurchaseCoordinatorState &s = m_context.original();
+    return m_context.current() && s.orderFresh && s.order
+        && s.order->purchaseState() == MembershipOrderState::closedUnpaid && !m_context.coordinator->hasUnresolved()
+        && canCheckPurchase() && canQuote();
 }
 
-bool MembershipPurchaseController::originalConfirmationMatches() const
+bool MembershipPurchaseControllerAvailability::originalConfirmationMatches() const
 {
-    const std::optional<MembershipPurchaseOrder> &order = original().order;
-    if (!order || !order->confirmationPrice || !m_catalog)
+    const std::optional<MembershipPurchaseOrder> &order = m_context.original().order;
+    if (!order || !order->confirmationPrice || !m_context.catalog)
         return false;
-    if (order->confirmationCatalogRevision != m_catalog->catalogRevision || order->confirmationLegalVersions.isEmpty()
-        || !sameMembershipTextMap(order->confirmationLegalVersions, m_catalog->legalVersions))
+    if (order->confirmationCatalogRevision != m_context.catalog->catalogRevision
+        || order->confirmationLegalVersions.isEmpty()
+        || !sameMembershipTextMap(order->confirmationLegalVersions, m_context.catalog->legalVersions))
         return false;
-    for (const MembershipPlan &plan : m_catalog->plans) {
+    for (const MembershipPlan &plan : m_context.catalog->plans) {
         if (plan.code == order->productId && plan.sellable && plan.price && plan.price->minorUnits > 0
             && *plan.price == *order->confirmationPrice)
             return true;
@@ -71,76 +65,77 @@ bool MembershipPurchaseController::originalConfirmationMatches() const
     return false;
 }
 
-bool MembershipPurchaseController::canReviewOriginal() const
+bool MembershipPurchaseControllerAvailability::canReviewOriginal() const
 {
-    const PurchaseCoordinatorState &s = original();
-    const bool ios = m_platform == MembershipPlatform::ios;
-    if (!m_signedIn || !m_coordinator->recoveryReady() || !m_purchaseMembership || !m_purchaseMembership->purchaseEligible
-        || busy() || !s.orderFresh || !s.order)
+    const PurchaseCoordinatorState &s = m_context.original();
+    const bool ios = m_context.platform == MembershipPlatform::ios;
+    if (!m_context.signedIn || !m_context.coordinator->recoveryReady() || !m_context.purchaseMembership
+        || !m_context.purchaseMembership->purchaseEligible || busy() || !s.orderFresh || !s.order)
         return false;
     const MembershipPurchaseOrder &order = *s.order;
-    if (!canSelectChannel(order.channel) || (ios && order.kind != OrderKind::paidPurchase) || !m_catalogCurrent
-        || !m_catalog || !m_catalog->salesEnabled || !hasReadablePurchaseTerms()
-        || !m_coordinator->adapter().supportsPurchase())
+    if (!canSelectChannel(order.channel) || (ios && order.kind != OrderKind::paidPurchase) || !m_context.catalogCurrent
+        || !m_context.catalog || !m_context.catalog->salesEnabled || !hasReadablePurchaseTerms()
+        || !m_context.coordinator->adapter().supportsPurchase())
         return false;
     if (!order.canContinue || order.stage != QLatin1String("ready_to_launch") || originalPaymentWindowExpired())
         return false;
-    if (!current() || !m_purchaseMembershipVerified || !m_purchaseMembership->futureIntervals.isEmpty()
-        || (ios && m_purchaseMembership->activeNow) || !originalConfirmationMatches())
+    if (!m_context.current() || !m_context.purchaseMembershipVerified
+        || !m_context.purchaseMembership->futureIntervals.isEmpty() || (ios && m_context.purchaseMembership->activeNow)
+        || !originalConfirmationMatches())
         return false;
     if (!s.record)
         return false;
     const Json &payload = s.record->command.payload();
     if (!purchasePayloadText(payload, "product_id", order.productId)
-        || !purchasePayloadText(payload, "catalog_revision", m_catalog->catalogRevision)
-        || !purchasePayloadLegalVersions(payload, m_catalog->legalVersions))
+        || !purchasePayloadText(payload, "catalog_revision", m_context.catalog->catalogRevision)
+        || !purchasePayloadLegalVersions(payload, m_context.catalog->legalVersions))
         return false;
-    return s.record->stage == QLatin1String("ready_to_launch") || hasLaunchAuthorization();
+    return s.record->stage == QLatin1String("ready_to_launch") || m_context.coordinator->hasLaunchAuthorization();
 }
 
-bool MembershipPurchaseController::canContinueOriginal() const
+bool MembershipPurchaseControllerAvailability::canContinueOriginal() const
 {
-    return canReviewOriginal() && m_agreementsAccepted;
+    return canReviewOriginal() && m_context.agreementsAccepted;
 }
 
-bool MembershipPurchaseController::canCheckPaymentResult() const
+bool MembershipPurchaseControllerAvailability::canCheckPaymentResult() const
 {
-    return current() && m_signedIn && m_platform == MembershipPlatform::ios && !busy() && !m_refreshing
-        && !hasPendingRestore() && m_coordinator->hasUnresolved();
+    return m_context.current() && m_context.signedIn && m_context.platform == MembershipPlatform::ios && !busy()
+        && !m_context.refreshing && !hasPendingRestore() && m_context.coordinator->hasUnresolved();
 }
 
-bool MembershipPurchaseController::canAdoptOriginalOrder(const MembershipPurchaseOrder &order) const
+bool MembershipPurchaseControllerAvailability::canAdoptOriginalOrder(const MembershipPurchaseOrder &order) const
 {
-    return current() && m_signedIn && m_platform == MembershipPlatform::ios && !busy() && !m_refreshing
-        && coordinatorCanAdoptOriginalOrder(order);
+    return m_context.current() && m_context.signedIn && m_context.platform == MembershipPlatform::ios && !busy()
+        && !m_context.refreshing && m_context.coordinator->canAdoptOriginalOrder(order);
 }
 
-bool MembershipPurchaseController::purchaseAssociationUnconfirmed() const
+bool MembershipPurchaseControllerAvailability::purchaseAssociationUnconfirmed() const
 {
-    return hasUnconfirmedPurchaseDelivery();
+    return m_context.coordinator->hasUnconfirmedPurchaseDelivery();
 }
 
-bool MembershipPurchaseController::purchaseAssociationRejected() const
+bool MembershipPurchaseControllerAvailability::purchaseAssociationRejected() const
 {
-    return hasUnmatchedPurchaseDelivery();
+    return m_context.coordinator->hasUnmatchedPurchaseDelivery();
 }
 
-bool MembershipPurchaseController::purchaseRecordNeedsReview() const
+bool MembershipPurchaseControllerAvailability::purchaseRecordNeedsReview() const
 {
-    const PurchaseCoordinatorState &s = original();
-    return hasConfirmedPurchaseDelivery()
+    const PurchaseCoordinatorState &s = m_context.original();
+    return m_context.coordinator->hasConfirmedPurchaseDelivery()
         && (!s.orderFresh || !s.order || s.order->purchaseState() != MembershipOrderState::succeeded);
 }
 
-bool MembershipPurchaseController::hasConfirmedActivePurchase() const
+bool MembershipPurchaseControllerAvailability::hasConfirmedActivePurchase() const
 {
-    const PurchaseCoordinatorState &s = original();
-    if (!current() || !s.orderFresh || !s.order || s.order->progress() != OrderProgress::delivered
-        || s.order->sourceActive != true || !membershipVerified())
+    const PurchaseCoordinatorState &s = m_context.original();
+    if (!m_context.current() || !s.orderFresh || !s.order || s.order->progress() != OrderProgress::delivered
+        || s.order->sourceActive != true || !m_context.currentMembershipVerified())
         return false;
-    const std::shared_ptr<const MembershipStatus> status = membership();
-    if (!status || !status->activeNow || !m_purchaseDisplayEnvironment
-        || m_purchaseDisplayEnvironment != status->displayEnvironment)
+    const std::shared_ptr<const MembershipStatus> status = m_context.currentMembership();
+    if (!status || !status->activeNow || !m_context.purchaseDisplayEnvironment
+        || m_context.purchaseDisplayEnvironment != status->displayEnvironment)
         return false;
-    return s.record && m_purchaseOperationId == s.record->command.operationId();
+    return s.record && m_context.purchaseOperationId == s.record->command.operationId();
 }

@@ -1,6 +1,7 @@
 // The purchase controller's reads of the membership and the catalog: the single-flight refresh with merged
-// follow-ups, the eligibility read and the hiding of private state after a read denial.
-#include "viewmodels/membership/membership_purchase_controller.h"
+// follow-ups, the eligibility read, the single-flight recovery of the original and the hiding of private state
+// after a read denial.
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 #include "api/client/api_exception.h"
 #include "api/membership/membership_access_denial.h"
@@ -9,9 +10,10 @@
 #include "stores/membership/current_user_membership_store.h"
 #include "stores/membership/same_membership.h"
 #include "utils/clock.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_context.h"
+#include "viewmodels/membership/membership_purchase_controller_observation.h"
 #include "viewmodels/membership/membership_transaction_sync.h"
-
-#include <QPointer>
 
 namespace {
 
@@ -34,21 +36,33 @@ QCoro::Task<MembershipReadOutcome> purchaseReadFailure(QCoro::Task<void> reading
 
 } // namespace
 
-QCoro::Task<void> MembershipPurchaseController::refresh()
+MembershipPurchaseControllerReads::MembershipPurchaseControllerReads(MembershipPurchaseControllerContext &context,
+    const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerObservation &observation,
+    std::function<void()> onMembershipChanged)
+    : m_context(context)
+    , m_availability(availability)
+    , m_observation(observation)
+    , m_onMembershipChanged(std::move(onMembershipChanged))
+{
+}
+
+MembershipPurchaseControllerReads::~MembershipPurchaseControllerReads() = default;
+
+QCoro::Task<void> MembershipPurchaseControllerReads::refresh()
 {
     return refreshWith(false, false, true);
 }
 
-QCoro::Task<void> MembershipPurchaseController::refreshForDisplay()
+QCoro::Task<void> MembershipPurchaseControllerReads::refreshForDisplay()
 {
-    return refreshWith(false, false, !m_catalog.has_value());
+    return refreshWith(false, false, !m_context.catalog.has_value());
 }
 
-QCoro::Task<void> MembershipPurchaseController::refreshForPurchase()
+QCoro::Task<void> MembershipPurchaseControllerReads::refreshForPurchase()
 {
-    if (!current() || !m_signedIn)
+    if (!m_context.current() || !m_context.signedIn)
         co_return;
-    const QPointer<MembershipPurchaseController> self(this);
+    const AliveFlag self = m_context.alive.flag();
     auto refreshing = refreshWith(true, false, true);
     auto eligibility = readPurchaseMembership();
     std::exception_ptr failure;
@@ -62,9 +76,9 @@ QCoro::Task<void> MembershipPurchaseController::refreshForPurchase()
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<void> MembershipPurchaseController::refreshWith(bool recover, bool afterEvent, bool readCatalog)
+QCoro::Task<void> MembershipPurchaseControllerReads::refreshWith(bool recover, bool afterEvent, bool readCatalog)
 {
-    if (!current() || !m_signedIn)
+    if (!m_context.current() || !m_context.signedIn)
         return purchaseControllerDone();
     if (!m_refreshRun) {
         m_pendingAfterEvent = afterEvent;
@@ -72,9 +86,9 @@ QCoro::Task<void> MembershipPurchaseController::refreshWith(bool recover, bool a
         m_pendingReadCatalog = readCatalog;
         Completer<void> run;
         m_refreshRun = run;
-        m_refreshing = true;
+        m_context.refreshing = true;
         auto ended = run.future();
-        fireAndForget(drainRefresh(QPointer(this), run));
+        fireAndForget(drainRefresh(m_context.alive.flag(), this, run));
         return ended;
     }
     if (afterEvent) {
@@ -86,9 +100,9 @@ QCoro::Task<void> MembershipPurchaseController::refreshWith(bool recover, bool a
     if (readCatalog && !m_runningReadCatalog)
         m_pendingReadCatalog = true;
     if (afterEvent) {
-        if (m_store && m_store->membership().reading()) {
+        if (m_context.store && m_context.store->membership().reading()) {
             Completer<MembershipReadOutcome> joined;
-            joined.completeFrom(purchaseReadFailure(m_store->refresh(true, true)));
+            joined.completeFrom(purchaseReadFailure(m_context.store->refresh(true, true)));
             m_eventStoreRead = joined;
         } else {
             m_eventStoreRead.reset();
@@ -97,7 +111,8 @@ QCoro::Task<void> MembershipPurchaseController::refreshWith(bool recover, bool a
     return m_refreshRun->future();
 }
 
-QCoro::Task<void> MembershipPurchaseController::drainRefresh(QPointer<MembershipPurchaseController> self, Completer<void> run)
+QCoro::Task<void> MembershipPurchaseControllerReads::drainRefresh(
+    AliveFlag alive, MembershipPurchaseControllerReads *self, Completer<void> run)
 {
     std::exception_ptr failure;
     for (;;) {
@@ -112,12 +127,13 @@ QCoro::Task<void> MembershipPurchaseController::drainRefresh(QPointer<Membership
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self) {
+        if (!alive) {
             run.complete();
             co_return;
         }
         const bool more = self->m_afterEventRequested || self->m_pendingReadCatalog || self->m_pendingRecover;
-        if (failure || self->m_disposed || !self->m_currentScope || self->m_currentScope() != self->m_scope || !more)
+        if (failure || self->m_context.disposed || !self->m_context.currentScope
+            || self->m_context.currentScope() != self->m_context.scope || !more)
             break;
     }
     self->m_afterEventRequested = false;
@@ -126,49 +142,50 @@ QCoro::Task<void> MembershipPurchaseController::drainRefresh(QPointer<Membership
     self->m_runningRecover = false;
     self->m_runningReadCatalog = false;
     self->m_refreshRun.reset();
-    self->m_refreshing = false;
-    self->changed();
+    self->m_context.refreshing = false;
+    self->m_context.changed();
     if (failure)
         run.fail(failure);
     else
         run.complete();
 }
 
-QCoro::Task<void> MembershipPurchaseController::refreshOnce(bool afterEvent, bool readCatalog, bool recover)
+QCoro::Task<void> MembershipPurchaseControllerReads::refreshOnce(bool afterEvent, bool readCatalog, bool recover)
 {
-    const QPointer<MembershipPurchaseController> self(this);
-    const qint64 generation = ++m_readGeneration;
+    const AliveFlag self = m_context.alive.flag();
+    const qint64 generation = ++m_context.readGeneration;
     const int recoverCount = m_recoverCount;
-    m_purchaseMessage.reset();
-    if (!m_store)
-        setMembershipVerified(false);
-    changed();
+    m_context.purchaseMessage.reset();
+    if (!m_context.store)
+        m_context.setMembershipVerified(false);
+    m_context.changed();
     auto catalogRead = readCatalog ? readCatalogPass(generation) : purchaseControllerDone();
     auto membershipRead = readMembershipPass(generation, afterEvent, readCatalog);
     co_await std::move(catalogRead);
     co_await std::move(membershipRead);
-    if (!self || !recover || !current() || m_recoverCount != recoverCount)
+    if (!self || !recover || !m_context.current() || m_recoverCount != recoverCount)
         co_return;
-    if (isMembershipAccessDenial(m_membershipError))
+    if (isMembershipAccessDenial(m_context.membershipError))
         co_return;
     co_await recoverOriginal();
 }
 
-QCoro::Task<void> MembershipPurchaseController::readCatalogPass(qint64 generation)
+QCoro::Task<void> MembershipPurchaseControllerReads::readCatalogPass(qint64 generation)
 {
-    const QPointer<MembershipPurchaseController> self(this);
-    const MembershipTextMap kept = m_readableLegalVersions;
-    const bool ios = m_platform == MembershipPlatform::ios;
+    const AliveFlag self = m_context.alive.flag();
+    const MembershipTextMap kept = m_context.readableLegalVersions;
+    const bool ios = m_context.platform == MembershipPlatform::ios;
     std::optional<MembershipTextMap> sent;
     if (ios && !kept.isEmpty())
         sent = kept;
     const auto stillCurrent = [&] {
-        return self && current() && m_readGeneration == generation && (!ios || sameMembershipTextMap(m_readableLegalVersions, kept));
+        return self && m_context.current() && m_context.readGeneration == generation
+            && (!ios || sameMembershipTextMap(m_context.readableLegalVersions, kept));
     };
     std::optional<PurchaseCatalog> read;
     std::exception_ptr failure;
     try {
-        auto reading = m_repository->loadCatalog(sent);
+        auto reading = m_context.repository->loadCatalog(sent);
         read = co_await std::move(reading);
     } catch (...) {
         failure = std::current_exception();
@@ -176,41 +193,43 @@ QCoro::Task<void> MembershipPurchaseController::readCatalogPass(qint64 generatio
     if (!stillCurrent())
         co_return;
     if (failure) {
-        m_catalogCurrent = false;
-        m_catalogError = failure;
-        clearConfirmation();
+        m_context.catalogCurrent = false;
+        m_context.catalogError = failure;
+        m_context.clearConfirmation();
         co_return;
     }
-    const bool legalChanged = !m_catalog || !sameMembershipTextMap(m_catalog->legalVersions, read->legalVersions);
-    if (m_checkoutConfirmation) {
-        if (checkoutCatalogMatches(*m_checkoutConfirmation, read))
-            m_checkoutConfirmation->catalogConfirmed = true;
+    const bool legalChanged
+        = !m_context.catalog || !sameMembershipTextMap(m_context.catalog->legalVersions, read->legalVersions);
+    if (m_context.checkoutConfirmation) {
+        if (checkoutCatalogMatches(*m_context.checkoutConfirmation, read))
+            m_context.checkoutConfirmation->catalogConfirmed = true;
         else
-            clearConfirmation();
+            m_context.clearConfirmation();
     }
-    m_catalog = std::move(read);
-    m_catalogCurrent = true;
-    m_catalogError = nullptr;
+    m_context.catalog = std::move(read);
+    m_context.catalogCurrent = true;
+    m_context.catalogError = nullptr;
     if (legalChanged) {
-        clearConfirmation();
-    } else if (m_quote) {
-        const std::optional<MembershipPlan> plan = selectedPlan();
-        if (!quoteMatchesCatalog() || !m_catalog->salesEnabled || !plan || !plan->sellable)
-            clearConfirmation();
+        m_context.clearConfirmation();
+    } else if (m_context.quote) {
+        const std::optional<MembershipPlan> plan = m_availability.selectedPlan();
+        if (!m_availability.quoteMatchesCatalog() || !m_context.catalog->salesEnabled || !plan || !plan->sellable)
+            m_context.clearConfirmation();
     }
 }
 
-QCoro::Task<void> MembershipPurchaseController::readMembershipPass(qint64 generation, bool afterEvent, bool readCatalog)
+QCoro::Task<void> MembershipPurchaseControllerReads::readMembershipPass(
+    qint64 generation, bool afterEvent, bool readCatalog)
 {
-    if (!current() || m_readGeneration != generation)
+    if (!m_context.current() || m_context.readGeneration != generation)
         co_return;
-    const QPointer<MembershipPurchaseController> self(this);
-    const std::shared_ptr<const MembershipStatus> previous = membership();
-    m_membershipReadRunning = true;
-    changed();
+    const AliveFlag self = m_context.alive.flag();
+    const std::shared_ptr<const MembershipStatus> previous = m_context.currentMembership();
+    m_context.membershipReadRunning = true;
+    m_context.changed();
     std::exception_ptr failure;
-    if (m_store) {
-        const std::shared_ptr<CurrentUserMembershipStore> store = m_store;
+    if (m_context.store) {
+        const std::shared_ptr<CurrentUserMembershipStore> store = m_context.store;
         if (afterEvent && m_eventStoreRead) {
             auto joined = std::exchange(m_eventStoreRead, std::nullopt)->future();
             const std::exception_ptr joinedFailure = (co_await std::move(joined)).failure;
@@ -221,16 +240,17 @@ QCoro::Task<void> MembershipPurchaseController::readMembershipPass(qint64 genera
             failure = (co_await std::move(reading)).failure;
         }
     } else {
-        setMembershipVerified(false);
-        const std::chrono::microseconds startedAt = m_clock->monotonic();
+        m_context.setMembershipVerified(false);
+        const std::chrono::microseconds startedAt = m_context.clock->monotonic();
         try {
-            auto reading = m_repository->loadMembership();
+            auto reading = m_context.repository->loadMembership();
             MembershipStatus read = co_await std::move(reading);
-            if (self && current() && m_readGeneration == generation && !m_afterEventRequested) {
-                m_membership = std::make_shared<const MembershipStatus>(std::move(read));
-                m_membershipReadAt = startedAt;
-                m_membershipVerified = m_reachedTransitionKey != membershipTransitionKey(*m_membership);
-                scheduleTransition();
+            if (self && m_context.current() && m_context.readGeneration == generation && !m_afterEventRequested) {
+                m_context.membership = std::make_shared<const MembershipStatus>(std::move(read));
+                m_context.membershipReadAt = startedAt;
+                m_context.membershipVerified
+                    = m_context.reachedTransitionKey != membershipTransitionKey(*m_context.membership);
+                m_observation.scheduleTransition();
             }
         } catch (...) {
             failure = std::current_exception();
@@ -238,91 +258,71 @@ QCoro::Task<void> MembershipPurchaseController::readMembershipPass(qint64 genera
     }
     if (!self)
         co_return;
-    if (current() && m_readGeneration == generation) {
+    if (m_context.current() && m_context.readGeneration == generation) {
         if (!failure) {
-            m_membershipError = nullptr;
-            const std::shared_ptr<const MembershipStatus> now = membership();
+            m_context.membershipError = nullptr;
+            const std::shared_ptr<const MembershipStatus> now = m_context.currentMembership();
             if (!(previous && now && sameMembership(*previous, *now)) && m_onMembershipChanged)
                 m_onMembershipChanged();
         } else {
-            setMembershipVerified(false);
-            m_membershipError = failure;
+            m_context.setMembershipVerified(false);
+            m_context.membershipError = failure;
             if (isMembershipAccessDenial(failure)) {
-                clearConfirmation();
+                m_context.clearConfirmation();
                 hideMembershipPrivateState();
             }
         }
     }
-    m_membershipReadRunning = false;
-    changed();
+    m_context.membershipReadRunning = false;
+    m_context.changed();
 }
 
-void MembershipPurchaseController::sharedMembershipChanged()
+void MembershipPurchaseControllerReads::sharedMembershipChanged()
 {
-    if (!current())
+    if (!m_context.current())
         return;
-    MembershipRefreshTask<MembershipStatus> &task = m_store->membership();
+    MembershipRefreshTask<MembershipStatus> &task = m_context.store->membership();
     if (task.valid() && !task.error()) {
-        m_membershipError = nullptr;
-    } else if (m_store->readDenied()) {
-        m_membershipError = task.error();
-        clearConfirmation();
+        m_context.membershipError = nullptr;
+    } else if (m_context.store->readDenied()) {
+        m_context.membershipError = task.error();
+        m_context.clearConfirmation();
         hideMembershipPrivateState();
     }
-    changed();
+    m_context.changed();
 }
 
-void MembershipPurchaseController::hideMembershipPrivateState()
+void MembershipPurchaseControllerReads::hideMembershipPrivateState()
 {
     if (m_hidingPrivateState)
         return;
     m_hidingPrivateState = true;
-    ++m_readGeneration;
-    clearPurchaseMembership();
-    setMembershipAbsent();
-    setMembershipVerified(false);
-    if (m_transactionSync)
-        m_transactionSync->stop();
-    hidePrivateState();
+    ++m_context.readGeneration;
+    m_context.clearPurchaseMembership();
+    m_context.setMembershipAbsent();
+    m_context.setMembershipVerified(false);
+    if (m_context.transactionSync)
+        m_context.transactionSync->stop();
+    m_context.hidePrivateState();
     m_hidingPrivateState = false;
 }
 
-void MembershipPurchaseController::clearPurchaseMembership()
+QCoro::Task<bool> MembershipPurchaseControllerReads::readPurchaseMembership()
 {
-    ++m_purchaseReadGeneration;
-    m_purchaseMembership.reset();
-    m_purchaseMembershipVerified = false;
-    m_purchaseMembershipError = nullptr;
-    m_purchaseDisplayEnvironment.reset();
-    m_purchaseOperationId.reset();
-}
-
-void MembershipPurchaseController::clearConfirmation()
-{
-    ++m_confirmationGeneration;
-    m_checkoutConfirmation.reset();
-    m_actionMessage.reset();
-    m_quote.reset();
-    m_agreementsAccepted = false;
-    changed();
-}
-
-QCoro::Task<bool> MembershipPurchaseController::readPurchaseMembership()
-{
-    if (!current() || !m_signedIn)
+    if (!m_context.current() || !m_context.signedIn)
         co_return false;
     if (!m_purchaseMembershipRead) {
         Completer<bool> read;
         m_purchaseMembershipRead = read;
         const quint64 run = ++m_purchaseMembershipReadRun;
-        fireAndForget(settlePurchaseMembershipRead(QPointer(this), loadPurchaseMembership(), read, run));
+        fireAndForget(settlePurchaseMembershipRead(m_context.alive.flag(), this, loadPurchaseMembership(), read, run));
     }
     auto waiting = m_purchaseMembershipRead->future();
     co_return co_await std::move(waiting);
 }
 
-QCoro::Task<void> MembershipPurchaseController::settlePurchaseMembershipRead(
-    QPointer<MembershipPurchaseController> self, QCoro::Task<bool> loading, Completer<bool> read, quint64 run)
+QCoro::Task<void> MembershipPurchaseControllerReads::settlePurchaseMembershipRead(AliveFlag alive,
+    MembershipPurchaseControllerReads *self, QCoro::Task<bool> loading, Completer<bool> read, quint64 run)
 {
     bool answer = false;
     std::exception_ptr failure;
@@ -331,7 +331,7 @@ QCoro::Task<void> MembershipPurchaseController::settlePurchaseMembershipRead(
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && self->m_purchaseMembershipReadRun == run)
+    if (alive && self->m_purchaseMembershipReadRun == run)
         self->m_purchaseMembershipRead.reset();
     if (failure)
         read.fail(failure);
@@ -339,47 +339,66 @@ QCoro::Task<void> MembershipPurchaseController::settlePurchaseMembershipRead(
         read.complete(answer);
 }
 
-QCoro::Task<bool> MembershipPurchaseController::loadPurchaseMembership()
+QCoro::Task<bool> MembershipPurchaseControllerReads::loadPurchaseMembership()
 {
-    const QPointer<MembershipPurchaseController> self(this);
-    const qint64 generation = ++m_purchaseReadGeneration;
-    const qint64 epoch = privateEpoch();
-    m_purchaseMembershipVerified = false;
-    m_purchaseMembershipError = nullptr;
-    changed();
+    const AliveFlag self = m_context.alive.flag();
+    const qint64 generation = ++m_context.purchaseReadGeneration;
+    const qint64 epoch = m_context.privateEpoch();
+    m_context.purchaseMembershipVerified = false;
+    m_context.purchaseMembershipError = nullptr;
+    m_context.changed();
     std::exception_ptr failure;
     try {
-        auto reading = m_repository->loadMembership();
+        auto reading = m_context.repository->loadMembership();
         MembershipStatus read = co_await std::move(reading);
         if (!self)
             co_return false;
-        if (isCurrentPrivateEpoch(epoch) && m_purchaseReadGeneration == generation) {
-            m_purchaseMembership = std::make_shared<const MembershipStatus>(std::move(read));
-            m_purchaseMembershipVerified = true;
-            changed();
+        if (m_context.isCurrentPrivateEpoch(epoch) && m_context.purchaseReadGeneration == generation) {
+            m_context.purchaseMembership = std::make_shared<const MembershipStatus>(std::move(read));
+            m_context.purchaseMembershipVerified = true;
+            m_context.changed();
             co_return true;
         }
-        changed();
+        m_context.changed();
         co_return false;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return false;
-    if (isCurrentPrivateEpoch(epoch) && m_purchaseReadGeneration == generation) {
-        if (m_checkoutConfirmation)
-            traceCheckoutStage(QStringLiteral("eligibility_failed"), failure);
-        clearConfirmation();
-        m_purchaseMembershipError = failure;
-        m_purchaseMessage = membershipPurchaseErrorText(failure, "购买资格暂时无法核实，请重试");
+    if (m_context.isCurrentPrivateEpoch(epoch) && m_context.purchaseReadGeneration == generation) {
+        if (m_context.checkoutConfirmation)
+            traceMembershipCheckoutStage(m_context.original(), QStringLiteral("eligibility_failed"), failure);
+        m_context.clearConfirmation();
+        m_context.purchaseMembershipError = failure;
+        m_context.purchaseMessage = membershipPurchaseErrorText(failure, "购买资格暂时无法核实，请重试");
         if (isMembershipAccessDenial(failure)) {
-            if (m_store)
-                m_store->deny(failure);
-            if (isCurrentPrivateEpoch(epoch))
+            if (m_context.store)
+                m_context.store->deny(failure);
+            if (m_context.isCurrentPrivateEpoch(epoch))
                 hideMembershipPrivateState();
-            m_purchaseMembershipError = failure;
+            m_context.purchaseMembershipError = failure;
         }
     }
-    changed();
+    m_context.changed();
     co_return false;
+}
+
+QCoro::Task<void> MembershipPurchaseControllerReads::recoverOriginal()
+{
+    if (!m_recoverRun) {
+        ++m_recoverCount;
+        Completer<void> run;
+        m_recoverRun = run;
+        const AliveFlag alive = m_context.alive.flag();
+        const int count = m_recoverCount;
+        fireAndForget(settleMembershipPurchaseRun(m_context.coordinator->recover(), run, [this, alive, count] {
+            if (alive && m_recoverCount == count)
+                m_recoverRun.reset();
+        }));
+        if (run.isCompleted() && m_recoverCount == count)
+            m_recoverRun.reset();
+        return run.future();
+    }
+    return m_recoverRun->future();
 }

@@ -1,20 +1,16 @@
 // The purchase controller's restore operations: the gates, the read error and texts the restore screen shows, and
 // the actions that register, continue, retry and re-read a restore and re-verify the platform account. Every action
 // needs the ios platform; on this desktop build the gates are false while the texts still describe the journal.
-#include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_restore.h"
 
 #include "api/client/api_exception.h"
 #include "api/payment/apple_environment_proof_loader.h"
 #include "services/payment/purchase_channel.h"
-
-#include <QPointer>
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_original.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 namespace {
-
-bool restoreRecordKind(const std::optional<PurchaseJournalRecord> &record)
-{
-    return record && purchasePayloadText(record->command.payload(), "kind", QStringLiteral("restore_apple"));
-}
 
 // A failure the server marks as one of the platform's app-transaction proof.
 bool appTransactionProofFailure(const std::exception_ptr &error)
@@ -33,62 +29,71 @@ bool appTransactionProofFailure(const std::exception_ptr &error)
 
 } // namespace
 
-bool MembershipPurchaseController::hasPendingRestore() const
+MembershipPurchaseControllerRestore::MembershipPurchaseControllerRestore(MembershipPurchaseControllerContext &context,
+    const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerReads &reads,
+    MembershipPurchaseControllerOriginal &original, std::shared_ptr<AppleEnvironmentProofLoader> environmentProofLoader)
+    : m_context(context)
+    , m_availability(availability)
+    , m_reads(reads)
+    , m_original(original)
+    , m_environmentProofLoader(std::move(environmentProofLoader))
 {
-    return m_coordinator->hasUnresolved() && restoreRecordKind(original().record);
 }
 
-bool MembershipPurchaseController::canRestore() const
+bool MembershipPurchaseControllerRestore::canRestore() const
 {
-    return m_signedIn && m_coordinator->recoveryReady() && !busy() && !m_coordinator->hasUnresolved()
-        && m_platform == MembershipPlatform::ios && m_catalog && m_catalog->restoreEnabled
-        && m_coordinator->adapter().supportsRestore();
+    return m_context.signedIn && m_context.coordinator->recoveryReady() && !m_availability.busy()
+        && !m_context.coordinator->hasUnresolved() && m_context.platform == MembershipPlatform::ios && m_context.catalog
+        && m_context.catalog->restoreEnabled && m_context.coordinator->adapter().supportsRestore();
 }
 
-bool MembershipPurchaseController::canContinueRestore() const
+bool MembershipPurchaseControllerRestore::canContinueRestore() const
 {
-    return m_signedIn && m_platform == MembershipPlatform::ios && !busy() && !m_refreshing && m_catalogCurrent && m_catalog
-        && m_catalog->restoreEnabled && m_coordinator->canContinueRestore();
+    return m_context.signedIn && m_context.platform == MembershipPlatform::ios && !m_availability.busy()
+        && !m_context.refreshing && m_context.catalogCurrent && m_context.catalog && m_context.catalog->restoreEnabled
+        && m_context.coordinator->canContinueRestore();
 }
 
-bool MembershipPurchaseController::canRetryRestoreRegistration() const
+bool MembershipPurchaseControllerRestore::canRetryRestoreRegistration() const
 {
-    return current() && m_signedIn && m_platform == MembershipPlatform::ios && !busy() && !m_refreshing
-        && hasPendingRestore() && original().restoreRecoveryReason == RestoreRecoveryReason::operationNotFound
-        && m_coordinator->canRetryOriginal();
+    return m_context.current() && m_context.signedIn && m_context.platform == MembershipPlatform::ios
+        && !m_availability.busy() && !m_context.refreshing && m_availability.hasPendingRestore()
+        && m_context.original().restoreRecoveryReason == RestoreRecoveryReason::operationNotFound
+        && m_context.coordinator->canRetryOriginal();
 }
 
-bool MembershipPurchaseController::canRecoverRestoreReadAccess() const
+bool MembershipPurchaseControllerRestore::canRecoverRestoreReadAccess() const
 {
-    return current() && m_signedIn && m_platform == MembershipPlatform::ios && !busy() && !m_refreshing
-        && !membershipLoading() && m_environmentProofLoader && appTransactionProofFailure(restoreReadError());
+    return m_context.current() && m_context.signedIn && m_context.platform == MembershipPlatform::ios
+        && !m_availability.busy() && !m_context.refreshing && !m_context.membershipLoading() && m_environmentProofLoader
+        && appTransactionProofFailure(restoreReadError());
 }
 
-std::exception_ptr MembershipPurchaseController::restoreResourceReadError() const
+std::exception_ptr MembershipPurchaseControllerRestore::restoreResourceReadError() const
 {
-    const PurchaseCoordinatorState &s = original();
+    const PurchaseCoordinatorState &s = m_context.original();
     if (s.queryError)
         return s.queryError;
     const std::optional<QString> orderId = s.record ? s.record->orderId : (s.order ? std::optional(s.order->orderId) : std::nullopt);
     if (s.orderReadId && s.orderReadId == orderId && s.orderReadError)
         return s.orderReadError;
-    if (m_catalogError)
-        return m_catalogError;
-    return membershipReadError();
+    if (m_context.catalogError)
+        return m_context.catalogError;
+    return m_context.membershipReadError();
 }
 
-std::exception_ptr MembershipPurchaseController::restoreReadError() const
+std::exception_ptr MembershipPurchaseControllerRestore::restoreReadError() const
 {
-    if (!current())
+    if (!m_context.current())
         return nullptr;
-    const std::optional<PurchaseJournalRecord> &record = original().record;
-    if (m_restoreAccessError && m_restoreAccessOperationId && record
-        && *m_restoreAccessOperationId == record->command.operationId())
-        return m_restoreAccessError;
+    const std::optional<PurchaseJournalRecord> &record = m_context.original().record;
+    if (m_context.restoreAccessError && m_context.restoreAccessOperationId && record
+        && *m_context.restoreAccessOperationId == record->command.operationId())
+        return m_context.restoreAccessError;
     return restoreResourceReadError();
 }
 
-std::optional<QString> MembershipPurchaseController::restoreReadErrorMessage() const
+std::optional<QString> MembershipPurchaseControllerRestore::restoreReadErrorMessage() const
 {
     const std::exception_ptr error = restoreReadError();
     if (!error)
@@ -96,25 +101,26 @@ std::optional<QString> MembershipPurchaseController::restoreReadErrorMessage() c
     return membershipPurchaseErrorText(error, "恢复所需信息暂时无法读取，请重试");
 }
 
-std::optional<QString> MembershipPurchaseController::restoreRecoveryMessage() const
+std::optional<QString> MembershipPurchaseControllerRestore::restoreRecoveryMessage() const
 {
-    const PurchaseCoordinatorState &s = original();
+    const PurchaseCoordinatorState &s = m_context.original();
     if (s.restoreRecoveryReason == RestoreRecoveryReason::permissionDenied)
         return QStringLiteral("当前账号无法读取原购买记录，请重新核对账号与访问权限");
-    if (hasPendingRestore()) {
-        if (m_catalogError)
-            return membershipPurchaseErrorText(m_catalogError, "商品信息暂时无法读取，请重试");
+    if (m_availability.hasPendingRestore()) {
+        if (m_context.catalogError)
+            return membershipPurchaseErrorText(m_context.catalogError, "商品信息暂时无法读取，请重试");
         return s.message;
     }
-    if (restoreRecordKind(s.record) && s.record->stage == QLatin1String(PurchaseJournalStage::kTerminal)
-        && s.phase == PurchaseFlowPhase::stopped && !s.restoreResult)
+    if (MembershipPurchaseControllerAvailability::restoreRecord(s.record)
+        && s.record->stage == QLatin1String(PurchaseJournalStage::kTerminal) && s.phase == PurchaseFlowPhase::stopped
+        && !s.restoreResult)
         return QStringLiteral("恢复请求已被拒绝，请查看最新条件");
     return std::nullopt;
 }
 
-std::optional<QString> MembershipPurchaseController::restoreResultMessage() const
+std::optional<QString> MembershipPurchaseControllerRestore::restoreResultMessage() const
 {
-    const PurchaseCoordinatorState &s = original();
+    const PurchaseCoordinatorState &s = m_context.original();
     if (!s.restoreResult)
         return std::nullopt;
     switch (s.restoreResult->outcome()) {
@@ -138,94 +144,98 @@ std::optional<QString> MembershipPurchaseController::restoreResultMessage() cons
     return std::nullopt;
 }
 
-QCoro::Task<void> MembershipPurchaseController::restore()
+QCoro::Task<void> MembershipPurchaseControllerRestore::restore()
 {
-    if (!current() || !canRestore())
+    if (!m_context.current() || !canRestore())
         co_return;
-    const QPointer<MembershipPurchaseController> self(this);
-    const qint64 epoch = privateEpoch();
-    m_actionMessage.reset();
-    changed();
-    co_await m_coordinator->restore();
-    if (self && isCurrentPrivateEpoch(epoch))
+    const AliveFlag self = m_context.alive.flag();
+    const qint64 epoch = m_context.privateEpoch();
+    m_context.actionMessage.reset();
+    m_context.changed();
+    co_await m_context.coordinator->restore();
+    if (self && m_context.isCurrentPrivateEpoch(epoch))
         co_await refreshAfterRestore();
 }
 
-QCoro::Task<void> MembershipPurchaseController::continueRestore(QString operationId)
+QCoro::Task<void> MembershipPurchaseControllerRestore::continueRestore(QString operationId)
 {
-    if (!current() || !canContinueRestore() || !original().record || original().record->command.operationId() != operationId)
+    if (!m_context.current() || !canContinueRestore() || !m_context.original().record
+        || m_context.original().record->command.operationId() != operationId)
         co_return;
-    const QPointer<MembershipPurchaseController> self(this);
-    const qint64 epoch = privateEpoch();
-    m_actionMessage.reset();
-    changed();
-    co_await m_coordinator->continueRestore();
-    if (self && isCurrentPrivateEpoch(epoch))
+    const AliveFlag self = m_context.alive.flag();
+    const qint64 epoch = m_context.privateEpoch();
+    m_context.actionMessage.reset();
+    m_context.changed();
+    co_await m_context.coordinator->continueRestore();
+    if (self && m_context.isCurrentPrivateEpoch(epoch))
         co_await refreshAfterRestore();
 }
 
-QCoro::Task<void> MembershipPurchaseController::retryRestoreRegistration(QString operationId)
+QCoro::Task<void> MembershipPurchaseControllerRestore::retryRestoreRegistration(QString operationId)
 {
-    if (!canRetryRestoreRegistration() || !original().record || original().record->command.operationId() != operationId)
+    if (!canRetryRestoreRegistration() || !m_context.original().record
+        || m_context.original().record->command.operationId() != operationId)
         co_return;
-    const QPointer<MembershipPurchaseController> self(this);
-    const qint64 epoch = privateEpoch();
-    m_actionMessage.reset();
-    changed();
-    co_await m_coordinator->retryOriginal();
-    if (!self || !isCurrentPrivateEpoch(epoch))
+    const AliveFlag self = m_context.alive.flag();
+    const qint64 epoch = m_context.privateEpoch();
+    m_context.actionMessage.reset();
+    m_context.changed();
+    co_await m_context.coordinator->retryOriginal();
+    if (!self || !m_context.isCurrentPrivateEpoch(epoch))
         co_return;
-    const std::optional<PurchaseJournalRecord> &record = original().record;
+    const std::optional<PurchaseJournalRecord> &record = m_context.original().record;
     if (record && record->command.operationId() == operationId && record->stage == QLatin1String(PurchaseJournalStage::kTerminal))
         co_await refreshAfterRestore();
 }
 
-QCoro::Task<void> MembershipPurchaseController::refreshAfterRestore()
+QCoro::Task<void> MembershipPurchaseControllerRestore::refreshAfterRestore()
 {
-    const std::optional<PurchaseJournalRecord> &record = original().record;
+    const std::optional<PurchaseJournalRecord> &record = m_context.original().record;
     const bool settled = record
         && (record->stage == QLatin1String("restore_enumerated") || record->stage == QLatin1String(PurchaseJournalStage::kTerminal));
-    return refreshWith(!settled, true);
+    return m_reads.refreshWith(!settled, true);
 }
 
-QCoro::Task<void> MembershipPurchaseController::refreshRestoreStatus()
+QCoro::Task<void> MembershipPurchaseControllerRestore::refreshRestoreStatus()
 {
-    if (m_restoreAccessRecovering)
+    if (m_context.restoreAccessRecovering)
         return []() -> QCoro::Task<void> { co_return; }();
     return rereadRestoreStatus();
 }
 
-QCoro::Task<void> MembershipPurchaseController::rereadRestoreStatus(std::function<bool()> isCurrent, bool readOnlyOriginal)
+QCoro::Task<void> MembershipPurchaseControllerRestore::rereadRestoreStatus(
+    std::function<bool()> isCurrent, bool readOnlyOriginal)
 {
-    const QPointer<MembershipPurchaseController> self(this);
-    co_await queryOriginalWith(false, isCurrent, true, readOnlyOriginal);
-    if (!self || !current() || (isCurrent && !isCurrent()) || restoreResourceReadError())
+    const AliveFlag self = m_context.alive.flag();
+    co_await m_original.queryOriginalWith(false, isCurrent, true, readOnlyOriginal);
+    if (!self || !m_context.current() || (isCurrent && !isCurrent()) || restoreResourceReadError())
         co_return;
-    m_restoreAccessError = nullptr;
-    m_restoreAccessOperationId.reset();
-    changed();
+    m_context.restoreAccessError = nullptr;
+    m_context.restoreAccessOperationId.reset();
+    m_context.changed();
 }
 
-QCoro::Task<void> MembershipPurchaseController::recoverRestoreReadAccess(std::function<bool()> isCurrent)
+QCoro::Task<void> MembershipPurchaseControllerRestore::recoverRestoreReadAccess(std::function<bool()> isCurrent)
 {
     if (!canRecoverRestoreReadAccess() || (isCurrent && !isCurrent()))
         co_return;
-    const QPointer<MembershipPurchaseController> self(this);
-    const qint64 epoch = privateEpoch();
-    const std::optional<QString> operationId
-        = original().record ? std::optional(original().record->command.operationId()) : std::nullopt;
-    const auto stillCurrent = [self, epoch, operationId, isCurrent] {
-        if (!self || !self->isCurrentPrivateEpoch(epoch))
+    const AliveFlag self = m_context.alive.flag();
+    const qint64 epoch = m_context.privateEpoch();
+    const std::optional<QString> operationId = m_context.original().record
+        ? std::optional(m_context.original().record->command.operationId())
+        : std::nullopt;
+    const auto stillCurrent = [this, self, epoch, operationId, isCurrent] {
+        if (!self || !m_context.isCurrentPrivateEpoch(epoch))
             return false;
-        const std::optional<PurchaseJournalRecord> &record = self->original().record;
+        const std::optional<PurchaseJournalRecord> &record = m_context.original().record;
         if ((record ? std::optional(record->command.operationId()) : std::nullopt) != operationId)
             return false;
         return !isCurrent || isCurrent();
     };
-    m_restoreAccessRecovering = true;
-    ++m_purchaseReadGeneration;
-    m_purchaseMembershipVerified = false;
-    clearConfirmation();
+    m_context.restoreAccessRecovering = true;
+    ++m_context.purchaseReadGeneration;
+    m_context.purchaseMembershipVerified = false;
+    m_context.clearConfirmation();
     std::exception_ptr escaping;
     try {
         if (stillCurrent()) {
@@ -234,16 +244,16 @@ QCoro::Task<void> MembershipPurchaseController::recoverRestoreReadAccess(std::fu
             try {
                 (void)co_await loader->refresh();
                 if (stillCurrent()) {
-                    m_restoreAccessError = nullptr;
-                    m_restoreAccessOperationId.reset();
+                    m_context.restoreAccessError = nullptr;
+                    m_context.restoreAccessOperationId.reset();
                     co_await rereadRestoreStatus(stillCurrent, true);
                 }
             } catch (...) {
                 failure = std::current_exception();
             }
             if (failure && stillCurrent()) {
-                m_restoreAccessError = failure;
-                m_restoreAccessOperationId = operationId;
+                m_context.restoreAccessError = failure;
+                m_context.restoreAccessOperationId = operationId;
             }
         }
     } catch (...) {
@@ -251,8 +261,8 @@ QCoro::Task<void> MembershipPurchaseController::recoverRestoreReadAccess(std::fu
     }
     if (!self)
         co_return;
-    m_restoreAccessRecovering = false;
-    changed();
+    m_context.restoreAccessRecovering = false;
+    m_context.changed();
     if (escaping)
         std::rethrow_exception(escaping);
 }
