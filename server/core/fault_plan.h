@@ -15,7 +15,10 @@
 // - "http:METHOD /api/v1/route/:pattern=STATUS": the next request of that route answers the HTTP status with the
 //   error envelope (code STATUS * 100) without running the route;
 // - "http:METHOD /api/v1/route/:pattern=lose": the next request of that route is carried out, but its answer is
-//   lost: the connection closes instead, as when it breaks on the way back;
+//   lost: the connection closes instead, as when it breaks on the way back (Qt's network layer then sends the
+//   request once more on a new connection);
+// - "http:METHOD /api/v1/route/:pattern=hold": the next request of that route is carried out, but its answer never
+//   leaves: the connection stays open with nothing on it, as when the client goes before the answer reaches it;
 // - "chat-groups.creation.not-recoverable": the next group creation answer carries no creation grant (its code
 //   cannot be delivered again), so the creator has to recover the authorization;
 // - "chat-groups.client-creation.refuse": the chat service refuses the next creation of a reserved group;

@@ -16,6 +16,8 @@ struct ApiReply final {
     // The request was carried out, but its answer is lost: the connection closes instead, as when it breaks on
     // the way back.
     bool answerLost = false;
+    // The request was carried out, but its answer never leaves: the connection stays open until the client goes.
+    bool answerHeld = false;
 
     // 200 with code 0 and data.
     [[nodiscard]] static ApiReply ok(Json data = Json::object());

@@ -107,6 +107,11 @@ ApiReply ApiRouter::run(const Route &route, ApiRequest &request) const
                 reply.answerLost = true;
                 return reply;
             }
+            if (*fault == QLatin1String("hold")) {
+                ApiReply reply = answer(route, request);
+                reply.answerHeld = true;
+                return reply;
+            }
             const int code = qBound(400, fault->toInt(), 599);
             return ApiReply::error(code, code * 100, QStringLiteral("服务暂时不可用，请稍后重试"));
         }

@@ -185,6 +185,8 @@ bool PlatformHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSo
         socket->abort();
         return true;
     }
+    if (reply.answerHeld)
+        return true;
     if (m_latencyMs <= 0) {
         httpWire::write(socket, reply.status, reply.contentType, reply.headers, reply.body);
         return true;

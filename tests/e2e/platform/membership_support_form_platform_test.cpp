@@ -134,8 +134,9 @@ TEST_F(MembershipSupportFormJourneyTest, AFormTornDownBeforeItsReplyReadsTheOper
     const QString question = QStringLiteral("换电脑后会员不见了，请帮忙核对归属。");
     writeQuestion(page, question);
     const int before = int(supportHistory().size());
-    // The platform carries the question out and its answer is lost on the way back.
-    ASSERT_TRUE(platform.armFaults({ QStringLiteral("http:POST /api/v1/me/membership-support-requests=lose") }));
+    // The platform carries the question out and the app goes before its answer comes (held on an open connection:
+    // a closed one would have Qt's network layer send the request again under the same key).
+    ASSERT_TRUE(platform.armFaults({ QStringLiteral("http:POST /api/v1/me/membership-support-requests=hold") }));
     click(shownButtonNamed(page, QStringLiteral("support-form-submit")));
     waitFor([&] { return countInLog(kSupportPost) == 1; });
     ASSERT_TRUE(journaled()) << "written before the request left";
