@@ -16,6 +16,7 @@
 #include "constants/routes/app_routes.h"
 #include "pages/companion/companion_messages_page.h"
 #include "pages/companion/companion_order_record_page.h"
+#include "support/reached.h"
 #include "viewmodels/companion/companion_messages_state.h"
 #include "viewmodels/companion/companion_order_record_state.h"
 
@@ -115,7 +116,8 @@ TEST_F(CompanionMessagesJourneyTest, TheBuyerAndTheStaffMemberExchangeMessagesAn
     EXPECT_TRUE(std::any_of(latest.begin(), latest.end(), [](const CompanionMessageRowContent &row) {
         return row.text == QStringLiteral("<b>重要</b>：同行的朋友膝盖不好，少走台阶。");
     }));
-    EXPECT_TRUE(showsNewestAtBottom(page));
+    // The list scrolls to its end once it has laid its rows out.
+    EXPECT_TRUE(testsupport::reached([page] { return showsNewestAtBottom(page); }));
     EXPECT_TRUE(button(page, QStringLiteral("查看更早消息")));
     EXPECT_FALSE(button(page, QStringLiteral("返回最新消息")));
     screenshot(QStringLiteral("companion-messages"));
