@@ -227,9 +227,14 @@ TEST_F(CompanionBenefitsStateTest, RefreshRunsOncePerInterval)
     auto second = state.refreshDetails();
     testsupport::runTask(std::move(second));
     testsupport::runTask(std::move(first));
+    // The list reloads on its own after the refresh: its request is waited for, then nothing more may come.
+    testsupport::runUntil([&] { return net.server.requestCount(QStringLiteral("GET"), ledgerPath) >= 2; });
+    testsupport::runUntilSettled();
     EXPECT_EQ(net.server.requestCount(QStringLiteral("GET"), ledgerPath), 2);
     net.clock.advance(std::chrono::milliseconds(500));
     testsupport::runTask(state.refreshDetails());
+    testsupport::runUntil([&] { return net.server.requestCount(QStringLiteral("GET"), ledgerPath) >= 3; });
+    testsupport::runUntilSettled();
     EXPECT_EQ(net.server.requestCount(QStringLiteral("GET"), ledgerPath), 3);
 }
 
