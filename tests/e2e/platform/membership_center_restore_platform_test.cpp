@@ -4,21 +4,15 @@
 // it, in the app's secure store under the account's key, and the restore's operation on the platform. The center
 // then offers the restore to check instead of the original purchase, and the row opens the restore page.
 
-#include "e2e/platform/membership_screens_journey.h"
+#include "e2e/platform/membership_journal_journey.h"
 
-#include "components/membership/membership_compact_card.h"
 #include "components/membership/membership_navigation_row.h"
 #include "components/membership/membership_purchase_scaffold.h"
 #include "components/mine/mine_setting_row.h"
-#include "pages/membership/membership_center_page.h"
-#include "pages/membership/membership_module_gate.h"
 #include "pages/membership/membership_restore_page.h"
-#include "pages/mine/mine_page.h"
 #include "platform/session/session_providers.h"
 
 #include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -29,29 +23,8 @@ namespace {
 const QString kOpenRestoreId = QStringLiteral("5f0c2a4e-8d1b-4c6f-9a37-2e4b1d8c7a90");
 const QString kRestoreRow = QStringLiteral("有一项恢复购买待核对");
 
-class MembershipCenterRestoreJourneyTest : public MembershipScreensJourneyTest {
+class MembershipCenterRestoreJourneyTest : public MembershipJournalJourneyTest {
 protected:
-    void SetUp() override
-    {
-        platform.setRequestLog(true);
-        MembershipScreensJourneyTest::SetUp();
-    }
-
-    [[nodiscard]] MembershipCenterPage *shownCenter() const
-    {
-        auto *gate = qobject_cast<MembershipModuleGate *>(router()->currentPage());
-        return gate ? qobject_cast<MembershipCenterPage *>(gate->child()) : nullptr;
-    }
-
-    // The purchase journal's key for the account on this build's server, as every build computes it: the
-    // URL-safe Base64, padded, of the compact JSON array of the environment, the server and the account.
-    [[nodiscard]] static QString journalKey(const QString &userId)
-    {
-        const QString base = AppConfig::current().apiBaseUrl() + QStringLiteral("|prod");
-        const QByteArray triple = QJsonDocument(QJsonArray { QStringLiteral("prod"), base, userId }).toJson(QJsonDocument::Compact);
-        return QStringLiteral("membership_purchase_v1_") + QString::fromLatin1(triple.toBase64(QByteArray::Base64UrlEncoding));
-    }
-
     // The stored value of a restore record at that stage, member for member as the journal writes it.
     [[nodiscard]] static QString restoreRecord(const QString &scopeKey, const QString &stage)
     {
@@ -60,8 +33,6 @@ protected:
                               R"("launch_operation_id":null,"attempt_id":null,"launch_confirmation_revision":null})")
             .arg(scopeKey, kOpenRestoreId, stage);
     }
-
-    [[nodiscard]] int countInLog(const QString &line) { return int(QString::fromUtf8(platform.output()).count(line)); }
 
     // Signs in once, closes the app, and leaves the open restore where the other build left it: the journal
     // record in the secure store the next start reads, and the operation on the platform, one of two purchases
@@ -85,21 +56,6 @@ protected:
                                       .arg(*userId, kOpenRestoreId)
                                       .toUtf8();
         changeOnTheServer(insert.constData());
-    }
-
-    // The center from the mine page's membership card, as a member opens it.
-    MembershipCenterPage *openCenterFromMine()
-    {
-        openPrimaryTab(QStringLiteral("我的"));
-        MinePage *mine = nullptr;
-        waitFor([&] {
-            mine = qobject_cast<MinePage *>(router()->currentPage());
-            auto *card = mine ? mine->findChild<MembershipCompactCard *>() : nullptr;
-            return card && card->isVisible();
-        });
-        QTest::mouseClick(mine->findChild<MembershipCompactCard *>()->summaryRow(), Qt::LeftButton);
-        waitFor([&] { return shownCenter() != nullptr; });
-        return shownCenter();
     }
 
     QString journalStorageKey;
