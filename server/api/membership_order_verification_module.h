@@ -22,9 +22,6 @@ public:
     void seed(ServerContext &, const Json &) override { }
     void registerRoutes(ServerContext &context) override;
 
-    // How many times the owner has read the order so far.
-    [[nodiscard]] int reads(const QString &orderId) const { return m_reads.value(orderId); }
-
 private:
     QHash<QString, int> m_reads;
 };

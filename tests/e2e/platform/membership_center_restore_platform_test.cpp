@@ -6,16 +6,11 @@
 
 #include "e2e/platform/membership_journal_journey.h"
 
-#include "components/membership/membership_navigation_row.h"
-#include "components/membership/membership_purchase_scaffold.h"
 #include "components/mine/mine_setting_row.h"
 #include "pages/membership/membership_restore_page.h"
 #include "platform/session/session_providers.h"
 
-#include <QElapsedTimer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 
 namespace e2e {
 namespace {
@@ -80,25 +75,10 @@ TEST_F(MembershipCenterRestoreJourneyTest, AnOpenRestoreLeftByAnotherBuildIsOffe
     EXPECT_EQ(center->rowTitles().first(), kRestoreRow) << "the restore row comes before the services";
     EXPECT_TRUE(secure->values().value(journalStorageKey).contains(QStringLiteral("\"stage\":\"restore_enumerated\"")))
         << "the desktop leaves the other build's record as it was";
-    screenshot(QStringLiteral("membership-center-restore"), { .arrange = [this] {
-        waitFor([&] {
-            QWidget *page = router()->currentPage();
-            return page && page->mapTo(window.get(), QPoint(0, 0)).x() == 0;
-        });
-        shownCenter()->scaffold()->scrollArea()->verticalScrollBar()->setValue(0);
-    } });
+    shootCenter(QStringLiteral("membership-center-restore"));
 
     // The row opens the restore page, which tells where the restore stands and offers to read it again.
-    QElapsedTimer sinceTap;
-    waitFor([&] {
-        if (router()->currentLocation() == QStringLiteral("/membership/restore"))
-            return true;
-        if (shownCenter() && (!sinceTap.isValid() || sinceTap.hasExpired(3000))) {
-            shownCenter()->row(kRestoreRow)->activate();
-            sinceTap.start();
-        }
-        return false;
-    });
+    openFromCenter(kRestoreRow, QStringLiteral("/membership/restore"));
     RestorePurchasesPage *restore = nullptr;
     waitFor([&] {
         restore = dynamic_cast<RestorePurchasesPage *>(router()->currentPage());

@@ -3,12 +3,17 @@
 #include "e2e/platform/membership_screens_journey.h"
 
 #include "components/membership/membership_compact_card.h"
+#include "components/membership/membership_navigation_row.h"
+#include "components/membership/membership_purchase_scaffold.h"
 #include "pages/membership/membership_center_page.h"
 #include "pages/membership/membership_module_gate.h"
 #include "pages/mine/mine_page.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace e2e {
@@ -54,6 +59,34 @@ protected:
         QTest::mouseClick(mine->findChild<MembershipCompactCard *>()->summaryRow(), Qt::LeftButton);
         waitFor([&] { return shownCenter() != nullptr; });
         return shownCenter();
+    }
+
+    // Activates the center's row until the router shows the page it opens (a tap that comes while the
+    // navigation guard still holds the one before is activated again).
+    void openFromCenter(const QString &row, const QString &location)
+    {
+        QElapsedTimer sinceTap;
+        waitFor([&] {
+            if (router()->currentLocation() == location)
+                return true;
+            if (shownCenter() && shownCenter()->row(row) && (!sinceTap.isValid() || sinceTap.hasExpired(3000))) {
+                shownCenter()->row(row)->activate();
+                sinceTap.start();
+            }
+            return false;
+        });
+    }
+
+    // The center from its top, once it has slid into place.
+    void shootCenter(const QString &name)
+    {
+        screenshot(name, { .arrange = [this] {
+            waitFor([&] {
+                QWidget *page = router()->currentPage();
+                return page && page->mapTo(window.get(), QPoint(0, 0)).x() == 0;
+            });
+            shownCenter()->scaffold()->scrollArea()->verticalScrollBar()->setValue(0);
+        } });
     }
 };
 

@@ -8,8 +8,6 @@
 #include "e2e/platform/membership_journal_journey.h"
 
 #include "api/membership/membership_status_providers.h"
-#include "components/membership/membership_navigation_row.h"
-#include "components/membership/membership_purchase_scaffold.h"
 #include "components/membership/membership_shared_views.h"
 #include "pages/membership/membership_purchase_progress_page.h"
 #include "platform/lifecycle/app_foreground.h"
@@ -21,9 +19,6 @@
 #include "viewmodels/membership/membership_purchase_progress_holder.h"
 #include "viewmodels/membership/membership_transaction_sync.h"
 
-#include <QElapsedTimer>
-#include <QScrollArea>
-#include <QScrollBar>
 
 namespace e2e {
 namespace {
@@ -78,17 +73,6 @@ protected:
         const std::shared_ptr<MembershipPurchaseController> held = controller();
         const MembershipTransactionSync *sync = held ? held->transactionSync() : nullptr;
         return sync && sync->running() && sync->attempts() == syncReads && !held->coordinator().state().querying;
-    }
-
-    void shootCenter(const QString &name)
-    {
-        screenshot(name, { .arrange = [this] {
-            waitFor([&] {
-                QWidget *page = router()->currentPage();
-                return page && page->mapTo(window.get(), QPoint(0, 0)).x() == 0;
-            });
-            shownCenter()->scaffold()->scrollArea()->verticalScrollBar()->setValue(0);
-        } });
     }
 
     testsupport::FakeClock clock { Clock::system().now() };
@@ -158,16 +142,7 @@ TEST_F(MembershipTransactionSyncJourneyTest, APurchaseStillBeingVerifiedIsReadAg
     shootCenter(QStringLiteral("membership-center-sync-verified"));
 
     // The row opens the purchase's progress, which now says the membership can be used.
-    QElapsedTimer sinceTap;
-    waitFor([&] {
-        if (router()->currentLocation() == QStringLiteral("/membership/purchase-progress/mo-20261220-0027"))
-            return true;
-        if (shownCenter() && (!sinceTap.isValid() || sinceTap.hasExpired(3000))) {
-            shownCenter()->row(kProgressRow)->activate();
-            sinceTap.start();
-        }
-        return false;
-    });
+    openFromCenter(kProgressRow, QStringLiteral("/membership/purchase-progress/mo-20261220-0027"));
     MembershipPurchaseProgressPage *progress = nullptr;
     waitFor([&] {
         progress = dynamic_cast<MembershipPurchaseProgressPage *>(router()->currentPage());
