@@ -8,7 +8,6 @@
 
 #include "components/mine/mine_setting_row.h"
 #include "pages/membership/membership_restore_page.h"
-#include "platform/session/session_providers.h"
 
 #include <QPushButton>
 
@@ -34,21 +33,17 @@ protected:
     // found processed so far.
     void leaveAnOpenRestore()
     {
-        start();
-        signInToHome(kFirstPhone, kSamplePassword);
-        const std::optional<QString> userId = container().read(sessionIdentityProvider).userId;
-        ASSERT_TRUE(userId && !userId->isEmpty());
-        stop();
-
-        journalStorageKey = journalKey(*userId);
-        const QString scopeKey = journalStorageKey.mid(QStringLiteral("membership_purchase_v1_").size());
-        testsupport::runTask(secure->write(journalStorageKey, restoreRecord(scopeKey, QStringLiteral("restore_enumerated"))));
+        const QString userId = signInOnce();
+        ASSERT_FALSE(userId.isEmpty());
+        journalStorageKey = journalKey(userId);
+        testsupport::runTask(secure->write(
+            journalStorageKey, restoreRecord(scopeKeyOf(journalStorageKey), QStringLiteral("restore_enumerated"))));
         const QByteArray insert = QStringLiteral(
             "INSERT INTO membership_restore_operations (user_id, operation_id, state, result) VALUES (%1, '%2', "
             "'processing', '{\"operation_id\":\"%2\",\"state\":\"processing\",\"system_complete\":false,"
             "\"enumeration_recorded\":false,\"received_count\":2,\"processed_count\":1,\"active_count\":1,"
             "\"expired_count\":0,\"conflict_count\":0,\"error_count\":0}')")
-                                      .arg(*userId, kOpenRestoreId)
+                                      .arg(userId, kOpenRestoreId)
                                       .toUtf8();
         changeOnTheServer(insert.constData());
     }

@@ -8,6 +8,7 @@
 #include "pages/membership/membership_center_page.h"
 #include "pages/membership/membership_module_gate.h"
 #include "pages/mine/mine_page.h"
+#include "platform/session/session_providers.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -42,6 +43,22 @@ protected:
         const QString base = AppConfig::current().apiBaseUrl() + QStringLiteral("|prod");
         const QByteArray triple = QJsonDocument(QJsonArray { QStringLiteral("prod"), base, userId }).toJson(QJsonDocument::Compact);
         return QStringLiteral("membership_purchase_v1_") + QString::fromLatin1(triple.toBase64(QByteArray::Base64UrlEncoding));
+    }
+
+    // Signs in to 13800000001 once and closes the app; the account's id, empty when the sign-in gave none.
+    [[nodiscard]] QString signInOnce()
+    {
+        start();
+        signInToHome(kFirstPhone, kSamplePassword);
+        const QString userId = container().read(sessionIdentityProvider).userId.value_or(QString());
+        stop();
+        return userId;
+    }
+
+    // The scope key inside a journal key, which the stored record repeats.
+    [[nodiscard]] static QString scopeKeyOf(const QString &journalKey)
+    {
+        return journalKey.mid(QStringLiteral("membership_purchase_v1_").size());
     }
 
     [[nodiscard]] int countInLog(const QString &line) { return int(QString::fromUtf8(platform.output()).count(line)); }

@@ -11,7 +11,6 @@
 #include "components/membership/membership_shared_views.h"
 #include "pages/membership/membership_purchase_progress_page.h"
 #include "platform/lifecycle/app_foreground.h"
-#include "platform/session/session_providers.h"
 #include "services/payment/purchase_coordinator.h"
 #include "support/fake_clock.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
@@ -50,14 +49,10 @@ protected:
     // Signs in once, closes the app, and leaves the purchase where the other build left it.
     void leaveAPurchaseBeingVerified()
     {
-        start();
-        signInToHome(kFirstPhone, kSamplePassword);
-        const std::optional<QString> userId = container().read(sessionIdentityProvider).userId;
-        ASSERT_TRUE(userId && !userId->isEmpty());
-        stop();
-        const QString key = journalKey(*userId);
-        const QString scopeKey = key.mid(QStringLiteral("membership_purchase_v1_").size());
-        testsupport::runTask(secure->write(key, requestedPurchaseRecord(scopeKey)));
+        const QString userId = signInOnce();
+        ASSERT_FALSE(userId.isEmpty());
+        const QString key = journalKey(userId);
+        testsupport::runTask(secure->write(key, requestedPurchaseRecord(scopeKeyOf(key))));
     }
 
     [[nodiscard]] std::shared_ptr<MembershipPurchaseController> controller() const
