@@ -6,6 +6,7 @@
 #include "api/legal_module.h"
 #include "api/me_module.h"
 #include "api/membership_module.h"
+#include "api/membership_order_verification_module.h"
 #include "api/membership_orders_module.h"
 #include "api/membership_purchase_reads_module.h"
 #include "api/membership_restores_module.h"
@@ -38,6 +39,8 @@ std::vector<std::unique_ptr<ServerModule>> createServerModules()
     modules.push_back(std::make_unique<NotificationModule>());
     modules.push_back(std::make_unique<MeModule>());
     modules.push_back(std::make_unique<MembershipModule>());
+    // A purchase another device just sent, still being verified at first; before the history's route for one order.
+    modules.push_back(std::make_unique<MembershipOrderVerificationModule>());
     modules.push_back(std::make_unique<MembershipOrdersModule>());
     // The membership status and purchase catalog the purchase screens read.
     modules.push_back(std::make_unique<MembershipPurchaseReadsModule>());

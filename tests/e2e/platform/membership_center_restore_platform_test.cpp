@@ -4,24 +4,12 @@
 // it, in the app's secure store under the account's key, and the restore's operation on the platform. The center
 // then offers the restore to check instead of the original purchase, and the row opens the restore page.
 
-#include "e2e/platform/membership_screens_journey.h"
+#include "e2e/platform/membership_journal_journey.h"
 
-#include "components/membership/membership_compact_card.h"
-#include "components/membership/membership_navigation_row.h"
-#include "components/membership/membership_purchase_scaffold.h"
 #include "components/mine/mine_setting_row.h"
-#include "pages/membership/membership_center_page.h"
-#include "pages/membership/membership_module_gate.h"
 #include "pages/membership/membership_restore_page.h"
-#include "pages/mine/mine_page.h"
-#include "platform/session/session_providers.h"
 
-#include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 
 namespace e2e {
 namespace {
@@ -29,29 +17,8 @@ namespace {
 const QString kOpenRestoreId = QStringLiteral("5f0c2a4e-8d1b-4c6f-9a37-2e4b1d8c7a90");
 const QString kRestoreRow = QStringLiteral("有一项恢复购买待核对");
 
-class MembershipCenterRestoreJourneyTest : public MembershipScreensJourneyTest {
+class MembershipCenterRestoreJourneyTest : public MembershipJournalJourneyTest {
 protected:
-    void SetUp() override
-    {
-        platform.setRequestLog(true);
-        MembershipScreensJourneyTest::SetUp();
-    }
-
-    [[nodiscard]] MembershipCenterPage *shownCenter() const
-    {
-        auto *gate = qobject_cast<MembershipModuleGate *>(router()->currentPage());
-        return gate ? qobject_cast<MembershipCenterPage *>(gate->child()) : nullptr;
-    }
-
-    // The purchase journal's key for the account on this build's server, as every build computes it: the
-    // URL-safe Base64, padded, of the compact JSON array of the environment, the server and the account.
-    [[nodiscard]] static QString journalKey(const QString &userId)
-    {
-        const QString base = AppConfig::current().apiBaseUrl() + QStringLiteral("|prod");
-        const QByteArray triple = QJsonDocument(QJsonArray { QStringLiteral("prod"), base, userId }).toJson(QJsonDocument::Compact);
-        return QStringLiteral("membership_purchase_v1_") + QString::fromLatin1(triple.toBase64(QByteArray::Base64UrlEncoding));
-    }
-
     // The stored value of a restore record at that stage, member for member as the journal writes it.
     [[nodiscard]] static QString restoreRecord(const QString &scopeKey, const QString &stage)
     {
@@ -61,45 +28,24 @@ protected:
             .arg(scopeKey, kOpenRestoreId, stage);
     }
 
-    [[nodiscard]] int countInLog(const QString &line) { return int(QString::fromUtf8(platform.output()).count(line)); }
-
     // Signs in once, closes the app, and leaves the open restore where the other build left it: the journal
     // record in the secure store the next start reads, and the operation on the platform, one of two purchases
     // found processed so far.
     void leaveAnOpenRestore()
     {
-        start();
-        signInToHome(kFirstPhone, kSamplePassword);
-        const std::optional<QString> userId = container().read(sessionIdentityProvider).userId;
-        ASSERT_TRUE(userId && !userId->isEmpty());
-        stop();
-
-        journalStorageKey = journalKey(*userId);
-        const QString scopeKey = journalStorageKey.mid(QStringLiteral("membership_purchase_v1_").size());
-        testsupport::runTask(secure->write(journalStorageKey, restoreRecord(scopeKey, QStringLiteral("restore_enumerated"))));
+        const QString userId = signInOnce();
+        ASSERT_FALSE(userId.isEmpty());
+        journalStorageKey = journalKey(userId);
+        testsupport::runTask(secure->write(
+            journalStorageKey, restoreRecord(scopeKeyOf(journalStorageKey), QStringLiteral("restore_enumerated"))));
         const QByteArray insert = QStringLiteral(
             "INSERT INTO membership_restore_operations (user_id, operation_id, state, result) VALUES (%1, '%2', "
             "'processing', '{\"operation_id\":\"%2\",\"state\":\"processing\",\"system_complete\":false,"
             "\"enumeration_recorded\":false,\"received_count\":2,\"processed_count\":1,\"active_count\":1,"
             "\"expired_count\":0,\"conflict_count\":0,\"error_count\":0}')")
-                                      .arg(*userId, kOpenRestoreId)
+                                      .arg(userId, kOpenRestoreId)
                                       .toUtf8();
         changeOnTheServer(insert.constData());
-    }
-
-    // The center from the mine page's membership card, as a member opens it.
-    MembershipCenterPage *openCenterFromMine()
-    {
-        openPrimaryTab(QStringLiteral("我的"));
-        MinePage *mine = nullptr;
-        waitFor([&] {
-            mine = qobject_cast<MinePage *>(router()->currentPage());
-            auto *card = mine ? mine->findChild<MembershipCompactCard *>() : nullptr;
-            return card && card->isVisible();
-        });
-        QTest::mouseClick(mine->findChild<MembershipCompactCard *>()->summaryRow(), Qt::LeftButton);
-        waitFor([&] { return shownCenter() != nullptr; });
-        return shownCenter();
     }
 
     QString journalStorageKey;
@@ -124,25 +70,10 @@ TEST_F(MembershipCenterRestoreJourneyTest, AnOpenRestoreLeftByAnotherBuildIsOffe
     EXPECT_EQ(center->rowTitles().first(), kRestoreRow) << "the restore row comes before the services";
     EXPECT_TRUE(secure->values().value(journalStorageKey).contains(QStringLiteral("\"stage\":\"restore_enumerated\"")))
         << "the desktop leaves the other build's record as it was";
-    screenshot(QStringLiteral("membership-center-restore"), { .arrange = [this] {
-        waitFor([&] {
-            QWidget *page = router()->currentPage();
-            return page && page->mapTo(window.get(), QPoint(0, 0)).x() == 0;
-        });
-        shownCenter()->scaffold()->scrollArea()->verticalScrollBar()->setValue(0);
-    } });
+    shootCenter(QStringLiteral("membership-center-restore"));
 
     // The row opens the restore page, which tells where the restore stands and offers to read it again.
-    QElapsedTimer sinceTap;
-    waitFor([&] {
-        if (router()->currentLocation() == QStringLiteral("/membership/restore"))
-            return true;
-        if (shownCenter() && (!sinceTap.isValid() || sinceTap.hasExpired(3000))) {
-            shownCenter()->row(kRestoreRow)->activate();
-            sinceTap.start();
-        }
-        return false;
-    });
+    openFromCenter(kRestoreRow, QStringLiteral("/membership/restore"));
     RestorePurchasesPage *restore = nullptr;
     waitFor([&] {
         restore = dynamic_cast<RestorePurchasesPage *>(router()->currentPage());
