@@ -77,7 +77,7 @@ if [ "$mode" = test ] || [ "$mode" = sanitize ]; then
   # A long log shows its end: the failed checks are repeated there, each with the lines that say why.
   if [ "$status" -ne 0 ] && [ -f Testing/Temporary/LastTest.log ]; then
     echo "---- the failed checks (from Testing/Temporary/LastTest.log) ----"
-    grep -E -A12 ': Failure$|TimedOut|C\+\+ exception|^\[  FAILED  \]|AddressSanitizer|runtime error:' \
+    grep -E -A8 ': Failure$|^C\+\+ exception with description|^\[  FAILED  \] [A-Za-z]|AddressSanitizer|runtime error:' \
       Testing/Temporary/LastTest.log | tail -n 150 || true
   fi
   exit "$status"

@@ -11,10 +11,13 @@
 #include "support/run_task.h"
 
 #include <QPushButton>
+#include <QStringList>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using testsupport::FakeResponse;
 using testsupport::RecordedRequest;
@@ -171,16 +174,23 @@ TEST_F(CompanionHomeEntryTest, AnotherAccountNeverSeesThePreviousAccountsOrder)
                                      .dump()
                                      .c_str();
     bookings = FakeResponse { 200, otherPage, {}, 300 };
+    // Every state the entry shows from the switch on, so the one while the new account's orders load is seen
+    // however long the loaded machine holds the test.
+    QStringList shown;
+    const QMetaObject::Connection recording = QObject::connect(&state, &StateHolderBase::stateChanged, &state, [&] {
+        if (state.state().visible)
+            shown.append(state.state().recentTitle + u'|' + state.state().recentLocation);
+    });
     container.read(sessionStoreProvider.notifier())
         ->setSession(QStringLiteral("a2"), QStringLiteral("entry_home"), QStringLiteral("r2"),
             { .persist = false, .userId = QStringLiteral("8") });
-    const auto key = CompanionBookingsKey::buyerFirstPage();
-    testsupport::runUntil(
-        [&] { return container.read(companionBookingsProvider(key)).isLoading() && state.state().visible; });
-    EXPECT_EQ(state.state().recentTitle, QStringLiteral("我的订单"));
-    EXPECT_EQ(state.state().recentLocation, QStringLiteral("/companion/bookings"));
     testsupport::runUntil([&] { return state.state().recentLocation == QStringLiteral("/companion/bookings/b8"); });
     EXPECT_EQ(state.state().recentTitle, QStringLiteral("我的订单 · 已完成"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("我的订单|/companion/bookings"))) << shown.join(u' ').toStdString();
+    EXPECT_FALSE(std::any_of(shown.cbegin(), shown.cend(),
+        [](const QString &one) { return one.endsWith(QStringLiteral("/companion/bookings/b%201")); }))
+        << shown.join(u' ').toStdString();
+    QObject::disconnect(recording);
 }
 
 TEST_F(CompanionHomeEntryTest, TheWidgetShowsTheKeyedPartsAndAsksToOpenTheirRoutes)
