@@ -142,23 +142,14 @@ void MembershipOrderDetailPage::runPrimary()
     }
 }
 
-namespace {
-
-bool membershipOrderPageCurrent(const MembershipOrderNavigation &navigation)
-{
-    return !navigation.isCurrent || navigation.isCurrent();
-}
-
-} // namespace
-
 QCoro::Task<void> MembershipOrderDetailPage::openOriginalConfirmation()
 {
     QPointer<MembershipOrderDetailPage> self(this);
     const std::shared_ptr<MembershipOrderDetailHolder> holder = m_holder;
-    if (!membershipOrderPageCurrent(m_navigation))
+    if (!m_navigation.current())
         co_return;
     const bool ready = co_await holder->prepareOriginalConfirmation();
-    if (ready && self && m_holder == holder && membershipOrderPageCurrent(m_navigation) && m_navigation.open)
+    if (ready && self && m_holder == holder && m_navigation.current() && m_navigation.open)
         m_navigation.open(QStringLiteral("/membership/purchase"));
 }
 
@@ -167,7 +158,7 @@ QCoro::Task<void> MembershipOrderDetailPage::openRepurchaseConfirmation()
     QPointer<MembershipOrderDetailPage> self(this);
     const std::shared_ptr<MembershipOrderDetailHolder> holder = m_holder;
     const std::shared_ptr<MembershipPurchaseController> controller = holder->controller();
-    if (!controller || !membershipOrderPageCurrent(m_navigation) || !controller->canStartNewPurchaseAfterClosed())
+    if (!controller || !m_navigation.current() || !controller->canStartNewPurchaseAfterClosed())
         co_return;
     const qint64 epoch = controller->coordinator().state().privateEpoch;
     const bool expired = controller->originalPaymentWindowExpired();
@@ -177,11 +168,11 @@ QCoro::Task<void> MembershipOrderDetailPage::openRepurchaseConfirmation()
         : QStringLiteral("原订单已确认未付款并关闭。请重新确认套餐、价格和协议后购买。");
     const bool buy
         = co_await NuvoAlertDialog::confirm(this, title, body, QStringLiteral("重新购买"), false, QStringLiteral("暂不购买"));
-    if (!buy || !self || m_holder != holder || !membershipOrderPageCurrent(m_navigation)
+    if (!buy || !self || m_holder != holder || !m_navigation.current()
         || controller->coordinator().state().privateEpoch != epoch)
         co_return;
     const bool prepared = co_await controller->prepareRepurchase();
-    if (!prepared || !self || m_holder != holder || !membershipOrderPageCurrent(m_navigation))
+    if (!prepared || !self || m_holder != holder || !m_navigation.current())
         co_return;
     if (m_navigation.open)
         m_navigation.open(QStringLiteral("/membership/purchase"));

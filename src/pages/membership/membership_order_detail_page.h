@@ -23,6 +23,8 @@ struct MembershipOrderNavigation final {
     std::function<void(const QString &location)> open; // guarded push
     // The page is the current route (or has none).
     std::function<bool()> isCurrent;
+
+    [[nodiscard]] bool current() const { return !isCurrent || isCurrent(); }
 };
 
 // The help page for one order: "/membership/help?order_id=…".

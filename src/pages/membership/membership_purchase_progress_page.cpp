@@ -150,7 +150,7 @@ void MembershipPurchaseProgressPage::render()
 
     if (m_holder->takeReturnRequest()) {
         QTimer::singleShot(0, this, [this, holder = m_holder] {
-            if (m_holder == holder && (!m_navigation.isCurrent || m_navigation.isCurrent()) && holder->returnStillDue())
+            if (m_holder == holder && m_navigation.current() && holder->returnStillDue())
                 membershipOpenCenter(m_navigation.back);
         });
     }
@@ -201,6 +201,6 @@ QCoro::Task<void> MembershipPurchaseProgressPage::openOriginalConfirmation()
     QPointer<MembershipPurchaseProgressPage> self(this);
     const std::shared_ptr<MembershipPurchaseProgressHolder> holder = m_holder;
     const bool ready = co_await holder->prepareOriginalConfirmation();
-    if (ready && self && m_holder == holder && (!m_navigation.isCurrent || m_navigation.isCurrent()) && m_navigation.open)
+    if (ready && self && m_holder == holder && m_navigation.current() && m_navigation.open)
         m_navigation.open(QStringLiteral("/membership/purchase"));
 }
