@@ -19,7 +19,6 @@
 #include "platform/storage/json_file_preferences_store.h"
 #include "platform/storage/keychain_secure_store.h"
 #include "providers/provider_container.h"
-#include "services/payment/purchase_journal.h"
 #include "services/payment/support_journal.h"
 #include "services/chat_cache/chat_read_cache_providers.h"
 #include "services/companion/companion_installation.h"
@@ -42,7 +41,6 @@
 #include "stores/onboarding/intro_guide_providers.h"
 #include "stores/onboarding/onboarding_providers.h"
 #include "utils/clock.h"
-#include "viewmodels/membership/membership_purchase_controller_providers.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -203,11 +201,9 @@ QCoro::Task<std::unique_ptr<QWidget>> StartupLoaders::loadApplication()
         // Held by the container's overrides, which outlive every value built from them.
         qnUserManagerProvider.overrideWith([userManager](Ref &) { return userManager.get(); }),
         requestPolicyBindings(),
-        // The support forms' journal outlives the process in the same store as the session.
-        membershipSupportSecureStoreProvider.overrideWithValue(deps.secureStore),
-        // So does the purchase journal: a restore or purchase another start left behind is read back from it.
-        membershipPurchaseJournalProvider.overrideWithValue(
-            std::shared_ptr<PurchaseJournal>(std::make_shared<SecurePurchaseJournal>(deps.secureStore))),
+        // The purchase and support journals outlive the process in the same store as the session: what another
+        // start left behind is read back from it.
+        membershipSecureStoreProvider.overrideWithValue(deps.secureStore),
     };
     if (deps.diagnostics)
         overrides.push_back(diagnosticErrorsProvider.overrideWithValue(deps.diagnostics));

@@ -179,12 +179,12 @@ int SecureSupportJournal::busyKeyCount()
     return supportJournalQueues().busyKeyCount();
 }
 
-const Provider<std::shared_ptr<SecureStore>> membershipSupportSecureStoreProvider(
-    "membershipSupportSecureStoreProvider", [](Ref &) -> std::shared_ptr<SecureStore> {
+const Provider<std::shared_ptr<SecureStore>> membershipSecureStoreProvider(
+    "membershipSecureStoreProvider", [](Ref &) -> std::shared_ptr<SecureStore> {
         return std::make_shared<InMemorySecureStore>();
     });
 
 const Provider<std::shared_ptr<SupportJournal>> membershipSupportJournalProvider(
     "membershipSupportJournalProvider", [](Ref &ref) -> std::shared_ptr<SupportJournal> {
-        return std::make_shared<SecureSupportJournal>(ref.watch(membershipSupportSecureStoreProvider));
+        return std::make_shared<SecureSupportJournal>(ref.watch(membershipSecureStoreProvider));
     });

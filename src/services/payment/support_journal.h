@@ -88,7 +88,8 @@ private:
     std::shared_ptr<SecureStore> m_store;
 };
 
-// The secure store the support journal writes to; the application loader gives it the process's store.
-extern const Provider<std::shared_ptr<SecureStore>> membershipSupportSecureStoreProvider;
+// The secure store the membership journals (purchase and support) write to; the application loader gives it the
+// process's store.
+extern const Provider<std::shared_ptr<SecureStore>> membershipSecureStoreProvider;
 // Kept for the process: the secure journal over that store.
 extern const Provider<std::shared_ptr<SupportJournal>> membershipSupportJournalProvider;

@@ -5,13 +5,13 @@
 #include "async/fire_and_forget.h"
 #include "config/app_config.h"
 #include "platform/session/session_providers.h"
-#include "platform/storage/keychain_secure_store.h"
 #include "providers/provider_container.h"
 #include "services/legal/membership_purchase_legal_documents.h"
 #include "services/payment/apple_purchase_channel_adapter.h"
 #include "services/payment/purchase_channel.h"
 #include "services/payment/purchase_coordinator.h"
 #include "services/payment/purchase_journal.h"
+#include "services/payment/support_journal.h"
 #include "stores/membership/current_user_membership_store.h"
 #include "stores/membership/membership_benefits_provider.h"
 #include "stores/membership/membership_capabilities_providers.h"
@@ -67,10 +67,8 @@ constinit const Provider<std::shared_ptr<const PurchaseChannelAdapter>> membersh
     });
 
 constinit const Provider<std::shared_ptr<PurchaseJournal>> membershipPurchaseJournalProvider(
-    "membershipPurchaseJournalProvider", [](Ref &) -> std::shared_ptr<PurchaseJournal> {
-        static const std::shared_ptr<PurchaseJournal> journal
-            = std::make_shared<SecurePurchaseJournal>(KeychainSecureStore::createTimeLimited());
-        return journal;
+    "membershipPurchaseJournalProvider", [](Ref &ref) -> std::shared_ptr<PurchaseJournal> {
+        return std::make_shared<SecurePurchaseJournal>(ref.watch(membershipSecureStoreProvider));
     });
 
 constinit const NotifierProvider<MembershipPurchaseController> membershipPurchaseControllerProvider(

@@ -82,7 +82,7 @@ protected:
             });
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
             networkClientProvider.overrideWithValue(net.client()),
-            membershipSupportSecureStoreProvider.overrideWithValue(std::static_pointer_cast<SecureStore>(secure)),
+            membershipSecureStoreProvider.overrideWithValue(std::static_pointer_cast<SecureStore>(secure)),
         });
         container->read(sessionStoreProvider.notifier())
             ->setSession(QStringLiteral("acc"), QStringLiteral("entry_home"), QStringLiteral("ref"),
