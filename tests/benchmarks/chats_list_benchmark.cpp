@@ -1,10 +1,11 @@
-// Loads 10,000 conversations into the chats list model and applies 1,000 live updates the way the chats tab does
-// (the rows resolved through the tab's resolver, told which conversation the update changed as the conversation list
-// tells the tab, so it makes and places that row only, and applied to the model in place),
-// then prints the time per update, the first layout and paint of the visible rows at the client's default window
-// size and a repaint after the updates. Each figure stands beside its goal and beside a plain QStandardItemModel
-// loaded and updated with the same rows in the same run (one item per row, the changed row taken out and put back
-// in place), so that the ratio holds on a noisy machine. Runs offscreen:
+// Loads the chats list model with 1,000, 10,000 and 100,000 conversations (or the one count given) and applies live
+// updates the way the chats tab does (the rows resolved through the tab's resolver, told what the update changed as
+// the conversation list tells the tab, and applied to the model in place), then a burst of 500 conversations changed
+// at once, as after a reconnection. It prints the time per update, the first layout and paint of the visible rows at
+// the client's default window size and a repaint after the updates. Each figure stands beside its goal and beside a
+// plain QStandardItemModel loaded and updated with the same rows in the same run (one item per row, the changed row
+// taken out and put back in place), so that the ratio holds on a noisy machine; the goal lines come last. Runs
+// offscreen:
 //     QT_QPA_PLATFORM=offscreen build/tests/benchmarks/chats_list_benchmark [conversations] [updates]
 // With "shot <file.png> [width] [height]" it instead paints the messages tab's frame (tab bar, create button,
 // search band) over a short list holding every kind of row into a PNG, for looking at the rows.
@@ -36,11 +37,16 @@
 
 namespace {
 
-constexpr int kChatsBenchConversations = 10000;
-constexpr int kChatsBenchUpdates = 1000;
-constexpr double kChatsBenchLoadGoalMs = 50;
-constexpr double kChatsBenchUpdateMeanGoalMs = 2;
-constexpr double kChatsBenchUpdateWorstGoalMs = 8;
+constexpr int kChatsBenchSizes[] = { 1000, 10000, 100000 };
+constexpr int kChatsBenchUpdates = 500;
+constexpr int kChatsBenchBurst = 500;
+constexpr double kChatsBenchLoadGoalMsPer10k = 50;
+// A live update's mean up to 10,000 conversations and beyond, its worst at every size, and its ratio to the plain
+// model's at every size.
+constexpr double kChatsBenchUpdateMeanGoalMs = 0.1;
+constexpr double kChatsBenchUpdateMeanGoalLargeMs = 0.2;
+constexpr double kChatsBenchUpdateWorstGoalMs = 1;
+constexpr double kChatsBenchRatioGoal = 20;
 
 ImConversation chatsBenchConversation(int i, qint64 minute)
 {
@@ -127,10 +133,38 @@ int chatsBenchUpdate(QList<ImConversation> &list, int u)
     return 3;
 }
 
+// `burst` conversations (spread over the list below the pinned ones) get a new message each at once: they go to the
+// top under the pinned ones, newest first. Answers their keys.
+QList<ImConversationKey> chatsBenchBurst(QList<ImConversation> &list, int burst, qint64 minute)
+{
+    const int count = int(list.size());
+    const int step = std::max(1, (count - 3) / burst);
+    QList<ImConversation> lifted;
+    for (int b = burst - 1; b >= 0; --b) {
+        const int at = 3 + b * step;
+        if (at >= list.size())
+            continue;
+        ImConversation conversation = list.takeAt(at);
+        conversation.lastMessageText = QStringLiteral("重连后的消息 %1").arg(b);
+        conversation.updatedAt = Instant::fromMillis(qint64(1'700'000'000'000) + (minute + b) * 60'000);
+        conversation.sortAt = conversation.updatedAt;
+        lifted.append(conversation);
+    }
+    std::sort(lifted.begin(), lifted.end(),
+        [](const ImConversation &a, const ImConversation &b) { return *a.sortAt > *b.sortAt; });
+    QList<ImConversationKey> keys;
+    for (qsizetype i = 0; i < lifted.size(); ++i) {
+        list.insert(3 + i, lifted.at(i));
+        keys.append(lifted.at(i).key);
+    }
+    return keys;
+}
+
 struct ChatsBenchFigures {
     double loadMs = 0;
     double updateMeanMs = 0;
     double updateWorstMs = 0;
+    double burstMs = 0;
 };
 
 void chatsBenchLine(const char *what, double ms, const char *goal, double baselineMs)
@@ -174,6 +208,16 @@ ChatsBenchFigures chatsBaselineRun(const QList<ImConversation> &initial, const C
         figures.updateWorstMs = std::max(figures.updateWorstMs, ms);
     }
     figures.updateMeanMs = totalMs / updates;
+    const QList<ImConversationKey> burst = chatsBenchBurst(list, kChatsBenchBurst, count + updates);
+    timer.restart();
+    for (qsizetype i = 0; i < burst.size(); ++i) {
+        QStandardItem *item = items.value(burst.at(i));
+        const ImConversation &changed = list.at(3 + i);
+        if (item->row() != 3 + i)
+            model.insertRow(int(3 + i), model.takeRow(item->row()));
+        item->setData(ConversationRowRules::secondLineText(changed), ChatsListModel::SecondLineRole);
+    }
+    figures.burstMs = chatsBenchMs(timer);
     return figures;
 }
 
@@ -276,20 +320,10 @@ int chatsShot(const QString &file, int width, int height)
     return saved ? 0 : 1;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// One size: the model and its view loaded with `count` conversations, `updates` live updates and a burst, the same on
+// the plain model; prints the size's figures.
+std::pair<ChatsBenchFigures, ChatsBenchFigures> chatsBenchRun(int count, int updates)
 {
-    QApplication app(argc, argv);
-    NuvoTheme::light().apply(app);
-    if (argc > 2 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("shot")) {
-        const NuvoTheme shotTheme = NuvoTheme::light();
-        return chatsShot(QString::fromLocal8Bit(argv[2]), argc > 3 ? atoi(argv[3]) : shotTheme.metrics().windowWidth,
-            argc > 4 ? atoi(argv[4]) : shotTheme.metrics().windowHeight);
-    }
-    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : kChatsBenchConversations;
-    const int updates = argc > 2 ? std::max(1, atoi(argv[2])) : kChatsBenchUpdates;
-
     const ConversationRowSources sources = chatsBenchSources(count);
     QList<ImConversation> list;
     list.reserve(count);
@@ -318,10 +352,11 @@ int main(int argc, char **argv)
         snapshot.rows = changed.isEmpty() ? resolver.resolve(conversations) : resolver.resolve(conversations, changed);
         return snapshot;
     };
+    ChatsBenchFigures figures;
     QElapsedTimer timer;
     timer.start();
     model.apply(snapshotOf(list, {}));
-    const double loadMs = chatsBenchMs(timer);
+    figures.loadMs = chatsBenchMs(timer);
 
     timer.restart();
     view.show();
@@ -329,12 +364,10 @@ int main(int argc, char **argv)
     const double firstPaintMs = chatsBenchMs(timer);
 
     double totalMs = 0;
-    double worstMs = 0;
     double resolveMs = 0;
     for (int u = 0; u < updates; ++u) {
         // The new list and the key of the conversation it changed are the update's input, as the conversation
-        // list hands them on: made before the clock starts (the resolver keeps the previous list, so changing it
-        // copies the list).
+        // list hands them on: made before the clock starts.
         const int at = chatsBenchUpdate(list, u);
         const QList<ImConversationKey> changed { list.at(at).key };
         timer.restart();
@@ -343,28 +376,81 @@ int main(int argc, char **argv)
         model.apply(next);
         const double ms = chatsBenchMs(timer);
         totalMs += ms;
-        worstMs = std::max(worstMs, ms);
+        figures.updateWorstMs = std::max(figures.updateWorstMs, ms);
     }
+    figures.updateMeanMs = totalMs / updates;
     QApplication::processEvents();
 
     timer.restart();
     (void)view.grab();
     const double repaintMs = chatsBenchMs(timer);
 
+    const QList<ImConversationKey> burst = chatsBenchBurst(list, kChatsBenchBurst, count + updates);
+    timer.restart();
+    model.apply(snapshotOf(list, burst));
+    figures.burstMs = chatsBenchMs(timer);
+    QApplication::processEvents();
+
     const ChatsBenchFigures baseline = chatsBaselineRun(initial, sources, updates);
 
     char loadGoal[32];
     char meanGoal[32];
     char worstGoal[32];
-    std::snprintf(loadGoal, sizeof loadGoal, "<= %.0f ms", kChatsBenchLoadGoalMs);
-    std::snprintf(meanGoal, sizeof meanGoal, "<= %.0f ms", kChatsBenchUpdateMeanGoalMs);
+    std::snprintf(loadGoal, sizeof loadGoal, "<= %.0f ms", kChatsBenchLoadGoalMsPer10k * std::max(1, count / 10000));
+    std::snprintf(meanGoal, sizeof meanGoal, "<= %.1f ms",
+        count > 10000 ? kChatsBenchUpdateMeanGoalLargeMs : kChatsBenchUpdateMeanGoalMs);
     std::snprintf(worstGoal, sizeof worstGoal, "<= %.0f ms", kChatsBenchUpdateWorstGoalMs);
     std::printf("chats list: %d conversations, %d live updates (baseline: a plain QStandardItemModel)\n", count, updates);
-    chatsBenchLine("load into the model", loadMs, loadGoal, baseline.loadMs);
-    chatsBenchLine("live update, mean", totalMs / updates, meanGoal, baseline.updateMeanMs);
-    chatsBenchLine("live update, worst", worstMs, worstGoal, baseline.updateWorstMs);
+    chatsBenchLine("load into the model", figures.loadMs, loadGoal, baseline.loadMs);
+    chatsBenchLine("live update, mean", figures.updateMeanMs, meanGoal, baseline.updateMeanMs);
+    chatsBenchLine("live update, worst", figures.updateWorstMs, worstGoal, baseline.updateWorstMs);
     std::printf("    of which resolving the rows %8.3f ms mean\n", resolveMs / updates);
+    chatsBenchLine("burst of 500 at once", figures.burstMs, "one pass", baseline.burstMs);
     std::printf("  first layout + paint         %8.2f ms (%dx%d)\n", firstPaintMs, view.width(), view.height());
     std::printf("  repaint after the updates    %8.2f ms\n", repaintMs);
+    std::fflush(stdout);
+    return { figures, baseline };
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    NuvoTheme::light().apply(app);
+    if (argc > 2 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("shot")) {
+        const NuvoTheme shotTheme = NuvoTheme::light();
+        return chatsShot(QString::fromLocal8Bit(argv[2]), argc > 3 ? atoi(argv[3]) : shotTheme.metrics().windowWidth,
+            argc > 4 ? atoi(argv[4]) : shotTheme.metrics().windowHeight);
+    }
+    QList<int> sizes(std::begin(kChatsBenchSizes), std::end(kChatsBenchSizes));
+    if (argc > 1)
+        sizes = { std::max(4, atoi(argv[1])) };
+    const int updates = argc > 2 ? std::max(1, atoi(argv[2])) : kChatsBenchUpdates;
+    struct Outcome {
+        int count = 0;
+        ChatsBenchFigures figures;
+        ChatsBenchFigures baseline;
+    };
+    QList<Outcome> outcomes;
+    for (const int count : std::as_const(sizes)) {
+        const auto [figures, baseline] = chatsBenchRun(count, updates);
+        outcomes.append(Outcome { count, figures, baseline });
+    }
+    std::printf("chats list goals (a live update: mean <= %.1f ms up to 10,000 conversations and <= %.1f ms beyond, "
+                "worst <= %.0f ms, under %.0fx the plain model's mean)\n",
+        kChatsBenchUpdateMeanGoalMs, kChatsBenchUpdateMeanGoalLargeMs, kChatsBenchUpdateWorstGoalMs,
+        kChatsBenchRatioGoal);
+    for (const Outcome &outcome : std::as_const(outcomes)) {
+        const double meanGoal = outcome.count > 10000 ? kChatsBenchUpdateMeanGoalLargeMs : kChatsBenchUpdateMeanGoalMs;
+        const double ratio
+            = outcome.baseline.updateMeanMs > 0 ? outcome.figures.updateMeanMs / outcome.baseline.updateMeanMs : 0.0;
+        const bool met = outcome.figures.updateMeanMs <= meanGoal
+            && outcome.figures.updateWorstMs <= kChatsBenchUpdateWorstGoalMs && ratio < kChatsBenchRatioGoal;
+        std::printf("  %7d conversations: mean %7.3f ms (goal <= %.1f), worst %7.3f ms (goal <= %.0f), ratio %6.1fx "
+                    "(goal < %.0fx)   %s\n",
+            outcome.count, outcome.figures.updateMeanMs, meanGoal, outcome.figures.updateWorstMs,
+            kChatsBenchUpdateWorstGoalMs, ratio, kChatsBenchRatioGoal, met ? "met" : "missed");
+    }
     return 0;
 }
