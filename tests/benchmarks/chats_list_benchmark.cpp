@@ -4,8 +4,8 @@
 // at once, as after a reconnection. It prints the time per update, the first layout and paint of the visible rows at
 // the client's default window size and a repaint after the updates. Each figure stands beside its goal and beside a
 // plain QStandardItemModel loaded and updated with the same rows in the same run (one item per row, the changed row
-// taken out and put back in place), so that the ratio holds on a noisy machine; the goal lines come last. Runs
-// offscreen:
+// taken out and put back in place), so that the ratio holds on a noisy machine, and is the fastest of three runs
+// (MAROVANE_LIST_RUNS), update by update; the goal lines come last. Runs offscreen:
 //     QT_QPA_PLATFORM=offscreen build/tests/benchmarks/chats_list_benchmark [conversations] [updates]
 // With "shot <file.png> [width] [height]" it instead paints the messages tab's frame (tab bar, create button,
 // search band) over a short list holding every kind of row into a PNG, for looking at the rows.
@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -89,11 +90,13 @@ ConversationRowSources chatsBenchSources(int count)
 
 ChatsTabSnapshot chatsBenchSnapshot(const QList<ImConversation> &list, const ConversationRowSources &sources)
 {
+    QList<ConversationRow> rows;
+    rows.reserve(list.size());
+    for (const ImConversation &conversation : list)
+        rows.append(std::make_shared<ConversationRowContent>(ConversationRowRules::resolve(conversation, sources)));
     ChatsTabSnapshot snapshot;
     snapshot.section = ChatsSection::rows;
-    snapshot.rows.reserve(list.size());
-    for (const ImConversation &conversation : list)
-        snapshot.rows.append(std::make_shared<ConversationRowContent>(ConversationRowRules::resolve(conversation, sources)));
+    snapshot.rows = rows;
     return snapshot;
 }
 
@@ -115,57 +118,118 @@ QStandardItem *chatsBaselineItem(const ConversationRowContent &row)
     return item;
 }
 
-// The u-th live update: a new message lifts a conversation (mostly from below the fold) to just under the pinned
-// ones, and every tenth is an unread count change in place. Answers where the changed conversation now stands.
-int chatsBenchUpdate(QList<ImConversation> &list, int u)
+// The updates of one size, made once on a plain list so that every run replays the same ones: the u-th live update
+// lifts a conversation (mostly from below the fold) to just under the pinned ones, every tenth changes an unread
+// count in place; then a burst of conversations spread over the list get a new message each at once, as after a
+// reconnection, and go to the top under the pinned ones, newest first.
+struct ChatsBenchScript {
+    QList<ImConversation> initial;
+    QList<ImConversation> updates; // the conversation each update changed, as it now is
+    QList<int> places; // where it stands after its update
+    QList<ImConversation> burst; // as they stand after the burst, from the first row under the pinned ones on
+    QList<ImConversation> final;
+};
+
+ChatsBenchScript chatsBenchScript(int count, int updates, int burst)
 {
-    const int count = int(list.size());
-    const int from = 3 + (u * 7919) % (count - 3);
-    if (u % 10 == 9) {
-        list[from].unreadCount += 1;
-        return from;
+    ChatsBenchScript script;
+    QList<ImConversation> list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i)
+        list.append(chatsBenchConversation(i, count - i));
+    script.initial = list;
+    const auto at = [](int minute) { return Instant::fromMillis(qint64(1'700'000'000'000) + qint64(minute) * 60'000); };
+    for (int u = 0; u < updates; ++u) {
+        const int from = 3 + (u * 7919) % (count - 3);
+        if (u % 10 == 9) {
+            list[from].unreadCount += 1;
+            script.updates.append(list.at(from));
+            script.places.append(from);
+            continue;
+        }
+        list[from].lastMessageText = QStringLiteral("新消息 %1").arg(u);
+        list[from].updatedAt = at(count + u);
+        list[from].sortAt = list[from].updatedAt;
+        std::rotate(list.begin() + 3, list.begin() + from, list.begin() + from + 1);
+        script.updates.append(list.at(3));
+        script.places.append(3);
     }
-    ImConversation lifted = list.takeAt(from);
-    lifted.lastMessageText = QStringLiteral("新消息 %1").arg(u);
-    lifted.updatedAt = Instant::fromMillis(qint64(1'700'000'000'000) + qint64(count + u) * 60'000);
-    lifted.sortAt = lifted.updatedAt;
-    list.insert(3, lifted);
-    return 3;
+    const int step = std::max(1, (count - 3) / burst);
+    QList<ImConversation> rest;
+    for (int i = 3; i < count; ++i) {
+        if ((i - 3) % step == 0 && script.burst.size() < burst) {
+            ImConversation lifted = list.at(i);
+            lifted.lastMessageText = QStringLiteral("重连后的消息 %1").arg(i);
+            lifted.updatedAt = at(count + updates + i);
+            lifted.sortAt = lifted.updatedAt;
+            script.burst.append(lifted);
+        } else {
+            rest.append(list.at(i));
+        }
+    }
+    std::reverse(script.burst.begin(), script.burst.end()); // newest first
+    script.final = list.mid(0, 3) + script.burst + rest;
+    return script;
 }
 
-// `burst` conversations (spread over the list below the pinned ones) get a new message each at once: they go to the
-// top under the pinned ones, newest first. Answers their keys.
-QList<ImConversationKey> chatsBenchBurst(QList<ImConversation> &list, int burst, qint64 minute)
-{
-    const int count = int(list.size());
-    const int step = std::max(1, (count - 3) / burst);
-    QList<ImConversation> lifted;
-    for (int b = burst - 1; b >= 0; --b) {
-        const int at = 3 + b * step;
-        if (at >= list.size())
-            continue;
-        ImConversation conversation = list.takeAt(at);
-        conversation.lastMessageText = QStringLiteral("重连后的消息 %1").arg(b);
-        conversation.updatedAt = Instant::fromMillis(qint64(1'700'000'000'000) + (minute + b) * 60'000);
-        conversation.sortAt = conversation.updatedAt;
-        lifted.append(conversation);
-    }
-    std::sort(lifted.begin(), lifted.end(),
-        [](const ImConversation &a, const ImConversation &b) { return *a.sortAt > *b.sortAt; });
-    QList<ImConversationKey> keys;
-    for (qsizetype i = 0; i < lifted.size(); ++i) {
-        list.insert(3 + i, lifted.at(i));
-        keys.append(lifted.at(i).key);
-    }
-    return keys;
-}
+// One run's times; a figure is each update's fastest run.
+struct ChatsBenchTimes {
+    double loadMs = 0;
+    QList<double> updateMs;
+    double resolveMs = 0; // of all updates
+    double burstMs = 0;
+    double firstPaintMs = 0;
+    double repaintMs = 0;
+};
 
 struct ChatsBenchFigures {
     double loadMs = 0;
     double updateMeanMs = 0;
     double updateWorstMs = 0;
+    double resolveMeanMs = 0;
     double burstMs = 0;
+    double firstPaintMs = 0;
+    double repaintMs = 0;
 };
+
+// How many times each size runs: an update's work is the same every time, another process's interference is not,
+// so each update's fastest run is its own cost (MAROVANE_LIST_RUNS, 3).
+int chatsBenchRuns()
+{
+    bool given = false;
+    const int runs = qEnvironmentVariableIntValue("MAROVANE_LIST_RUNS", &given);
+    return std::max(1, given ? runs : 3);
+}
+
+ChatsBenchFigures chatsBenchFastest(const QList<ChatsBenchTimes> &runs)
+{
+    ChatsBenchFigures figures;
+    const ChatsBenchTimes &first = runs.first();
+    figures.loadMs = first.loadMs;
+    figures.burstMs = first.burstMs;
+    figures.firstPaintMs = first.firstPaintMs;
+    figures.repaintMs = first.repaintMs;
+    figures.resolveMeanMs = first.resolveMs;
+    for (const ChatsBenchTimes &run : runs) {
+        figures.loadMs = std::min(figures.loadMs, run.loadMs);
+        figures.burstMs = std::min(figures.burstMs, run.burstMs);
+        figures.firstPaintMs = std::min(figures.firstPaintMs, run.firstPaintMs);
+        figures.repaintMs = std::min(figures.repaintMs, run.repaintMs);
+        figures.resolveMeanMs = std::min(figures.resolveMeanMs, run.resolveMs);
+    }
+    const qsizetype updates = first.updateMs.size();
+    double totalMs = 0;
+    for (qsizetype u = 0; u < updates; ++u) {
+        double fastest = first.updateMs.at(u);
+        for (const ChatsBenchTimes &run : runs)
+            fastest = std::min(fastest, run.updateMs.at(u));
+        totalMs += fastest;
+        figures.updateWorstMs = std::max(figures.updateWorstMs, fastest);
+    }
+    figures.updateMeanMs = updates > 0 ? totalMs / double(updates) : 0;
+    figures.resolveMeanMs = updates > 0 ? figures.resolveMeanMs / double(updates) : 0;
+    return figures;
+}
 
 void chatsBenchLine(const char *what, double ms, const char *goal, double baselineMs)
 {
@@ -173,52 +237,41 @@ void chatsBenchLine(const char *what, double ms, const char *goal, double baseli
         baselineMs > 0 ? ms / baselineMs : 0.0);
 }
 
-// The same load and updates on a QStandardItemModel that is told which row changed: the floor a model that touches
-// only the changed row can reach.
-ChatsBenchFigures chatsBaselineRun(const QList<ImConversation> &initial, const ConversationRowSources &sources, int updates)
+// The same load, updates and burst on a QStandardItemModel that is told which row changed: the floor a model that
+// touches only the changed row can reach.
+ChatsBenchTimes chatsBaselineOnce(const ChatsBenchScript &script, const ConversationRowSources &sources)
 {
-    QList<ImConversation> list = initial;
-    const int count = int(list.size());
-    ChatsBenchFigures figures;
+    ChatsBenchTimes times;
     QStandardItemModel model;
     QHash<ImConversationKey, QStandardItem *> items;
     QElapsedTimer timer;
     timer.start();
     QList<QStandardItem *> column;
-    column.reserve(count);
-    for (const ImConversation &conversation : std::as_const(list)) {
+    column.reserve(script.initial.size());
+    for (const ImConversation &conversation : script.initial) {
         QStandardItem *item = chatsBaselineItem(ConversationRowRules::resolve(conversation, sources));
         items.insert(conversation.key, item);
         column.append(item);
     }
     model.invisibleRootItem()->appendRows(column);
-    figures.loadMs = chatsBenchMs(timer);
-    double totalMs = 0;
-    for (int u = 0; u < updates; ++u) {
-        const int at = chatsBenchUpdate(list, u);
-        timer.restart();
-        const ImConversation &changed = list.at(at);
+    times.loadMs = chatsBenchMs(timer);
+    const auto place = [&model, &items](const ImConversation &changed, int at) {
         QStandardItem *item = items.value(changed.key);
         if (item->row() != at)
             model.insertRow(at, model.takeRow(item->row()));
         item->setData(changed.unreadCount, ChatsListModel::UnreadRole);
         item->setData(ConversationRowRules::secondLineText(changed), ChatsListModel::SecondLineRole);
-        const double ms = chatsBenchMs(timer);
-        totalMs += ms;
-        figures.updateWorstMs = std::max(figures.updateWorstMs, ms);
+    };
+    for (qsizetype u = 0; u < script.updates.size(); ++u) {
+        timer.restart();
+        place(script.updates.at(u), script.places.at(u));
+        times.updateMs.append(chatsBenchMs(timer));
     }
-    figures.updateMeanMs = totalMs / updates;
-    const QList<ImConversationKey> burst = chatsBenchBurst(list, kChatsBenchBurst, count + updates);
     timer.restart();
-    for (qsizetype i = 0; i < burst.size(); ++i) {
-        QStandardItem *item = items.value(burst.at(i));
-        const ImConversation &changed = list.at(3 + i);
-        if (item->row() != 3 + i)
-            model.insertRow(int(3 + i), model.takeRow(item->row()));
-        item->setData(ConversationRowRules::secondLineText(changed), ChatsListModel::SecondLineRole);
-    }
-    figures.burstMs = chatsBenchMs(timer);
-    return figures;
+    for (qsizetype i = 0; i < script.burst.size(); ++i)
+        place(script.burst.at(i), int(3 + i));
+    times.burstMs = chatsBenchMs(timer);
+    return times;
 }
 
 // One row of every kind: pinned C2C and group, a group grid, unread badges, a mention, no last message, a blank
@@ -320,17 +373,11 @@ int chatsShot(const QString &file, int width, int height)
     return saved ? 0 : 1;
 }
 
-// One size: the model and its view loaded with `count` conversations, `updates` live updates and a burst, the same on
-// the plain model; prints the size's figures.
-std::pair<ChatsBenchFigures, ChatsBenchFigures> chatsBenchRun(int count, int updates)
+// One run of the chats list model and its view over the script: the load, each update resolved and applied as the
+// chats tab does, then the burst. Ends the program when the rows are not the script's at the end.
+ChatsBenchTimes chatsBenchOnce(const ChatsBenchScript &script, const ConversationRowSources &sources)
 {
-    const ConversationRowSources sources = chatsBenchSources(count);
-    QList<ImConversation> list;
-    list.reserve(count);
-    for (int i = 0; i < count; ++i)
-        list.append(chatsBenchConversation(i, count - i));
-    const QList<ImConversation> initial = list;
-
+    ChatsBenchTimes times;
     ChatsListModel model(Clock::system());
     MessageTimelineImages images;
     ChatsListDelegate delegate(&images);
@@ -346,52 +393,83 @@ std::pair<ChatsBenchFigures, ChatsBenchFigures> chatsBenchRun(int count, int upd
 
     ConversationRowResolver resolver;
     resolver.setSources(sources);
-    auto snapshotOf = [&resolver](const QList<ImConversation> &conversations, const QList<ImConversationKey> &changed) {
+    // The rows after a change and the steps that led there, as the chats tab publishes them.
+    auto snapshotOf = [&resolver](const ConversationListChange &change) {
         ChatsTabSnapshot snapshot;
         snapshot.section = ChatsSection::rows;
-        snapshot.rows = changed.isEmpty() ? resolver.resolve(conversations) : resolver.resolve(conversations, changed);
+        if (std::optional<ConversationRowUpdate> update = resolver.apply(change)) {
+            snapshot.rows = update->steps.after;
+            snapshot.rowSteps = std::move(update->steps);
+        }
         return snapshot;
     };
-    ChatsBenchFigures figures;
     QElapsedTimer timer;
     timer.start();
-    model.apply(snapshotOf(list, {}));
-    figures.loadMs = chatsBenchMs(timer);
+    {
+        ChatsTabSnapshot loaded;
+        loaded.section = ChatsSection::rows;
+        (void)resolver.resolve(script.initial);
+        loaded.rows = resolver.rows();
+        model.apply(loaded);
+    }
+    times.loadMs = chatsBenchMs(timer);
 
     timer.restart();
     view.show();
     (void)view.grab();
-    const double firstPaintMs = chatsBenchMs(timer);
+    times.firstPaintMs = chatsBenchMs(timer);
 
-    double totalMs = 0;
-    double resolveMs = 0;
-    for (int u = 0; u < updates; ++u) {
-        // The new list and the key of the conversation it changed are the update's input, as the conversation
-        // list hands them on: made before the clock starts.
-        const int at = chatsBenchUpdate(list, u);
-        const QList<ImConversationKey> changed { list.at(at).key };
+    for (const ImConversation &changed : script.updates) {
+        // The conversation an update changed is its input, as the conversation list hands it on.
+        const ConversationListChange change { { changed }, {} };
         timer.restart();
-        const ChatsTabSnapshot next = snapshotOf(list, changed);
-        resolveMs += chatsBenchMs(timer);
+        const ChatsTabSnapshot next = snapshotOf(change);
+        times.resolveMs += chatsBenchMs(timer);
         model.apply(next);
-        const double ms = chatsBenchMs(timer);
-        totalMs += ms;
-        figures.updateWorstMs = std::max(figures.updateWorstMs, ms);
+        times.updateMs.append(chatsBenchMs(timer));
     }
-    figures.updateMeanMs = totalMs / updates;
     QApplication::processEvents();
 
     timer.restart();
     (void)view.grab();
-    const double repaintMs = chatsBenchMs(timer);
+    times.repaintMs = chatsBenchMs(timer);
 
-    const QList<ImConversationKey> burst = chatsBenchBurst(list, kChatsBenchBurst, count + updates);
+    const ConversationListChange reconnected { script.burst, {} };
     timer.restart();
-    model.apply(snapshotOf(list, burst));
-    figures.burstMs = chatsBenchMs(timer);
+    model.apply(snapshotOf(reconnected));
+    times.burstMs = chatsBenchMs(timer);
     QApplication::processEvents();
 
-    const ChatsBenchFigures baseline = chatsBaselineRun(initial, sources, updates);
+    // The figures count only when the rows are the list the updates made.
+    const qsizetype count = script.final.size();
+    bool same = resolver.rows().size() == count && model.rowCount() == ChatsListModel::kNoticeRows + count;
+    for (qsizetype i = 0; same && i < count; ++i)
+        same = resolver.rows().at(i).conversation() == script.final.at(i);
+    for (qsizetype i = 0; same && i < count; i += std::max<qsizetype>(1, count / 100)) {
+        const ConversationRowContent *row = model.conversationAt(int(ChatsListModel::kNoticeRows + i));
+        same = row && row->conversation == script.final.at(i);
+    }
+    if (!same) {
+        std::printf("chats list: the rows after the updates are not the list's\n");
+        std::exit(1);
+    }
+    return times;
+}
+
+// One size, its runs and the plain model's: prints the size's figures and answers them with the baseline's.
+std::pair<ChatsBenchFigures, ChatsBenchFigures> chatsBenchSize(int count, int updates)
+{
+    const ConversationRowSources sources = chatsBenchSources(count);
+    const ChatsBenchScript script = chatsBenchScript(count, updates, kChatsBenchBurst);
+    QList<ChatsBenchTimes> ours;
+    QList<ChatsBenchTimes> plain;
+    const int runs = chatsBenchRuns();
+    for (int run = 0; run < runs; ++run) {
+        ours.append(chatsBenchOnce(script, sources));
+        plain.append(chatsBaselineOnce(script, sources));
+    }
+    const ChatsBenchFigures figures = chatsBenchFastest(ours);
+    const ChatsBenchFigures baseline = chatsBenchFastest(plain);
 
     char loadGoal[32];
     char meanGoal[32];
@@ -400,14 +478,18 @@ std::pair<ChatsBenchFigures, ChatsBenchFigures> chatsBenchRun(int count, int upd
     std::snprintf(meanGoal, sizeof meanGoal, "<= %.1f ms",
         count > 10000 ? kChatsBenchUpdateMeanGoalLargeMs : kChatsBenchUpdateMeanGoalMs);
     std::snprintf(worstGoal, sizeof worstGoal, "<= %.0f ms", kChatsBenchUpdateWorstGoalMs);
-    std::printf("chats list: %d conversations, %d live updates (baseline: a plain QStandardItemModel)\n", count, updates);
+    std::printf("chats list: %d conversations, %d live updates, each the fastest of %d runs (baseline: a plain "
+                "QStandardItemModel)\n",
+        count, updates, runs);
     chatsBenchLine("load into the model", figures.loadMs, loadGoal, baseline.loadMs);
     chatsBenchLine("live update, mean", figures.updateMeanMs, meanGoal, baseline.updateMeanMs);
     chatsBenchLine("live update, worst", figures.updateWorstMs, worstGoal, baseline.updateWorstMs);
-    std::printf("    of which resolving the rows %8.3f ms mean\n", resolveMs / updates);
-    chatsBenchLine("burst of 500 at once", figures.burstMs, "one pass", baseline.burstMs);
-    std::printf("  first layout + paint         %8.2f ms (%dx%d)\n", firstPaintMs, view.width(), view.height());
-    std::printf("  repaint after the updates    %8.2f ms\n", repaintMs);
+    std::printf("    of which resolving the rows %8.3f ms mean\n", figures.resolveMeanMs);
+    chatsBenchLine("a burst of 500 at once", figures.burstMs, "one pass", baseline.burstMs);
+    const NuvoTheme theme = NuvoTheme::light();
+    std::printf("  first layout + paint         %8.2f ms (%dx%d)\n", figures.firstPaintMs, theme.metrics().windowWidth,
+        theme.metrics().windowHeight);
+    std::printf("  repaint after the updates    %8.2f ms\n", figures.repaintMs);
     std::fflush(stdout);
     return { figures, baseline };
 }
@@ -434,11 +516,11 @@ int main(int argc, char **argv)
     };
     QList<Outcome> outcomes;
     for (const int count : std::as_const(sizes)) {
-        const auto [figures, baseline] = chatsBenchRun(count, updates);
+        const auto [figures, baseline] = chatsBenchSize(count, updates);
         outcomes.append(Outcome { count, figures, baseline });
     }
     std::printf("chats list goals (a live update: mean <= %.1f ms up to 10,000 conversations and <= %.1f ms beyond, "
-                "worst <= %.0f ms, under %.0fx the plain model's mean)\n",
+                "worst <= %.0f ms, under %.0fx the plain model's mean, at every size)\n",
         kChatsBenchUpdateMeanGoalMs, kChatsBenchUpdateMeanGoalLargeMs, kChatsBenchUpdateWorstGoalMs,
         kChatsBenchRatioGoal);
     for (const Outcome &outcome : std::as_const(outcomes)) {
