@@ -176,7 +176,7 @@ ChatsBenchScript chatsBenchScript(int count, int updates, int burst)
 struct ChatsBenchTimes {
     double loadMs = 0;
     QList<double> updateMs;
-    double resolveMs = 0; // of all updates
+    QList<double> resolveMs; // of which resolving the rows
     double burstMs = 0;
     double firstPaintMs = 0;
     double repaintMs = 0;
@@ -209,25 +209,28 @@ ChatsBenchFigures chatsBenchFastest(const QList<ChatsBenchTimes> &runs)
     figures.burstMs = first.burstMs;
     figures.firstPaintMs = first.firstPaintMs;
     figures.repaintMs = first.repaintMs;
-    figures.resolveMeanMs = first.resolveMs;
     for (const ChatsBenchTimes &run : runs) {
         figures.loadMs = std::min(figures.loadMs, run.loadMs);
         figures.burstMs = std::min(figures.burstMs, run.burstMs);
         figures.firstPaintMs = std::min(figures.firstPaintMs, run.firstPaintMs);
         figures.repaintMs = std::min(figures.repaintMs, run.repaintMs);
-        figures.resolveMeanMs = std::min(figures.resolveMeanMs, run.resolveMs);
     }
     const qsizetype updates = first.updateMs.size();
     double totalMs = 0;
+    double resolvingMs = 0;
     for (qsizetype u = 0; u < updates; ++u) {
-        double fastest = first.updateMs.at(u);
-        for (const ChatsBenchTimes &run : runs)
-            fastest = std::min(fastest, run.updateMs.at(u));
-        totalMs += fastest;
-        figures.updateWorstMs = std::max(figures.updateWorstMs, fastest);
+        // The run in which the update was fastest, and its share of resolving.
+        const ChatsBenchTimes *fastest = &first;
+        for (const ChatsBenchTimes &run : runs) {
+            if (run.updateMs.at(u) < fastest->updateMs.at(u))
+                fastest = &run;
+        }
+        totalMs += fastest->updateMs.at(u);
+        resolvingMs += fastest->resolveMs.isEmpty() ? 0 : fastest->resolveMs.at(u);
+        figures.updateWorstMs = std::max(figures.updateWorstMs, fastest->updateMs.at(u));
     }
     figures.updateMeanMs = updates > 0 ? totalMs / double(updates) : 0;
-    figures.resolveMeanMs = updates > 0 ? figures.resolveMeanMs / double(updates) : 0;
+    figures.resolveMeanMs = updates > 0 ? resolvingMs / double(updates) : 0;
     return figures;
 }
 
@@ -424,7 +427,7 @@ ChatsBenchTimes chatsBenchOnce(const ChatsBenchScript &script, const Conversatio
         const ConversationListChange change { { changed }, {} };
         timer.restart();
         const ChatsTabSnapshot next = snapshotOf(change);
-        times.resolveMs += chatsBenchMs(timer);
+        times.resolveMs.append(chatsBenchMs(timer));
         model.apply(next);
         times.updateMs.append(chatsBenchMs(timer));
     }
@@ -485,7 +488,7 @@ std::pair<ChatsBenchFigures, ChatsBenchFigures> chatsBenchSize(int count, int up
     chatsBenchLine("live update, mean", figures.updateMeanMs, meanGoal, baseline.updateMeanMs);
     chatsBenchLine("live update, worst", figures.updateWorstMs, worstGoal, baseline.updateWorstMs);
     std::printf("    of which resolving the rows %8.3f ms mean\n", figures.resolveMeanMs);
-    chatsBenchLine("a burst of 500 at once", figures.burstMs, "one pass", baseline.burstMs);
+    chatsBenchLine("a burst of 500 at once", figures.burstMs, "one layout change", baseline.burstMs);
     const NuvoTheme theme = NuvoTheme::light();
     std::printf("  first layout + paint         %8.2f ms (%dx%d)\n", figures.firstPaintMs, theme.metrics().windowWidth,
         theme.metrics().windowHeight);
