@@ -5,10 +5,14 @@
 // the client's default window size and a repaint after the updates. Each figure stands beside its goal and beside a
 // plain QStandardItemModel loaded and updated with the same rows in the same run (one item per row, the changed row
 // taken out and put back in place), so that the ratio holds on a noisy machine, and is the fastest of three runs
-// (MAROVANE_LIST_RUNS), update by update; the goal lines come last. Runs offscreen:
+// (MAROVANE_LIST_RUNS), update by update. Beside them it times the whole road of each update from the chat client's
+// conversation event to the model's signal, through the conversation list, the displayed list, the badge and the
+// chats tab (chats_list_benchmark_road.cpp), against the same events reaching the plain model; the goal lines of both
+// come last. Runs offscreen:
 //     QT_QPA_PLATFORM=offscreen build/tests/benchmarks/chats_list_benchmark [conversations] [updates]
 // With "shot <file.png> [width] [height]" it instead paints the messages tab's frame (tab bar, create button,
 // search band) over a short list holding every kind of row into a PNG, for looking at the rows.
+#include "chats_list_benchmark_road.h"
 #include "components/friends/message_create_menu.h"
 #include "components/messages/conversation_delete_swipe.h"
 #include "components/messages/message_timeline_images.h"
@@ -118,18 +122,6 @@ QStandardItem *chatsBaselineItem(const ConversationRowContent &row)
     return item;
 }
 
-// The updates of one size, made once on a plain list so that every run replays the same ones: the u-th live update
-// lifts a conversation (mostly from below the fold) to just under the pinned ones, every tenth changes an unread
-// count in place; then a burst of conversations spread over the list get a new message each at once, as after a
-// reconnection, and go to the top under the pinned ones, newest first.
-struct ChatsBenchScript {
-    QList<ImConversation> initial;
-    QList<ImConversation> updates; // the conversation each update changed, as it now is
-    QList<int> places; // where it stands after its update
-    QList<ImConversation> burst; // as they stand after the burst, from the first row under the pinned ones on
-    QList<ImConversation> final;
-};
-
 ChatsBenchScript chatsBenchScript(int count, int updates, int burst)
 {
     ChatsBenchScript script;
@@ -171,16 +163,6 @@ ChatsBenchScript chatsBenchScript(int count, int updates, int burst)
     script.final = list.mid(0, 3) + script.burst + rest;
     return script;
 }
-
-// One run's times; a figure is each update's fastest run.
-struct ChatsBenchTimes {
-    double loadMs = 0;
-    QList<double> updateMs;
-    QList<double> resolveMs; // of which resolving the rows
-    double burstMs = 0;
-    double firstPaintMs = 0;
-    double repaintMs = 0;
-};
 
 struct ChatsBenchFigures {
     double loadMs = 0;
@@ -460,19 +442,35 @@ ChatsBenchTimes chatsBenchOnce(const ChatsBenchScript &script, const Conversatio
 }
 
 // One size, its runs and the plain model's: prints the size's figures and answers them with the baseline's.
-std::pair<ChatsBenchFigures, ChatsBenchFigures> chatsBenchSize(int count, int updates)
+// The figures of one size: the model's own part and the whole road, each with its plain baseline.
+struct ChatsBenchOutcome {
+    int count = 0;
+    ChatsBenchFigures figures;
+    ChatsBenchFigures baseline;
+    ChatsBenchFigures road;
+    ChatsBenchFigures roadBaseline;
+};
+
+// One size, its runs and the plain model's: prints the size's figures.
+ChatsBenchOutcome chatsBenchSize(int count, int updates)
 {
     const ConversationRowSources sources = chatsBenchSources(count);
     const ChatsBenchScript script = chatsBenchScript(count, updates, kChatsBenchBurst);
     QList<ChatsBenchTimes> ours;
     QList<ChatsBenchTimes> plain;
+    QList<ChatsBenchTimes> road;
+    QList<ChatsBenchTimes> roadPlain;
     const int runs = chatsBenchRuns();
     for (int run = 0; run < runs; ++run) {
         ours.append(chatsBenchOnce(script, sources));
         plain.append(chatsBaselineOnce(script, sources));
+        road.append(chatsRoadOnce(script));
+        roadPlain.append(chatsRoadBaselineOnce(script));
     }
-    const ChatsBenchFigures figures = chatsBenchFastest(ours);
-    const ChatsBenchFigures baseline = chatsBenchFastest(plain);
+    ChatsBenchOutcome outcome { count, chatsBenchFastest(ours), chatsBenchFastest(plain), chatsBenchFastest(road),
+        chatsBenchFastest(roadPlain) };
+    const ChatsBenchFigures &figures = outcome.figures;
+    const ChatsBenchFigures &baseline = outcome.baseline;
 
     char loadGoal[32];
     char meanGoal[32];
@@ -493,8 +491,28 @@ std::pair<ChatsBenchFigures, ChatsBenchFigures> chatsBenchSize(int count, int up
     std::printf("  first layout + paint         %8.2f ms (%dx%d)\n", figures.firstPaintMs, theme.metrics().windowWidth,
         theme.metrics().windowHeight);
     std::printf("  repaint after the updates    %8.2f ms\n", figures.repaintMs);
+    std::printf("  the road from the chat client's event to the model's signal (baseline: the event moving the "
+                "plain model's row)\n");
+    chatsBenchLine("list loaded through the road", outcome.road.loadMs, "-", outcome.roadBaseline.loadMs);
+    chatsBenchLine("road of an update, mean", outcome.road.updateMeanMs, meanGoal, outcome.roadBaseline.updateMeanMs);
+    chatsBenchLine(
+        "road of an update, worst", outcome.road.updateWorstMs, worstGoal, outcome.roadBaseline.updateWorstMs);
+    chatsBenchLine("road of a burst of 500", outcome.road.burstMs, "one layout change", outcome.roadBaseline.burstMs);
     std::fflush(stdout);
-    return { figures, baseline };
+    return outcome;
+}
+
+// One goal line: a live update's mean, worst and ratio at one size.
+void chatsBenchGoalLine(int count, const ChatsBenchFigures &figures, const ChatsBenchFigures &baseline)
+{
+    const double meanGoal = count > 10000 ? kChatsBenchUpdateMeanGoalLargeMs : kChatsBenchUpdateMeanGoalMs;
+    const double ratio = baseline.updateMeanMs > 0 ? figures.updateMeanMs / baseline.updateMeanMs : 0.0;
+    const bool met = figures.updateMeanMs <= meanGoal && figures.updateWorstMs <= kChatsBenchUpdateWorstGoalMs
+        && ratio < kChatsBenchRatioGoal;
+    std::printf("  %7d conversations: mean %7.3f ms (goal <= %.1f), worst %7.3f ms (goal <= %.0f), ratio %6.1fx "
+                "(goal < %.0fx)   %s\n",
+        count, figures.updateMeanMs, meanGoal, figures.updateWorstMs, kChatsBenchUpdateWorstGoalMs, ratio,
+        kChatsBenchRatioGoal, met ? "met" : "missed");
 }
 
 } // namespace
@@ -512,30 +530,17 @@ int main(int argc, char **argv)
     if (argc > 1)
         sizes = { std::max(4, atoi(argv[1])) };
     const int updates = argc > 2 ? std::max(1, atoi(argv[2])) : kChatsBenchUpdates;
-    struct Outcome {
-        int count = 0;
-        ChatsBenchFigures figures;
-        ChatsBenchFigures baseline;
-    };
-    QList<Outcome> outcomes;
-    for (const int count : std::as_const(sizes)) {
-        const auto [figures, baseline] = chatsBenchSize(count, updates);
-        outcomes.append(Outcome { count, figures, baseline });
-    }
+    QList<ChatsBenchOutcome> outcomes;
+    for (const int count : std::as_const(sizes))
+        outcomes.append(chatsBenchSize(count, updates));
     std::printf("chats list goals (a live update: mean <= %.1f ms up to 10,000 conversations and <= %.1f ms beyond, "
                 "worst <= %.0f ms, under %.0fx the plain model's mean, at every size)\n",
         kChatsBenchUpdateMeanGoalMs, kChatsBenchUpdateMeanGoalLargeMs, kChatsBenchUpdateWorstGoalMs,
         kChatsBenchRatioGoal);
-    for (const Outcome &outcome : std::as_const(outcomes)) {
-        const double meanGoal = outcome.count > 10000 ? kChatsBenchUpdateMeanGoalLargeMs : kChatsBenchUpdateMeanGoalMs;
-        const double ratio
-            = outcome.baseline.updateMeanMs > 0 ? outcome.figures.updateMeanMs / outcome.baseline.updateMeanMs : 0.0;
-        const bool met = outcome.figures.updateMeanMs <= meanGoal
-            && outcome.figures.updateWorstMs <= kChatsBenchUpdateWorstGoalMs && ratio < kChatsBenchRatioGoal;
-        std::printf("  %7d conversations: mean %7.3f ms (goal <= %.1f), worst %7.3f ms (goal <= %.0f), ratio %6.1fx "
-                    "(goal < %.0fx)   %s\n",
-            outcome.count, outcome.figures.updateMeanMs, meanGoal, outcome.figures.updateWorstMs,
-            kChatsBenchUpdateWorstGoalMs, ratio, kChatsBenchRatioGoal, met ? "met" : "missed");
-    }
+    for (const ChatsBenchOutcome &outcome : std::as_const(outcomes))
+        chatsBenchGoalLine(outcome.count, outcome.figures, outcome.baseline);
+    std::printf("the same goals for the road from the chat client's event to the model's signal\n");
+    for (const ChatsBenchOutcome &outcome : std::as_const(outcomes))
+        chatsBenchGoalLine(outcome.count, outcome.road, outcome.roadBaseline);
     return 0;
 }
