@@ -2,134 +2,6 @@
 
 #include <algorithm>
 
-struct ConversationRowList::Node final {
-    NodePtr left;
-    NodePtr right;
-    RankedConversationRow ranked;
-    ConversationOrder order; // the row's, kept so that a search reads no row
-    qsizetype size = 1;
-};
-
-namespace {
-
-// The tree's coin: a fixed xorshift sequence, so that a run is repeatable. Everything runs on the UI thread.
-quint64 rowListCoin()
-{
-    static quint64 state = 0x9E3779B97F4A7C15ull;
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-}
-
-} // namespace
-
-// The tree is a randomized binary search tree by position (Martínez and Roura): a row goes in at the root of a
-// subtree of n rows with chance 1/(n+1), and two trees are joined under the root of either with chance in
-// proportion to their sizes, which keeps every shape as likely as in a tree built in random order (expected depth
-// about 2 ln n) whatever the order of the changes. Nodes are never changed: a change copies the path it walks.
-struct ConversationRowListTree final {
-    using Node = ConversationRowList::Node;
-    using NodePtr = std::shared_ptr<const Node>;
-
-    static qsizetype size(const NodePtr &node) { return node ? node->size : 0; }
-
-    static NodePtr make(NodePtr left, const RankedConversationRow &ranked, const ConversationOrder &order, NodePtr right)
-    {
-        auto node = std::make_shared<Node>();
-        node->size = size(left) + size(right) + 1;
-        node->left = std::move(left);
-        node->right = std::move(right);
-        node->ranked = ranked;
-        node->order = order;
-        return node;
-    }
-
-    // The node with other children.
-    static NodePtr remake(NodePtr left, const Node &node, NodePtr right)
-    {
-        return make(std::move(left), node.ranked, node.order, std::move(right));
-    }
-
-    // The first `count` rows and the rest.
-    static std::pair<NodePtr, NodePtr> split(const NodePtr &node, qsizetype count)
-    {
-        if (!node)
-            return {};
-        const qsizetype leftSize = size(node->left);
-        if (count <= leftSize) {
-            auto [first, rest] = split(node->left, count);
-            return { std::move(first), remake(std::move(rest), *node, node->right) };
-        }
-        auto [first, rest] = split(node->right, count - leftSize - 1);
-        return { remake(node->left, *node, std::move(first)), std::move(rest) };
-    }
-
-    static NodePtr join(const NodePtr &first, const NodePtr &rest)
-    {
-        if (!first)
-            return rest;
-        if (!rest)
-            return first;
-        const quint64 total = quint64(first->size + rest->size);
-        if (rowListCoin() % total < quint64(first->size))
-            return remake(first->left, *first, join(first->right, rest));
-        return remake(join(first, rest->left), *rest, rest->right);
-    }
-
-    static NodePtr insert(
-        const NodePtr &node, qsizetype at, const RankedConversationRow &ranked, const ConversationOrder &order)
-    {
-        if (rowListCoin() % quint64(size(node) + 1) == 0) {
-            auto [first, rest] = split(node, at);
-            return make(std::move(first), ranked, order, std::move(rest));
-        }
-        const qsizetype leftSize = size(node->left);
-        if (at <= leftSize)
-            return remake(insert(node->left, at, ranked, order), *node, node->right);
-        return remake(node->left, *node, insert(node->right, at - leftSize - 1, ranked, order));
-    }
-
-    static NodePtr remove(const NodePtr &node, qsizetype at)
-    {
-        const qsizetype leftSize = size(node->left);
-        if (at < leftSize)
-            return remake(remove(node->left, at), *node, node->right);
-        if (at == leftSize)
-            return join(node->left, node->right);
-        return remake(node->left, *node, remove(node->right, at - leftSize - 1));
-    }
-
-    // A balanced tree of rows[from, to).
-    static NodePtr build(const QList<RankedConversationRow> &rows, qsizetype from, qsizetype to)
-    {
-        if (from >= to)
-            return {};
-        const qsizetype middle = from + (to - from) / 2;
-        const RankedConversationRow &row = rows.at(middle);
-        return make(build(rows, from, middle), row, row.order(), build(rows, middle + 1, to));
-    }
-};
-
-ConversationOrder ConversationOrder::of(const ImConversation &conversation, qint64 rank)
-{
-    return ConversationOrder { conversation.isPinned, imConversationSortTime(conversation).micros(), rank };
-}
-
-bool ConversationOrder::tiesWith(const ConversationOrder &other) const
-{
-    return pinned == other.pinned && timeMicros == other.timeMicros;
-}
-
-bool operator<(const ConversationOrder &a, const ConversationOrder &b)
-{
-    if (a.pinned != b.pinned)
-        return a.pinned;
-    if (a.timeMicros != b.timeMicros)
-        return a.timeMicros > b.timeMicros;
-    return a.rank < b.rank;
-}
-
 ConversationRowList::ConversationRowList(NodePtr root, bool ordered)
     : m_root(std::move(root))
     , m_ordered(ordered)
@@ -145,39 +17,29 @@ ConversationRowList::ConversationRowList(const QList<ConversationRow> &rows)
         if (i > 0 && !(ranked.at(i - 1).order() < ranked.at(i).order()))
             m_ordered = false;
     }
-    m_root = ConversationRowListTree::build(ranked, 0, ranked.size());
+    m_root = fromRanked(ranked, m_ordered).m_root;
 }
 
 ConversationRowList ConversationRowList::fromRanked(const QList<RankedConversationRow> &rows, bool ordered)
 {
-    return ConversationRowList(ConversationRowListTree::build(rows, 0, rows.size()), ordered);
+    return ConversationRowList(
+        Tree::build(0, rows.size(), [&rows](qsizetype i) { return std::pair { rows.at(i), rows.at(i).order() }; }),
+        ordered);
 }
 
 qsizetype ConversationRowList::size() const
 {
-    return ConversationRowListTree::size(m_root);
+    return Tree::size(m_root);
 }
 
 const ConversationRowList::Node &ConversationRowList::nodeAt(qsizetype i) const
 {
-    Q_ASSERT(i >= 0 && i < size());
-    const Node *node = m_root.get();
-    for (;;) {
-        const qsizetype leftSize = ConversationRowListTree::size(node->left);
-        if (i < leftSize) {
-            node = node->left.get();
-        } else if (i == leftSize) {
-            return *node;
-        } else {
-            i -= leftSize + 1;
-            node = node->right.get();
-        }
-    }
+    return Tree::nodeAt(m_root, i);
 }
 
 const ConversationRow &ConversationRowList::at(qsizetype i) const
 {
-    return nodeAt(i).ranked.row;
+    return nodeAt(i).item.row;
 }
 
 ConversationRow ConversationRowList::value(qsizetype i) const
@@ -192,17 +54,7 @@ ConversationOrder ConversationRowList::orderAt(qsizetype i) const
 
 qsizetype ConversationRowList::placeOf(const ConversationOrder &order) const
 {
-    qsizetype place = 0;
-    const Node *node = m_root.get();
-    while (node) {
-        if (node->order < order) {
-            place += ConversationRowListTree::size(node->left) + 1;
-            node = node->right.get();
-        } else {
-            node = node->left.get();
-        }
-    }
-    return place;
+    return Tree::placeOf(m_root, order);
 }
 
 bool ConversationRowList::fitsAt(qsizetype i, const ConversationOrder &order) const
@@ -215,13 +67,13 @@ ConversationRowList ConversationRowList::inserted(qsizetype i, const RankedConve
     Q_ASSERT(i >= 0 && i <= size());
     const ConversationOrder order = row.order();
     const bool ordered = m_ordered && fitsAt(i, order);
-    return ConversationRowList(ConversationRowListTree::insert(m_root, i, row, order), ordered);
+    return ConversationRowList(Tree::insert(m_root, i, row, order), ordered);
 }
 
 ConversationRowList ConversationRowList::removed(qsizetype i) const
 {
     Q_ASSERT(i >= 0 && i < size());
-    return ConversationRowList(ConversationRowListTree::remove(m_root, i), m_ordered);
+    return ConversationRowList(Tree::remove(m_root, i), m_ordered);
 }
 
 QList<ConversationRow> ConversationRowList::toList() const
@@ -270,7 +122,7 @@ std::optional<ConversationRowSteps> ConversationRowList::editedStepByStep(
         const ConversationOrder order = row.order();
         place = list.placeOf(order);
         const bool ordered = list.m_ordered && (place == list.size() || order < list.orderAt(place));
-        return ConversationRowList(ConversationRowListTree::insert(list.m_root, place, row, order), ordered);
+        return ConversationRowList(Tree::insert(list.m_root, place, row, order), ordered);
     };
     for (const ConversationRowEdit &edit : edits) {
         ConversationRowStep step;
@@ -367,36 +219,23 @@ ConversationRowList::const_iterator ConversationRowList::end() const
     return const_iterator();
 }
 
-ConversationRowList::const_iterator::const_iterator(const Node *root)
-{
-    descendLeft(root);
-}
-
-void ConversationRowList::const_iterator::descendLeft(const Node *node)
-{
-    for (; node; node = node->left.get())
-        m_path.append(node);
-}
-
 const ConversationRow &ConversationRowList::const_iterator::operator*() const
 {
-    return m_path.last()->ranked.row;
+    return m_walk.node()->item.row;
 }
 
 const RankedConversationRow &ConversationRowList::const_iterator::ranked() const
 {
-    return m_path.last()->ranked;
+    return m_walk.node()->item;
 }
 
 const ConversationOrder &ConversationRowList::const_iterator::order() const
 {
-    return m_path.last()->order;
+    return m_walk.node()->order;
 }
 
 ConversationRowList::const_iterator &ConversationRowList::const_iterator::operator++()
 {
-    const Node *done = m_path.last();
-    m_path.removeLast();
-    descendLeft(done->right.get());
+    m_walk.next();
     return *this;
 }

@@ -1,28 +1,14 @@
 #pragma once
 
+#include "models/im/im_conversation_order.h"
+#include "utils/persistent_tree.h"
 #include "viewmodels/messages/conversation_row.h"
 
 #include <QList>
-#include <QVarLengthArray>
 
 #include <iterator>
 #include <memory>
 #include <optional>
-
-// Where a row stands in the chats list: pinned first, then the newer sort time, then the lower rank. The rank only
-// tells apart rows of the same pin and time, so that they keep the order the conversation list gave them.
-struct ConversationOrder final {
-    bool pinned = false;
-    qint64 timeMicros = 0;
-    qint64 rank = 0;
-
-    [[nodiscard]] static ConversationOrder of(const ImConversation &conversation, qint64 rank);
-    // Same pin and time: only the rank sets them apart.
-    [[nodiscard]] bool tiesWith(const ConversationOrder &other) const;
-    // a stands above b.
-    friend bool operator<(const ConversationOrder &a, const ConversationOrder &b);
-    friend bool operator==(const ConversationOrder &, const ConversationOrder &) = default;
-};
 
 // A row with its rank in the list that holds it.
 struct RankedConversationRow final {
@@ -86,9 +72,9 @@ public:
     static constexpr qsizetype kMostSteps = 16;
 
 private:
-    friend struct ConversationRowListTree;
-    struct Node;
-    using NodePtr = std::shared_ptr<const Node>;
+    using Tree = PersistentTree<RankedConversationRow, ConversationOrder>;
+    using Node = Tree::Node;
+    using NodePtr = Tree::NodePtr;
 
     ConversationRowList(NodePtr root, bool ordered);
     [[nodiscard]] static ConversationRowList fromRanked(const QList<RankedConversationRow> &rows, bool ordered);
@@ -125,16 +111,17 @@ public:
     }
     friend bool operator==(const const_iterator &a, const const_iterator &b)
     {
-        return a.top() == b.top();
+        return a.m_walk.node() == b.m_walk.node();
     }
 
 private:
     friend class ConversationRowList;
-    explicit const_iterator(const Node *root);
-    void descendLeft(const Node *node);
-    [[nodiscard]] const Node *top() const { return m_path.isEmpty() ? nullptr : m_path.last(); }
+    explicit const_iterator(const Node *root)
+        : m_walk(root)
+    {
+    }
 
-    QVarLengthArray<const Node *, 64> m_path; // the nodes whose row is still to come, the next one last
+    PersistentTreeWalk<Node> m_walk;
 };
 
 template<typename Keep> ConversationRowList ConversationRowList::filtered(Keep keep) const

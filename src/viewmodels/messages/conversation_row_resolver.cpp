@@ -44,8 +44,7 @@ void ConversationRowResolver::place(const QList<ConversationRow> &rows)
     m_shown.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i)
         m_shown.insert(rows.at(i).conversation().key, RankedConversationRow { rows.at(i), i });
-    m_nextLaterRank = rows.size();
-    m_nextEarlierRank = -1;
+    m_ranks = ConversationRanks(rows.size());
 }
 
 const ConversationRow *ConversationRowResolver::shownRow(const ImConversationKey &key) const
@@ -227,11 +226,7 @@ QList<ConversationRowEdit> ConversationRowResolver::editsOf(const ConversationLi
         note(key, nullptr);
 
     QList<ConversationRowEdit> edits;
-    // The rows moving up, the ones arriving and the ones moving down, each to be ranked among the rows of its new
-    // pin and time as the stable merge of the conversation list places them.
-    QList<qsizetype> movingUp;
-    QList<qsizetype> arriving;
-    QList<qsizetype> movingDown;
+    QList<ConversationRanks::Move> moves;
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const auto shown = m_shown.constFind(*keys.at(i));
         const ImConversation *entry = entries.at(i);
@@ -240,6 +235,8 @@ QList<ConversationRowEdit> ConversationRowResolver::editsOf(const ConversationLi
             if (entry && shown->row.conversation() == *entry)
                 continue;
             edit.before = *shown;
+        } else if (!entry) {
+            continue;
         }
         if (entry) {
             const auto kept = m_rows.constFind(entry->key);
@@ -247,32 +244,18 @@ QList<ConversationRowEdit> ConversationRowResolver::editsOf(const ConversationLi
                 ? *kept
                 : ConversationRow::deferred(*entry, m_sources, ++m_revision);
             edit.after = RankedConversationRow { std::move(row), 0 };
-            if (!edit.before) {
-                arriving.append(edits.size());
-            } else {
-                const ConversationOrder was = edit.before->order();
-                const ConversationOrder now = ConversationOrder::of(*entry, edit.before->rank);
-                if (now.tiesWith(was))
-                    edit.after->rank = edit.before->rank; // it keeps its place among the rows of its pin and time
-                else
-                    (now < was ? movingUp : movingDown).append(edits.size());
-            }
-        } else if (!edit.before) {
-            continue;
         }
+        moves.append(ConversationRanks::Move {
+            edit.before ? std::optional(edit.before->order()) : std::nullopt, entry, 0 });
         edits.append(std::move(edit));
     }
-    const auto byOrderBefore = [&edits](qsizetype a, qsizetype b) {
-        return edits.at(a).before->order() < edits.at(b).before->order();
-    };
-    std::sort(movingUp.begin(), movingUp.end(), byOrderBefore);
-    std::sort(movingDown.begin(), movingDown.end(), byOrderBefore);
-    for (const qsizetype i : std::as_const(movingUp))
-        edits[i].after->rank = m_nextLaterRank++;
-    for (const qsizetype i : std::as_const(arriving))
-        edits[i].after->rank = m_nextLaterRank++;
-    for (auto it = movingDown.crbegin(); it != movingDown.crend(); ++it)
-        edits[*it].after->rank = m_nextEarlierRank--;
+    // Each row is ranked among the rows of its new pin and time as the stable merge of the conversation list places
+    // it.
+    m_ranks.place(moves);
+    for (qsizetype i = 0; i < edits.size(); ++i) {
+        if (edits.at(i).after)
+            edits[i].after->rank = moves.at(i).rank;
+    }
     return edits;
 }
 

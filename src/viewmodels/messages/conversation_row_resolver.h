@@ -82,8 +82,7 @@ private:
     ConversationRowList m_list;
     QHash<ImConversationKey, RankedConversationRow> m_shown; // m_list's rows by key
     // The ranks the next rows placed after (or before) every row of their pin and time get.
-    qint64 m_nextLaterRank = 0;
-    qint64 m_nextEarlierRank = -1;
+    ConversationRanks m_ranks;
     quint64 m_revision = 0;
     qsizetype m_outOfPlace = 0;
 };

@@ -1,0 +1,196 @@
+#pragma once
+
+#include <QVarLengthArray>
+#include <QtGlobal>
+
+#include <memory>
+#include <utility>
+
+// The coin of the persistent trees: a fixed xorshift sequence, so that a run is repeatable. UI thread only.
+[[nodiscard]] quint64 persistentTreeCoin();
+
+// One node of a persistent tree: never changed once made, and shared by every version of the tree that holds it.
+template<typename Item, typename Order> struct PersistentTreeNode final {
+    std::shared_ptr<const PersistentTreeNode> left;
+    std::shared_ptr<const PersistentTreeNode> right;
+    Item item;
+    Order order; // the item's place in the order, kept so that a search reads no item
+    qsizetype size = 1;
+};
+
+// A randomized binary search tree by position (Martínez and Roura) whose versions share their nodes: an item goes
+// in at the root of a subtree of n items with chance 1/(n+1), and two trees are joined under the root of either
+// with chance in proportion to their sizes, which keeps every shape as likely as in a tree built in random order
+// (expected depth about 2 ln n) whatever the order of the changes. A change copies only the path it walks, so
+// taking an item out, putting one in, reading the item at a place and finding the place of an order are
+// logarithmic, and an old version stays valid. The items stand in the order of `Order` (its operator<) wherever
+// the owner puts each one in at the place of its order.
+template<typename Item, typename Order> struct PersistentTree final {
+    using Node = PersistentTreeNode<Item, Order>;
+    using NodePtr = std::shared_ptr<const Node>;
+
+    [[nodiscard]] static qsizetype size(const NodePtr &node) { return node ? node->size : 0; }
+
+    [[nodiscard]] static NodePtr make(NodePtr left, const Item &item, const Order &order, NodePtr right)
+    {
+        auto node = std::make_shared<Node>();
+        node->size = size(left) + size(right) + 1;
+        node->left = std::move(left);
+        node->right = std::move(right);
+        node->item = item;
+        node->order = order;
+        return node;
+    }
+
+    // The node with other children.
+    [[nodiscard]] static NodePtr remake(NodePtr left, const Node &node, NodePtr right)
+    {
+        return make(std::move(left), node.item, node.order, std::move(right));
+    }
+
+    // The first `count` items and the rest.
+    [[nodiscard]] static std::pair<NodePtr, NodePtr> split(const NodePtr &node, qsizetype count)
+    {
+        if (!node)
+            return {};
+        const qsizetype leftSize = size(node->left);
+        if (count <= leftSize) {
+            auto [first, rest] = split(node->left, count);
+            return { std::move(first), remake(std::move(rest), *node, node->right) };
+        }
+        auto [first, rest] = split(node->right, count - leftSize - 1);
+        return { remake(node->left, *node, std::move(first)), std::move(rest) };
+    }
+
+    [[nodiscard]] static NodePtr join(const NodePtr &first, const NodePtr &rest)
+    {
+        if (!first)
+            return rest;
+        if (!rest)
+            return first;
+        const quint64 total = quint64(first->size + rest->size);
+        if (persistentTreeCoin() % total < quint64(first->size))
+            return remake(first->left, *first, join(first->right, rest));
+        return remake(join(first, rest->left), *rest, rest->right);
+    }
+
+    [[nodiscard]] static NodePtr insert(const NodePtr &node, qsizetype at, const Item &item, const Order &order)
+    {
+        if (persistentTreeCoin() % quint64(size(node) + 1) == 0) {
+            auto [first, rest] = split(node, at);
+            return make(std::move(first), item, order, std::move(rest));
+        }
+        const qsizetype leftSize = size(node->left);
+        if (at <= leftSize)
+            return remake(insert(node->left, at, item, order), *node, node->right);
+        return remake(node->left, *node, insert(node->right, at - leftSize - 1, item, order));
+    }
+
+    [[nodiscard]] static NodePtr remove(const NodePtr &node, qsizetype at)
+    {
+        const qsizetype leftSize = size(node->left);
+        if (at < leftSize)
+            return remake(remove(node->left, at), *node, node->right);
+        if (at == leftSize)
+            return join(node->left, node->right);
+        return remake(node->left, *node, remove(node->right, at - leftSize - 1));
+    }
+
+    // Another item of the same order in place of the one at `at`: only the path to it is copied.
+    [[nodiscard]] static NodePtr replace(const NodePtr &node, qsizetype at, const Item &item)
+    {
+        const qsizetype leftSize = size(node->left);
+        if (at < leftSize)
+            return remake(replace(node->left, at, item), *node, node->right);
+        if (at == leftSize)
+            return make(node->left, item, node->order, node->right);
+        return remake(node->left, *node, replace(node->right, at - leftSize - 1, item));
+    }
+
+    // A balanced tree of the items at [from, to), in that order; `at(i)` gives the i-th item and its order.
+    template<typename At> [[nodiscard]] static NodePtr build(qsizetype from, qsizetype to, const At &at)
+    {
+        if (from >= to)
+            return {};
+        const qsizetype middle = from + (to - from) / 2;
+        NodePtr left = build(from, middle, at);
+        const auto [item, order] = at(middle);
+        return make(std::move(left), item, order, build(middle + 1, to, at));
+    }
+
+    [[nodiscard]] static const Node &nodeAt(const NodePtr &root, qsizetype i)
+    {
+        Q_ASSERT(i >= 0 && i < size(root));
+        const Node *node = root.get();
+        for (;;) {
+            const qsizetype leftSize = size(node->left);
+            if (i < leftSize) {
+                node = node->left.get();
+            } else if (i == leftSize) {
+                return *node;
+            } else {
+                i -= leftSize + 1;
+                node = node->right.get();
+            }
+        }
+    }
+
+    // The first place whose item does not stand before `order`: the place of the item of that very order, if any.
+    [[nodiscard]] static qsizetype placeOf(const NodePtr &root, const Order &order)
+    {
+        qsizetype place = 0;
+        const Node *node = root.get();
+        while (node) {
+            if (node->order < order) {
+                place += size(node->left) + 1;
+                node = node->right.get();
+            } else {
+                node = node->left.get();
+            }
+        }
+        return place;
+    }
+
+    // The place and node of the item of that very order; none (-1, null) when the tree holds none.
+    [[nodiscard]] static std::pair<qsizetype, const Node *> find(const NodePtr &root, const Order &order)
+    {
+        qsizetype place = 0;
+        const Node *node = root.get();
+        while (node) {
+            if (node->order < order) {
+                place += size(node->left) + 1;
+                node = node->right.get();
+            } else if (order < node->order) {
+                node = node->left.get();
+            } else {
+                return { place + size(node->left), node };
+            }
+        }
+        return { -1, nullptr };
+    }
+};
+
+// A walk over a tree's nodes in their order.
+template<typename Node> class PersistentTreeWalk final {
+public:
+    PersistentTreeWalk() = default;
+    explicit PersistentTreeWalk(const Node *root) { descendLeft(root); }
+
+    // The node the walk stands at; null at the end.
+    [[nodiscard]] const Node *node() const { return m_path.isEmpty() ? nullptr : m_path.last(); }
+    void next()
+    {
+        const Node *done = m_path.last();
+        m_path.removeLast();
+        descendLeft(done->right.get());
+    }
+
+private:
+    void descendLeft(const Node *node)
+    {
+        for (; node; node = node->left.get())
+            m_path.append(node);
+    }
+
+    QVarLengthArray<const Node *, 64> m_path; // the nodes still to come whose left side is walked, the next one last
+};
