@@ -33,13 +33,8 @@ template<typename Item, typename Order> struct PersistentTree final {
 
     [[nodiscard]] static NodePtr make(NodePtr left, const Item &item, const Order &order, NodePtr right)
     {
-        auto node = std::make_shared<Node>();
-        node->size = size(left) + size(right) + 1;
-        node->left = std::move(left);
-        node->right = std::move(right);
-        node->item = item;
-        node->order = order;
-        return node;
+        const qsizetype count = size(left) + size(right) + 1;
+        return std::make_shared<const Node>(Node { std::move(left), std::move(right), item, order, count });
     }
 
     // The node with other children.

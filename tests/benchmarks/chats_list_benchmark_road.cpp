@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QStandardItemModel>
 
 #include <cstdio>
@@ -120,10 +121,23 @@ ChatsBenchTimes chatsRoadOnce(const ChatsBenchScript &script)
     const qsizetype count = script.initial.size();
     chatsRoadWait([&] { return model.rowCount() == ChatsListModel::kNoticeRows + count; });
     times.loadMs = chatsRoadMs(timer);
-    // Let the rest of the start (the friends, group profiles and counts) settle before the updates.
+    // The rest of the start goes first: a group row without a picture looks its group up, three times as the
+    // platform here knows none, and those lookups would otherwise land in the updates' time.
+    QSet<QString> groups;
+    for (const ImConversation &conversation : script.initial) {
+        if (conversation.key.kind == ImConversationKind::Group)
+            groups.insert(conversation.key.targetId);
+    }
+    const auto lookedUp = [&server] {
+        int lookups = 0;
+        for (const RecordedRequest &request : server.requests())
+            lookups += request.queryValue(QStringLiteral("provider_group_id")).has_value() ? 1 : 0;
+        return lookups;
+    };
+    chatsRoadWait([&] { return lookedUp() >= 3 * groups.size(); });
     QElapsedTimer settling;
     settling.start();
-    while (settling.elapsed() < 300)
+    while (settling.elapsed() < 200)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
 
     for (const ImConversation &changed : script.updates) {

@@ -11,6 +11,8 @@
 struct ImConversationList::Made final {
     std::weak_ptr<const OrderTree::Node> before;
     ImConversationListChange change;
+    std::shared_ptr<const Made> previous; // how the list before was made, for the last few edits
+    int depth = 1;
 };
 
 ImConversationKeyOrder ImConversationKeyOrder::of(const ImConversationKey &key)
@@ -50,7 +52,8 @@ void ImConversationList::build(const QList<ImConversation> &sorted)
 {
     const qsizetype count = sorted.size();
     m_byOrder = OrderTree::build(0, count, [&sorted](qsizetype i) {
-        return std::pair { RankedImConversation { sorted.at(i), i }, ConversationOrder::of(sorted.at(i), i) };
+        return std::pair { RankedImConversation { std::make_shared<const ImConversation>(sorted.at(i)), i },
+            ConversationOrder::of(sorted.at(i), i) };
     });
     QList<std::pair<ImConversationKeyOrder, ConversationOrder>> keys;
     keys.reserve(count);
@@ -71,7 +74,7 @@ qsizetype ImConversationList::size() const
 
 const ImConversation &ImConversationList::at(qsizetype i) const
 {
-    return OrderTree::nodeAt(m_byOrder, i).item.conversation;
+    return *OrderTree::nodeAt(m_byOrder, i).item.conversation;
 }
 
 const ImConversation *ImConversationList::find(const ImConversationKey &key) const
@@ -80,7 +83,7 @@ const ImConversation *ImConversationList::find(const ImConversationKey &key) con
     if (!keyNode)
         return nullptr;
     const auto [place, node] = OrderTree::find(m_byOrder, keyNode->item);
-    return node ? &node->item.conversation : nullptr;
+    return node ? node->item.conversation.get() : nullptr;
 }
 
 qsizetype ImConversationList::indexOf(const ImConversationKey &key) const
@@ -89,51 +92,55 @@ qsizetype ImConversationList::indexOf(const ImConversationKey &key) const
     return keyNode ? OrderTree::find(m_byOrder, keyNode->item).first : -1;
 }
 
-ImConversationList ImConversationList::edited(
-    const QList<ImConversation> &upserted, const QList<ImConversationKey> &removed) const
+namespace {
+
+// Each key once, in the order first named, with its last entry, or none (null) when it left. The list never holds an
+// entry without a target id, so one is neither put in nor taken out.
+QList<std::pair<const ImConversationKey *, const ImConversation *>> imConvListNamed(
+    const QList<ImConversation> &upserted, const QList<ImConversationKey> &removed)
 {
-    // Each key once, in the order first named, with its last entry, or none (null) when it left. The list never
-    // holds an entry without a target id, so one is neither put in nor taken out.
-    QList<const ImConversationKey *> keys;
-    QList<const ImConversation *> entries;
-    QHash<ImConversationKey, qsizetype> slotOfKey;
+    QList<std::pair<const ImConversationKey *, const ImConversation *>> named;
+    QHash<ImConversationKey, qsizetype> slotOfKey; // made only for more than a few
+    const bool few = upserted.size() + removed.size() <= 8;
     const auto note = [&](const ImConversationKey &key, const ImConversation *entry) {
         if (Text::isBlank(key.targetId))
             return;
         qsizetype slot = -1;
-        if (upserted.size() + removed.size() <= 8) {
-            for (qsizetype i = 0; i < keys.size() && slot < 0; ++i)
-                slot = *keys.at(i) == key ? i : -1;
+        if (few) {
+            for (qsizetype i = 0; i < named.size() && slot < 0; ++i)
+                slot = *named.at(i).first == key ? i : -1;
         } else {
             slot = slotOfKey.value(key, -1);
             if (slot < 0)
-                slotOfKey.insert(key, keys.size());
+                slotOfKey.insert(key, named.size());
         }
-        if (slot >= 0) {
-            entries[slot] = entry;
-            return;
-        }
-        keys.append(&key);
-        entries.append(entry);
+        if (slot >= 0)
+            named[slot].second = entry;
+        else
+            named.append({ &key, entry });
     };
     for (const ImConversation &conversation : upserted)
         note(conversation.key, &conversation);
     for (const ImConversationKey &key : removed)
         note(key, nullptr);
+    return named;
+}
 
+} // namespace
+
+ImConversationList ImConversationList::edited(
+    const QList<ImConversation> &upserted, const QList<ImConversationKey> &removed) const
+{
     QList<ConversationRanks::Move> moves;
     QList<const ImConversation *> wasEntries; // each move's entry before
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        const auto [keyPlace, keyNode] = KeyTree::find(m_byKey, ImConversationKeyOrder::of(*keys.at(i)));
-        const ImConversation *entry = entries.at(i);
+    for (const auto &[key, entry] : imConvListNamed(upserted, removed)) {
+        const auto [keyPlace, keyNode] = KeyTree::find(m_byKey, ImConversationKeyOrder::of(*key));
         if (!keyNode && !entry)
             continue;
-        const ImConversation *was = nullptr;
-        if (keyNode) {
-            was = &OrderTree::find(m_byOrder, keyNode->item).second->item.conversation;
-            if (entry && *was == *entry)
-                continue;
-        }
+        const ImConversation *was = keyNode ? OrderTree::find(m_byOrder, keyNode->item).second->item.conversation.get()
+                                            : nullptr;
+        if (was && entry && *was == *entry)
+            continue;
         moves.append(ConversationRanks::Move { keyNode ? std::optional(keyNode->item) : std::nullopt, entry, 0 });
         wasEntries.append(was);
     }
@@ -143,6 +150,10 @@ ImConversationList ImConversationList::edited(
     ImConversationList next = *this;
     auto made = std::make_shared<Made>();
     made->before = m_byOrder;
+    if (m_made && m_made->depth < kMostChainedChanges) {
+        made->previous = m_made;
+        made->depth = m_made->depth + 1;
+    }
     for (qsizetype i = 0; i < moves.size(); ++i) {
         if (moves.at(i).after)
             made->change.upserted.append(*moves.at(i).after);
@@ -151,46 +162,85 @@ ImConversationList ImConversationList::edited(
         next.m_unread += (moves.at(i).after ? imConvListUnread(*moves.at(i).after) : 0)
             - (wasEntries.at(i) ? imConvListUnread(*wasEntries.at(i)) : 0);
     }
+    next.m_made = std::move(made);
+    next.m_ranks.place(moves);
 
-    // A move copies about six paths of some 1.4 log2(n) nodes each (taking out and putting in split and join once
-    // each, in the order and in the index); a new list makes every node.
+    // The index follows each move; the order takes them step by step while a move's paths (taking out and putting
+    // in split and join once each, some 1.4 log2(n) nodes a path) copy fewer nodes than a new order, else in one pass.
     qsizetype log2 = 1;
     for (qsizetype n = size(); n > 1; n >>= 1)
         ++log2;
-    if (moves.size() > kMostSteps && moves.size() * 8 * log2 >= size()) {
-        next.build(removeImConversations(mergeImConversations(toList(), upserted), removed));
-        next.m_made = std::move(made);
-        return next;
-    }
-    next.m_ranks.place(moves);
+    const bool stepByStep = moves.size() <= kMostSteps || moves.size() * 6 * log2 < size();
+    QList<qsizetype> out;
+    QList<Placed> in;
     for (qsizetype i = 0; i < moves.size(); ++i) {
         const ConversationRanks::Move &move = moves.at(i);
-        const ImConversationKey &key = move.after ? move.after->key : wasEntries.at(i)->key;
-        const ImConversationKeyOrder keyOrder = ImConversationKeyOrder::of(key);
-        const std::optional<ConversationOrder> now
-            = move.after ? std::optional(ConversationOrder::of(*move.after, move.rank)) : std::nullopt;
-        if (move.before && now && *move.before == *now) {
-            // Same pin, time and rank: the entry changes in its place.
-            const qsizetype place = OrderTree::find(next.m_byOrder, *now).first;
-            next.m_byOrder = OrderTree::replace(next.m_byOrder, place, RankedImConversation { *move.after, move.rank });
+        std::optional<Placed> now;
+        if (move.after) {
+            now = Placed { ConversationOrder::of(*move.after, move.rank),
+                RankedImConversation { std::make_shared<const ImConversation>(*move.after), move.rank } };
+        }
+        const bool inPlace = move.before && now && *move.before == now->order; // same pin, time and rank
+        if (!inPlace)
+            next.reindex(move.after ? move.after->key : wasEntries.at(i)->key, move.before, now);
+        if (!stepByStep) {
+            if (move.before)
+                out.append(OrderTree::find(m_byOrder, *move.before).first);
+            if (now)
+                in.append(std::move(*now));
+        } else if (inPlace) {
+            next.m_byOrder
+                = OrderTree::replace(next.m_byOrder, OrderTree::find(next.m_byOrder, now->order).first, now->item);
+        } else {
+            if (move.before)
+                next.m_byOrder = OrderTree::remove(next.m_byOrder, OrderTree::find(next.m_byOrder, *move.before).first);
+            if (now) {
+                next.m_byOrder = OrderTree::insert(
+                    next.m_byOrder, OrderTree::placeOf(next.m_byOrder, now->order), now->item, now->order);
+            }
+        }
+    }
+    if (!stepByStep)
+        next.m_byOrder = mergedInOnePass(std::move(out), std::move(in));
+    return next;
+}
+
+void ImConversationList::reindex(
+    const ImConversationKey &key, const std::optional<ConversationOrder> &before, const std::optional<Placed> &now)
+{
+    const ImConversationKeyOrder keyOrder = ImConversationKeyOrder::of(key);
+    const qsizetype place = before ? KeyTree::find(m_byKey, keyOrder).first : -1;
+    if (before && now)
+        m_byKey = KeyTree::replace(m_byKey, place, now->order);
+    else if (before)
+        m_byKey = KeyTree::remove(m_byKey, place);
+    else
+        m_byKey = KeyTree::insert(m_byKey, KeyTree::placeOf(m_byKey, keyOrder), now->order, keyOrder);
+}
+
+ImConversationList::OrderTree::NodePtr ImConversationList::mergedInOnePass(QList<qsizetype> out, QList<Placed> in) const
+{
+    // The entries kept, in their order, with the ones put in merged among them, sorted once.
+    std::sort(out.begin(), out.end());
+    std::sort(in.begin(), in.end(), [](const Placed &a, const Placed &b) { return a.order < b.order; });
+    QList<std::pair<RankedImConversation, ConversationOrder>> merged;
+    merged.reserve(size() - out.size() + in.size());
+    qsizetype nextOut = 0;
+    qsizetype nextIn = 0;
+    qsizetype place = 0;
+    for (PersistentTreeWalk<OrderTree::Node> walk(m_byOrder.get()); walk.node(); walk.next(), ++place) {
+        if (nextOut < out.size() && out.at(nextOut) == place) {
+            ++nextOut;
             continue;
         }
-        if (move.before)
-            next.m_byOrder = OrderTree::remove(next.m_byOrder, OrderTree::find(next.m_byOrder, *move.before).first);
-        if (now) {
-            next.m_byOrder = OrderTree::insert(next.m_byOrder, OrderTree::placeOf(next.m_byOrder, *now),
-                RankedImConversation { *move.after, move.rank }, *now);
-        }
-        const qsizetype keyPlace = move.before ? KeyTree::find(next.m_byKey, keyOrder).first : -1;
-        if (move.before && now)
-            next.m_byKey = KeyTree::replace(next.m_byKey, keyPlace, *now);
-        else if (move.before)
-            next.m_byKey = KeyTree::remove(next.m_byKey, keyPlace);
-        else
-            next.m_byKey = KeyTree::insert(next.m_byKey, KeyTree::placeOf(next.m_byKey, keyOrder), *now, keyOrder);
+        const OrderTree::Node &kept = *walk.node();
+        for (; nextIn < in.size() && in.at(nextIn).order < kept.order; ++nextIn)
+            merged.append({ in.at(nextIn).item, in.at(nextIn).order });
+        merged.append({ kept.item, kept.order });
     }
-    next.m_made = std::move(made);
-    return next;
+    for (; nextIn < in.size(); ++nextIn)
+        merged.append({ in.at(nextIn).item, in.at(nextIn).order });
+    return OrderTree::build(0, merged.size(), [&merged](qsizetype i) { return merged.at(i); });
 }
 
 ImConversationList ImConversationList::without(const std::function<bool(const ImConversation &)> &drop) const
@@ -203,15 +253,20 @@ ImConversationList ImConversationList::without(const std::function<bool(const Im
     return dropped.isEmpty() ? *this : removed(dropped);
 }
 
-const ImConversationListChange *ImConversationList::changeFrom(const ImConversationList &previous) const
+std::optional<QList<const ImConversationListChange *>> ImConversationList::changesFrom(
+    const ImConversationList &previous) const
 {
-    if (!m_made)
-        return nullptr;
+    if (isSharedWith(previous))
+        return QList<const ImConversationListChange *> {};
     // Owners compared: a node that went and another made at its address do not compare equal, and a list made of an
     // empty one follows from any empty one.
-    const std::weak_ptr<const OrderTree::Node> &before = m_made->before;
-    const bool same = !before.owner_before(previous.m_byOrder) && !previous.m_byOrder.owner_before(before);
-    return same ? &m_made->change : nullptr;
+    QList<const ImConversationListChange *> changes;
+    for (const Made *made = m_made.get(); made; made = made->previous.get()) {
+        changes.prepend(&made->change);
+        if (!made->before.owner_before(previous.m_byOrder) && !previous.m_byOrder.owner_before(made->before))
+            return changes;
+    }
+    return std::nullopt;
 }
 
 QList<ImConversation> ImConversationList::toList() const

@@ -10,10 +10,12 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <optional>
 
-// A conversation with its rank in the list that holds it.
+// A conversation with its rank in the list that holds it; shared, so that copying a node of the list copies a
+// pointer.
 struct RankedImConversation final {
-    ImConversation conversation;
+    std::shared_ptr<const ImConversation> conversation;
     qint64 rank = 0;
 };
 
@@ -67,8 +69,10 @@ public:
     // Without the entries `drop` holds for: one pass, and the keys taken out as a change.
     [[nodiscard]] ImConversationList without(const std::function<bool(const ImConversation &)> &drop) const;
 
-    // The change that made this list of `previous`, when it was made of that very list; null otherwise.
-    [[nodiscard]] const ImConversationListChange *changeFrom(const ImConversationList &previous) const;
+    // The changes that made this list of `previous`, oldest first, when it was made of that very list by the last
+    // few edits (none when it is that list); nothing when it was not.
+    [[nodiscard]] std::optional<QList<const ImConversationListChange *>> changesFrom(
+        const ImConversationList &previous) const;
     // The same entries, not only equal ones.
     [[nodiscard]] bool isSharedWith(const ImConversationList &other) const { return m_byOrder == other.m_byOrder; }
 
@@ -78,19 +82,31 @@ public:
 
     // More changed entries than this are put in step by step whenever that copies fewer nodes than a new list.
     static constexpr qsizetype kMostSteps = 16;
+    // How many edits back a list still tells its changes.
+    static constexpr int kMostChainedChanges = 8;
 
 private:
     using OrderTree = PersistentTree<RankedImConversation, ConversationOrder>;
     using KeyTree = PersistentTree<ConversationOrder, ImConversationKeyOrder>;
     struct Made;
+    // An entry with its order, on its way in.
+    struct Placed {
+        ConversationOrder order;
+        RankedImConversation item;
+    };
 
     void build(const QList<ImConversation> &sorted);
+    // The index after the key's entry left its order `before` (none: it arrives) for `now` (none: it leaves).
+    void reindex(const ImConversationKey &key, const std::optional<ConversationOrder> &before,
+        const std::optional<Placed> &now);
+    // The order without the entries at the places `out`, with the entries `in` put in.
+    [[nodiscard]] OrderTree::NodePtr mergedInOnePass(QList<qsizetype> out, QList<Placed> in) const;
 
     OrderTree::NodePtr m_byOrder;
     KeyTree::NodePtr m_byKey; // each key with the order of its entry
     qint64 m_unread = 0;
     ConversationRanks m_ranks;
-    std::shared_ptr<const Made> m_made; // how this list was made of the one before, if it was
+    std::shared_ptr<const Made> m_made; // how this list was made of the one before, and that one of its own, if so
 };
 
 class ImConversationList::const_iterator final {
@@ -102,7 +118,7 @@ public:
     using reference = const ImConversation &;
 
     const_iterator() = default;
-    [[nodiscard]] reference operator*() const { return m_walk.node()->item.conversation; }
+    [[nodiscard]] reference operator*() const { return *m_walk.node()->item.conversation; }
     [[nodiscard]] pointer operator->() const { return &**this; }
     [[nodiscard]] const ConversationOrder &order() const { return m_walk.node()->order; }
     const_iterator &operator++()

@@ -1,5 +1,7 @@
 #include "models/im/im_conversation_order.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 ConversationOrder ConversationOrder::of(const ImConversation &conversation, qint64 rank)
@@ -30,9 +32,9 @@ void ConversationRanks::place(QList<Move> &moves)
 {
     // The conversations moving up, the ones arriving and the ones moving down, each to be ranked among the
     // conversations of its new pin and time.
-    QList<qsizetype> movingUp;
-    QList<qsizetype> arriving;
-    QList<qsizetype> movingDown;
+    QVarLengthArray<qsizetype, 8> movingUp;
+    QVarLengthArray<qsizetype, 8> arriving;
+    QVarLengthArray<qsizetype, 8> movingDown;
     for (qsizetype i = 0; i < moves.size(); ++i) {
         Move &move = moves[i];
         if (!move.after)

@@ -15,10 +15,7 @@
 #include "services/im/im_connection_providers.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/friends/visible_friends_provider.h"
-#include "stores/groups/group_access_providers.h"
 #include "stores/groups/group_override_providers.h"
-#include "stores/messages/c2c_guard_providers.h"
-#include "stores/messages/conversation_pins.h"
 #include "stores/messages/friend_conversation_remark_store.h"
 #include "utils/text.h"
 #include "viewmodels/messages/chat_group_conversation_profile_lookup.h"
@@ -69,16 +66,8 @@ ChatsTabState::ChatsTabState(ProviderContainer &container, QObject *parent)
     m_actions = new ChatsRowActions(container, [this](const QString &keyValue) { return rowShown(keyValue); }, this);
     const auto changedAny = [this](const auto &) { scheduleRebuild(); };
     const auto changedSource = [this](const auto &) { sourcesChanged(); };
-    // The displayed list changes with the list and the three inputs below; a live update is followed from the
-    // list's own change, so the tab reads the displayed list only to resolve it whole.
-    m_container.listen(this, imConversationsProvider, changedAny);
-    const auto changedDisplay = [this](const auto &) {
-        m_displayInputsChanged = true;
-        scheduleRebuild();
-    };
-    m_container.listen(this, c2cTerminatedPeersProvider, changedDisplay);
-    m_container.listen(this, groupAccessProvider, changedDisplay);
-    m_container.listen(this, conversationPinsProvider, changedDisplay);
+    // A live update is followed from the displayed list's own changes.
+    m_container.listen(this, displayedImConversationsProvider, changedAny);
     m_container.listen(this, imConnectionStateProvider, changedAny);
     m_container.listen(this, visibleFriendsProvider, changedSource);
     m_container.listen(this, chatGroupConversationProfilesProvider, changedSource);
@@ -200,68 +189,82 @@ ConversationRowSources ChatsTabState::readSources() const
     return sources;
 }
 
-std::optional<ConversationListChange> ChatsTabState::listChange() const
+std::optional<QList<ConversationListChange>> ChatsTabState::listChanges() const
 {
-    if (m_displayInputsChanged || !m_seenList)
+    if (!m_seenList)
         return std::nullopt;
-    const std::optional<QList<ImConversation>> list = m_container.read(imConversationsProvider).maybeValue();
-    if (!list)
+    const AsyncValue<ImConversationList> displayed = m_container.read(displayedImConversationsProvider);
+    const std::optional<ImConversationList> &list = displayed.maybeValue();
+    const std::optional<QList<const ImConversationListChange *>> made = list ? list->changesFrom(*m_seenList) : std::nullopt;
+    if (!made)
         return std::nullopt;
-    if (list->isSharedWith(*m_seenList))
-        return ConversationListChange {};
-    const ImConversationsController::ListChange &change
-        = m_container.read(imConversationsProvider.notifier())->lastChange();
-    if (!change.before.isSharedWith(*m_seenList) || !change.after.isSharedWith(*list))
-        return std::nullopt;
-    // The displayed list's filters and pins, applied to the changed entries alone.
-    ConversationListChange shown;
-    shown.removed = change.removed;
-    if (!change.upserted.isEmpty()) {
-        const QSet<QString> terminatedPeers = m_container.read(c2cTerminatedPeersProvider);
-        const GroupAccessState access = m_container.read(groupAccessProvider);
-        const QHash<QString, ConversationPin> pins = m_container.read(conversationPinsProvider);
-        for (const ImConversation &conversation : change.upserted) {
-            if (std::optional<ImConversation> displayed
-                = displayedImConversation(conversation, terminatedPeers, access, pins))
-                shown.upserted.append(std::move(*displayed));
-            else
-                shown.removed.append(conversation.key);
-        }
-    }
-    return shown;
+    QList<ConversationListChange> changes;
+    for (const ImConversationListChange *change : *made)
+        changes.append(ConversationListChange { change->upserted, change->removed });
+    return changes;
 }
 
 std::optional<ConversationRowSteps> ChatsTabState::shownSteps(
-    const ConversationRowUpdate &update, const QString &query) const
+    const ConversationRowUpdate &update, const QString &query, const ConversationRowList &shown)
 {
     if (query.isEmpty())
         return update.steps;
     // The rows shown are the previous ones of the same search: the update's rows go in and out of them.
+    QList<ConversationRowEdit> edits;
+    for (const ConversationRowEdit &edit : update.edits) {
+        ConversationRowEdit matching;
+        if (edit.before && ConversationRowRules::matchesSearch(*edit.before->row, query))
+            matching.before = edit.before;
+        if (edit.after && ConversationRowRules::matchesSearch(*edit.after->row, query))
+            matching.after = edit.after;
+        if (matching.before || matching.after)
+            edits.append(std::move(matching));
+    }
+    return shown.edited(edits);
+}
+
+bool ChatsTabState::followChanges(
+    const QList<ConversationListChange> &changes, const QString &query, ChatsTabSnapshot &next)
+{
+    // The rows shown before: all of them without a search, else the previous ones of the same search.
     const ChatsTabSnapshot &previous = state();
     const bool searchedRows = previous.section == ChatsSection::rows || previous.section == ChatsSection::searchEmpty
         || previous.section == ChatsSection::empty;
-    if (!searchedRows || ConversationRowRules::searchQuery(previous.searchText) != query)
-        return std::nullopt;
-    QList<ConversationRowEdit> edits;
-    for (const ConversationRowEdit &edit : update.edits) {
-        ConversationRowEdit shown;
-        if (edit.before && ConversationRowRules::matchesSearch(*edit.before->row, query))
-            shown.before = edit.before;
-        if (edit.after && ConversationRowRules::matchesSearch(*edit.after->row, query))
-            shown.after = edit.after;
-        if (shown.before || shown.after)
-            edits.append(std::move(shown));
+    bool shownFollow
+        = query.isEmpty() || (searchedRows && ConversationRowRules::searchQuery(previous.searchText) == query);
+    ConversationRowList shown = query.isEmpty() ? m_resolver.rows() : previous.rows;
+    std::optional<ConversationRowSteps> steps;
+    for (const ConversationListChange &change : changes) {
+        std::optional<ConversationRowUpdate> update = m_resolver.apply(change);
+        if (!update)
+            return false;
+        followProfileLookups(update->edits);
+        std::optional<ConversationRowSteps> shownNow = shownFollow ? shownSteps(*update, query, shown) : std::nullopt;
+        shownFollow = shownNow.has_value();
+        if (shownNow) {
+            shown = shownNow->after;
+            steps = steps ? steps->then(*shownNow) : std::move(*shownNow);
+        }
     }
-    return previous.rows.edited(edits);
+    m_allRows = m_resolver.rows();
+    if (!shownFollow) {
+        next.rows = query.isEmpty() ? m_allRows : m_allRows.filtered([&query](const ConversationRow &row) {
+            return ConversationRowRules::matchesSearch(*row, query);
+        });
+        return true;
+    }
+    next.rows = shown;
+    next.rowSteps = std::move(steps);
+    return true;
 }
 
 void ChatsTabState::rebuild()
 {
     using namespace ConversationRowRules;
     // Read before new sources drop the kept rows: with new sources every row is resolved again.
-    const std::optional<ConversationListChange> change = m_sourcesDirty ? std::nullopt : listChange();
-    m_seenList = m_container.read(imConversationsProvider).maybeValue();
-    m_displayInputsChanged = false;
+    const std::optional<QList<ConversationListChange>> changes = m_sourcesDirty ? std::nullopt : listChanges();
+    const AsyncValue<ImConversationList> conversations = m_container.read(displayedImConversationsProvider);
+    m_seenList = conversations.maybeValue();
     bool sourcesChanged = false;
     if (m_sourcesDirty) {
         m_resolver.setSources(readSources());
@@ -280,25 +283,12 @@ void ChatsTabState::rebuild()
     const auto matches = [&query](const ConversationRow &row) { return matchesSearch(*row, query); };
 
     bool hasRows = true;
-    std::optional<ConversationRowUpdate> update;
-    if (change)
-        update = m_resolver.apply(*change);
-    if (update) {
-        m_allRows = m_resolver.rows();
-        if (std::optional<ConversationRowSteps> shown = shownSteps(*update, query)) {
-            next.rows = shown->after;
-            next.rowSteps = std::move(shown);
-        } else {
-            next.rows = query.isEmpty() ? m_allRows : m_allRows.filtered(matches);
-        }
-        followProfileLookups(update->edits);
-    } else {
-        const AsyncValue<QList<ImConversation>> conversations = m_container.read(displayedImConversationsProvider);
+    if (!changes || !followChanges(*changes, query, next)) {
         const qsizetype previousCount = m_allRows.size();
         m_allRows = {};
         next.rows = {};
-        if (const std::optional<QList<ImConversation>> &list = conversations.maybeValue()) {
-            (void)m_resolver.resolve(*list);
+        if (const std::optional<ImConversationList> &list = conversations.maybeValue()) {
+            (void)m_resolver.resolve(list->toList());
             m_allRows = m_resolver.rows();
             next.rows = query.isEmpty() ? m_allRows : m_allRows.filtered(matches);
             // The rows that watch a lookup change only with new rows or a row that left; a reorder keeps them.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/im/im_conversation.h"
+#include "models/im/im_conversation_list.h"
 #include "providers/provider_subscription.h"
 #include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/messages/conversation_row_resolver.h"
@@ -107,9 +108,14 @@ private:
     void sourcesChanged();
     void rebuild();
     [[nodiscard]] ConversationRowSources readSources() const;
-    // The rows shown (the search's) after a live update; none when they are to be filtered again.
-    [[nodiscard]] std::optional<ConversationRowSteps> shownSteps(
-        const ConversationRowUpdate &update, const QString &query) const;
+    // The rows shown (the search's) after a live update of the rows `shown` were filtered from; none when they are
+    // to be filtered again.
+    [[nodiscard]] static std::optional<ConversationRowSteps> shownSteps(
+        const ConversationRowUpdate &update, const QString &query, const ConversationRowList &shown);
+    // Follows the live updates of `changes` one after the other into the rows of `next`, with the steps by which the
+    // rows shown came there when they can tell; false when the rows are to be resolved whole.
+    [[nodiscard]] bool followChanges(
+        const QList<ConversationListChange> &changes, const QString &query, ChatsTabSnapshot &next);
     void syncProfileLookups(const ConversationRowList &rows);
     void followProfileLookups(const QList<ConversationRowEdit> &edits);
     void watchProfileLookup(const QString &id);
@@ -121,15 +127,13 @@ private:
     ProviderContainer &m_container;
     QPointer<QWidget> m_view;
     ChatsRowActions *m_actions = nullptr;
-    // What changed in the displayed list since the list seen last, when the conversation list can tell and nothing
-    // else the displayed list is made from changed; none otherwise.
-    [[nodiscard]] std::optional<ConversationListChange> listChange() const;
+    // What changed in the displayed list since the list seen last, one change after the other, when the displayed
+    // list can tell; none otherwise.
+    [[nodiscard]] std::optional<QList<ConversationListChange>> listChanges() const;
 
     ConversationRowList m_allRows;
-    // The list of the conversation list's owner at the last rebuild (shared, not copied).
-    std::optional<QList<ImConversation>> m_seenList;
-    // The terminated peers, the group access or the pins changed: the displayed list may differ anywhere.
-    bool m_displayInputsChanged = true;
+    // The displayed list at the last rebuild (shared, not copied).
+    std::optional<ImConversationList> m_seenList;
     QString m_searchText; // published with the rows it filtered
     ConversationRowResolver m_resolver;
     bool m_sourcesDirty = true;

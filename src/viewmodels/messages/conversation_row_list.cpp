@@ -1,5 +1,7 @@
 #include "viewmodels/messages/conversation_row_list.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 ConversationRowList::ConversationRowList(NodePtr root, bool ordered)
@@ -89,8 +91,12 @@ std::optional<ConversationRowSteps> ConversationRowList::edited(const QList<Conv
 {
     if (!m_ordered)
         return std::nullopt;
-    if (edits.size() <= kMostSteps)
-        return editedStepByStep(edits, true);
+    if (edits.size() <= kMostSteps) {
+        std::optional<ConversationRowSteps> result = editedStepByStep(edits, true);
+        if (result)
+            result->edits = edits;
+        return result;
+    }
     // An edit copies about four paths of some 1.4 log2(n) nodes each (taking out and putting in split and join
     // once each); a new list makes every node.
     qsizetype log2 = 1;
@@ -207,6 +213,31 @@ std::optional<ConversationRowSteps> ConversationRowList::editedInOnePass(const Q
     result.before = *this;
     result.after = fromRanked(merged, true);
     return result;
+}
+
+ConversationRowSteps ConversationRowSteps::then(const ConversationRowSteps &next) const
+{
+    ConversationRowSteps chained;
+    chained.before = before;
+    chained.after = next.after;
+    chained.reordered = reordered || next.reordered;
+    if (!chained.reordered)
+        chained.steps = steps + next.steps;
+    QHash<QString, qsizetype> slotOfKey;
+    for (const QList<ConversationRowEdit> *list : { &edits, &next.edits }) {
+        for (const ConversationRowEdit &edit : *list) {
+            const QString &key = (edit.before ? edit.before->row : edit.after->row).keyValue();
+            const auto found = slotOfKey.constFind(key);
+            if (found == slotOfKey.cend()) {
+                slotOfKey.insert(key, chained.edits.size());
+                chained.edits.append(edit);
+            } else {
+                chained.edits[*found].after = edit.after;
+            }
+        }
+    }
+    chained.edits.removeIf([](const ConversationRowEdit &edit) { return !edit.before && !edit.after; });
+    return chained;
 }
 
 ConversationRowList::const_iterator ConversationRowList::begin() const

@@ -150,6 +150,10 @@ struct ConversationRowSteps final {
     ConversationRowList before;
     QList<ConversationRowStep> steps; // empty when reordered
     bool reordered = false;
-    QList<ConversationRowEdit> edits; // when reordered: the rows that moved, changed, arrived or left
+    QList<ConversationRowEdit> edits; // the rows that moved, changed, arrived or left
     ConversationRowList after;
+
+    // These steps and then `next` (whose rows before are these steps' rows after): one step after the other, or one
+    // new order when either is one; each row edited once, from where it was first to where it ended.
+    [[nodiscard]] ConversationRowSteps then(const ConversationRowSteps &next) const;
 };

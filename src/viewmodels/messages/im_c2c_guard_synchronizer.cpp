@@ -92,16 +92,19 @@ QList<ImConversation> ImC2cGuardSynchronizer::withoutGuards(const QList<ImConver
 {
     QList<ImConversation> kept;
     for (const ImConversation &conversation : list) {
-        if (conversation.key.kind == ImConversationKind::Group) {
-            kept.append(conversation);
-            continue;
-        }
-        if (m_localTerminations.contains(conversation.key.targetId) || !m_guardsKnown)
-            continue;
-        if (m_snapshot.permits(conversation.key, conversation.lastMessageAt))
+        if (keeps(conversation))
             kept.append(conversation);
     }
     return kept;
+}
+
+bool ImC2cGuardSynchronizer::keeps(const ImConversation &conversation) const
+{
+    if (conversation.key.kind == ImConversationKind::Group)
+        return true;
+    if (m_localTerminations.contains(conversation.key.targetId) || !m_guardsKnown)
+        return false;
+    return m_snapshot.permits(conversation.key, conversation.lastMessageAt);
 }
 
 QCoro::Task<void> ImC2cGuardSynchronizer::synchronize(ImConversationSessionScope scope, bool reconcile)

@@ -60,6 +60,8 @@ public:
     // at all until a sync of this scope completed. A later sync that fails leaves the guards it knew in force, so
     // the chats they allow stay listed; a store rebuilt from nothing knows no guards until its sync completes.
     [[nodiscard]] QList<ImConversation> withoutGuards(const QList<ImConversation> &list) const;
+    // Whether the list shows the conversation: every group one, a C2C one only as withoutGuards() keeps it.
+    [[nodiscard]] bool keeps(const ImConversation &conversation) const;
 
 private:
     struct LocalTermination {

@@ -172,16 +172,16 @@ QCoro::Task<ImConversationsController::List> ImConversationsController::initiali
     co_return result;
 }
 
-QCoro::Task<ImConversationsController::List> ImConversationsController::readConversations(
-    ImConversationSessionScope scope)
+QCoro::Task<QList<ImConversation>> ImConversationsController::readConversations(ImConversationSessionScope scope)
 {
+    using Read = QList<ImConversation>;
     const QPointer<ImConversationsController> self(this);
     const std::shared_ptr<ImConnectionController> connection = m_ref.read(imConnectionStateProvider.notifier());
     const std::shared_ptr<ImChatClient> client = m_client;
-    const std::function<QCoro::Task<List>()> operation = [client] { return client->loadConversations(); };
+    const std::function<QCoro::Task<Read>()> operation = [client] { return client->loadConversations(); };
     bool retry = false;
     try {
-        auto reading = connection->readWhenConnected<List>(operation);
+        auto reading = connection->readWhenConnected<Read>(operation);
         co_return co_await std::move(reading);
     } catch (const ImClientException &error) {
         if (error.kind() != ImFailureKind::Transient)
@@ -192,8 +192,8 @@ QCoro::Task<ImConversationsController::List> ImConversationsController::readConv
     auto pause = QCoro::sleepFor(std::chrono::milliseconds(kReadRetryDelayMs));
     co_await std::move(pause);
     if (!stillCurrent(self, scope))
-        co_return List {};
-    auto again = connection->readWhenConnected<List>(operation);
+        co_return Read {};
+    auto again = connection->readWhenConnected<Read>(operation);
     co_return co_await std::move(again);
 }
 
@@ -201,7 +201,7 @@ QCoro::Task<ImConversationsController::List> ImConversationsController::load(ImC
 {
     const QPointer<ImConversationsController> self(this);
     auto reading = readConversations(scope);
-    const List list = co_await std::move(reading);
+    const QList<ImConversation> list = co_await std::move(reading);
     if (!stillCurrent(self, scope))
         co_return List {};
 
@@ -227,26 +227,41 @@ QCoro::Task<ImConversationsController::List> ImConversationsController::load(ImC
     co_await std::move(restoring);
     if (!stillCurrent(self, scope))
         co_return List {};
-    co_return m_recalledSummaries.apply(withoutGuards(withoutLeftGroups(list)));
+    co_return List(m_recalledSummaries.apply(withoutGuards(withoutLeftGroups(list))));
+}
+
+bool ImConversationsController::keepsGroup(const ImConversation &conversation, const GroupAccessState &access) const
+{
+    if (m_leftGroups.contains(conversation.key.value()))
+        return false;
+    return conversation.key.kind != ImConversationKind::Group || !access.contains(conversation.key.targetId);
+}
+
+QList<ImConversation> ImConversationsController::withoutLeftGroups(const QList<ImConversation> &list) const
+{
+    const GroupAccessState access = m_ref.mounted() ? m_ref.read(groupAccessProvider) : GroupAccessState {};
+    QList<ImConversation> kept;
+    for (const ImConversation &conversation : list) {
+        if (keepsGroup(conversation, access))
+            kept.append(conversation);
+    }
+    return kept;
 }
 
 ImConversationsController::List ImConversationsController::withoutLeftGroups(const List &list) const
 {
     const GroupAccessState access = m_ref.mounted() ? m_ref.read(groupAccessProvider) : GroupAccessState {};
-    List kept;
-    for (const ImConversation &conversation : list) {
-        if (m_leftGroups.contains(conversation.key.value()))
-            continue;
-        if (conversation.key.kind == ImConversationKind::Group && access.contains(conversation.key.targetId))
-            continue;
-        kept.append(conversation);
-    }
-    return kept;
+    return list.without([this, &access](const ImConversation &conversation) { return !keepsGroup(conversation, access); });
+}
+
+QList<ImConversation> ImConversationsController::withoutGuards(const QList<ImConversation> &list) const
+{
+    return m_guards->withoutGuards(list);
 }
 
 ImConversationsController::List ImConversationsController::withoutGuards(const List &list) const
 {
-    return m_guards->withoutGuards(list);
+    return list.without([this](const ImConversation &conversation) { return !m_guards->keeps(conversation); });
 }
 
 void ImConversationsController::guardsPublished()
@@ -305,6 +320,8 @@ void ImConversationsController::setList(List list)
 
 void ImConversationsController::replaceValue(List list)
 {
+    if (const std::optional<List> &current = state().maybeValue(); current && current->isSharedWith(list))
+        return;
     const AsyncValue<List> value = AsyncValue<List>::data(std::move(list));
     if (state().isLoading())
         setState(AsyncValue<List>::loading(value));
@@ -312,15 +329,6 @@ void ImConversationsController::replaceValue(List list)
         setState(AsyncValue<List>::error(state().error(), state().errorMessage()).copyWithPrevious(value));
     else
         setState(value);
-}
-
-void ImConversationsController::replaceValue(List list, List upserted, QList<ImConversationKey> removed)
-{
-    const std::optional<List> before = currentList();
-    const List after = list;
-    replaceValue(std::move(list));
-    if (before)
-        m_lastChange = ListChange { *before, after, std::move(upserted), std::move(removed) };
 }
 
 namespace {
@@ -373,9 +381,9 @@ void ImConversationsController::handleEvent(const ImEvent &event, const ImConver
                     return;
                 }
                 // An incoming entry that a filter drops leaves the entry of its key as it was.
-                List incoming = m_recalledSummaries.apply(withoutGuards(withoutLeftGroups(payload.conversations)));
-                List merged = mergeImConversations(*list, incoming);
-                replaceValue(std::move(merged), std::move(incoming), {});
+                const QList<ImConversation> incoming
+                    = m_recalledSummaries.apply(withoutGuards(withoutLeftGroups(payload.conversations)));
+                replaceValue(list->merged(incoming));
                 for (const ImConversation &conversation : payload.conversations) {
                     if (m_leftGroups.contains(conversation.key.value())) {
                         fireAndForget(refresh());
@@ -398,7 +406,7 @@ void ImConversationsController::handleEvent(const ImEvent &event, const ImConver
                     fireAndForget(refresh());
                     return;
                 }
-                replaceValue(removeImConversations(*list, remaining), {}, remaining);
+                replaceValue(list->removed(remaining));
                 if (skipped)
                     fireAndForget(refresh());
             } else if constexpr (std::is_same_v<Kind, ImMessageRecalled>) {
@@ -500,10 +508,10 @@ QCoro::Task<void> ImConversationsController::reloadFriends()
 
 void ImConversationsController::protectRecalledConversation(const ImConversationKey &key, std::optional<Instant> sentAt)
 {
+    m_recalledSummaries.recall(key, sentAt);
     const std::optional<List> list = currentList();
-    List next = m_recalledSummaries.recall(key, sentAt, list.value_or(List {}));
-    if (list)
-        replaceValue(std::move(next));
+    if (const ImConversation *shown = list ? list->find(key) : nullptr)
+        replaceValue(list->merged({ ImRecalledSummaries::withRecalledSummary(*shown) }));
 }
 
 void ImConversationsController::refreshRelationshipForUnknownInboundC2c(
@@ -601,7 +609,7 @@ QCoro::Task<void> ImConversationsController::runRemoveFromList(ImConversationKey
         co_return;
     m_leftGroups.takeRestored(key.value());
     if (const std::optional<List> list = currentList())
-        replaceValue(removeImConversations(*list, { key }));
+        replaceValue(list->removed({ key }));
 }
 
 // Groups left or ended.
@@ -660,7 +668,7 @@ void ImConversationsController::hideEndedGroup(
     m_ref.read(groupAccessProvider.notifier())->end(chatGroupId, !canRejoin);
     m_recalledSummaries.forget(key);
     if (const std::optional<List> list = currentList())
-        replaceValue(removeImConversations(*list, { ImConversationKey::group(chatGroupId) }));
+        replaceValue(list->removed({ ImConversationKey::group(chatGroupId) }));
     fireAndForget(cleanUpLeftGroup(key, leftGroup, scope), [](std::exception_ptr) {});
 }
 
@@ -733,7 +741,8 @@ void ImConversationsController::onGroupAccessChanged(
     }
 }
 
-QCoro::Task<void> ImConversationsController::restoreRejoinedGroups(List list, ImConversationSessionScope scope)
+QCoro::Task<void> ImConversationsController::restoreRejoinedGroups(
+    QList<ImConversation> list, ImConversationSessionScope scope)
 {
     if (m_leftGroups.isEmpty())
         co_return;

@@ -2,6 +2,7 @@
 
 #include "models/im/im_conversation.h"
 #include "models/im/im_conversation_key.h"
+#include "models/im/im_conversation_list.h"
 #include "models/im/im_event.h"
 #include "providers/async_value.h"
 #include "providers/broadcast.h"
@@ -37,21 +38,13 @@ template<typename T> class SharedTask;
 // first. It is also the one place that brings the C2C guard snapshot up to date, through its guard synchronizer.
 // One controller per session identity and chat client (the provider builds a new one when either changes); every
 // asynchronous step re-checks its scope after each wait and drops its result once the scope is no longer current.
-class ImConversationsController final : public StateHolder<AsyncValue<QList<ImConversation>>> {
+// A live event (a conversation changed or deleted, a message recalled) touches only its conversations in the list
+// value, which tells a reader holding the list before what changed (ImConversationList::changesFrom).
+class ImConversationsController final : public StateHolder<AsyncValue<ImConversationList>> {
     Q_OBJECT
 
 public:
-    using List = QList<ImConversation>;
-    // The last change of the list that an event made: `after` is `before` with the entries of `upserted` put in
-    // (in place of the entries of their keys) and the keys of `removed` taken out, sorted again. The lists are the
-    // published ones (shared, not copied), so a reader that kept the list it saw can tell with isSharedWith() whether
-    // the change is the one from that list to this, and follow it without reading the whole list.
-    struct ListChange final {
-        List before;
-        List after;
-        List upserted;
-        QList<ImConversationKey> removed;
-    };
+    using List = ImConversationList;
     using GuardSync = std::function<QCoro::Task<void>()>;
 
     static constexpr int kReadRetryDelayMs = 300;
@@ -94,7 +87,6 @@ public:
     [[nodiscard]] QCoro::Task<void> synchronizeGroupMemberships();
 
     [[nodiscard]] bool isDisposed() const { return m_disposed; }
-    [[nodiscard]] const ListChange &lastChange() const { return m_lastChange; }
 
 private:
     struct ScopedRun {
@@ -110,19 +102,22 @@ private:
         const QPointer<ImConversationsController> &self, const ImConversationSessionScope &scope);
     void resetScope(const ImConversationSessionScope &scope);
     [[nodiscard]] QCoro::Task<List> initialize(ImConversationSessionScope scope);
-    [[nodiscard]] QCoro::Task<List> readConversations(ImConversationSessionScope scope);
+    [[nodiscard]] QCoro::Task<QList<ImConversation>> readConversations(ImConversationSessionScope scope);
     [[nodiscard]] QCoro::Task<List> load(ImConversationSessionScope scope);
     [[nodiscard]] QCoro::Task<void> ensureConnected();
+    // The filters, on entries that come in and on the whole list (one pass, what they drop taken out as a change).
+    [[nodiscard]] bool keepsGroup(const ImConversation &conversation, const GroupAccessState &access) const;
+    [[nodiscard]] QList<ImConversation> withoutLeftGroups(const QList<ImConversation> &list) const;
     [[nodiscard]] List withoutLeftGroups(const List &list) const;
+    [[nodiscard]] QList<ImConversation> withoutGuards(const QList<ImConversation> &list) const;
     [[nodiscard]] List withoutGuards(const List &list) const;
     // The guard synchronizer published: the list filters itself again.
     void guardsPublished();
     [[nodiscard]] std::optional<List> currentList() const;
     void setList(List list);
-    // Replaces the list's value and keeps the state's kind (a running reload stays loading).
+    // Replaces the list's value and keeps the state's kind (a running reload stays loading); the same list changes
+    // nothing.
     void replaceValue(List list);
-    // The same for a list that is the current one with `upserted` merged in and `removed` taken out.
-    void replaceValue(List list, List upserted, QList<ImConversationKey> removed);
     // Clears a finished run from the slot that still holds it.
     using RunSlotClear = void (*)(ImConversationsController &, const std::shared_ptr<SharedTask<void>> &);
     void forgetWhenDone(std::shared_ptr<SharedTask<void>> run, RunSlotClear clear);
@@ -146,7 +141,7 @@ private:
         QString key, ImLeftGroups::GroupRef leftGroup, ImConversationSessionScope scope);
     [[nodiscard]] QCoro::Task<void> removeEndedGroupFromSdk(
         QString groupId, GroupAccessEndRef end, ImConversationSessionScope scope);
-    [[nodiscard]] QCoro::Task<void> restoreRejoinedGroups(List list, ImConversationSessionScope scope);
+    [[nodiscard]] QCoro::Task<void> restoreRejoinedGroups(QList<ImConversation> list, ImConversationSessionScope scope);
     [[nodiscard]] QCoro::Task<void> restoreRejoinedGroup(
         QString key, ImLeftGroups::GroupRef leftGroup, ImConversationSessionScope scope);
 
@@ -165,5 +160,4 @@ private:
     QHash<QString, std::shared_ptr<SharedTask<void>>> m_removalsInFlight;
     QHash<QString, std::shared_ptr<SharedTask<void>>> m_relationshipChecksInFlight;
     ImGroupGovernanceRefresher *m_governance = nullptr; // a child of the controller
-    ListChange m_lastChange;
 };

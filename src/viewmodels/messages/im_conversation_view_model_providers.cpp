@@ -12,24 +12,10 @@
 #include "stores/friends/friend_list_providers.h"
 #include "stores/groups/group_access_providers.h"
 #include "stores/messages/c2c_guard_providers.h"
-#include "stores/messages/conversation_pins.h"
-
-#include <QSet>
 
 namespace {
 
 const QString kImConvEntryHomeStep = QStringLiteral("entry_home");
-
-QList<ImConversation> imConvDisplayed(const QList<ImConversation> &list, const QSet<QString> &terminatedPeers,
-    const GroupAccessState &access, const QHash<QString, ConversationPin> &pins)
-{
-    QList<ImConversation> shown;
-    for (const ImConversation &conversation : list) {
-        if (std::optional<ImConversation> displayed = displayedImConversation(conversation, terminatedPeers, access, pins))
-            shown.append(std::move(*displayed));
-    }
-    return sortImConversations(shown);
-}
 
 QCoro::Task<void> imConvAwaitFirstLoad(ProviderContainer *container)
 {
@@ -121,21 +107,6 @@ QCoro::Task<void> imConvLifecycleRun(ProviderContainer *container, std::shared_p
 
 } // namespace
 
-std::optional<ImConversation> displayedImConversation(const ImConversation &conversation,
-    const QSet<QString> &terminatedPeers, const GroupAccessState &access, const QHash<QString, ConversationPin> &pins)
-{
-    const bool c2c = conversation.key.kind == ImConversationKind::C2c;
-    if (c2c ? terminatedPeers.contains(conversation.key.targetId) : access.contains(conversation.key.targetId))
-        return std::nullopt;
-    ImConversation copy = conversation;
-    if (!pins.isEmpty()) {
-        const auto pin = pins.constFind(conversation.key.value());
-        if (pin != pins.constEnd())
-            copy.isPinned = pin->pinned;
-    }
-    return copy;
-}
-
 const NotifierProvider<ImConversationsController> imConversationsProvider("imConversationsProvider", [](Ref &ref) {
     (void)ref.watch(sessionIdentityProvider);
     auto controller = std::make_shared<ImConversationsController>(ref, ref.watch(imChatClientProvider));
@@ -143,22 +114,12 @@ const NotifierProvider<ImConversationsController> imConversationsProvider("imCon
     return controller;
 });
 
-const Provider<AsyncValue<QList<ImConversation>>> displayedImConversationsProvider(
-    "displayedImConversationsProvider", [](Ref &ref) {
-        const AsyncValue<QList<ImConversation>> list = ref.watch(imConversationsProvider);
-        const QSet<QString> peers = ref.watch(c2cTerminatedPeersProvider);
-        const GroupAccessState access = ref.watch(groupAccessProvider);
-        const QHash<QString, ConversationPin> pins = ref.watch(conversationPinsProvider);
-        if (!list.hasValue())
-            return list;
-        const AsyncValue<QList<ImConversation>> shown
-            = AsyncValue<QList<ImConversation>>::data(imConvDisplayed(*list.maybeValue(), peers, access, pins));
-        if (list.isLoading())
-            return AsyncValue<QList<ImConversation>>::loading(shown);
-        if (list.hasError())
-            return AsyncValue<QList<ImConversation>>::error(list.error(), list.errorMessage()).copyWithPrevious(shown);
-        return shown;
-    });
+const NotifierProvider<DisplayedImConversations> displayedImConversationsHolderProvider(
+    "displayedImConversationsHolderProvider", [](Ref &ref) { return std::make_shared<DisplayedImConversations>(ref); });
+
+// A plain value over the holder's, so that a test can put a list of its own in its place.
+const Provider<AsyncValue<ImConversationList>> displayedImConversationsProvider(
+    "displayedImConversationsProvider", [](Ref &ref) { return ref.watch(displayedImConversationsHolderProvider); });
 
 const Provider<C2cGuardSynchronize> c2cGuardSynchronizeProvider("c2cGuardSynchronizeProvider", [](Ref &ref) {
     ProviderContainer *container = &ref.container();

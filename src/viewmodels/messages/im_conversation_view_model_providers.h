@@ -1,10 +1,11 @@
 #pragma once
 
 #include "models/im/im_conversation.h"
+#include "models/im/im_conversation_list.h"
 #include "providers/async_value.h"
 #include "providers/notifier_provider.h"
 #include "providers/provider.h"
-#include "stores/messages/conversation_pins.h"
+#include "viewmodels/messages/displayed_im_conversations.h"
 #include "viewmodels/messages/im_conversation_view_model.h"
 
 #include <QHash>
@@ -23,13 +24,11 @@ class C2cGuardLifecycle;
 // `read(imConversationsProvider.notifier())` gives the controller, `future(imConversationsProvider)` its first load.
 extern const NotifierProvider<ImConversationsController> imConversationsProvider;
 
-// What the chats list reads: the controller's list without newly ended peers and groups, with the local pins
-// applied, sorted; loading and failure keep the previous value filtered the same way.
-extern const Provider<AsyncValue<QList<ImConversation>>> displayedImConversationsProvider;
-// One conversation of the controller's list as the displayed list holds it: none for an ended peer or a group whose
-// access ended, else with its local pin, if any.
-[[nodiscard]] std::optional<ImConversation> displayedImConversation(const ImConversation &conversation,
-    const QSet<QString> &terminatedPeers, const GroupAccessState &access, const QHash<QString, ConversationPin> &pins);
+// What the chats list, the main tab bar and the share sheet read: the controller's list without newly ended peers and
+// groups, with the local pins applied, sorted; loading and failure keep the previous value filtered the same way. A
+// live update of the controller's list reaches it as the conversations it changed (DisplayedImConversations).
+extern const Provider<AsyncValue<ImConversationList>> displayedImConversationsProvider;
+extern const NotifierProvider<DisplayedImConversations> displayedImConversationsHolderProvider;
 
 // Waits for the list's first load, then syncs the guards while the session identity is unchanged. A sync failure
 // reaches the caller.

@@ -1,22 +1,24 @@
 #include "viewmodels/messages/im_recalled_summaries.h"
 
 #include "models/im/im_message.h"
+#include "utils/text.h"
 
-namespace {
-
-ImConversation withRecalledSummary(ImConversation conversation)
+ImConversation ImRecalledSummaries::withRecalledSummary(ImConversation conversation)
 {
-    conversation.lastMessageText = ImRecalledSummaries::kRecalledSummary;
+    conversation.lastMessageText = kRecalledSummary;
     conversation.hasUnreadMention = false;
     return conversation;
 }
 
-} // namespace
+void ImRecalledSummaries::recall(const ImConversationKey &key, std::optional<Instant> sentAt)
+{
+    m_sentAt.insert(key.value(), sentAt);
+}
 
 QList<ImConversation> ImRecalledSummaries::recall(
     const ImConversationKey &key, std::optional<Instant> sentAt, const QList<ImConversation> &list)
 {
-    m_sentAt.insert(key.value(), sentAt);
+    recall(key, sentAt);
     QList<ImConversation> next;
     for (const ImConversation &conversation : list)
         next.append(conversation.key == key ? withRecalledSummary(conversation) : conversation);
@@ -25,6 +27,9 @@ QList<ImConversation> ImRecalledSummaries::recall(
 
 QList<ImConversation> ImRecalledSummaries::apply(const QList<ImConversation> &list)
 {
+    // A live update's one conversation without a recall in force: nothing to replace or to sort.
+    if (list.size() == 1 && !m_sentAt.contains(list.first().key.value()) && !Text::isBlank(list.first().key.targetId))
+        return list;
     QList<ImConversation> next;
     for (const ImConversation &conversation : list) {
         const auto protection = m_sentAt.constFind(conversation.key.value());

@@ -18,10 +18,13 @@ class ImRecalledSummaries final {
 public:
     static inline const QString kRecalledSummary = QStringLiteral("消息已撤回");
 
-    // The conversation's message sent at `sentAt` (unknown: any) was recalled; returns the list with its summary
-    // replaced, in list order.
+    // The conversation's message sent at `sentAt` (unknown: any) was recalled: its summary reads the notice.
+    void recall(const ImConversationKey &key, std::optional<Instant> sentAt);
+    // The same, and the list with that conversation's summary replaced, in list order.
     [[nodiscard]] QList<ImConversation> recall(
         const ImConversationKey &key, std::optional<Instant> sentAt, const QList<ImConversation> &list);
+    // The conversation as it shows with the notice: the text replaced, no mention.
+    [[nodiscard]] static ImConversation withRecalledSummary(ImConversation conversation);
     // The list with the protected summaries replaced; a conversation updated after its recall is released.
     [[nodiscard]] QList<ImConversation> apply(const QList<ImConversation> &list);
     // A message arrived: a conversation recalled before it shows its real summary again.

@@ -29,7 +29,7 @@ AsyncValue<QList<ChatShareRecipient>> mapShareSource(const AsyncValue<S> &source
 
 const Provider<AsyncValue<QList<ChatShareRecipient>>> shareChatRecipientsProvider(
     "shareChatRecipientsProvider", [](Ref &ref) {
-        const AsyncValue<QList<ImConversation>> conversations = ref.watch(displayedImConversationsProvider);
+        const AsyncValue<ImConversationList> conversations = ref.watch(displayedImConversationsProvider);
         const QHash<QString, QString> remarks = ref.watch(friendConversationRemarksProvider);
         bool hasGroups = false;
         if (conversations.hasValue()) {
@@ -42,7 +42,7 @@ const Provider<AsyncValue<QList<ChatShareRecipient>>> shareChatRecipientsProvide
             if (summaries.hasValue() && !summaries.isLoading() && !summaries.hasError())
                 groups = summaries.value();
         }
-        return mapShareSource(conversations, [&](const QList<ImConversation> &list) {
+        return mapShareSource(conversations, [&](const ImConversationList &list) {
             QList<ChatShareRecipient> recipients;
             for (const ImConversation &conversation : list) {
                 if (Text::isBlank(conversation.key.targetId))

@@ -121,19 +121,28 @@ TEST(ImConversationListTest, AnEditLandsEveryEntryWhereTheMergeOfTheWholeListPut
             reference.entries = removeImConversations(mergeImConversations(reference.entries, edit.upserted), edit.removed);
             expectListIs(list, reference);
 
-            const ImConversationListChange *change = list.changeFrom(previous);
+            const std::optional<QList<const ImConversationListChange *>> changes = list.changesFrom(previous);
+            ASSERT_TRUE(changes.has_value());
             if (reference.entries == previousEntries) {
                 EXPECT_TRUE(list.isSharedWith(previous)) << "an edit that changes nothing keeps the list";
+                EXPECT_TRUE(changes->isEmpty());
                 continue;
             }
-            ASSERT_NE(change, nullptr);
+            ASSERT_EQ(changes->size(), 1);
             // The change, applied to the entries before, gives the entries now; it names nothing that stayed.
-            EXPECT_EQ(removeImConversations(mergeImConversations(previousEntries, change->upserted), change->removed),
+            const ImConversationListChange &change = *changes->first();
+            EXPECT_EQ(removeImConversations(mergeImConversations(previousEntries, change.upserted), change.removed),
                 reference.entries);
-            for (const ImConversation &entry : change->upserted)
+            for (const ImConversation &entry : change.upserted)
                 EXPECT_FALSE(previousEntries.contains(entry)) << qPrintable(entry.key.value());
-            EXPECT_EQ(list.changeFrom(before) != nullptr, previous.isSharedWith(before));
         }
+        // From the list before, the changes of both edits in turn lead to the list now.
+        const std::optional<QList<const ImConversationListChange *>> both = list.changesFrom(before);
+        ASSERT_TRUE(both.has_value());
+        QList<ImConversation> replayed = sortImConversations(listBefore());
+        for (const ImConversationListChange *change : *both)
+            replayed = removeImConversations(mergeImConversations(replayed, change->upserted), change->removed);
+        EXPECT_EQ(replayed, reference.entries);
         expectListIs(before, ListReference { sortImConversations(listBefore()) });
     }
 }
@@ -184,16 +193,25 @@ TEST(ImConversationListTest, AListMadeOfAPlainOneIsSortedWithOneEntryPerKey)
     const ImConversationList list({ listEntry("a", 10, false, "你好", 1), listEntry("b", 20), listEntry(" ", 99),
         later, listEntry("p", 0, true) });
     expectListIs(list, ListReference { { listEntry("p", 0, true), later, listEntry("b", 20) } });
-    EXPECT_EQ(list.changeFrom(ImConversationList()), nullptr) << "a list made whole tells no change";
+    EXPECT_FALSE(list.changesFrom(ImConversationList()).has_value()) << "a list made whole tells no change";
     EXPECT_TRUE(ImConversationList().isEmpty());
     EXPECT_EQ(ImConversationList().unreadTotal(), 0);
     EXPECT_EQ(list.find(ImConversationKey::group(QStringLiteral("a"))), nullptr) << "the kind is part of the key";
 
     const ImConversationList kept = list.without([](const ImConversation &entry) { return entry.isPinned; });
     expectListIs(kept, ListReference { { later, listEntry("b", 20) } });
-    ASSERT_NE(kept.changeFrom(list), nullptr);
-    EXPECT_EQ(kept.changeFrom(list)->removed, QList<ImConversationKey> { ImConversationKey::c2c(QStringLiteral("p")) });
+    const auto changes = kept.changesFrom(list);
+    ASSERT_TRUE(changes.has_value() && changes->size() == 1);
+    EXPECT_EQ(changes->first()->removed, QList<ImConversationKey> { ImConversationKey::c2c(QStringLiteral("p")) });
     EXPECT_TRUE(kept.without([](const ImConversation &) { return false; }).isSharedWith(kept));
+
+    // The last few edits are told; a list further back is not.
+    ImConversationList edited = list;
+    for (int i = 0; i < ImConversationList::kMostChainedChanges; ++i)
+        edited = edited.merged({ listEntry("b", 21 + i) });
+    EXPECT_EQ(edited.changesFrom(list).value_or(QList<const ImConversationListChange *> {}).size(),
+        ImConversationList::kMostChainedChanges);
+    EXPECT_FALSE(edited.merged({ listEntry("b", 50) }).changesFrom(list).has_value());
 }
 
 } // namespace

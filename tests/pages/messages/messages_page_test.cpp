@@ -166,6 +166,41 @@ TEST_F(ChatsTabTest, LiveUpdatesTouchTheirRowsAndNeverHideAChangeMadeBeside)
     }
 }
 
+// Live updates that arrive before the tab draws again (a socket read of several events) are followed one after the
+// other: one step each, and the rows end as the displayed list orders them, with and without a search.
+TEST_F(ChatsTabTest, UpdatesOfOneTurnAreFollowedOneAfterTheOther)
+{
+    f.conversations = { c2c(QStringLiteral("a"), 30), c2c(QStringLiteral("b"), 20), c2c(QStringLiteral("c"), 10),
+        group(QStringLiteral("g"), 5) };
+    open();
+    runUntil([&] { return shownKeys().size() == 4; });
+    ChatsListModel &model = tab->model();
+    QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy relaid(&model, &QAbstractItemModel::layoutChanged);
+    const auto displayedKeys = [&] { return keysOf(f.container().read(displayedImConversationsProvider).value()); };
+
+    f.im.client->emitEvent(ImConversationUpdated { { c2c(QStringLiteral("c"), 40) } });
+    f.im.client->emitEvent(ImConversationUpdated { { group(QStringLiteral("g"), 50) } });
+    f.im.client->emitEvent(ImConversationsDeleted { { ImConversationKey::c2c(QStringLiteral("a")) } });
+    runUntil([&] { return shownKeys().size() == 3; });
+    EXPECT_EQ(shownKeys(), QStringList({ QStringLiteral("group:g"), QStringLiteral("c2c:c"), QStringLiteral("c2c:b") }));
+    EXPECT_EQ(shownKeys(), displayedKeys());
+    EXPECT_EQ(moved.count(), 2);
+    EXPECT_EQ(reset.count() + relaid.count(), 0);
+
+    testsupport::commitWithInputMethod(tab->searchField(), QStringLiteral("你好"));
+    ImConversation asked = c2c(QStringLiteral("b"), 60);
+    asked.lastMessageText = QStringLiteral("在吗");
+    f.im.client->emitEvent(ImConversationUpdated { { asked } });
+    f.im.client->emitEvent(ImConversationUpdated { { c2c(QStringLiteral("n"), 70) } });
+    runUntil([&] { return shownKeys().value(0) == QStringLiteral("c2c:n"); });
+    EXPECT_EQ(shownKeys(), QStringList({ QStringLiteral("c2c:n"), QStringLiteral("group:g"), QStringLiteral("c2c:c") }));
+    EXPECT_EQ(reset.count(), 0);
+    for (int row = ChatsListModel::kNoticeRows; row < model.rowCount(); ++row)
+        EXPECT_EQ(model.index(row).data(ChatsListModel::KeyRole).toString(), shownKeys().at(row - ChatsListModel::kNoticeRows));
+}
+
 // While a search text is typed, a live update takes a row in or out of the matching rows without filtering the list
 // again, and a pin kept on this device holds through an update that the chat service reports unpinned.
 TEST_F(ChatsTabTest, LiveUpdatesFollowTheSearchAndTheLocalPins)

@@ -93,7 +93,7 @@ struct SharePickerFixture {
         auto sender = std::make_shared<InAppShareSender>(std::move(operations), InAppShareSender::kSendLimit, clock);
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
             networkClientProvider.overrideWithValue(net.client()),
-            displayedImConversationsProvider.overrideWithValue(AsyncValue<QList<ImConversation>>::data({
+            displayedImConversationsProvider.overrideWithValue(AsyncValue<ImConversationList>::data({
                 shareConversation(ImConversationKey::c2c(QStringLiteral("im-carol")), QStringLiteral("Carol")),
                 shareConversation(ImConversationKey::group(QStringLiteral("@g1")), QStringLiteral("g1")),
                 shareConversation(ImConversationKey::group(QStringLiteral("@g2")), QStringLiteral("g2")),

@@ -7,6 +7,7 @@
 #include "viewmodels/messages/message_center_summary_providers.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -84,6 +85,106 @@ TEST(ImConversationEventsTest, UpdatesMergeAndDeletionsRemoveWithoutAReload)
         f.shownKeys(), QStringList({ QStringLiteral("c2c:a"), QStringLiteral("group:g"), QStringLiteral("c2c:c") }));
     testsupport::runUntilSettled();
     EXPECT_EQ(f.reads(), reads);
+}
+
+// One live event and what a full merge of the list makes of it.
+struct LiveEventCase {
+    const char *name;
+    ImEvent event;
+    std::function<QList<ImConversation>(const QList<ImConversation> &)> merged;
+};
+
+ImConversation withText(ImConversation conversation, const QString &text, qint64 unread = 0)
+{
+    conversation.lastMessageText = text;
+    conversation.unreadCount = unread;
+    return conversation;
+}
+
+QList<LiveEventCase> liveEventCases()
+{
+    const auto updated = [](QList<ImConversation> incoming) {
+        return [incoming](const QList<ImConversation> &list) {
+            return mergeImConversations(list, sortImConversations(incoming));
+        };
+    };
+    const auto deleted = [](QList<ImConversationKey> keys) {
+        return [keys](const QList<ImConversation> &list) { return removeImConversations(list, keys); };
+    };
+    const ImConversationKey b = ImConversationKey::c2c(QStringLiteral("b"));
+    const ImConversationKey e = ImConversationKey::c2c(QStringLiteral("e"));
+    return {
+        { "a message lifts a conversation", ImConversationUpdated { { withText(c2c(QStringLiteral("e"), 40), QStringLiteral("新消息"), 1) } },
+            updated({ withText(c2c(QStringLiteral("e"), 40), QStringLiteral("新消息"), 1) }) },
+        { "a read receipt clears a count in place", ImConversationUpdated { { c2c(QStringLiteral("c"), 20) } },
+            updated({ c2c(QStringLiteral("c"), 20) }) },
+        { "a draft moves a conversation into others of its time",
+            ImConversationUpdated { { withText(c2c(QStringLiteral("f"), 30), QStringLiteral("[草稿] 好的")) } },
+            updated({ withText(c2c(QStringLiteral("f"), 30), QStringLiteral("[草稿] 好的")) }) },
+        { "a conversation moves down into others of its time", ImConversationUpdated { { c2c(QStringLiteral("a"), 10) } },
+            updated({ c2c(QStringLiteral("a"), 10) }) },
+        { "a conversation is pinned", ImConversationUpdated { { group(QStringLiteral("g"), 20, true) } },
+            updated({ group(QStringLiteral("g"), 20, true) }) },
+        { "a new conversation arrives among others of its time", ImConversationUpdated { { c2c(QStringLiteral("n"), 20) } },
+            updated({ c2c(QStringLiteral("n"), 20) }) },
+        { "a burst with a conversation named twice",
+            ImConversationUpdated { { c2c(QStringLiteral("d"), 50), c2c(QStringLiteral("m"), 30), c2c(QStringLiteral("a"), 5),
+                c2c(QStringLiteral("d"), 45) } },
+            updated({ c2c(QStringLiteral("d"), 50), c2c(QStringLiteral("m"), 30), c2c(QStringLiteral("a"), 5),
+                c2c(QStringLiteral("d"), 45) }) },
+        { "a message is recalled", ImMessageRecalled { QStringLiteral("x"), e, minutesAfterEpoch(40) },
+            [e](const QList<ImConversation> &list) {
+                QList<ImConversation> recalled = list;
+                for (ImConversation &conversation : recalled) {
+                    if (conversation.key == e) {
+                        conversation.lastMessageText = QStringLiteral("消息已撤回");
+                        conversation.hasUnreadMention = false;
+                    }
+                }
+                return recalled;
+            } },
+        { "a conversation is deleted", ImConversationsDeleted { { b } }, deleted({ b }) },
+    };
+}
+
+// Every live event touches only its conversations: the list ends where a full merge of the same events puts every
+// conversation (those of one pin and time included), tells its readers the change from the list before, and is
+// read from the chat service no more; a reload afterwards lists the service's conversations again.
+TEST(ImConversationEventsTest, LiveEventsEndWhereAFullMergeOfTheSameEventsDoes)
+{
+    ConversationListFixture f;
+    ImConversation counted = c2c(QStringLiteral("c"), 20);
+    counted.unreadCount = 3;
+    ImConversation mentioned = group(QStringLiteral("g"), 20);
+    mentioned.hasUnreadMention = true;
+    f.conversations = { c2c(QStringLiteral("p"), 1, true), c2c(QStringLiteral("a"), 30), c2c(QStringLiteral("b"), 30),
+        counted, c2c(QStringLiteral("d"), 20), mentioned, c2c(QStringLiteral("e"), 10), c2c(QStringLiteral("f"), 10) };
+    f.start();
+    f.load();
+    const int reads = f.im.client->callCount(QStringLiteral("loadConversations"));
+    QList<ImConversation> merged = sortImConversations(f.conversations);
+    ASSERT_EQ(f.list().value(), merged);
+    for (const LiveEventCase &testCase : liveEventCases()) {
+        SCOPED_TRACE(testCase.name);
+        const ImConversationList before = *f.controller()->state().maybeValue();
+        f.im.client->emitEvent(testCase.event);
+        merged = testCase.merged(merged);
+        const ImConversationList after = *f.controller()->state().maybeValue();
+        EXPECT_EQ(after.toList(), merged);
+        const std::optional<QList<const ImConversationListChange *>> changes = after.changesFrom(before);
+        ASSERT_TRUE(changes.has_value()) << "the list tells what the event changed";
+        EXPECT_EQ(changes->size(), 1);
+    }
+    testsupport::runUntilSettled();
+    EXPECT_EQ(f.im.client->callCount(QStringLiteral("loadConversations")), reads);
+
+    testsupport::runTask(f.controller()->refresh());
+    QList<ImConversation> reloaded = sortImConversations(f.conversations);
+    for (ImConversation &conversation : reloaded) {
+        if (conversation.key == ImConversationKey::c2c(QStringLiteral("e")))
+            conversation = withText(conversation, QStringLiteral("消息已撤回"));
+    }
+    EXPECT_EQ(f.list().value(), reloaded) << "the recall notice outlives the reload of its older summary";
 }
 
 TEST(ImConversationEventsTest, ARecallNoticeStaysUntilSomethingNewerArrives)

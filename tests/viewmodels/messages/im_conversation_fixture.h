@@ -65,6 +65,23 @@ inline QStringList keysOf(const QList<ImConversation> &list)
     return keys;
 }
 
+inline QStringList keysOf(const ImConversationList &list)
+{
+    return keysOf(list.toList());
+}
+
+// The state of a conversation list with its value as a plain list.
+inline AsyncValue<QList<ImConversation>> plainListState(const AsyncValue<ImConversationList> &state)
+{
+    using Plain = AsyncValue<QList<ImConversation>>;
+    const Plain value = state.hasValue() ? Plain::data(state.maybeValue()->toList()) : Plain::loading();
+    if (state.hasError())
+        return Plain::error(state.error(), state.errorMessage()).copyWithPrevious(value);
+    if (state.isLoading())
+        return Plain::loading(value);
+    return value;
+}
+
 // One guard event as the server writes it; the not-before instant is `minute` minutes after the fixed epoch.
 inline Json guardEvent(
     qint64 id, qint64 peerUserId, const QString &peer, const char *type = "terminated", int minute = 0)
@@ -155,7 +172,10 @@ struct ConversationListFixture {
     {
         return im.container->read(imConversationsProvider.notifier());
     }
-    [[nodiscard]] AsyncValue<QList<ImConversation>> list() const { return im.container->read(imConversationsProvider); }
+    [[nodiscard]] AsyncValue<QList<ImConversation>> list() const
+    {
+        return plainListState(im.container->read(imConversationsProvider));
+    }
     [[nodiscard]] QStringList shownKeys() const { return keysOf(list().valueOr({})); }
 
     // Starts the controller and waits for its first load.

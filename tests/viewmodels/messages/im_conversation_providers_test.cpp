@@ -4,6 +4,7 @@
 #include "stores/friends/friend_list_providers.h"
 #include "stores/groups/group_access_providers.h"
 #include "stores/messages/conversation_pins.h"
+#include "viewmodels/messages/message_tab_badge_count.h"
 
 namespace {
 
@@ -44,11 +45,74 @@ TEST(ImConversationProvidersTest, TheDisplayedListAppliesLocalPinsAndTheNewestEn
         co_return f.conversations;
     };
     auto refreshing = f.controller()->refresh();
-    const AsyncValue<QList<ImConversation>> during = f.container().read(displayedImConversationsProvider);
+    const AsyncValue<ImConversationList> during = f.container().read(displayedImConversationsProvider);
     EXPECT_TRUE(during.isRefreshing());
     EXPECT_EQ(keysOf(*during.maybeValue()), QStringList({ QStringLiteral("c2c:c"), QStringLiteral("c2c:b") }));
     held->complete();
     testsupport::runTask(std::move(refreshing));
+}
+
+// With local pins, an ended peer and an ended group in force, each live event reaches the displayed list as the
+// conversations it changed: the list is the one made anew of the controller's list, tells its readers what changed,
+// and the badge adds up its unread counts without a pass over it.
+TEST(ImConversationProvidersTest, TheDisplayedListFollowsLiveEventsAsAWholeRecomputeWouldShowThem)
+{
+    ConversationListFixture f;
+    const auto counted = [](ImConversation conversation, qint64 unread) {
+        conversation.unreadCount = unread;
+        return conversation;
+    };
+    f.conversations = { counted(c2c(QStringLiteral("a"), 30), 2), c2c(QStringLiteral("b"), 25, true),
+        counted(c2c(QStringLiteral("c"), 20), 7), group(QStringLiteral("g"), 15), counted(group(QStringLiteral("h"), 10), 4),
+        c2c(QStringLiteral("gone"), 5) };
+    f.start();
+    f.load();
+    const ProviderSubscription shown = f.container().listen(displayedImConversationsProvider, [](const auto &) {});
+    const ProviderSubscription badge = f.container().listen(messageTabBadgeCountProvider, [](const auto &) {});
+    f.container().read(conversationPinsProvider.notifier())->offer(ImConversationKey::c2c(QStringLiteral("c")), true, 1);
+    f.container().read(conversationPinsProvider.notifier())->offer(ImConversationKey::c2c(QStringLiteral("b")), false, 1);
+    f.container().read(c2cTerminatedPeersProvider.notifier())->set({ QStringLiteral("gone") });
+    f.container().read(groupAccessProvider.notifier())->end(QStringLiteral("h"), false);
+    testsupport::runUntilSettled();
+
+    // The displayed list of a controller's list, made whole.
+    const auto wholeOf = [&f] {
+        const QSet<QString> peers = f.container().read(c2cTerminatedPeersProvider);
+        const GroupAccessState access = f.container().read(groupAccessProvider);
+        const QHash<QString, ConversationPin> pins = f.container().read(conversationPinsProvider);
+        QList<ImConversation> whole;
+        for (const ImConversation &conversation : *f.controller()->state().maybeValue()) {
+            if (std::optional<ImConversation> displayed = DisplayedImConversations::displayed(conversation, peers, access, pins))
+                whole.append(*displayed);
+        }
+        return sortImConversations(whole);
+    };
+    const QList<std::pair<const char *, ImEvent>> events {
+        { "a message lifts a conversation", ImConversationUpdated { { counted(group(QStringLiteral("g"), 40), 1) } } },
+        { "a read receipt of a locally pinned one", ImConversationUpdated { { c2c(QStringLiteral("c"), 20) } } },
+        { "the service unpins what is pinned here", ImConversationUpdated { { c2c(QStringLiteral("c"), 21) } } },
+        { "a conversation unpinned here moves", ImConversationUpdated { { counted(c2c(QStringLiteral("b"), 45, true), 9) } } },
+        { "the ended peer writes", ImConversationUpdated { { counted(c2c(QStringLiteral("gone"), 50), 5) } } },
+        { "a message in the ended group", ImConversationUpdated { { counted(group(QStringLiteral("h"), 55), 6) } } },
+        { "a new conversation", ImConversationUpdated { { counted(c2c(QStringLiteral("n"), 35), 3) } } },
+        { "a recall", ImMessageRecalled { QStringLiteral("x"), ImConversationKey::c2c(QStringLiteral("a")), minutesAfterEpoch(30) } },
+        { "a deletion", ImConversationsDeleted { { ImConversationKey::c2c(QStringLiteral("a")) } } },
+    };
+    for (const auto &[name, event] : events) {
+        SCOPED_TRACE(name);
+        const ImConversationList before = *f.container().read(displayedImConversationsProvider).maybeValue();
+        f.im.client->emitEvent(event);
+        testsupport::drainEvents();
+        const ImConversationList after = *f.container().read(displayedImConversationsProvider).maybeValue();
+        const QList<ImConversation> whole = wholeOf();
+        EXPECT_EQ(after.toList(), whole);
+        EXPECT_TRUE(after.changesFrom(before).has_value());
+        qint64 unread = 0;
+        for (const ImConversation &conversation : whole)
+            unread += conversation.unreadCount;
+        EXPECT_EQ(after.unreadTotal(), unread);
+        EXPECT_EQ(f.container().read(messageTabBadgeCountProvider), unread);
+    }
 }
 
 TEST(ImConversationProvidersTest, TheGuardSyncFunctionWaitsForTheFirstLoadAndStopsAfterASessionChange)

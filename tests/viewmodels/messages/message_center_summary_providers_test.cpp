@@ -25,14 +25,16 @@ protected:
     void SetUp() override
     {
         ImConversation first;
+        first.key = ImConversationKey::c2c(QStringLiteral("a"));
         first.unreadCount = 3;
         ImConversation second;
+        second.key = ImConversationKey::c2c(QStringLiteral("b"));
         second.unreadCount = 100;
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
             networkClientProvider.overrideWithValue(net.client()),
             sessionDiagnosticsClearProvider.overrideWithValue([] {}),
             displayedImConversationsProvider.overrideWithValue(
-                AsyncValue<QList<ImConversation>>::data({first, second})),
+                AsyncValue<ImConversationList>::data({first, second})),
         });
     }
 
