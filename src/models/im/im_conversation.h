@@ -17,6 +17,9 @@ struct ImConversation final {
     std::optional<QString> lastMessageText; // none when there is no last message or it is hidden
     std::optional<Instant> updatedAt;
     std::optional<Instant> lastMessageAt;
+    // The last message's service id and sequence, when the service tells them: which message the summary shows.
+    std::optional<QString> lastMessageId;
+    std::optional<qint64> lastMessageSequence;
     std::optional<Instant> sortAt;
     bool isPinned = false;
     bool hasUnreadMention = false;

@@ -206,6 +206,8 @@ std::optional<ImConversation> TencentImModelMapper::conversation(const ImSdkConv
                     : TencentImContent::elementContent(last).text;
             }
             lastMessageAt = TencentImContent::timestampToInstant(last.timestamp);
+            conversation.lastMessageId = mapperNonEmptyTrimmed(last.msgId);
+            conversation.lastMessageSequence = mapperNonNegative(last.seq);
         }
         const std::optional<Instant> orderKeyAt = TencentImContent::timestampToInstant(sdk.orderKey);
         conversation.lastMessageAt = lastMessageAt;

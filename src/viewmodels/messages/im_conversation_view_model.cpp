@@ -411,7 +411,7 @@ void ImConversationsController::handleEvent(const ImEvent &event, const ImConver
                     fireAndForget(refresh());
             } else if constexpr (std::is_same_v<Kind, ImMessageRecalled>) {
                 if (payload.conversationKey && !Text::isBlank(payload.conversationKey->targetId))
-                    protectRecalledConversation(*payload.conversationKey, payload.sentAt);
+                    protectRecalledConversation(*payload.conversationKey, payload.messageId, payload.sentAt);
             } else if constexpr (std::is_same_v<Kind, ImMessageReceived>) {
                 m_recalledSummaries.releaseForNewer(payload.message);
                 refreshRelationshipForUnknownInboundC2c(payload.message, scope);
@@ -506,11 +506,13 @@ QCoro::Task<void> ImConversationsController::reloadFriends()
     co_await std::move(loading);
 }
 
-void ImConversationsController::protectRecalledConversation(const ImConversationKey &key, std::optional<Instant> sentAt)
+void ImConversationsController::protectRecalledConversation(
+    const ImConversationKey &key, const QString &messageId, std::optional<Instant> sentAt)
 {
-    m_recalledSummaries.recall(key, sentAt);
     const std::optional<List> list = currentList();
-    if (const ImConversation *shown = list ? list->find(key) : nullptr)
+    const ImConversation *shown = list ? list->find(key) : nullptr;
+    m_recalledSummaries.recall(key, messageId, sentAt, shown);
+    if (shown)
         replaceValue(list->merged({ ImRecalledSummaries::withRecalledSummary(*shown) }));
 }
 

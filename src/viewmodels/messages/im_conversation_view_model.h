@@ -127,7 +127,8 @@ private:
     [[nodiscard]] QCoro::Task<void> runRefresh(ImConversationSessionScope scope);
     [[nodiscard]] QCoro::Task<void> resyncGuardsThenRefresh(ImConversationSessionScope scope);
     [[nodiscard]] QCoro::Task<void> reloadFriends();
-    void protectRecalledConversation(const ImConversationKey &key, std::optional<Instant> sentAt);
+    void protectRecalledConversation(
+        const ImConversationKey &key, const QString &messageId, std::optional<Instant> sentAt);
     void refreshRelationshipForUnknownInboundC2c(const ImMessage &message, const ImConversationSessionScope &scope);
     [[nodiscard]] QCoro::Task<void> refreshInboundC2cRelationship(ImConversationSessionScope scope);
     [[nodiscard]] QCoro::Task<void> runRemoveFromList(ImConversationKey key, ImConversationSessionScope scope);

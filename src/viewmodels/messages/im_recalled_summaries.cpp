@@ -10,35 +10,65 @@ ImConversation ImRecalledSummaries::withRecalledSummary(ImConversation conversat
     return conversation;
 }
 
-void ImRecalledSummaries::recall(const ImConversationKey &key, std::optional<Instant> sentAt)
+void ImRecalledSummaries::recall(const ImConversationKey &key, const QString &messageId,
+    std::optional<Instant> sentAt, const ImConversation *shown)
 {
-    m_sentAt.insert(key.value(), sentAt);
+    Protection protection { Text::trim(messageId), sentAt, std::nullopt };
+    if (shown && !protection.messageId.isEmpty() && shown->lastMessageId == protection.messageId)
+        protection.sequence = shown->lastMessageSequence;
+    m_protections.insert(key.value(), protection);
 }
 
 QList<ImConversation> ImRecalledSummaries::recall(
     const ImConversationKey &key, std::optional<Instant> sentAt, const QList<ImConversation> &list)
 {
-    recall(key, sentAt);
+    recall(key, QString(), sentAt);
     QList<ImConversation> next;
     for (const ImConversation &conversation : list)
         next.append(conversation.key == key ? withRecalledSummary(conversation) : conversation);
     return sortImConversations(next);
 }
 
+bool ImRecalledSummaries::standsAfter(
+    const Protection &recalled, Instant sentAt, const std::optional<qint64> &sequence)
+{
+    if (sentAt != *recalled.sentAt)
+        return *recalled.sentAt < sentAt;
+    // A message without a sequence (a copy the service has not numbered) stands after those with one.
+    if (recalled.sequence.has_value() != sequence.has_value())
+        return recalled.sequence.has_value();
+    return recalled.sequence && *recalled.sequence < *sequence;
+}
+
+bool ImRecalledSummaries::showsLater(Protection &recalled, const ImConversation &conversation)
+{
+    if (!recalled.sentAt)
+        return false; // a recall of an unknown time holds until a new message arrives
+    if (conversation.lastMessageId && !recalled.messageId.isEmpty()) {
+        // The service's last message: the recalled one, or one that came after it.
+        if (*conversation.lastMessageId != recalled.messageId)
+            return true;
+        if (!recalled.sequence)
+            recalled.sequence = conversation.lastMessageSequence;
+        return false;
+    }
+    return conversation.updatedAt && standsAfter(recalled, *conversation.updatedAt, conversation.lastMessageSequence);
+}
+
 QList<ImConversation> ImRecalledSummaries::apply(const QList<ImConversation> &list)
 {
     // A live update's one conversation without a recall in force: nothing to replace or to sort.
-    if (list.size() == 1 && !m_sentAt.contains(list.first().key.value()) && !Text::isBlank(list.first().key.targetId))
+    if (list.size() == 1 && !m_protections.contains(list.first().key.value()) && !Text::isBlank(list.first().key.targetId))
         return list;
     QList<ImConversation> next;
     for (const ImConversation &conversation : list) {
-        const auto protection = m_sentAt.constFind(conversation.key.value());
-        if (protection == m_sentAt.constEnd()) {
+        const auto protection = m_protections.find(conversation.key.value());
+        if (protection == m_protections.end()) {
             next.append(conversation);
             continue;
         }
-        if (*protection && conversation.updatedAt && *conversation.updatedAt > **protection) {
-            m_sentAt.remove(conversation.key.value());
+        if (showsLater(*protection, conversation)) {
+            m_protections.erase(protection);
             next.append(conversation);
             continue;
         }
@@ -49,10 +79,12 @@ QList<ImConversation> ImRecalledSummaries::apply(const QList<ImConversation> &li
 
 void ImRecalledSummaries::releaseForNewer(const ImMessage &message)
 {
-    const auto protection = m_sentAt.constFind(message.conversationKey.value());
-    if (protection == m_sentAt.constEnd())
+    const auto protection = m_protections.constFind(message.conversationKey.value());
+    if (protection == m_protections.constEnd())
         return;
-    if (*protection && !(message.sentAt > **protection))
+    if (!protection->messageId.isEmpty() && Text::trim(message.id) == protection->messageId)
+        return; // the recalled message itself, once more
+    if (protection->sentAt && !standsAfter(*protection, message.sentAt, message.sequence))
         return;
-    m_sentAt.remove(message.conversationKey.value());
+    m_protections.remove(message.conversationKey.value());
 }

@@ -222,6 +222,44 @@ TEST(ImConversationEventsTest, ARecallNoticeStaysUntilSomethingNewerArrives)
     }
 }
 
+// A message sent in the same second after the recalled one shows in the row at once, by the service's sequence: the
+// recall event carries none, so the list takes it from the conversation's last message, the recalled one.
+TEST(ImConversationEventsTest, AMessageOfTheRecalledOnesSecondShowsInItsRow)
+{
+    ConversationListFixture f;
+    ImConversation recalled = c2c(QStringLiteral("b"), 20);
+    recalled.lastMessageText = QStringLiteral("发错了");
+    recalled.lastMessageId = QStringLiteral("r");
+    recalled.lastMessageSequence = 7;
+    f.conversations = { c2c(QStringLiteral("a"), 30), recalled };
+    f.start();
+    f.load();
+    f.im.client->emitEvent(ImMessageRecalled { QStringLiteral("r"), recalled.key, minutesAfterEpoch(20) });
+    const auto summaryOf = [&f] {
+        const ImConversationList list = *f.controller()->state().maybeValue();
+        return list.find(ImConversationKey::c2c(QStringLiteral("b")))->lastMessageText;
+    };
+    EXPECT_EQ(summaryOf(), QStringLiteral("消息已撤回"));
+
+    ImMessage sameSecond;
+    sameSecond.id = QStringLiteral("m");
+    sameSecond.conversationKey = recalled.key;
+    sameSecond.senderId = QStringLiteral("b");
+    sameSecond.sentAt = minutesAfterEpoch(20);
+    sameSecond.sequence = 8;
+    ImConversation next = recalled;
+    next.lastMessageText = QStringLiteral("这条才对");
+    next.lastMessageId = sameSecond.id;
+    next.lastMessageSequence = sameSecond.sequence;
+    f.conversations.last() = next;
+    f.im.client->emitEvent(ImConversationUpdated { { next } });
+    EXPECT_EQ(summaryOf(), QStringLiteral("这条才对"));
+    f.im.client->emitEvent(ImMessageReceived { sameSecond });
+    testsupport::runUntilSettled();
+    f.waitSettled();
+    EXPECT_EQ(summaryOf(), QStringLiteral("这条才对")) << "the reload after the message keeps it";
+}
+
 TEST(ImConversationEventsTest, RefreshesJoinWithinAScope)
 {
     LoadedList f;
