@@ -8,6 +8,7 @@
 #include "stores/messages/c2c_guard_providers.h"
 #include "support/fake_api_server.h"
 #include "support/fake_im_chat_client.h"
+#include "viewmodels/messages/chat_group_conversation_profile_lookup.h"
 #include "viewmodels/messages/chats_tab_state.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
 #include "viewmodels/messages/message_tab_badge_count.h"
@@ -98,7 +99,11 @@ ChatsBenchTimes chatsRoadOnce(const ChatsBenchScript &script)
     std::unique_ptr<ProviderContainer> container = benchSignedInContainer(server.baseUrl(),
         { imChatClientProvider.overrideWithValue(std::static_pointer_cast<ImChatClient>(client)),
             c2cConversationGuardStoreProvider.overrideWithValue(
-                std::static_pointer_cast<C2cConversationGuardStore>(std::make_shared<ChatsRoadGuardStore>())) },
+                std::static_pointer_cast<C2cConversationGuardStore>(std::make_shared<ChatsRoadGuardStore>())),
+            // A group row without a picture looks its group up at the start, with pauses and retries: a start-up
+            // matter, at 100,000 conversations tens of thousands of requests, that no live update makes.
+            chatGroupConversationProfileLookupProvider.overrideWith(
+                [](Ref, QString) -> QCoro::Task<std::optional<ChatGroupSummary>> { co_return std::nullopt; }) },
         chatsRoadToken());
     // The main tab bar's badge follows every change, as it does on screen.
     qint64 badge = -1;
@@ -121,20 +126,6 @@ ChatsBenchTimes chatsRoadOnce(const ChatsBenchScript &script)
     const qsizetype count = script.initial.size();
     chatsRoadWait([&] { return model.rowCount() == ChatsListModel::kNoticeRows + count; });
     times.loadMs = chatsRoadMs(timer);
-    // The rest of the start goes first: a group row without a picture looks its group up, three times as the
-    // platform here knows none, and those lookups would otherwise land in the updates' time.
-    QSet<QString> groups;
-    for (const ImConversation &conversation : script.initial) {
-        if (conversation.key.kind == ImConversationKind::Group)
-            groups.insert(conversation.key.targetId);
-    }
-    const auto lookedUp = [&server] {
-        int lookups = 0;
-        for (const RecordedRequest &request : server.requests())
-            lookups += request.queryValue(QStringLiteral("provider_group_id")).has_value() ? 1 : 0;
-        return lookups;
-    };
-    chatsRoadWait([&] { return lookedUp() >= 3 * groups.size(); });
     QElapsedTimer settling;
     settling.start();
     while (settling.elapsed() < 200)
