@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 
 namespace {
 
@@ -14,6 +15,24 @@ bool formMessageShown(const QWidget *message)
         return false;
     const auto *label = qobject_cast<const QLabel *>(message);
     return !label || !label->text().isEmpty();
+}
+
+// Brings the field, and its message, into view in each scroll area around it, the nearest first.
+void formScrollTo(QWidget *field, QWidget *message)
+{
+    if (!field)
+        return;
+    // A message shown a moment ago has no place yet: the form is laid out first, or the scroll areas would measure
+    // the field where it stood before.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QWidget *ancestor = field->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        auto *scroll = qobject_cast<QScrollArea *>(ancestor);
+        if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(field))
+            continue;
+        if (message && scroll->widget()->isAncestorOf(message) && message->isVisibleTo(scroll->widget()))
+            scroll->ensureWidgetVisible(message);
+        scroll->ensureWidgetVisible(field);
+    }
 }
 
 } // namespace
@@ -48,16 +67,12 @@ void NuvoFormErrors::reveal(QWidget *field, QWidget *message)
 {
     if (!field)
         return;
-    // A message shown a moment ago has no place yet: the form is laid out first, or the scroll areas would measure
-    // the field where it stood before.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    for (QWidget *ancestor = field->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        auto *scroll = qobject_cast<QScrollArea *>(ancestor);
-        if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(field))
-            continue;
-        if (message && scroll->widget()->isAncestorOf(message) && message->isVisibleTo(scroll->widget()))
-            scroll->ensureWidgetVisible(message);
-        scroll->ensureWidgetVisible(field);
-    }
+    formScrollTo(field, message);
     field->setFocus(Qt::OtherFocusReason);
+    // Views a redraw just put in a layout show only at the next turn of the event loop (Qt shows them by a queued
+    // call), and pushing the field down then would leave the view on what stood above it: measured once more after.
+    QPointer<QWidget> shownField(field);
+    QPointer<QWidget> shownMessage(message);
+    QTimer::singleShot(0, field, [shownField, shownMessage] { formScrollTo(shownField, shownMessage); });
 }
+

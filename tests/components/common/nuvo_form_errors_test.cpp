@@ -113,4 +113,19 @@ TEST_F(NuvoFormErrorsTest, AFieldInsideAnInnerScrollAreaIsBroughtIntoViewInBoth)
     EXPECT_EQ(scroll->focusWidget(), nested);
 }
 
+// A redraw puts a tall panel above the field just before the reveal: Qt shows it only at the next turn of the loop,
+// and the field is measured again once it took its place.
+TEST_F(NuvoFormErrorsTest, AViewPutAboveAMomentAgoTakesItsPlaceBeforeTheFieldIsMeasured)
+{
+    auto *panel = new QWidget;
+    panel->setFixedHeight(800);
+    static_cast<QVBoxLayout *>(scroll->widget()->layout())->insertWidget(0, panel);
+    messages[2]->show();
+    EXPECT_EQ(errors.revealFirstError(), fields[2]);
+    testsupport::runUntilIdle();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_TRUE(inView(scroll.get(), fields[2]));
+    EXPECT_TRUE(inView(scroll.get(), messages[2]));
+}
+
 } // namespace
