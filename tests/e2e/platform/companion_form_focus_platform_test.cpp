@@ -174,7 +174,13 @@ TEST_F(CompanionFormFocusJourneyTest, AReservationShowsItsErrorInViewAndTheCoupo
     router()->go(QStringLiteral("/mine"));
     waitFor([&] { return minePage() && minePage()->isVisible(); });
     waitFor([&] { return couponTile() == QStringLiteral("%1张可用").arg(available - 1); });
-    screenshot(QStringLiteral("companion-mine-coupon-tile-after-reservation"));
+    screenshot(QStringLiteral("companion-mine-coupon-tile-after-reservation"), { .arrange = [this] {
+        QWidget *grid = window->findChild<QWidget *>(QStringLiteral("companion-benefits-grid"));
+        for (QWidget *at = grid ? grid->parentWidget() : nullptr; at; at = at->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(at))
+                scroll->ensureWidgetVisible(grid);
+        }
+    } });
 }
 
 TEST_F(CompanionFormFocusJourneyTest, ATypedCancellationReasonOutlastsThreePolls)
