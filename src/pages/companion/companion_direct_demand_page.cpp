@@ -181,6 +181,8 @@ void CompanionDirectDemandPage::submit()
         }
         if (outcome.alert)
             self->showAlert(*outcome.alert);
+        else if (self->m_form)
+            (void)self->m_formErrors.revealFirstError();
     }(self));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/common/nuvo_form_errors.h"
 #include "viewmodels/companion/companion_direct_demand_state.h"
 
 #include <QHash>
@@ -79,6 +80,8 @@ private:
     NuvoLabel *m_dateError = nullptr;
     NuvoLabel *m_rules = nullptr;
     QCheckBox *m_accept = nullptr;
+    // The fields a failed submit brings into view, in their order on the form.
+    NuvoFormErrors m_formErrors;
     QString m_shownRows;
 
     bool m_alertShowing = false;

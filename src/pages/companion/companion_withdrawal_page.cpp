@@ -91,7 +91,11 @@ CompanionWithdrawalPage::CompanionWithdrawalPage(ProviderContainer &container, Q
     m_submit = new QPushButton(QStringLiteral("提交提现申请"));
     m_submit->setObjectName(QStringLiteral("withdrawal-submit"));
     NuvoTheme::setButtonKind(m_submit, NuvoButtonKind::Filled);
-    connect(m_submit, &QPushButton::clicked, this, [this] { fireAndForget(m_state->submit()); });
+    connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
+    m_formErrors.addField([this] { return m_recipientLayout->count() ? m_recipientLayout->itemAt(0)->widget() : nullptr; },
+        [this] { return m_state->state().error == CompanionWithdrawalState::kChooseRecipient; }, m_error);
+    m_formErrors.addField([this] { return m_amount; },
+        [this] { return m_state->state().error == CompanionWithdrawalState::kBadAmount; }, m_error);
     column->addWidget(m_submit);
     column->addStretch(1);
 
@@ -161,6 +165,17 @@ void CompanionWithdrawalPage::render()
     m_submit->setText(view.busy() ? QStringLiteral("正在提交…") : QStringLiteral("提交提现申请"));
     m_submit->setEnabled(view.ready() && !view.busy());
     m_refresh->setEnabled(!view.busy());
+}
+
+void CompanionWithdrawalPage::submit()
+{
+    QPointer<CompanionWithdrawalPage> self(this);
+    fireAndForget([](QPointer<CompanionWithdrawalPage> self) -> QCoro::Task<void> {
+        auto submitting = self->m_state->submit();
+        const bool sent = co_await std::move(submitting);
+        if (self && !sent)
+            (void)self->m_formErrors.revealFirstError();
+    }(self));
 }
 
 void CompanionWithdrawalPage::chooseRecipient()

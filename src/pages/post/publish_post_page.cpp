@@ -8,6 +8,7 @@
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
+#include "components/common/nuvo_form_errors.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/mine_inline_notice.h"
 #include "components/mine/mine_setting_row.h"
@@ -141,6 +142,12 @@ PublishPostPage::PublishPostPage(
 {
     build();
     connect(m_state.get(), &StateHolderBase::stateChanged, this, &PublishPostPage::render);
+    connect(m_state.get(), &PublishPostPageState::publishRefused, this, [this](PublishPostPageState::Refused field) {
+        if (field == PublishPostPageState::Refused::images)
+            NuvoFormErrors::reveal(m_imageGrid);
+        else
+            NuvoFormErrors::reveal(m_editor);
+    });
     connect(m_state.get(), &PublishPostPageState::toastRequested, this,
         [this](const QString &message) { NuvoToast::show(this, message); });
     connect(m_state.get(), &PublishPostPageState::exitDialogRequested, this, &PublishPostPage::showExitDialog);

@@ -3,6 +3,11 @@
 #include "api/client/api_exception.h"
 #include "platform/crypto/crypto.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
+#include "providers/ref.h"
+#include "stores/companion/companion_providers.h"
 #include "utils/json_read.h"
 
 #include <QPointer>
@@ -16,9 +21,21 @@ AsyncValue<std::monostate> idleCommands()
 
 } // namespace
 
-CompanionCommands::CompanionCommands()
+CompanionCommands::CompanionCommands(std::shared_ptr<EntityChangeBus> changes)
     : StateHolder(idleCommands())
+    , m_changes(std::move(changes))
 {
+}
+
+bool CompanionCommands::onlyReads(const QString &key)
+{
+    static const QLatin1String kReads[] = { QLatin1String("read-"), QLatin1String("payment-query-"), QLatin1String("quote"),
+        QLatin1String("demand-quote"), QLatin1String("direct-demand-quote") };
+    for (const QLatin1String &read : kReads) {
+        if (read.endsWith(u'-') ? key.startsWith(read) : key == read)
+            return true;
+    }
+    return false;
 }
 
 QCoro::Task<bool> CompanionCommands::run(QString key, Json payload, Action<void> action)
@@ -50,6 +67,9 @@ QCoro::Task<bool> CompanionCommands::run(QString key, Json payload, Action<void>
     }
     self->m_keys.remove(intent);
     self->setState(idleCommands());
+    // Whoever shows the points or the coupons reads them again, whichever screen sent the write.
+    if (self->m_changes && !onlyReads(key))
+        StaleChange::publish(*self->m_changes, kCompanionAccountKind);
     co_return true;
 }
 
@@ -79,7 +99,7 @@ bool companionCommandOutcomeUnknown(const std::exception_ptr &error)
 const NotifierProvider<CompanionCommands> companionCommandsProvider(
     "companionCommandsProvider", [](Ref &ref) {
         (void)ref.watch(sessionIdentityProvider);
-        auto commands = std::make_shared<CompanionCommands>();
+        auto commands = std::make_shared<CompanionCommands>(ref.read(entityChangeBusProvider));
         const std::weak_ptr<CompanionCommands> weak = commands;
         ref.onDispose([weak] {
             if (const auto built = weak.lock())

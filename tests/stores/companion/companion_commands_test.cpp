@@ -3,7 +3,11 @@
 #include "api/client/api_exception.h"
 #include "async/completer.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
+#include "stores/companion/companion_providers.h"
 #include "support/run_task.h"
 #include "utils/json_format_error.h"
 
@@ -167,6 +171,46 @@ TEST(CompanionCommandOutcomeTest, OnlyRefusalsTheServiceDecidedAreKnown)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(companionCommandOutcomeUnknown(row.error), row.unknown);
+    }
+}
+
+// Every write that succeeds tells the screens that show points and coupons to read the account again, whichever
+// screen sent it; a read, a quote or a failed write does not.
+TEST_F(CompanionCommandsTest, ASucceededWriteMakesTheAccountStale)
+{
+    int stale = 0;
+    QObject context;
+    container.read(entityChangeBusProvider)->subscribe(&context, [&stale](const EntityChange &change) {
+        stale += StaleChange::concerns(change, kCompanionAccountKind) ? 1 : 0;
+    });
+    struct Row {
+        const char *key;
+        bool succeeds;
+        int stale;
+    };
+    const std::vector<Row> rows = {
+        { "create-booking", true, 1 },
+        { "b1-cancel", true, 1 },
+        { "request-cancellation-b1", true, 1 },
+        { "/mall/items/m1/redemptions", true, 1 },
+        { "requote-b1", false, 0 },
+        { "quote", true, 0 },
+        { "demand-quote", true, 0 },
+        { "direct-demand-quote", true, 0 },
+        { "read-revision", true, 0 },
+        { "payment-query-pa1", true, 0 },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.key);
+        stale = 0;
+        const bool succeeds = row.succeeds;
+        (void)testsupport::runTask(commands()->run(QString::fromLatin1(row.key), Json::object(), [succeeds](QString) -> QCoro::Task<void> {
+            if (!succeeds)
+                throw ApiException(ApiExceptionType::timeout, QStringLiteral("请求超时"));
+            co_return;
+        }));
+        commands()->dismissError();
+        EXPECT_EQ(stale, row.stale);
     }
 }
 
