@@ -112,7 +112,7 @@ void CompanionDelegatePicker::render()
         rows->addWidget(pickerText(view.emptyText(), 14, 400, QStringLiteral("#7A827D")));
     for (const FriendSummary &friendSummary : view.shown) {
         const bool selected = view.selected == friendSummary.userId;
-        auto *row = new QPushButton((selected ? QStringLiteral("◉  ") : QStringLiteral("○  ")) + friendSummary.nickname
+        auto *row = new QPushButton((selected ? QStringLiteral("◉  ") : QStringLiteral("○  ")) + m_state->nameOf(friendSummary)
             + QStringLiteral("\n     CoBo号 ") + friendSummary.platformId());
         row->setObjectName(QStringLiteral("delegate-friend-") + QString::number(friendSummary.userId));
         row->setCheckable(true);
@@ -160,7 +160,7 @@ QCoro::Task<bool> CompanionDelegatePicker::askConfirmation(FriendSummary friendS
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(pickerText(friendSummary.nickname, 15, 600));
+    column->addWidget(pickerText(m_state->nameOf(friendSummary), 15, 600));
     column->addWidget(pickerText(QStringLiteral("CoBo号 ") + friendSummary.platformId(), 13));
     column->addSpacing(12);
     column->addWidget(pickerText(QStringLiteral("对方接受后可按授权确认到场与服务开始、结束；不能替你付款或取消整单。请确认对方已满18周岁并愿意担任现场联系人。"), 13));

@@ -15,10 +15,8 @@ BlockedUserDelegate::BlockedUserDelegate(QObject *parent)
 
 QString BlockedUserDelegate::initialOf(const QString &name)
 {
-    const QString trimmed = Text::trim(name);
-    if (trimmed.isEmpty())
-        return QStringLiteral("M");
-    return trimmed.at(0).isHighSurrogate() && trimmed.size() > 1 ? trimmed.left(2) : trimmed.left(1);
+    const QString initial = Text::avatarInitial(name);
+    return initial.isEmpty() ? QStringLiteral("M") : initial;
 }
 
 QRect BlockedUserDelegate::removeButtonRect(const QRect &row)

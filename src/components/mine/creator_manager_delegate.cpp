@@ -117,8 +117,8 @@ QString CreatorManagerDelegate::nameOf(const CreatorManagerRow &row)
 
 QString CreatorManagerDelegate::initialOf(const QString &name)
 {
-    const QString trimmed = Text::trim(name);
-    return trimmed.isEmpty() ? QStringLiteral("管") : Text::truncateGraphemes(trimmed, 1);
+    const QString initial = Text::avatarInitial(name);
+    return initial.isEmpty() ? QStringLiteral("管") : initial;
 }
 
 QString CreatorManagerDelegate::expiryLabel(const CreatorManagerDelegation &delegation)

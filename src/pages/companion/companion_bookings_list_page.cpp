@@ -2,6 +2,7 @@
 
 #include "api/companion/companion_booking.h"
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/common/nuvo_secondary_tab_view.h"
 #include "components/companion/companion_booking_card_delegate.h"
@@ -131,6 +132,10 @@ QWidget *CompanionBookingsPage::makeTab(const QString &group)
     list->setObjectName(QStringLiteral("companion-bookings-list-") + group);
     if (cards) {
         cards->setParent(list);
+        cards->setPictureAt(companionCardPictures(list, [view = QPointer<NuvoListView>(list->listView())] {
+            if (view)
+                view->viewport()->update();
+        }));
         m_cards.insert(group, cards);
     }
     m_lists.insert(group, list);

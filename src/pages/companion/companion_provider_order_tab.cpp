@@ -6,6 +6,7 @@
 #include "components/common/nuvo_flow_row.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/companion/companion_provider_request_card.h"
 #include "components/companion/companion_provider_workbench_views.h"
@@ -74,6 +75,10 @@ void CompanionProviderOrderTab::rebuild()
     auto *built = new NuvoPagedList<CompanionBooking>(std::move(options));
     built->setObjectName(QStringLiteral("provider-order-list"));
     m_cards->setParent(built);
+    m_cards->setPictureAt(companionCardPictures(built, [view = QPointer<NuvoListView>(built->listView())] {
+        if (view)
+            view->viewport()->update();
+    }));
     m_list = built;
     m_column->addWidget(built);
 }

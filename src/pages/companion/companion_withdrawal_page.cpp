@@ -8,7 +8,9 @@
 #include "components/companion/companion_benefit_views.h"
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_formats.h"
+#include "components/companion/companion_provider_workbench_views.h"
 #include "components/companion/companion_scaffold.h"
+#include "components/companion/companion_style.h"
 #include "components/mine/mine_setting_row.h"
 #include "constants/theme/nuvo_theme.h"
 #include "routes/app_router.h"
@@ -148,6 +150,7 @@ void CompanionWithdrawalPage::render()
         }
         MineSettingRowOptions row;
         row.title = QStringLiteral("收款账户");
+        row.leading = companionProviderIcon(NuvoIconShape::AccountBalance, CompanionStyle::standard().rowIconSize);
         row.subtitle = view.recipient ? (view.recipient->label.isEmpty() ? QStringLiteral("收款账户") : view.recipient->label)
                                       : QStringLiteral("选择已核验收款账户");
         row.key = QStringLiteral("withdrawal-recipient");
@@ -215,6 +218,7 @@ CompanionRecipientsPage::CompanionRecipientsPage(
     auto *help = new QPushButton(QStringLiteral("收款账户核验帮助"));
     help->setObjectName(QStringLiteral("companion-recipients-help"));
     NuvoTheme::setButtonKind(help, NuvoButtonKind::Text);
+    help->setIcon(NuvoIcons::icon(NuvoIconShape::Help, CompanionStyle::standard().icon, 18));
     connect(help, &QPushButton::clicked, this, [this] {
         if (m_router)
             fireAndForget(GuardedNavigation::pushGuarded(m_router->navigatorOf(this), QStringLiteral("/mine/help")));
@@ -254,6 +258,7 @@ void CompanionRecipientsPage::render()
             const bool choosable = CompanionRecipientsState::choosable(item);
             MineSettingRowOptions row;
             row.title = item.label.isEmpty() ? QStringLiteral("收款账户") : item.label;
+            row.leading = companionProviderIcon(NuvoIconShape::AccountBalance, CompanionStyle::standard().rowIconSize);
             row.subtitle = companionBenefitStatus(item.status);
             row.key = QStringLiteral("companion-recipient:") + item.id;
             row.showChevron = view.selecting && choosable;

@@ -350,8 +350,9 @@ QCoro::Task<void> MembershipSupportFormPage::runLeave()
         dialog->setObjectName(QStringLiteral("support-form-leave-dialog"));
         dialog->setTitle(QStringLiteral("放弃本次草稿？"));
         dialog->setMessage(QStringLiteral("这段说明还没有发送。放弃不会撤回已受理的问题，也不会取消购买或退款。"));
-        dialog->addAction(QStringLiteral("继续编辑"), NuvoAlertDialog::kCancelled);
+        // Keeping the draft is the primary (last) action.
         dialog->addAction(QStringLiteral("放弃本次草稿"), NuvoAlertDialog::kConfirmed);
+        dialog->addAction(QStringLiteral("继续编辑"), NuvoAlertDialog::kCancelled);
         const std::optional<int> answer = co_await dialog->choose();
         if (!self)
             co_return;

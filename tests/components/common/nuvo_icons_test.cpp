@@ -11,7 +11,7 @@ namespace {
 // Every shape of the kit draws something: a shape that falls through to no drawing shows an empty button.
 TEST(NuvoIconsTest, EveryShapeDrawsInItsColour)
 {
-    for (int value = int(NuvoIconShape::ChevronLeft); value <= int(NuvoIconShape::Note); ++value) {
+    for (int value = int(NuvoIconShape::ChevronLeft); value <= int(NuvoIconShape::Help); ++value) {
         SCOPED_TRACE(value);
         QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);

@@ -97,7 +97,7 @@ TEST(CompanionProviderRequestCardTest, ANarrowCardPutsAFullWidthButtonUnderTheIn
         QImage image(width, layout.card.bottom() + 8, QImage::Format_ARGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        CompanionProviderRequestCard::paintCard(painter, layout, content, QPixmap());
+        CompanionProviderRequestCard::paintCard(painter, layout, content, QImage());
     }
 }
 

@@ -228,6 +228,12 @@ TEST_F(MembershipSupportFormPageTest, LeavingAnUnsentDraftAsksFirst)
     page->messageField()->insertPlainText(QStringLiteral("还没写完"));
     runUntilSettled();
     page->leave();
+    NuvoAlertDialog *asking = nullptr;
+    runUntil([&] { return (asking = shownChild<NuvoAlertDialog>(QStringLiteral("support-form-leave-dialog"))) != nullptr; });
+    // Keeping the draft is the primary action, discarding it the other one.
+    ASSERT_EQ(asking->actions().size(), 2);
+    EXPECT_EQ(qobject_cast<QPushButton *>(asking->actions().first())->text(), QStringLiteral("放弃本次草稿"));
+    EXPECT_EQ(qobject_cast<QPushButton *>(asking->actions().last())->text(), QStringLiteral("继续编辑"));
     answerDialog(QStringLiteral("support-form-leave-dialog"), QStringLiteral("继续编辑"));
     EXPECT_EQ(router->currentPage(), page);
     EXPECT_EQ(page->state().controller().message(), QStringLiteral("还没写完"));
