@@ -30,7 +30,6 @@
 #include "support/input_method_typing.h"
 #include "viewmodels/companion/companion_provider_workbench_state.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QScrollArea>
 #include <QScrollBar>
