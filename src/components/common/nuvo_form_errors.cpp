@@ -17,7 +17,9 @@ bool formMessageShown(const QWidget *message)
     return !label || !label->text().isEmpty();
 }
 
-// Brings the field, and its message, into view in each scroll area around it, the nearest first.
+// Brings the field, and its message, into view in each scroll area around it, the nearest first: the bottom of
+// the two first, then the field's top, so that when both cannot show the field does, and a field brought down from
+// above the view keeps the margin that shows its label.
 void formScrollTo(QWidget *field, QWidget *message)
 {
     if (!field)
@@ -27,11 +29,14 @@ void formScrollTo(QWidget *field, QWidget *message)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     for (QWidget *ancestor = field->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
         auto *scroll = qobject_cast<QScrollArea *>(ancestor);
-        if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(field))
+        QWidget *content = scroll ? scroll->widget() : nullptr;
+        if (!content || !content->isAncestorOf(field))
             continue;
-        if (message && scroll->widget()->isAncestorOf(message) && message->isVisibleTo(scroll->widget()))
-            scroll->ensureWidgetVisible(message);
-        scroll->ensureWidgetVisible(field);
+        QRect shown(field->mapTo(content, QPoint(0, 0)), field->size());
+        if (message && content->isAncestorOf(message) && message->isVisibleTo(content))
+            shown |= QRect(message->mapTo(content, QPoint(0, 0)), message->size());
+        scroll->ensureVisible(shown.left(), shown.bottom());
+        scroll->ensureVisible(shown.left(), shown.top());
     }
 }
 

@@ -38,6 +38,22 @@ bool CompanionCommands::onlyReads(const QString &key)
     return false;
 }
 
+bool CompanionCommands::changesBookings(const QString &key)
+{
+    if (onlyReads(key))
+        return false;
+    // Wallet, benefits and staff profile writes are named by their path ("/mall/items/…/redemptions",
+    // "/provider/applications"); booking writes by what they do and the booking's id.
+    static const QLatin1String kElsewhere[] = { QLatin1String("/"), QLatin1String("withdrawal-application"),
+        QLatin1String("invite-code"), QLatin1String("calendar-"), QLatin1String("history-appeal-"), QLatin1String("message-") };
+    for (const QLatin1String &other : kElsewhere) {
+        const bool prefix = other.endsWith(u'-') || other == QLatin1String("/");
+        if (prefix ? key.startsWith(other) : key == other)
+            return false;
+    }
+    return true;
+}
+
 QCoro::Task<bool> CompanionCommands::run(QString key, Json payload, Action<void> action)
 {
     if (isRunning() || m_disposed)
@@ -66,10 +82,13 @@ QCoro::Task<bool> CompanionCommands::run(QString key, Json payload, Action<void>
         co_return false;
     }
     self->m_keys.remove(intent);
-    self->setState(idleCommands());
-    // Whoever shows the points or the coupons reads them again, whichever screen sent the write.
+    // Whoever shows the points or the coupons, or the bookings, reads them again, whichever screen sent the write;
+    // told before the runner goes idle, so a screen that reloads when it does joins those reads.
     if (self->m_changes && !onlyReads(key))
         StaleChange::publish(*self->m_changes, kCompanionAccountKind);
+    if (self->m_changes && changesBookings(key))
+        StaleChange::publish(*self->m_changes, kCompanionBookingsKind);
+    self->setState(idleCommands());
     co_return true;
 }
 

@@ -21,9 +21,10 @@ QCoro::Task<CompanionPage<CompanionProduct>> loadCompanionProducts(Ref ref)
 
 QCoro::Task<CompanionPage<CompanionBooking>> loadCompanionBookings(Ref ref, CompanionBookingsKey key)
 {
-    // The entry shows the buyer's first page; other pages keep what they read.
+    // The entry shows the buyer's first page: its refresh reads that page alone; a booking written reads them all.
     if (key == CompanionBookingsKey::buyerFirstPage())
         StaleChange::reloadOn(ref, kCompanionEntryKind);
+    StaleChange::reloadOn(ref, kCompanionBookingsKind);
     const std::shared_ptr<CompanionRepository> repository = ref.watch(companionRepositoryProvider);
     auto loading = repository->bookings(key.scope, key.cursor);
     CompanionPage<CompanionBooking> page = co_await std::move(loading);

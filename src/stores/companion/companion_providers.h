@@ -35,6 +35,10 @@ inline const QString kCompanionEntryKind = QStringLiteral("companion_entry");
 // The stale change of the benefits account (points, coupons, cash), published by the command runner after every
 // write: the account reads itself again wherever it is shown.
 inline const QString kCompanionAccountKind = QStringLiteral("companion_account");
+// The stale change of the bookings lists: every page of companionBookingsProvider and of
+// companionFilteredBookingsProvider reads itself again. The command runner publishes it after every write that
+// creates or changes a booking.
+inline const QString kCompanionBookingsKind = QStringLiteral("companion_bookings");
 // The stale change of the companion status alone (a retry of its read).
 inline const QString kCompanionStatusKind = QStringLiteral("companion_status");
 

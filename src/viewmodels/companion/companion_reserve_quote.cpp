@@ -237,8 +237,7 @@ QCoro::Task<CompanionReserveOutcome> CompanionReserveState::send(QString key, Js
         m_kept.reset();
         view.locked = false;
         setState(view);
-        m_container.invalidate(companionBookingsProvider);
-        m_container.invalidate(companionFilteredBookingsProvider);
+        // The bookings lists read themselves again on the runner's change.
         m_container.invalidate(companionBookingProvider(booking->id));
         if (previous)
             m_container.invalidate(companionBookingProvider(*previous));

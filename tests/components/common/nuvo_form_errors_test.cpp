@@ -113,6 +113,20 @@ TEST_F(NuvoFormErrorsTest, AFieldInsideAnInnerScrollAreaIsBroughtIntoViewInBoth)
     EXPECT_EQ(scroll->focusWidget(), nested);
 }
 
+// Brought down from above the view, the field keeps room above it for the label a form puts there (a line and its
+// spacing), its message still in view below it.
+TEST_F(NuvoFormErrorsTest, AFieldBroughtDownFromAboveKeepsRoomForItsLabel)
+{
+    constexpr int kLabelRoom = 32;
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    messages[0]->show();
+    EXPECT_EQ(errors.revealFirstError(), fields[0]);
+    testsupport::runUntilIdle();
+    EXPECT_GE(fields[0]->mapTo(scroll->viewport(), QPoint(0, 0)).y(), kLabelRoom);
+    EXPECT_TRUE(inView(scroll.get(), fields[0]));
+    EXPECT_TRUE(inView(scroll.get(), messages[0]));
+}
+
 // A redraw puts a tall panel above the field just before the reveal: Qt shows it only at the next turn of the loop,
 // and the field is measured again once it took its place.
 TEST_F(NuvoFormErrorsTest, AViewPutAboveAMomentAgoTakesItsPlaceBeforeTheFieldIsMeasured)

@@ -1,7 +1,7 @@
 // What the user is doing stays in sight and in hand in the real app against the local platform. 林小雨 goes from a
 // coupon to a reservation and sends it with a phone number of five digits: the page brings the phone field into view
 // with its message and gives it the focus; corrected, the message goes and the booking, sent with a coupon, locks
-// it, which the mine tab's coupon tile shows at once. On a direct demand in service she types a cancellation reason
+// it, which the mine tab's coupon tile shows at once, and the mine tab's recent order is the new booking. On a direct demand in service she types a cancellation reason
 // while the booking page polls three times: the text, the focus and the next keys stay in the field.
 #include "e2e/platform/companion_journey.h"
 
@@ -86,6 +86,13 @@ protected:
         return entry->entryState()->state().tiles.at(2).subtitle;
     }
 
+    // Where the mine tab's recent order leads, as its entry holds it now.
+    QString recentOrder()
+    {
+        auto *entry = window->findChild<CompanionMineEntry *>();
+        return entry ? entry->entryState()->state().recentLocation : QString();
+    }
+
     void openMine()
     {
         openPrimaryTab(QStringLiteral("我的"));
@@ -104,6 +111,8 @@ TEST_F(CompanionFormFocusJourneyTest, AReservationShowsItsErrorInViewAndTheCoupo
     const QString before = couponTile();
     const int available = before.chopped(3).toInt();
     ASSERT_GT(available, 0) << before.toStdString();
+    waitFor([&] { return !recentOrder().isEmpty(); });
+    const QString previous = recentOrder();
 
     // 券包 → 去使用 → 去预约.
     router()->go(QStringLiteral("/companion/benefits?tab=coupons"));
@@ -111,7 +120,8 @@ TEST_F(CompanionFormFocusJourneyTest, AReservationShowsItsErrorInViewAndTheCoupo
     tapUntil(QStringLiteral("catalog-book-cp-101"),
         [&] { return dynamic_cast<CompanionReservePage *>(router()->currentPage()) != nullptr; });
     auto *page = dynamic_cast<CompanionReservePage *>(router()->currentPage());
-    pickReserveStart(page, Instant::fromDateTime(QDateTime::currentDateTimeUtc()).toBeijing().date().addDays(3));
+    // The list runs latest start first: a start after every sample booking of hers makes this one the recent order.
+    pickReserveStart(page, Instant::fromDateTime(QDateTime::currentDateTimeUtc()).toBeijing().date().addDays(30));
     auto *name = visibleNamed<QLineEdit>(page, QStringLiteral("reserve-contact-name"));
     auto *phone = visibleNamed<QLineEdit>(page, QStringLiteral("reserve-contact-phone"));
     name->setFocus();
@@ -170,10 +180,13 @@ TEST_F(CompanionFormFocusJourneyTest, AReservationShowsItsErrorInViewAndTheCoupo
     const QPointer<QWidget> reserving = router()->currentPage();
     tap(page->actionButton());
     waitFor([&] { return router()->currentPage() != reserving && router()->currentLocation().startsWith(QStringLiteral("/companion/bookings/")); });
-    // Back on the mine tab, without a refresh of its own.
+    const QString booked = router()->currentLocation();
+    ASSERT_NE(booked, previous);
+    // Back on the mine tab, without a refresh of its own: one coupon fewer, and the new booking as the recent order.
     router()->go(QStringLiteral("/mine"));
     waitFor([&] { return minePage() && minePage()->isVisible(); });
     waitFor([&] { return couponTile() == QStringLiteral("%1张可用").arg(available - 1); });
+    waitFor([&] { return recentOrder() == booked; });
     screenshot(QStringLiteral("companion-mine-coupon-tile-after-reservation"), { .arrange = [this] {
         QWidget *grid = window->findChild<QWidget *>(QStringLiteral("companion-benefits-grid"));
         for (QWidget *at = grid ? grid->parentWidget() : nullptr; at; at = at->parentWidget()) {
