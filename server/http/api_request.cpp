@@ -12,8 +12,16 @@ ApiRequest::ApiRequest(QByteArray method, QString path, QList<QPair<QString, QSt
     , m_headers(std::move(headers))
     , m_body(std::move(body))
 {
-    if (!m_body.isEmpty())
-        m_json = json::parse(m_body);
+}
+
+const std::optional<Json> &ApiRequest::jsonOrNothing() const
+{
+    if (!m_jsonRead) {
+        m_jsonRead = true;
+        if (!m_body.isEmpty())
+            m_json = json::parse(m_body);
+    }
+    return m_json;
 }
 
 qint64 ApiRequest::idParam(const QString &name) const
@@ -66,9 +74,10 @@ bool ApiRequest::hasHeader(const QByteArray &name) const
 
 const Json &ApiRequest::json() const
 {
-    if (!m_json || !m_json->is_object())
+    const std::optional<Json> &body = jsonOrNothing();
+    if (!body || !body->is_object())
         throw ApiError::badRequest(QStringLiteral("请求体必须是 JSON 对象"));
-    return *m_json;
+    return *body;
 }
 
 QString ApiRequest::requireText(const char *key, const QString &message) const

@@ -5,8 +5,10 @@
 // The largest body a route takes, and how it refuses a larger one: that status's envelope with this code and
 // message, answered from the request's head, before the body is read.
 struct BodyLimit final {
-    // What a JSON request may carry; routes that take files name their own limit.
-    static constexpr qint64 kJsonBytes = 1024 * 1024;
+    // What a JSON request may carry: many times the client's longest (a post or a support question of a few
+    // thousand characters), and little enough to read in a few milliseconds on the one event loop. Routes that
+    // take files name their own limit.
+    static constexpr qint64 kJsonBytes = 64 * 1024;
 
     qint64 bytes = kJsonBytes;
     qint64 code = 41300;

@@ -139,12 +139,12 @@ TEST_F(PlatformRequestLimitsTest, IntegersOutsideSixtyFourBitsAreRefusedNotWrapp
 }
 
 // A list past what its route takes is refused before its entries are read: each was compared with every one before
-// it, so 50,000 topics held the server for seconds.
+// it, so 50,000 topics held the server for seconds. The body limit now lets through about 10,000.
 TEST_F(PlatformRequestLimitsTest, LongListsInABodyAreRefusedBeforeTheirEntriesAreRead)
 {
     const QString token = harness.tokenFor(10001);
     Json topics = Json::array();
-    for (int id = 1; id <= 50000; ++id)
+    for (int id = 1; id <= 10000; ++id)
         topics.push_back(id);
     const auto post = harness.call("POST", QStringLiteral("/api/v1/posts"), Json{{"content", "长列表"}, {"topic_ids", topics}}, token);
     EXPECT_EQ(post.status, 400);
