@@ -51,7 +51,7 @@ bool LocalPlatform::start()
             return false;
         // Listening comes before anything in the folder changes: a start that fails leaves the folder as it was.
         m_router = std::make_unique<ApiRouter>();
-        m_http = new PlatformHttpServer(*m_router, this);
+        m_http = new PlatformHttpServer(*m_router, m_options.connections, this);
         m_http->setRequestLog(m_options.requestLog);
         m_http->setLatencyMs(m_options.latencyMs);
         m_port = m_http->start(m_options.port, m_options.certificateFile, m_options.keyFile);
@@ -81,7 +81,8 @@ bool LocalPlatform::start()
         m_context->chat = m_chat.get();
         m_context->faults = m_faults.get();
         m_router->setFaults(m_faults.get());
-        m_http->setSocketHandler([this](std::unique_ptr<QWebSocket> socket) { m_chat->accept(std::move(socket)); });
+        m_http->setSocketHandler(ChatHub::kSocketPath,
+            [this](std::unique_ptr<QWebSocket> socket) { m_chat->accept(std::move(socket)); });
 
         SessionTokenStore &sessions = *m_sessions;
         m_router->setAuthenticator([&sessions](const QString &token) {

@@ -112,7 +112,7 @@ void ChatHub::registerRoutes()
 
 void ChatHub::accept(std::unique_ptr<QWebSocket> socket)
 {
-    if (socket->requestUrl().path() != QLatin1String("/im/socket")) {
+    if (socket->requestUrl().path() != QLatin1String(kSocketPath)) {
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("unknown path"));
         socket.release()->deleteLater();
         return;

@@ -24,6 +24,9 @@ struct ServerContext;
 // and uploads. The REST families that act in chat (friends, chat groups) call it directly.
 class ChatHub final {
 public:
+    // The one path of the chat socket.
+    static constexpr const char *kSocketPath = "/im/socket";
+
     explicit ChatHub(ServerContext &context);
     ~ChatHub();
 
