@@ -26,6 +26,13 @@ Json verificationOrderAt(int read, qint64 nowMs)
 
 } // namespace
 
+void MembershipOrderVerificationModule::createSchema(ServerContext &context)
+{
+    context.holdsPaymentOrder = [earlier = context.holdsPaymentOrder](qint64 userId, const QString &orderId) {
+        return (userId == kVerificationOwner && orderId == QLatin1String(kOrderId)) || (earlier && earlier(userId, orderId));
+    };
+}
+
 void MembershipOrderVerificationModule::registerRoutes(ServerContext &context)
 {
     const QString path = QStringLiteral("/me/payment-orders/") + QLatin1String(kOrderId);

@@ -18,7 +18,7 @@ public:
     static constexpr int kVerifyingReads = 3;
 
     [[nodiscard]] const char *name() const override { return "membership_order_verification"; }
-    void createSchema(ServerContext &) override { }
+    void createSchema(ServerContext &context) override;
     void seed(ServerContext &, const Json &) override { }
     void registerRoutes(ServerContext &context) override;
 

@@ -81,11 +81,19 @@ QList<Json> ordersOf(const Json &world, qint64 userId)
 
 } // namespace
 
-void MembershipOrdersModule::createSchema(ServerContext &)
+void MembershipOrdersModule::createSchema(ServerContext &context)
 {
     m_world = sampleWorld::document(QString::fromLatin1(name()));
     if (!m_world.is_object())
         m_world = Json::object();
+    context.holdsPaymentOrder = [world = &m_world, earlier = context.holdsPaymentOrder](qint64 userId, const QString &orderId) {
+        const std::string id = orderId.toStdString();
+        for (const Json &source : ordersOf(*world, userId)) {
+            if (source.value("order_id", std::string()) == id)
+                return true;
+        }
+        return earlier && earlier(userId, orderId);
+    };
 }
 
 void MembershipOrdersModule::registerRoutes(ServerContext &context)

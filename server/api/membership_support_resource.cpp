@@ -12,6 +12,8 @@ const char *const kSupportTopics[]
     = { "payment_delivery", "restore_ownership", "refund", "subscription_management", "membership_intervals", "other" };
 
 constexpr int kSupportMessageMaxBytes = 16384;
+// An order id is never longer (the longest of the sample world has 21 characters).
+constexpr int kSupportOrderIdMax = 128;
 
 Json supportRequestJson(const MembershipSupportStore::Request &request)
 {
@@ -86,7 +88,8 @@ std::optional<Json> supportReplay(const MembershipSupportStore &store, const Api
     return recorded->reply;
 }
 
-Json createSupportRequest(MembershipSupportStore &store, const ApiRequest &request, const QString &operationId)
+Json createSupportRequest(
+    const ServerContext &context, MembershipSupportStore &store, const ApiRequest &request, const QString &operationId)
 {
     const Json &body = request.json();
     const std::optional<QString> topic = json::string(body, "topic");
@@ -99,6 +102,11 @@ Json createSupportRequest(MembershipSupportStore &store, const ApiRequest &reque
     const QString message = supportMessageOf(body);
     const std::optional<QString> order
         = orderId.is_string() ? std::optional<QString>(json::text(orderId.get<std::string>())) : std::nullopt;
+    if (order && order->size() > kSupportOrderIdMax)
+        throw ApiError::badRequest();
+    // A question names one of the asker's own orders, or none.
+    if (order && !(context.holdsPaymentOrder && context.holdsPaymentOrder(request.userId(), *order)))
+        return supportRejected(operationId, "create_support_request", "order_not_found");
     const QString requestId = store.createRequest(request.userId(), order, *topic, message, times::nowMs());
     return supportSucceeded(operationId, "create_support_request", *store.request(request.userId(), requestId));
 }
@@ -164,11 +172,11 @@ void MembershipSupportResource::registerRoutes(ServerContext &context, const Jso
             throw ApiError::notFound(QStringLiteral("支持记录不存在"));
         return ApiReply::ok(supportRequestJson(*found));
     });
-    context.router.addBoth("POST", QStringLiteral("/me/membership-support-requests"), [&store](ApiRequest &request) {
+    context.router.addBoth("POST", QStringLiteral("/me/membership-support-requests"), [&context, &store](ApiRequest &request) {
         const QString operationId = supportOperationId(request);
         if (auto replay = supportReplay(store, request, operationId))
             return ApiReply::ok(*replay);
-        const Json reply = createSupportRequest(store, request, operationId);
+        const Json reply = createSupportRequest(context, store, request, operationId);
         store.recordOperation(request.userId(), operationId, QString::fromStdString(request.json().dump()), reply);
         return ApiReply::ok(reply);
     });

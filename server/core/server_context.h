@@ -38,6 +38,9 @@ struct ServerContext final {
     std::function<bool(qint64 inviterId, qint64 inviteeId)> mayAddToGroup = {};
     // The failures armed on demand (core/fault_plan.h); the families that can fail so ask it. Null: none.
     FaultPlan *faults = nullptr;
+    // Whether an account holds a membership payment order of this id; the order families set it, each asking the
+    // one set before it for the orders it does not hold. Without it no order is anybody's.
+    std::function<bool(qint64 userId, const QString &orderId)> holdsPaymentOrder = {};
 
     // origin + path for a served path ("/media/..."); empty for an empty path; an absolute URL unchanged.
     [[nodiscard]] QString absoluteUrl(const QString &path) const;
