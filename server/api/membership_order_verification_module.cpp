@@ -10,14 +10,15 @@ namespace {
 constexpr qint64 kVerificationOwner = 10001;
 constexpr qint64 kVerificationPaidMinutesAgo = 3;
 
-// The order as the client decodes it, at the read with this number (the first is 1).
-Json verificationOrderAt(int read, qint64 nowMs)
+// The order as the client decodes it, at the read with this number (the first is 1), paid a few minutes before the
+// world was seeded.
+Json verificationOrderAt(int read, qint64 seededAtMs, qint64 nowMs)
 {
     const bool verifying = read <= MembershipOrderVerificationModule::kVerifyingReads;
     return Json { { "order_id", MembershipOrderVerificationModule::kOrderId }, { "product_id", "membership_month" },
         { "channel", "apple_iap" }, { "kind", "paid_purchase" },
         { "verification", verifying ? "pending" : "verified" }, { "delivery", verifying ? "not_started" : "delivered" },
-        { "refund", "none" }, { "created_at", json::utf8(times::iso(nowMs - kVerificationPaidMinutesAgo * 60 * 1000)) },
+        { "refund", "none" }, { "created_at", json::utf8(times::iso(seededAtMs - kVerificationPaidMinutesAgo * 60 * 1000)) },
         { "server_time", json::utf8(times::iso(nowMs)) }, { "source_state", verifying ? "none" : "current" }, { "source_active", !verifying },
         { "stage", verifying ? "verifying" : "delivered" }, { "can_continue", false },
         { "intent_id", "in-20261220-0027" }, { "amount", Json { { "minor_units", 1800 }, { "currency", "CNY" } } },
@@ -36,10 +37,10 @@ void MembershipOrderVerificationModule::createSchema(ServerContext &context)
 void MembershipOrderVerificationModule::registerRoutes(ServerContext &context)
 {
     const QString path = QStringLiteral("/me/payment-orders/") + QLatin1String(kOrderId);
-    context.router.addBoth("GET", path, [this](ApiRequest &request) {
+    context.router.addBoth("GET", path, [this, seededAtMs = context.seededAtMs](ApiRequest &request) {
         if (request.userId() != kVerificationOwner)
             throw ApiError::notFound(QStringLiteral("订单不存在"));
         const int read = ++m_reads[QLatin1String(kOrderId)];
-        return ApiReply::ok(verificationOrderAt(read, times::nowMs()));
+        return ApiReply::ok(verificationOrderAt(read, seededAtMs, times::nowMs()));
     });
 }

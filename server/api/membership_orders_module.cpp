@@ -21,11 +21,12 @@ Json ordersMoney(const Json &source, const char *key, const Json &currency)
     return Json { { "minor_units", *minor }, { "currency", currency } };
 }
 
-// One order as the client decodes it, its times placed around now.
-Json ordersAnswer(const Json &source, qint64 nowMs)
+// One order as the client decodes it, read at nowMs: its times are placed before the moment the world was seeded,
+// so every read of it shows the same.
+Json ordersAnswer(const Json &source, qint64 seededAtMs, qint64 nowMs)
 {
     const double daysAgo = source.value("created_days_ago", 0.0);
-    const qint64 createdMs = nowMs - qint64(daysAgo * double(kOrdersDayMs));
+    const qint64 createdMs = seededAtMs - qint64(daysAgo * double(kOrdersDayMs));
     const Json currency = source.value("currency", std::string("CNY"));
     Json order { { "order_id", source.value("order_id", std::string()) },
         { "product_id", source.value("product_id", std::string()) },
@@ -99,7 +100,8 @@ void MembershipOrdersModule::createSchema(ServerContext &context)
 void MembershipOrdersModule::registerRoutes(ServerContext &context)
 {
     const Json *world = &m_world;
-    context.router.addBoth("GET", QStringLiteral("/me/payment-orders"), [world](ApiRequest &request) {
+    const qint64 seededAtMs = context.seededAtMs;
+    context.router.addBoth("GET", QStringLiteral("/me/payment-orders"), [world, seededAtMs](ApiRequest &request) {
         const std::string filter
             = request.query(QStringLiteral("filter")).value_or(QStringLiteral("all")).trimmed().toStdString();
         if (filter != "all" && filter != "pending" && filter != "paid" && filter != "trial" && filter != "refunded")
@@ -125,17 +127,17 @@ void MembershipOrdersModule::registerRoutes(ServerContext &context)
         }
         Json items = Json::array();
         for (qint64 i = offset; i < std::min<qint64>(offset + limit, matching.size()); ++i)
-            items.push_back(ordersAnswer(matching[i], nowMs));
+            items.push_back(ordersAnswer(matching[i], seededAtMs, nowMs));
         const bool hasMore = offset + limit < matching.size();
         Json page { { "items", items }, { "has_more", hasMore } };
         page["next_cursor"] = hasMore ? Json(std::to_string(offset + limit)) : Json(nullptr);
         return ApiReply::ok(page);
     });
-    const auto oneOrder = [world](ApiRequest &request) {
+    const auto oneOrder = [world, seededAtMs](ApiRequest &request) {
         const std::string orderId = request.param(QStringLiteral("order_id")).toStdString();
         for (const Json &source : ordersOf(*world, request.userId())) {
             if (source.value("order_id", std::string()) == orderId)
-                return ApiReply::ok(ordersAnswer(source, times::nowMs()));
+                return ApiReply::ok(ordersAnswer(source, seededAtMs, times::nowMs()));
         }
         throw ApiError::notFound(QStringLiteral("订单不存在"));
     };

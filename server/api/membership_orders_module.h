@@ -7,8 +7,9 @@
 // GET "/me/payment-orders/:order_id" (also under "/windowed", where the client reads an order it holds in a fixed
 // payment window). Purchases are display-only here, so the orders are the sample world's history of 13800000001
 // (林小雨) in every state an order reaches, one of them with markup in its texts, the one awaiting payment with a
-// fifteen-minute window that runs from its creation (so it is still open at the server's now), and the one the
-// support sample's question is about; every other account has none.
+// fifteen-minute window that runs from its creation a few minutes before the world was seeded (so it is still open
+// for a while after), and the one the support sample's question is about; every other account has none. Their
+// times are fixed by the seeding, the same at every read; only "server_time" is the read's.
 class MembershipOrdersModule final : public ServerModule {
 public:
     [[nodiscard]] const char *name() const override { return "membership_orders"; }

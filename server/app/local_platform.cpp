@@ -7,6 +7,7 @@
 #include "core/sample_world.h"
 #include "core/server_context.h"
 #include "core/server_module.h"
+#include "core/times.h"
 #include "http/api_error.h"
 #include "http/api_router.h"
 #include "http/platform_http_server.h"
@@ -76,7 +77,7 @@ bool LocalPlatform::start()
         m_db->exec("CREATE TABLE IF NOT EXISTS platform_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
 
         m_context = std::unique_ptr<ServerContext>(
-            new ServerContext{*m_db, *m_router, *m_accounts, *m_sessions, *m_media, origin(), nullptr});
+            new ServerContext{*m_db, *m_router, *m_accounts, *m_sessions, *m_media, origin(), 0, nullptr});
         m_chat = std::make_unique<ChatHub>(*m_context);
         m_context->chat = m_chat.get();
         m_context->faults = m_faults.get();
@@ -100,6 +101,9 @@ bool LocalPlatform::start()
         for (const auto &module : m_modules)
             module->createSchema(*m_context);
         seedWorld();
+        // A folder seeded before the time was kept takes this start's.
+        m_db->run("INSERT OR IGNORE INTO platform_meta (key, value) VALUES ('seeded_at', ?)", QString::number(times::nowMs()));
+        m_context->seededAtMs = m_db->scalar(0, "SELECT CAST(value AS INTEGER) FROM platform_meta WHERE key = 'seeded_at'");
         if (m_options.companionLedgerEntries > 0)
             (void)CompanionModule::extendSampleLedger(*m_context, m_options.companionLedgerEntries);
         for (const auto &module : m_modules)
@@ -140,5 +144,6 @@ void LocalPlatform::seedWorld()
             module->seed(*m_context, sampleWorld::document(QString::fromLatin1(module->name())));
         m_chat->seed(sampleWorld::document(QStringLiteral("chat")));
         m_db->run("INSERT INTO platform_meta (key, value) VALUES ('seeded', ?)", QStringLiteral("1"));
+        m_db->run("INSERT INTO platform_meta (key, value) VALUES ('seeded_at', ?)", QString::number(times::nowMs()));
     });
 }

@@ -23,6 +23,9 @@ struct ServerContext final {
     MediaStore &media;
     // "https://127.0.0.1:18443", without a trailing slash.
     QString origin;
+    // When the sample world was seeded (milliseconds since the epoch): the sample times no table holds count from
+    // it, as the stored ones were placed from it. Set before routes are registered.
+    qint64 seededAtMs = 0;
     // The chat service, for the families that act in chat (friends, groups); set before routes are registered.
     ChatHub *chat = nullptr;
     // Where the families deliver the notifications their actions produce (a like, a comment, a follow, a friend
