@@ -38,7 +38,7 @@ UploadedPicture UploadedPicture::of(const ApiRequest &request)
 
 BodyLimit UploadedPicture::bodyLimit()
 {
-    return {kMaxBytes + kMaxFormOverheadBytes, 41301, QStringLiteral("图片不能超过 20 MB")};
+    return BodyLimit::file(kMaxBytes + kMaxFormOverheadBytes, 41301, QStringLiteral("图片不能超过 20 MB"));
 }
 
 QString UploadedPicture::field(const ApiRequest &request, const QString &name)

@@ -53,6 +53,12 @@ public:
     [[nodiscard]] const Json &json() const;
     // The body as JSON when it is, else nullopt; never throws.
     [[nodiscard]] const std::optional<Json> &jsonOrNothing() const;
+    // The body as read as JSON elsewhere (off the event loop), so that a handler's first ask reads nothing.
+    void setJson(std::optional<Json> body)
+    {
+        m_json = std::move(body);
+        m_jsonRead = true;
+    }
     // A field of the JSON body: required text (trimmed, non-empty), optional text, integers and flags; the
     // required forms answer a 400 naming nothing of the server's inside.
     [[nodiscard]] QString requireText(const char *key, const QString &message = {}) const;

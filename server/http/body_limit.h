@@ -13,4 +13,12 @@ struct BodyLimit final {
     qint64 bytes = kJsonBytes;
     qint64 code = 41300;
     QString message = QStringLiteral("请求内容过大");
+    // Whether the route reads its body as JSON (a file's is not).
+    bool json = true;
+
+    // The limit of a route that takes a file.
+    [[nodiscard]] static BodyLimit file(qint64 bytes, qint64 code, QString message)
+    {
+        return {bytes, code, std::move(message), false};
+    }
 };

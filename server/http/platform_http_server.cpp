@@ -110,6 +110,15 @@ PlatformHttpServer::PlatformHttpServer(ApiRouter &router, ConnectionLimits limit
     , m_router(router)
     , m_limits(limits)
 {
+    // Two readers keep up with large bodies from a few clients at once while the event loop answers the rest.
+    m_readers.setMaxThreadCount(2);
+}
+
+PlatformHttpServer::~PlatformHttpServer()
+{
+    // A reader still at work hands its body back before anything it refers to goes; one not started never starts.
+    m_readers.clear();
+    m_readers.waitForDone();
 }
 
 quint16 PlatformHttpServer::start(quint16 port, const QString &certificateFile, const QString &keyFile)
@@ -165,6 +174,7 @@ bool PlatformHttpServer::admit(QTcpSocket *socket)
         return false;
     }
     m_connections.append(socket);
+    connect(socket, &QObject::destroyed, this, [this, socket] { m_inLine.remove(socket); });
     ConnectionGuard::watch(socket, guardSettings());
     return true;
 }
@@ -200,31 +210,76 @@ bool PlatformHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSo
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         return true;
     }
-    QElapsedTimer elapsed;
-    elapsed.start();
-    ApiRequest apiRequest(methodName(request.method()), decodedPath(request.url()), decodedQuery(request.url()),
-        request.headers(), request.body());
+    auto exchange = std::make_shared<Exchange>(Exchange{ApiRequest(methodName(request.method()), decodedPath(request.url()),
+        decodedQuery(request.url()), request.headers(), request.body()), {}, false});
+    exchange->elapsed.start();
+    QList<std::shared_ptr<Exchange>> &line = m_inLine[socket];
+    line.append(exchange);
+    if (exchange->request.body().size() > kReadAsideBytes && m_router.readsJsonBody(exchange->request)) {
+        readAside(socket, exchange);
+        return true;
+    }
+    exchange->ready = true;
+    answerInLine(socket);
+    return true;
+}
+
+void PlatformHttpServer::readAside(QTcpSocket *socket, const std::shared_ptr<Exchange> &exchange)
+{
+    const std::weak_ptr<Exchange> weak = exchange;
+    m_readers.start([this, socket, weak, body = exchange->request.body()] {
+        std::optional<Json> read = json::parse(body);
+        QMetaObject::invokeMethod(this, [this, socket, weak, read = std::move(read)]() mutable {
+            // Gone with its connection in the meantime.
+            const std::shared_ptr<Exchange> exchange = weak.lock();
+            if (!exchange)
+                return;
+            exchange->request.setJson(std::move(read));
+            exchange->ready = true;
+            answerInLine(socket);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void PlatformHttpServer::answerInLine(QTcpSocket *socket)
+{
+    const auto found = m_inLine.find(socket);
+    if (found == m_inLine.end())
+        return;
+    while (!found->isEmpty() && found->first()->ready) {
+        std::shared_ptr<Exchange> exchange = found->takeFirst();
+        answer(socket, *exchange);
+        // What a large body was read into is taken apart off the event loop as well.
+        if (exchange->request.body().size() > kReadAsideBytes)
+            m_readers.start([done = std::move(exchange)]() mutable { done.reset(); });
+    }
+    if (found->isEmpty())
+        m_inLine.erase(found);
+}
+
+void PlatformHttpServer::answer(QTcpSocket *socket, Exchange &exchange)
+{
+    ApiRequest &apiRequest = exchange.request;
     const ApiReply reply = m_router.dispatch(apiRequest);
     if (m_log) {
         std::printf("%s %s %d %.1fms\n", apiRequest.method().constData(), qPrintable(apiRequest.path()), reply.status,
-            static_cast<double>(elapsed.nsecsElapsed()) / 1e6);
+            static_cast<double>(exchange.elapsed.nsecsElapsed()) / 1e6);
         std::fflush(stdout);
     }
     if (reply.answerLost) {
         socket->abort();
-        return true;
+        return;
     }
     if (reply.answerHeld)
-        return true;
+        return;
     if (m_latencyMs <= 0) {
         httpWire::write(socket, reply.status, reply.contentType, reply.headers, reply.body);
-        return true;
+        return;
     }
     QTimer::singleShot(m_latencyMs, this, [socket = QPointer<QTcpSocket>(socket), reply] {
         if (socket)
             httpWire::write(socket, reply.status, reply.contentType, reply.headers, reply.body);
     });
-    return true;
 }
 
 void PlatformHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)

@@ -208,4 +208,22 @@ TEST_F(PlatformRequestLimitsTest, OnlyARealSocketHandshakeLeavesTheGuard)
     EXPECT_EQ(servertest::chatCodeOf(socket.login(harness.platform(), 10001)), 0);
 }
 
+// A large body is read off the event loop before its handler runs; the connection's answers still come in the order
+// of its requests, those behind it waiting for it, and other connections are answered meanwhile.
+TEST_F(PlatformRequestLimitsTest, AnswersKeepTheOrderOfTheirRequestsWhileALargeBodyIsRead)
+{
+    const QByteArray large = R"({"n":1,"pad":[)" + QByteArray(BodyLimit::kJsonBytes / 3 - 20, '0').replace("0", "{},") + "{}]}";
+    ASSERT_LE(large.size(), BodyLimit::kJsonBytes);
+    RawHttpClient client(harness.platform().port());
+    client.send(head("POST", "/api/v1/test/number", large.size()) + large + head("POST", "/api/v1/test/number", 7)
+        + R"({"n":2})" + head("GET", "/health", 0) + head("POST", "/api/v1/test/number", large.size()) + large);
+    EXPECT_EQ(harness.call("GET", QStringLiteral("/health")).status, 200);
+    for (const qint64 expected : {1, 2, 0, 1}) {
+        SCOPED_TRACE(expected);
+        const QByteArray answer = client.answer();
+        ASSERT_EQ(servertest::rawStatus(answer), 200);
+        EXPECT_EQ(json::integer(servertest::rawEnvelope(answer)["data"], "n"), expected == 0 ? std::nullopt : std::optional(expected));
+    }
+}
+
 } // namespace
