@@ -1,6 +1,6 @@
 #include "app/local_platform.h"
 
-#include "api/companion_module.h"
+#include "api/companion/companion_module.h"
 #include "app/server_modules.h"
 #include "chat/chat_hub.h"
 #include "core/fault_plan.h"

@@ -54,6 +54,17 @@ int ApiRequest::limit(int defaultLimit, int max) const
     return static_cast<int>(qBound(qint64(1), value, qint64(max)));
 }
 
+qint64 ApiRequest::offsetCursor() const
+{
+    static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}")));
+    const QString text = cursor();
+    if (text.isEmpty())
+        return 0;
+    if (!digits.match(text).hasMatch())
+        throw ApiError::badRequest(QStringLiteral("cursor 参数无效"));
+    return text.toLongLong();
+}
+
 QByteArray ApiRequest::header(const QByteArray &name) const
 {
     for (const auto &[key, value] : m_headers) {

@@ -43,6 +43,9 @@ public:
     [[nodiscard]] int limit(int defaultLimit = 20, int max = 50) const;
     // The "cursor" of a page; empty for the first page.
     [[nodiscard]] QString cursor() const { return query(QStringLiteral("cursor")).value_or(QString()).trimmed(); }
+    // The offset an offset-paged list's "cursor" stands for (0 without one); any text but up to nine digits is a
+    // 400 "cursor 参数无效".
+    [[nodiscard]] qint64 offsetCursor() const;
 
     // The first value of a header (names compare without case), or empty.
     [[nodiscard]] QByteArray header(const QByteArray &name) const;

@@ -33,11 +33,11 @@ void CompanionBenefitResource::registerRoutes(
     router.addBoth("GET", QStringLiteral("/companion/benefits/ledger"), [&states, &wallet](ApiRequest &request) {
         states.require(request, CompanionNeed::History);
         return ApiReply::ok(
-            wallet.ledger(request.userId(), ledgerAssetOf(request), request.cursor(), CompanionJson::pageLimit(request)));
+            wallet.ledger(request.userId(), ledgerAssetOf(request), request.cursor(), request.limit()));
     });
     router.addBoth("GET", QStringLiteral("/companion/coupons"), [&states, &benefits](ApiRequest &request) {
         states.require(request, CompanionNeed::History);
-        return ApiReply::ok(benefits.coupons(request.userId(), request.cursor(), CompanionJson::pageLimit(request)));
+        return ApiReply::ok(benefits.coupons(request.userId(), request.cursor(), request.limit()));
     });
     router.addBoth("POST", QStringLiteral("/companion/coupons/:coupon_id/redemption-cancellations"),
         [&db, &states, &benefits](ApiRequest &request) {
@@ -50,7 +50,7 @@ void CompanionBenefitResource::registerRoutes(
         CompanionJson::kWrite);
     router.addBoth("GET", QStringLiteral("/companion/mall/items"), [&states, &benefits](ApiRequest &request) {
         states.require(request, CompanionNeed::On);
-        return ApiReply::ok(benefits.mallItems(request.cursor(), CompanionJson::pageLimit(request)));
+        return ApiReply::ok(benefits.mallItems(request.cursor(), request.limit()));
     });
     router.addBoth("POST", QStringLiteral("/companion/mall/items/:item_id/redemptions"),
         [&db, &states, &benefits](ApiRequest &request) {
@@ -63,7 +63,7 @@ void CompanionBenefitResource::registerRoutes(
         CompanionJson::kWrite);
     router.addBoth("GET", QStringLiteral("/companion/benefits/appeals"), [&states, &benefits](ApiRequest &request) {
         states.require(request, CompanionNeed::History);
-        return ApiReply::ok(benefits.appeals(request.userId(), request.cursor(), CompanionJson::pageLimit(request)));
+        return ApiReply::ok(benefits.appeals(request.userId(), request.cursor(), request.limit()));
     });
     router.addBoth("POST", QStringLiteral("/companion/benefits/appeals"),
         [&db, &states, &benefits](ApiRequest &request) {

@@ -36,7 +36,7 @@ void CompanionBookingActionResource::registerRoutes(
         CompanionJson::kWrite);
     router.addBoth("GET", QStringLiteral("/companion/delegate-grants"), [&states, &actions](ApiRequest &request) {
         states.require(request, CompanionNeed::History);
-        return ApiReply::ok(CompanionJson::page(actions.grantsOf(request.userId(), times::nowMs()), {}));
+        return ApiReply::ok(ApiReply::page(actions.grantsOf(request.userId(), times::nowMs()), {}));
     });
     router.addBoth("POST", QStringLiteral("/companion/delegate-grants/:grant_id/decisions"),
         [&db, &states, &actions](ApiRequest &request) {

@@ -29,7 +29,7 @@ Json answerPage(const ServerContext &context, const Json &records, qint64 nextOf
     Json items = Json::array();
     for (const Json &booking : records)
         items.push_back(CompanionJson::booking(context, booking));
-    return CompanionJson::page(std::move(items), nextOffset > 0 ? QString::number(nextOffset) : QString());
+    return ApiReply::page(std::move(items), nextOffset > 0 ? QString::number(nextOffset) : QString());
 }
 
 } // namespace
@@ -59,12 +59,12 @@ void CompanionBookingsListResource::registerRoutes(ServerContext &context, const
         if (scope == QLatin1String("available")) {
             states.require(request, CompanionNeed::On);
             const CompanionStaffStore::RequestPage page = staff.openRequests(request.userId(),
-                CompanionJson::serviceDay(request), CompanionJson::offsetCursor(request), CompanionJson::pageLimit(request));
+                CompanionJson::serviceDay(request), request.offsetCursor(), request.limit());
             return ApiReply::ok(answerPage(context, page.items, page.nextOffset));
         }
         states.require(request, CompanionNeed::History);
         const CompanionStore::BookingPage page = store.bookings(request.userId(), scope, requestedStatusGroup(request),
-            CompanionJson::offsetCursor(request), CompanionJson::pageLimit(request), CompanionJson::serviceDay(request));
+            request.offsetCursor(), request.limit(), CompanionJson::serviceDay(request));
         return ApiReply::ok(answerPage(context, page.items, page.nextOffset));
     });
 }

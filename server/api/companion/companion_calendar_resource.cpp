@@ -104,7 +104,7 @@ Json calendarPage(const CompanionRows &rows, qint64 userId, qint64 from, qint64 
     for (qsizetype i = offset; i < qsizetype(found.size()) && items.size() < size_t(limit); ++i)
         items.push_back(CompanionRows::present(found[size_t(i)]));
     const qsizetype next = offset + qsizetype(items.size());
-    return CompanionJson::page(std::move(items), next < qsizetype(found.size()) ? QStringLiteral("o%1").arg(next) : QString());
+    return ApiReply::page(std::move(items), next < qsizetype(found.size()) ? QStringLiteral("o%1").arg(next) : QString());
 }
 
 } // namespace
@@ -134,7 +134,7 @@ void CompanionCalendarResource::registerRoutes(
         const qint64 to = calendarQueryInstant(request, "to");
         if (to <= from || to - from > kMaxWindowDays * kCalendarDayMs)
             throw ApiError::badRequest(QStringLiteral("查询时间范围无效"));
-        return ApiReply::ok(calendarPage(rows, request.userId(), from, to, request.cursor(), CompanionJson::pageLimit(request)));
+        return ApiReply::ok(calendarPage(rows, request.userId(), from, to, request.cursor(), request.limit()));
     });
     router.addBoth("POST", QStringLiteral("/companion/provider/calendar/date-ranges"),
         [&db, &states, &rows](ApiRequest &request) {

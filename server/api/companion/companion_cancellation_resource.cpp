@@ -28,7 +28,7 @@ void CompanionCancellationResource::registerRoutes(
     router.addBoth("GET", QStringLiteral("/companion/bookings/:booking_id/cancellation-requests"),
         [&states, &store](ApiRequest &request) {
             states.require(request, CompanionNeed::History);
-            return ApiReply::ok(CompanionJson::page(
+            return ApiReply::ok(ApiReply::page(
                 store.cancellationRequests(request.userId(), request.param(QStringLiteral("booking_id"))), {}));
         });
     router.addBoth("POST", QStringLiteral("/companion/bookings/:booking_id/cancellation-requests"),

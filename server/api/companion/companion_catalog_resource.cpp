@@ -15,7 +15,7 @@ void CompanionCatalogResource::registerRoutes(
         Json items = Json::array();
         for (const Json &product : store.products())
             items.push_back(CompanionJson::product(context, product));
-        return ApiReply::ok(CompanionJson::page(std::move(items), {}));
+        return ApiReply::ok(ApiReply::page(std::move(items), {}));
     };
     context.router.addBoth("GET", QStringLiteral("/companion/products"), catalogue);
     context.router.addBoth("GET", QStringLiteral("/companion/demand-options"), catalogue);

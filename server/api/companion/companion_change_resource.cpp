@@ -13,7 +13,7 @@ void CompanionChangeResource::registerRoutes(
     Database &db = context.db;
     router.addBoth("GET", QStringLiteral("/companion/bookings/:booking_id/changes"), [&states, &store](ApiRequest &request) {
         states.require(request, CompanionNeed::History);
-        return ApiReply::ok(CompanionJson::page(store.changes(request.userId(), request.param(QStringLiteral("booking_id"))), {}));
+        return ApiReply::ok(ApiReply::page(store.changes(request.userId(), request.param(QStringLiteral("booking_id"))), {}));
     });
     router.addBoth("GET", QStringLiteral("/companion/changes/:change_id"), [&states, &store](ApiRequest &request) {
         states.require(request, CompanionNeed::History);

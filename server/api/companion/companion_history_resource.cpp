@@ -133,7 +133,7 @@ void CompanionHistoryResource::registerRoutes(ServerContext &context, const Comp
     Database &db = context.db;
     router.addBoth("GET", QStringLiteral("/companion/provider/history"), [&states, &rows](ApiRequest &request) {
         states.require(request, CompanionNeed::History);
-        Json page = rows.page({kSegmentKind, request.userId(), {}, {}}, request.cursor(), CompanionJson::pageLimit(request));
+        Json page = rows.page({kSegmentKind, request.userId(), {}, {}}, request.cursor(), request.limit());
         for (Json &item : page["items"])
             item["appeals"] = historyAppeals(rows, request.userId(), json::text(item.value("id", std::string())));
         return ApiReply::ok(std::move(page));

@@ -14,12 +14,12 @@ void CompanionInvitationResource::registerRoutes(
     Database &db = context.db;
     router.addBoth("GET", QStringLiteral("/companion/invitation-campaigns"), [&states, &invitations](ApiRequest &request) {
         states.require(request, CompanionNeed::On);
-        return ApiReply::ok(invitations.campaigns(request.cursor(), CompanionJson::pageLimit(request)));
+        return ApiReply::ok(invitations.campaigns(request.cursor(), request.limit()));
     });
     router.addBoth("GET", QStringLiteral("/companion/invitations"), [&states, &invitations](ApiRequest &request) {
         states.require(request, CompanionNeed::History);
         return ApiReply::ok(
-            invitations.invitations(request.userId(), request.cursor(), CompanionJson::pageLimit(request)));
+            invitations.invitations(request.userId(), request.cursor(), request.limit()));
     });
     router.addBoth("POST", QStringLiteral("/companion/invitation-codes"),
         [&db, &states, &invitations](ApiRequest &request) {

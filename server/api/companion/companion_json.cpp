@@ -6,8 +6,6 @@
 #include "http/api_request.h"
 #include "store/database.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 void absolutize(const ServerContext &context, Json &object, const char *key)
@@ -30,30 +28,6 @@ Json CompanionJson::booking(const ServerContext &context, Json booking)
     if (booking.contains("provider_profile"))
         absolutize(context, booking["provider_profile"], "avatar_url");
     return booking;
-}
-
-Json CompanionJson::page(Json items, const QString &nextCursor)
-{
-    Json page = Json::object();
-    page["items"] = std::move(items);
-    page["next_cursor"] = nextCursor.isEmpty() ? Json(nullptr) : Json(json::utf8(nextCursor));
-    return page;
-}
-
-int CompanionJson::pageLimit(const ApiRequest &request)
-{
-    return request.limit(20, 50);
-}
-
-qint64 CompanionJson::offsetCursor(const ApiRequest &request)
-{
-    static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}")));
-    const QString cursor = request.cursor();
-    if (cursor.isEmpty())
-        return 0;
-    if (!digits.match(cursor).hasMatch())
-        throw ApiError::badRequest(QStringLiteral("cursor 参数无效"));
-    return cursor.toLongLong();
 }
 
 QString CompanionJson::serviceDay(const ApiRequest &request)

@@ -16,13 +16,6 @@ class CompanionJson final {
 public:
     [[nodiscard]] static Json product(const ServerContext &context, Json product);
     [[nodiscard]] static Json booking(const ServerContext &context, Json booking);
-    // A companion page: {"items", "next_cursor"} (a null cursor ends the list).
-    [[nodiscard]] static Json page(Json items, const QString &nextCursor);
-
-    // The "limit" of a companion list: 20 when absent, at most 50.
-    [[nodiscard]] static int pageLimit(const ApiRequest &request);
-    // The offset a list's "cursor" stands for (0 without one); any other text is 400 "cursor 参数无效".
-    [[nodiscard]] static qint64 offsetCursor(const ApiRequest &request);
     // The list's "service_date", a Beijing day "yyyy-MM-dd" (empty without one); any other text is 400.
     [[nodiscard]] static QString serviceDay(const ApiRequest &request);
     // A companion write: signed in, replayed for the same "Idempotency-Key" and body.

@@ -91,7 +91,7 @@ void CompanionMessagesResource::registerRoutes(
         const QString bookingId = request.param(QStringLiteral("booking_id"));
         if (!store.booking(bookingId, request.userId()))
             throw bookingGone();
-        return ApiReply::ok(rows.page({kMessageKind, 0, bookingId, {}}, request.cursor(), CompanionJson::pageLimit(request)));
+        return ApiReply::ok(rows.page({kMessageKind, 0, bookingId, {}}, request.cursor(), request.limit()));
     });
     router.addBoth("POST", QStringLiteral("/companion/bookings/:booking_id/messages"),
         [&db, &states, &store, &accounts, &rows](ApiRequest &request) {

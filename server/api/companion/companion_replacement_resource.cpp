@@ -15,7 +15,7 @@ void CompanionReplacementResource::registerRoutes(
     Database &db = context.db;
     router.addBoth("GET", QStringLiteral("/companion/provider/replacement-offers"), [&states, &offers](ApiRequest &request) {
         states.require(request, CompanionNeed::History);
-        return ApiReply::ok(CompanionJson::page(offers.providerOffers(request.userId(), times::nowMs()), {}));
+        return ApiReply::ok(ApiReply::page(offers.providerOffers(request.userId(), times::nowMs()), {}));
     });
     router.addBoth("GET", QStringLiteral("/companion/bookings/:booking_id/replacement-offers"),
         [&states, &offers](ApiRequest &request) {
@@ -24,7 +24,7 @@ void CompanionReplacementResource::registerRoutes(
                 = offers.bookingOffers(request.userId(), request.param(QStringLiteral("booking_id")), times::nowMs());
             if (!items)
                 throw ApiError::notFound(QStringLiteral("订单不存在"));
-            return ApiReply::ok(CompanionJson::page(std::move(*items), {}));
+            return ApiReply::ok(ApiReply::page(std::move(*items), {}));
         });
     router.addBoth("GET", QStringLiteral("/companion/replacement-offers/:replacement_id"), [&states, &offers](ApiRequest &request) {
         states.require(request, CompanionNeed::History);

@@ -92,7 +92,7 @@ Json CompanionRows::page(const Filter &where, const QString &cursor, int limit) 
     Json items = Json::array();
     for (qsizetype i = 0; i < shown.ids.size(); ++i)
         items.push_back(present(rowOf(rows.at(size_t(i)))));
-    return CompanionJson::page(std::move(items), shown.nextCursor);
+    return ApiReply::page(std::move(items), shown.nextCursor);
 }
 
 std::vector<CompanionRows::Row> CompanionRows::all(const Filter &where) const

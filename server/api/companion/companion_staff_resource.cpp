@@ -38,12 +38,12 @@ void CompanionStaffResource::registerRoutes(
     router.addBoth("GET", QStringLiteral("/companion/open-requests"), [&context, &states, &staff](ApiRequest &request) {
         states.require(request, CompanionNeed::On);
         const CompanionStaffStore::RequestPage page = staff.openRequests(
-            request.userId(), CompanionJson::serviceDay(request), CompanionJson::offsetCursor(request), CompanionJson::pageLimit(request));
+            request.userId(), CompanionJson::serviceDay(request), request.offsetCursor(), request.limit());
         Json items = Json::array();
         for (const Json &booking : page.items)
             items.push_back(CompanionJson::booking(context, booking));
         return ApiReply::ok(
-            CompanionJson::page(std::move(items), page.nextOffset > 0 ? QString::number(page.nextOffset) : QString()));
+            ApiReply::page(std::move(items), page.nextOffset > 0 ? QString::number(page.nextOffset) : QString()));
     });
     router.addBoth("GET", QStringLiteral("/companion/open-requests/:request_id"), [&context, &states, &staff](ApiRequest &request) {
         states.require(request, CompanionNeed::On);

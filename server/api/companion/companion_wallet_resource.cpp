@@ -29,7 +29,7 @@ void CompanionWalletResource::registerRoutes(
     Database &db = context.db;
     router.addBoth("GET", QStringLiteral("/companion/withdrawals"), [&states, &withdrawals](ApiRequest &request) {
         states.require(request, CompanionNeed::History);
-        return ApiReply::ok(withdrawals.withdrawals(request.userId(), request.cursor(), CompanionJson::pageLimit(request)));
+        return ApiReply::ok(withdrawals.withdrawals(request.userId(), request.cursor(), request.limit()));
     });
     router.addBoth("POST", QStringLiteral("/companion/withdrawals"),
         [&db, &states, &withdrawals](ApiRequest &request) {
@@ -43,7 +43,7 @@ void CompanionWalletResource::registerRoutes(
         CompanionJson::kWrite);
     router.addBoth("GET", QStringLiteral("/companion/withdrawal-recipients"), [&states, &withdrawals](ApiRequest &request) {
         states.require(request, CompanionNeed::History);
-        return ApiReply::ok(withdrawals.recipients(request.userId(), request.cursor(), CompanionJson::pageLimit(request)));
+        return ApiReply::ok(withdrawals.recipients(request.userId(), request.cursor(), request.limit()));
     });
     router.addBoth("POST", QStringLiteral("/companion/withdrawal-recipients"),
         [&db, &states, &withdrawals](ApiRequest &request) {
