@@ -1,6 +1,6 @@
 #include "api/auth/session_answer.h"
 
-#include "api/accounts/account_json.h"
+#include "api/auth/account_json.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "store/account_store.h"

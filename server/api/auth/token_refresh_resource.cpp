@@ -1,6 +1,6 @@
 #include "api/auth/token_refresh_resource.h"
 
-#include "api/accounts/account_json.h"
+#include "api/auth/account_json.h"
 #include "api/auth/auth_services.h"
 #include "core/server_context.h"
 #include "core/times.h"

@@ -3,6 +3,7 @@
 #include "api/chat_group/chat_group_presenter.h"
 #include "api/chat_group/chat_group_store.h"
 #include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "http/api_error.h"
@@ -104,7 +105,7 @@ ApiReply ChatGroupAdminResource::updateGroup(ApiRequest &request)
     group.version += 1;
     m_context.db.transaction([&] { m_store.saveGroup(group); });
     if (m_context.chat && (name || notice || avatarPath))
-        m_context.chat->setGroupProfile(ChatHub::imGroupId(group.id), name ? group.name : QString(), QString(),
+        m_context.chat->setGroupProfile(chatIds::imGroupId(group.id), name ? group.name : QString(), QString(),
             notice ? group.pinnedNotice : QString(), avatarPath ? m_context.absoluteUrl(group.avatarPath) : QString());
     return ApiReply::ok(m_presenter.detail(group, request.userId()));
 }
@@ -173,7 +174,7 @@ ApiReply ChatGroupAdminResource::updateMember(ApiRequest &request)
     m_store.saveMember(*member);
     if (role && m_context.chat)
         m_context.chat->setGroupAdministrator(
-            ChatHub::imGroupId(group.id), request.userId(), userId, *role == QLatin1String("admin"));
+            chatIds::imGroupId(group.id), request.userId(), userId, *role == QLatin1String("admin"));
     return ApiReply::ok(m_presenter.member(*member));
 }
 
@@ -197,7 +198,7 @@ ApiReply ChatGroupAdminResource::removeMember(ApiRequest &request)
     member->version += 1;
     m_store.saveMember(*member);
     if (m_context.chat)
-        m_context.chat->removeGroupMembers(ChatHub::imGroupId(group.id), request.userId(), {userId});
+        m_context.chat->removeGroupMembers(chatIds::imGroupId(group.id), request.userId(), {userId});
     Json data = m_presenter.member(*member);
     data["chat_group_id"] = group.id;
     data["member_count"] = m_store.activeMemberCount(group.id);

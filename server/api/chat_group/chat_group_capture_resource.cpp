@@ -2,6 +2,7 @@
 
 #include "api/chat_group/chat_group_store.h"
 #include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "http/api_error.h"
@@ -83,7 +84,7 @@ ApiReply ChatGroupCaptureResource::context(ApiRequest &request)
     Json data = Json::object();
     data["enabled"] = true;
     data["chat_group_id"] = groupId;
-    data["provider_group_id"] = json::utf8(ChatHub::imGroupId(groupId));
+    data["provider_group_id"] = json::utf8(chatIds::imGroupId(groupId));
     data["membership_id"] = json::utf8(membershipIdOf(groupId, request.userId()));
     data["im_group_binding_id"] = json::utf8(bindingIdOf(groupId));
     data["trusted_sender_accounts"] = Json::array({ json::utf8(kNoticeAccount) });
@@ -129,7 +130,7 @@ ApiReply ChatGroupCaptureResource::report(ApiRequest &request)
     notice["nuvo_custom_version"] = 2;
     notice["event_type"] = "group.capture.notice";
     notice["chat_group_id"] = groupId;
-    notice["provider_group_id"] = json::utf8(ChatHub::imGroupId(groupId));
+    notice["provider_group_id"] = json::utf8(chatIds::imGroupId(groupId));
     notice["event_id"] = json::utf8(QStringLiteral("cap_%1").arg(eventId));
     notice["actor"] = Json { { "user_id", json::utf8(QString::number(userId)) },
         { "display_name", json::utf8(actor ? actor->nickname : QString()) },
@@ -140,7 +141,7 @@ ApiReply ChatGroupCaptureResource::report(ApiRequest &request)
     notice["received_at"] = json::utf8(times::iso(receivedAt));
     if (m_context.chat)
         m_context.chat->postServiceMessage(
-            ChatHub::imGroupId(groupId), kNoticeAccount, kNoticeAccountName, QString::fromStdString(notice.dump()));
+            chatIds::imGroupId(groupId), kNoticeAccount, kNoticeAccountName, QString::fromStdString(notice.dump()));
     data["event_id"] = json::utf8(QStringLiteral("cap_%1").arg(eventId));
     return ApiReply::ok(data);
 }

@@ -3,6 +3,7 @@
 #include "api/chat_group/chat_group_presenter.h"
 #include "api/chat_group/chat_group_store.h"
 #include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "chat/chat_service.h"
 #include "core/fault_plan.h"
 #include "core/secrets.h"
@@ -79,12 +80,12 @@ bool ChatGroupCreationResource::reservationHolds(
     const qint64 groupId = imGroupId.startsWith(QLatin1String("@TGS#")) ? imGroupId.mid(5).toLongLong() : 0;
     if (m_context.faults && m_context.faults->take(QStringLiteral("chat-groups.client-creation.refuse")))
         return false;
-    if (groupId < 1 || ChatHub::imGroupId(groupId) != imGroupId || !introduction.startsWith(kCreationIntroductionPrefix))
+    if (groupId < 1 || chatIds::imGroupId(groupId) != imGroupId || !introduction.startsWith(kCreationIntroductionPrefix))
         return false;
     const std::optional<SqlRow> row = m_context.db.row(
         "SELECT owner_id, grant_digest, status, expires_at FROM chat_group_client_creations WHERE group_id = ?", groupId);
     return row && row->text("status") == QLatin1String("authorized") && row->integer("expires_at") > times::nowMs()
-        && ChatHub::imUserId(row->integer("owner_id")) == creator
+        && chatIds::imUserId(row->integer("owner_id")) == creator
         && row->text("grant_digest") == secrets::digest(introduction.mid(kCreationIntroductionPrefix.size()));
 }
 
@@ -115,13 +116,13 @@ Json ChatGroupCreationResource::authorization(qint64 groupId, qint64 viewerId) c
         data["group"] = m_presenter.detail(*group, viewerId);
     const bool completed = !row || row->text("status") == QLatin1String("completed");
     data["creation_status"] = completed ? "client_create_completed" : "client_create_authorized";
-    data["provider_group_id"] = json::utf8(ChatHub::imGroupId(groupId));
+    data["provider_group_id"] = json::utf8(chatIds::imGroupId(groupId));
     data["provider_group_type"] = "Public";
     data["provider_group_name"] = group ? json::utf8(group->name) : std::string();
     Json members = Json::array();
     if (row)
         for (const qint64 userId : creationInviteeIds(row->text("invitees")))
-            members.push_back(json::utf8(ChatHub::imUserId(userId)));
+            members.push_back(json::utf8(chatIds::imUserId(userId)));
     data["initial_member_im_user_ids"] = std::move(members);
     data["code_delivery"] = "recoverable";
     if (row && !completed) {
@@ -223,10 +224,10 @@ ApiReply ChatGroupCreationResource::confirm(ApiRequest &request)
         throw creationGroupMissing();
     if (row->integer("owner_id") != request.userId())
         throw ApiError::forbidden(QStringLiteral("只有群主可以确认创建群聊"));
-    if (request.optionalText("provider_group_id").value_or(QString()).trimmed() != ChatHub::imGroupId(groupId))
+    if (request.optionalText("provider_group_id").value_or(QString()).trimmed() != chatIds::imGroupId(groupId))
         throw ApiError::badRequest(QStringLiteral("聊天群标识不一致"));
     if (row->text("status") != QLatin1String("completed")) {
-        if (!m_context.chat || m_context.chat->groupMemberIds(ChatHub::imGroupId(groupId)).isEmpty())
+        if (!m_context.chat || m_context.chat->groupMemberIds(chatIds::imGroupId(groupId)).isEmpty())
             throw ApiError::conflict(40924, QStringLiteral("聊天服务尚未创建该群聊"));
         m_context.db.transaction([&] { complete(groupId); });
     }

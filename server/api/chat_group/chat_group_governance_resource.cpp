@@ -2,6 +2,7 @@
 
 #include "api/chat_group/chat_group_store.h"
 #include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "core/fault_plan.h"
 #include "core/secrets.h"
 #include "core/server_context.h"
@@ -149,7 +150,7 @@ void ChatGroupGovernanceResource::carryOut(qint64 changeId)
         m_context.db.run("UPDATE chat_group_changes SET status = 'completed' WHERE id = ?", changeId);
     });
     if (m_context.chat) {
-        const QString imGroup = ChatHub::imGroupId(group->id);
+        const QString imGroup = chatIds::imGroupId(group->id);
         if (action == QLatin1String("transfer"))
             m_context.chat->transferGroupOwner(imGroup, actorId, targetId);
         else
@@ -261,7 +262,7 @@ ApiReply ChatGroupGovernanceResource::redeemInviteCode(ApiRequest &request)
         m_context.db.run("UPDATE chat_group_invite_codes SET uses = uses + 1 WHERE code = ?", code);
     });
     if (m_context.chat)
-        m_context.chat->addGroupMembers(ChatHub::imGroupId(group->id), {request.userId()});
+        m_context.chat->addGroupMembers(chatIds::imGroupId(group->id), {request.userId()});
     data["membership_status"] = "active";
     return ApiReply::ok(data);
 }

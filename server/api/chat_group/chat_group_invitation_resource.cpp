@@ -3,6 +3,7 @@
 #include "api/chat_group/chat_group_store.h"
 #include "api/common/page_cursor.h"
 #include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "http/api_error.h"
@@ -204,7 +205,7 @@ ApiReply ChatGroupInvitationResource::invite(ApiRequest &request)
         }
     });
     if (!reviewed && m_context.chat)
-        m_context.chat->addGroupMembers(ChatHub::imGroupId(group->id), ids);
+        m_context.chat->addGroupMembers(chatIds::imGroupId(group->id), ids);
     Json data = Json::object();
     data["items"] = std::move(items);
     return ApiReply::ok(data);
@@ -268,7 +269,7 @@ ApiReply ChatGroupInvitationResource::decide(ApiRequest &request)
             admit(group->id, userId, now);
     });
     if (accept && m_context.chat)
-        m_context.chat->addGroupMembers(ChatHub::imGroupId(group->id), {userId});
+        m_context.chat->addGroupMembers(chatIds::imGroupId(group->id), {userId});
     Json data = Json::object();
     data["id"] = id;
     data["chat_group_id"] = group->id;

@@ -4,6 +4,7 @@
 #include "api/chat_group/chat_group_store.h"
 #include "api/common/page_cursor.h"
 #include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "http/api_error.h"
@@ -51,7 +52,7 @@ void ChatGroupMembershipResource::admit(qint64 groupId, qint64 userId, qint64 at
     m_store.saveMember({groupId, userId, QStringLiteral("member"), QStringLiteral("active"),
         earlier ? earlier->version + 1 : 1, std::nullopt, atMs});
     if (m_context.chat)
-        m_context.chat->addGroupMembers(ChatHub::imGroupId(groupId), {userId});
+        m_context.chat->addGroupMembers(chatIds::imGroupId(groupId), {userId});
 }
 
 ApiReply ChatGroupMembershipResource::join(ApiRequest &request)
@@ -122,7 +123,7 @@ ApiReply ChatGroupMembershipResource::leave(ApiRequest &request)
     member->version += 1;
     m_context.db.transaction([&] { m_store.saveMember(*member); });
     if (m_context.chat)
-        m_context.chat->quitGroup(ChatHub::imGroupId(group->id), userId);
+        m_context.chat->quitGroup(chatIds::imGroupId(group->id), userId);
     data["membership_status"] = "left";
     data["changed"] = true;
     return ApiReply::ok(data);
@@ -225,7 +226,7 @@ ApiReply ChatGroupMembershipResource::dissolve(ApiRequest &request)
             times::nowMs(), group->id);
     });
     if (m_context.chat)
-        m_context.chat->dismissGroup(ChatHub::imGroupId(group->id), request.userId());
+        m_context.chat->dismissGroup(chatIds::imGroupId(group->id), request.userId());
     Json data = Json::object();
     data["chat_group_id"] = group->id;
     data["status"] = "dissolved";

@@ -1,7 +1,7 @@
 #include "api/chat_group/chat_group_pin_resource.h"
 
 #include "api/chat_group/chat_group_store.h"
-#include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "http/api_error.h"
@@ -87,7 +87,7 @@ ApiReply ChatGroupPinResource::state(qint64 groupId) const
              " message_kind, preview_text, sent_at, pinned_at FROM chat_group_pins WHERE group_id = ?"
              " ORDER BY pinned_at DESC, id DESC",
              groupId)) {
-        const std::optional<Account> sender = m_context.accounts.byId(ChatHub::userIdOf(row.text("sender_im_user_id")));
+        const std::optional<Account> sender = m_context.accounts.byId(chatIds::userIdOf(row.text("sender_im_user_id")));
         Json item = Json::object();
         item["id"] = QString::number(row.integer("id")).toStdString();
         item["provider_message_id"] = json::utf8(row.text("provider_message_id"));
@@ -131,7 +131,7 @@ ApiReply ChatGroupPinResource::pin(ApiRequest &request)
         || !body.contains("provider_message_sequence"))
         throw ApiError::badRequest(QStringLiteral("置顶的消息信息不完整"));
     const qint64 groupId = groupFor(request, true);
-    if (providerGroup != ChatHub::imGroupId(groupId))
+    if (providerGroup != chatIds::imGroupId(groupId))
         throw ApiError::notFound(QStringLiteral("群聊不存在或已解散"));
     checkVersion(request, groupId);
     if (m_context.db.scalar(0, "SELECT COUNT(*) FROM chat_group_pins WHERE group_id = ? AND provider_message_id = ?", groupId,

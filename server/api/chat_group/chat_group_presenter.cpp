@@ -1,7 +1,7 @@
 #include "api/chat_group/chat_group_presenter.h"
 
 #include "api/chat_group/chat_group_store.h"
-#include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "core/name_sort_key.h"
 #include "core/server_context.h"
 #include "core/times.h"
@@ -55,7 +55,7 @@ Json ChatGroupPresenter::detail(const ChatGroupRecord &group, qint64 viewerId) c
     data["member_count"] = m_store.activeMemberCount(group.id);
     data["join_policy"] = json::utf8(group.joinPolicy);
     data["pinned_notice"] = json::utf8(group.pinnedNotice);
-    data["provider_group_id"] = json::utf8(ChatHub::imGroupId(group.id));
+    data["provider_group_id"] = json::utf8(chatIds::imGroupId(group.id));
     data["sync_status"] = "synced";
     data["can_enter_chat"] = active && member;
     Json membership = Json::object();
@@ -92,7 +92,7 @@ Json ChatGroupPresenter::summary(const ChatGroupRecord &group, qint64 viewerId) 
     item["my_role"] = mine ? json::utf8(mine->role) : std::string("member");
     item["my_status"] = mine ? json::utf8(mine->status) : std::string("none");
     item["avatar_url"] = json::utf8(m_context.absoluteUrl(group.avatarPath));
-    item["provider_group_id"] = json::utf8(ChatHub::imGroupId(group.id));
+    item["provider_group_id"] = json::utf8(chatIds::imGroupId(group.id));
     Json faces = Json::array();
     for (const SqlRow &row : m_context.db.rows(
              "SELECT user_id FROM chat_group_members WHERE group_id = ? AND status = 'active'"
@@ -127,7 +127,7 @@ Json ChatGroupPresenter::member(const ChatGroupMemberRecord &member) const
     item["version"] = member.version;
     item["avatar_url"] = account ? json::utf8(m_context.absoluteUrl(account->avatarPath)) : std::string();
     item["nickname_sort_key"] = account ? json::utf8(nameSortKey::of(account->nickname)) : std::string();
-    item["im_user_id"] = json::utf8(ChatHub::imUserId(member.userId));
+    item["im_user_id"] = json::utf8(chatIds::imUserId(member.userId));
     item["mute_until"] = groupTimeOrNull(member.muteUntil);
     return item;
 }

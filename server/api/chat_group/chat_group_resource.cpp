@@ -4,7 +4,7 @@
 #include "api/chat_group/chat_group_store.h"
 #include "api/common/page_cursor.h"
 #include "api/search/search_keyword.h"
-#include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "core/server_context.h"
 #include "http/api_error.h"
 #include "http/api_router.h"
@@ -78,7 +78,7 @@ ApiReply ChatGroupResource::detail(ApiRequest &request)
 {
     const ChatGroupRecord group = groupOf(request);
     const QString provider = request.query(QStringLiteral("provider_group_id")).value_or(QString()).trimmed();
-    if (!provider.isEmpty() && provider != ChatHub::imGroupId(group.id))
+    if (!provider.isEmpty() && provider != chatIds::imGroupId(group.id))
         throw unknownChatGroup();
     return ApiReply::ok(m_presenter.detail(group, request.userId()));
 }
@@ -185,7 +185,7 @@ ApiReply ChatGroupResource::sendAuthorization(ApiRequest &request)
 {
     const ChatGroupRecord group = groupOf(request);
     const QString provider = request.query(QStringLiteral("provider_group_id")).value_or(QString());
-    if (provider != ChatHub::imGroupId(group.id))
+    if (provider != chatIds::imGroupId(group.id))
         throw unknownChatGroup();
     if (!m_store.isActiveMember(group.id, request.userId()) || group.status != QLatin1String("active"))
         throw ApiError::forbidden(QStringLiteral("你不是该群成员"));
@@ -202,7 +202,7 @@ ApiReply ChatGroupResource::resolveProfiles(ApiRequest &request)
     const Json &body = request.json();
     const qint64 groupId = request.requireInteger("chat_group_id");
     const std::optional<ChatGroupRecord> group = m_store.group(groupId);
-    if (!group || request.optionalText("provider_group_id").value_or(QString()).trimmed() != ChatHub::imGroupId(groupId))
+    if (!group || request.optionalText("provider_group_id").value_or(QString()).trimmed() != chatIds::imGroupId(groupId))
         throw unknownChatGroup();
     if (!m_store.isActiveMember(groupId, request.userId()))
         throw ApiError::forbidden(QStringLiteral("你不是该群成员"));
@@ -215,7 +215,7 @@ ApiReply ChatGroupResource::resolveProfiles(ApiRequest &request)
         if (!value.is_string())
             throw ApiError::badRequest(QStringLiteral("im_user_ids 格式错误"));
         const QString imUserId = json::text(value.get<std::string>()).trimmed();
-        const qint64 userId = ChatHub::userIdOf(imUserId);
+        const qint64 userId = chatIds::userIdOf(imUserId);
         const std::optional<Account> account = m_context.accounts.byId(userId);
         if (!account) {
             unresolved.push_back(json::utf8(imUserId));

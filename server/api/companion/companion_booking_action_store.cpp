@@ -1,5 +1,6 @@
 #include "api/companion/companion_booking_action_store.h"
 
+#include "api/companion/companion_booking_rules.h"
 #include "api/companion/companion_claim_store.h"
 #include "api/companion/companion_store.h"
 #include "api/friend/friend_graph.h"
@@ -15,11 +16,6 @@ namespace {
 constexpr qint64 kCodeLifetimeMs = 30LL * 60 * 1000;
 constexpr qint64 kGrantLifetimeMs = 7LL * 24 * 3600 * 1000;
 constexpr qint64 kMinuteMs = 60LL * 1000;
-
-QString actionStatusOf(const Json &booking)
-{
-    return json::text(booking.value("status", std::string()));
-}
 
 ApiError actionBookingGone()
 {
@@ -55,23 +51,6 @@ void actionMoved(Json &booking, const char *event, qint64 nowMs)
     if (!booking["events"].is_array())
         booking["events"] = Json::array();
     booking["events"].push_back(Json { { "action", event }, { "created_at", json::utf8(times::iso(nowMs)) } });
-}
-
-bool actionOpenDispute(const Json &booking)
-{
-    if (booking.value("has_open_dispute", false))
-        return true;
-    for (const Json &dispute : booking.value("disputes", Json::array())) {
-        const std::string status = dispute.value("status", std::string());
-        if (status == "open" || status == "review_pending")
-            return true;
-    }
-    return false;
-}
-
-bool actionLiveGrant(const Json &booking)
-{
-    return booking.value("delegate_grant_id", Json()).is_string();
 }
 
 } // namespace
@@ -124,57 +103,6 @@ void CompanionBookingActionStore::seed(const Json &document, qint64 nowMs)
     }
 }
 
-Json CompanionBookingActionStore::allowedActions(const Json &booking, const QString &viewerRole)
-{
-    const QString status = actionStatusOf(booking);
-    QStringList actions;
-    if (viewerRole == QLatin1String("buyer")) {
-        const bool grant = actionLiveGrant(booking);
-        const bool zero = booking.value("payable_minor", 0) == 0;
-        if (status == QLatin1String("MATCHING")) {
-            actions << QStringLiteral("revise");
-            if (booking.value("quote_expired", false))
-                actions << QStringLiteral("requote");
-            actions << QStringLiteral("cancel");
-        } else if (status == QLatin1String("CANDIDATE_HELD")) {
-            actions << QStringLiteral("accept") << QStringLiteral("reject") << QStringLiteral("cancel");
-        } else if (status == QLatin1String("AWAITING_PAYMENT")) {
-            actions << (zero ? QStringLiteral("confirm_zero_payment") : QStringLiteral("pay")) << QStringLiteral("cancel")
-                    << (grant ? QStringLiteral("revoke_delegate") : QStringLiteral("delegate"));
-        } else if (status == QLatin1String("BOOKED")) {
-            actions << QStringLiteral("start_code") << QStringLiteral("cancel") << QStringLiteral("change")
-                    << (grant ? QStringLiteral("revoke_delegate") : QStringLiteral("delegate")) << QStringLiteral("messages");
-        } else if (status == QLatin1String("IN_SERVICE")) {
-            actions << QStringLiteral("end_code") << QStringLiteral("change") << QStringLiteral("messages");
-        } else if (status == QLatin1String("AWAITING_COMPLETION")) {
-            actions << QStringLiteral("confirm_complete") << QStringLiteral("messages");
-            if (!actionOpenDispute(booking))
-                actions << QStringLiteral("dispute");
-        } else if (status == QLatin1String("COMPLETED")) {
-            if (!booking.value("review", Json()).is_object())
-                actions << QStringLiteral("review");
-            if (!actionOpenDispute(booking))
-                actions << QStringLiteral("dispute");
-        }
-    } else if (viewerRole == QLatin1String("provider")) {
-        if (status == QLatin1String("CANDIDATE_HELD"))
-            actions << QStringLiteral("withdraw_claim");
-        else if (status == QLatin1String("BOOKED"))
-            actions << QStringLiteral("start") << QStringLiteral("messages");
-        else if (status == QLatin1String("IN_SERVICE"))
-            actions << QStringLiteral("end") << QStringLiteral("messages");
-    } else if (viewerRole == QLatin1String("delegate")) {
-        if (status == QLatin1String("BOOKED"))
-            actions << QStringLiteral("start_code");
-        else if (status == QLatin1String("IN_SERVICE"))
-            actions << QStringLiteral("end_code");
-    }
-    Json list = Json::array();
-    for (const QString &action : actions)
-        list.push_back(json::utf8(action));
-    return list;
-}
-
 Json CompanionBookingActionStore::act(
     qint64 userId, const QString &bookingId, const QString &subPath, const Json &body, qint64 nowMs)
 {
@@ -185,7 +113,7 @@ Json CompanionBookingActionStore::act(
     const QString role = json::text(seen->value("viewer_role", std::string()));
     Json booking = stored->record;
     requireBookingVersion(booking, body);
-    const QString status = actionStatusOf(booking);
+    const QString status = companionBookingRules::statusOf(booking);
     const bool buyer = role == QLatin1String("buyer");
     const bool provider = role == QLatin1String("provider");
     bool rejected = false;
@@ -219,7 +147,7 @@ Json CompanionBookingActionStore::act(
         const QString reason = actionRequiredText(body, "reason", QStringLiteral("请填写取消原因"));
         const bool open = status == QLatin1String("MATCHING") || status == QLatin1String("CANDIDATE_HELD")
             || status == QLatin1String("AWAITING_PAYMENT") || status == QLatin1String("BOOKED");
-        if (!buyer || !open || actionOpenDispute(booking))
+        if (!buyer || !open || companionBookingRules::hasOpenDispute(booking))
             throw actionNotNow();
         booking["status"] = "CANCELLED";
         booking["cancellation_reason"] = json::utf8(reason);
@@ -260,7 +188,7 @@ Json CompanionBookingActionStore::act(
             { "reason", json::utf8(reason) }, { "status", "pending" } };
         actionMoved(booking, "change_requested", nowMs);
     } else if (subPath == QLatin1String("disputes")) {
-        if (!buyer || (status != QLatin1String("AWAITING_COMPLETION") && status != QLatin1String("COMPLETED")) || actionOpenDispute(booking))
+        if (!buyer || (status != QLatin1String("AWAITING_COMPLETION") && status != QLatin1String("COMPLETED")) || companionBookingRules::hasOpenDispute(booking))
             throw actionNotNow();
         const QString reason = actionRequiredText(body, "reason", QStringLiteral("请填写售后说明"));
         if (!booking["disputes"].is_array())
@@ -302,7 +230,7 @@ Json CompanionBookingActionStore::confirmationCode(qint64 userId, const QString 
     if (action != QLatin1String("start") && action != QLatin1String("end"))
         throw ApiError::badRequest(QStringLiteral("action 参数无效"));
     const QString wanted = action == QLatin1String("start") ? QStringLiteral("BOOKED") : QStringLiteral("IN_SERVICE");
-    if ((role != QLatin1String("buyer") && role != QLatin1String("delegate")) || actionStatusOf(*seen) != wanted)
+    if ((role != QLatin1String("buyer") && role != QLatin1String("delegate")) || companionBookingRules::statusOf(*seen) != wanted)
         throw actionNotNow();
     const QString code = QString::number(100000 + QRandomGenerator::global()->bounded(900000));
     const qint64 expires = nowMs + kCodeLifetimeMs;
@@ -318,10 +246,10 @@ Json CompanionBookingActionStore::invite(qint64 userId, const QString &bookingId
         throw actionBookingGone();
     Json booking = stored->record;
     requireBookingVersion(booking, body);
-    const QString status = actionStatusOf(booking);
+    const QString status = companionBookingRules::statusOf(booking);
     if (status != QLatin1String("AWAITING_PAYMENT") && status != QLatin1String("BOOKED"))
         throw actionNotNow();
-    if (actionLiveGrant(booking))
+    if (companionBookingRules::hasLiveGrant(booking))
         throw ApiError::conflict(40997, QStringLiteral("该预约已有现场联系人授权"));
     const qint64 target = body.value("target_user_id", Json()).is_string()
         ? json::text(body["target_user_id"].get<std::string>()).toLongLong()

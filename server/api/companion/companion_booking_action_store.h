@@ -35,10 +35,6 @@ public:
     // The buyer takes a grant back: the grant, "revoked".
     [[nodiscard]] Json revoke(qint64 userId, const QString &grantId, const Json &body, qint64 nowMs);
 
-    // What the viewer may do now, by status and role, for bookings that follow these rules
-    // ("allowed_actions_rule": "status"); the buyer's list keeps "messages".
-    [[nodiscard]] static Json allowedActions(const Json &booking, const QString &viewerRole);
-
 private:
     Database &m_db;
     const AccountStore &m_accounts;

@@ -1,7 +1,7 @@
 #include "api/companion/companion_claim_store.h"
 
 #include "api/auth/auth_rules.h"
-#include "api/companion/companion_booking_action_store.h"
+#include "api/companion/companion_booking_rules.h"
 #include "api/companion/companion_staff_store.h"
 #include "api/companion/companion_store.h"
 #include "core/times.h"
@@ -109,7 +109,7 @@ Json CompanionClaimStore::claim(qint64 userId, const QString &requestId, qint64 
     m_db.run("DELETE FROM companion_staff_requests WHERE id = ?", requestId);
     m_bookings.insertBooking(booking, buyerId);
     booking["viewer_role"] = "provider";
-    booking["allowed_actions"] = allowedActions(booking, QStringLiteral("provider"));
+    booking["allowed_actions"] = companionBookingRules::allowedActions(booking, QStringLiteral("provider"));
     return booking;
 }
 
@@ -168,13 +168,4 @@ void CompanionClaimStore::offer(Database &db, const AccountStore &accounts, cons
 void CompanionClaimStore::closeOffer(Database &db, const QString &bookingId)
 {
     db.run("DELETE FROM companion_staff_requests WHERE id = ?", bookingId);
-}
-
-Json CompanionClaimStore::allowedActions(const Json &booking, const QString &viewerRole)
-{
-    if (booking.value("allowed_actions_rule", std::string()) == "status")
-        return CompanionBookingActionStore::allowedActions(booking, viewerRole);
-    if (viewerRole == QLatin1String("provider") && json::text(booking.value("status", std::string())) == kHeld)
-        return Json::array({ "withdraw_claim" });
-    return booking.value("allowed_actions", Json::array());
 }

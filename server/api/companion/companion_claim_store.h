@@ -38,10 +38,6 @@ public:
     // Takes the booking's offer back, if there is one (a booking closed before any claim).
     static void closeOffer(Database &db, const QString &bookingId);
 
-    // What a viewer may do with a booking beside what it lists: the staff member holding it may withdraw the
-    // claim; other roles keep the booking's own list.
-    [[nodiscard]] static Json allowedActions(const Json &booking, const QString &viewerRole);
-
 private:
     Database &m_db;
     const AccountStore &m_accounts;

@@ -1,7 +1,7 @@
 #include "api/companion/companion_store.h"
 
 #include "api/auth/auth_rules.h"
-#include "api/companion/companion_claim_store.h"
+#include "api/companion/companion_booking_rules.h"
 #include "core/times.h"
 #include "store/account_store.h"
 #include "store/database.h"
@@ -308,7 +308,7 @@ CompanionStore::BookingPage CompanionStore::bookings(qint64 userId, const QStrin
     for (size_t i = 0; i < rows.size() && i < size_t(limit); ++i) {
         Json booking = rows[i].json("record");
         booking["viewer_role"] = provider ? "provider" : "buyer";
-        booking["allowed_actions"] = CompanionClaimStore::allowedActions(booking, json::text(booking["viewer_role"]));
+        booking["allowed_actions"] = companionBookingRules::allowedActions(booking, json::text(booking["viewer_role"]));
         page.items.push_back(std::move(booking));
     }
     if (rows.size() > size_t(limit))
@@ -332,6 +332,6 @@ std::optional<Json> CompanionStore::booking(const QString &id, qint64 userId) co
         booking["viewer_role"] = "delegate";
     else
         return std::nullopt;
-    booking["allowed_actions"] = CompanionClaimStore::allowedActions(booking, json::text(booking["viewer_role"]));
+    booking["allowed_actions"] = companionBookingRules::allowedActions(booking, json::text(booking["viewer_role"]));
     return booking;
 }

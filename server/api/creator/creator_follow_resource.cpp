@@ -3,7 +3,7 @@
 #include "api/common/page_cursor.h"
 #include "api/community/community_membership.h"
 #include "api/creator/creator_presenter.h"
-#include "api/notification/social_notices.h"
+#include "api/post/social_notices.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "http/api_error.h"

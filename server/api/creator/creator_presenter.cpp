@@ -1,7 +1,7 @@
 #include "api/creator/creator_presenter.h"
 
 #include "api/post/post_presenter.h"
-#include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "store/database.h"
@@ -152,7 +152,7 @@ std::optional<Json> CreatorPresenter::detail(qint64 id, qint64 viewerId) const
     Json directChat = Json::object();
     directChat["can_start"] = viewerId > 0 && viewerId != id;
     Json target = Json::object();
-    target["im_user_id"] = json::utf8(ChatHub::imUserId(id));
+    target["im_user_id"] = json::utf8(chatIds::imUserId(id));
     directChat["target"] = std::move(target);
     data["direct_chat"] = std::move(directChat);
     Json pinned = Json::array();

@@ -3,7 +3,7 @@
 #include "api/creator/creator_presenter.h"
 #include "api/post/post_listing.h"
 #include "api/post/post_presenter.h"
-#include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "core/server_context.h"
 #include "http/api_error.h"
 #include "http/api_router.h"
@@ -69,7 +69,7 @@ ApiReply UserProfileResource::profile(ApiRequest &request)
     Json directChat = Json::object();
     directChat["can_start"] = state == QLatin1String("friend") || state == QLatin1String("shared_group");
     Json target = Json::object();
-    target["im_user_id"] = json::utf8(ChatHub::imUserId(userId));
+    target["im_user_id"] = json::utf8(chatIds::imUserId(userId));
     directChat["target"] = std::move(target);
     data["direct_chat"] = std::move(directChat);
     Json recent = m_posts.page(postListing::newest(db, "p.author_id = ?", QString(), 20, userId), viewerId);

@@ -1,7 +1,7 @@
 #include "api/friend/friend_conversation_resource.h"
 
 #include "api/friend/friend_graph.h"
-#include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "http/api_error.h"
@@ -152,7 +152,7 @@ ApiReply FriendConversationResource::preferences(ApiRequest &request)
         Json item = Json::object();
         item["conversation_type"] = json::utf8(type);
         item[c2c ? "friend_user_id" : "chat_group_id"] = QString::number(id).toStdString();
-        item[c2c ? "im_user_id" : "provider_group_id"] = json::utf8(c2c ? ChatHub::imUserId(id) : ChatHub::imGroupId(id));
+        item[c2c ? "im_user_id" : "provider_group_id"] = json::utf8(c2c ? chatIds::imUserId(id) : chatIds::imGroupId(id));
         item["mute_notifications"] = stored && row.integer("mute_notifications") != 0;
         item["pinned"] = stored && !row.isNull("pinned_at");
         item["conversation_remark"] = stored && !row.isNull("remark") ? Json(json::utf8(row.text("remark"))) : Json(nullptr);
@@ -186,7 +186,7 @@ ApiReply FriendConversationResource::guards(ApiRequest &request)
         Json item = Json::object();
         item["id"] = row.integer("id");
         item["peer_user_id"] = row.integer("peer_id");
-        item["peer_im_user_id"] = json::utf8(ChatHub::imUserId(row.integer("peer_id")));
+        item["peer_im_user_id"] = json::utf8(chatIds::imUserId(row.integer("peer_id")));
         item["relation_epoch"] = row.integer("relation_epoch");
         item["event_type"] = json::utf8(row.text("event_type"));
         item["not_before"] = json::utf8(times::iso(row.integer("not_before")));

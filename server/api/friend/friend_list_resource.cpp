@@ -4,7 +4,7 @@
 #include "api/friend/friend_graph.h"
 #include "api/friend/friend_presenter.h"
 #include "api/search/search_keyword.h"
-#include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "core/name_sort_key.h"
 #include "core/server_context.h"
 #include "core/times.h"
@@ -233,7 +233,7 @@ ApiReply FriendListResource::blockedUsers(ApiRequest &request)
 ApiReply FriendListResource::sendAuthorization(ApiRequest &request)
 {
     const QString imUserId = request.param(QStringLiteral("im_user_id")).trimmed();
-    const qint64 peer = ChatHub::userIdOf(imUserId);
+    const qint64 peer = chatIds::userIdOf(imUserId);
     if (peer <= 0 || !m_context.accounts.exists(peer))
         throw unknownFriendUser();
     const qint64 viewer = request.userId();

@@ -1,7 +1,7 @@
 #include "api/friend/friend_presenter.h"
 
 #include "api/friend/friend_graph.h"
-#include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "core/name_sort_key.h"
 #include "core/server_context.h"
 #include "core/times.h"
@@ -31,7 +31,7 @@ Json FriendPresenter::friendSummary(const Account &account) const
     item["friend_user_id"] = account.id;
     item["nickname"] = json::utf8(account.nickname);
     item["avatar_url"] = json::utf8(m_context.absoluteUrl(account.avatarPath));
-    item["im_user_id"] = json::utf8(ChatHub::imUserId(account.id));
+    item["im_user_id"] = json::utf8(chatIds::imUserId(account.id));
     item["nickname_sort_key"] = json::utf8(nameSortKey::of(account.nickname));
     item["cobo_handle"] = json::utf8(account.coboId);
     item["public_user_code"] = json::utf8(account.coboId);

@@ -1,6 +1,6 @@
 #include "api/friend/friend_request_resource.h"
 
-#include "api/notification/social_event_module.h"
+#include "api/friend/social_event_module.h"
 
 #include "api/common/page_cursor.h"
 #include "api/friend/friend_graph.h"

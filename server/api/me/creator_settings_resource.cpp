@@ -1,6 +1,6 @@
 #include "api/me/creator_settings_resource.h"
 
-#include "api/onboarding/interest_catalog.h"
+#include "api/me/interest_catalog.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "http/api_error.h"

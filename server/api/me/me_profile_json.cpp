@@ -1,9 +1,9 @@
 #include "api/me/me_profile_json.h"
 
-#include "api/accounts/account_json.h"
+#include "api/auth/account_json.h"
 #include "api/auth/auth_rules.h"
 #include "api/me/creator_application_resource.h"
-#include "api/onboarding/interest_catalog.h"
+#include "api/me/interest_catalog.h"
 #include "core/server_context.h"
 #include "store/account_store.h"
 

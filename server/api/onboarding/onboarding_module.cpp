@@ -1,6 +1,6 @@
 #include "api/onboarding/onboarding_module.h"
 
-#include "api/onboarding/interest_catalog.h"
+#include "api/me/interest_catalog.h"
 #include "api/onboarding/onboarding_resource.h"
 #include "core/server_context.h"
 #include "http/api_router.h"

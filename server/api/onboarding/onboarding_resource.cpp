@@ -1,8 +1,8 @@
 #include "api/onboarding/onboarding_resource.h"
 
+#include "api/me/interest_catalog.h"
 #include "api/me/me_profile_json.h"
 #include "api/me/profile_avatar.h"
-#include "api/onboarding/interest_catalog.h"
 #include "core/server_context.h"
 #include "http/api_error.h"
 #include "http/api_router.h"

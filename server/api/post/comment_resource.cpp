@@ -1,8 +1,8 @@
 #include "api/post/comment_resource.h"
 
 #include "api/common/page_cursor.h"
-#include "api/notification/social_notices.h"
 #include "api/post/comment_presenter.h"
+#include "api/post/social_notices.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "http/api_error.h"

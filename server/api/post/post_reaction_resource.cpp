@@ -1,6 +1,6 @@
 #include "api/post/post_reaction_resource.h"
 
-#include "api/notification/social_notices.h"
+#include "api/post/social_notices.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "http/api_error.h"

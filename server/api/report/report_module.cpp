@@ -1,7 +1,7 @@
 #include "api/report/report_module.h"
 
 #include "api/common/page_cursor.h"
-#include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "http/api_error.h"
@@ -78,7 +78,7 @@ void checkMessageRef(Database &db, const Json &ref, qint64 reporterId)
     if (messageId.isEmpty() || sender.isEmpty() || !kReportedContentTypes.contains(textAt(ref, "content_type"))
         || hash.size() != 64 || textAt(ref, "sent_at").isEmpty())
         throw ApiError::badRequest(QStringLiteral("举报的消息信息不完整"));
-    const QString me = ChatHub::imUserId(reporterId);
+    const QString me = chatIds::imUserId(reporterId);
     if (key.startsWith(QLatin1String("c2c:"))) {
         const QString peer = key.mid(4);
         if (peer.isEmpty() || peer == me || (sender != me && sender != peer))

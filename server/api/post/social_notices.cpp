@@ -1,4 +1,4 @@
-#include "api/notification/social_notices.h"
+#include "api/post/social_notices.h"
 
 #include "api/post/post_presenter.h"
 #include "core/server_context.h"

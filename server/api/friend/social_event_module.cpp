@@ -1,4 +1,4 @@
-#include "api/notification/social_event_module.h"
+#include "api/friend/social_event_module.h"
 
 #include "core/server_context.h"
 #include "core/times.h"

@@ -1,4 +1,4 @@
-#include "api/accounts/account_json.h"
+#include "api/auth/account_json.h"
 
 #include "api/auth/auth_rules.h"
 #include "core/server_context.h"

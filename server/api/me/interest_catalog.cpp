@@ -1,4 +1,4 @@
-#include "api/onboarding/interest_catalog.h"
+#include "api/me/interest_catalog.h"
 
 #include "store/database.h"
 
