@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class ApiRequest;
 class ChatGroupStore;
 struct ApiReply;
