@@ -8,7 +8,7 @@ class ApiRequest;
 class ChatGroupStore;
 struct ApiReply;
 struct ServerContext;
-struct SqlRow;
+class SqlRow;
 
 // Invitations into a group: a member invites people. In a group that reviews new members each invitation is a
 // join application its owner or administrators decide ("member_invite"); in any other group the invitees join

@@ -1,5 +1,8 @@
 #include "core/json.h"
 
+#include <QByteArray>
+#include <QList>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
