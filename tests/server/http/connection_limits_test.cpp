@@ -93,8 +93,9 @@ TEST_F(ConnectionLimitsTest, AStalledConnectionIsAnsweredWhereItCanBeAndClosed)
         if (item.status != 0) {
             const QByteArray answer = client.answer();
             EXPECT_EQ(rawStatus(answer), item.status);
-            if (item.status == 408)
+            if (item.status == 408) {
                 EXPECT_EQ(json::integer(rawEnvelope(answer), "code"), 40800);
+            }
         }
         EXPECT_TRUE(client.waitClosed());
         EXPECT_TRUE(client.received().isEmpty());
