@@ -322,7 +322,8 @@ void PostCommentDelegate::paintComment(QPainter &painter, const PostCommentRow &
             lines.append(line);
         }
         layout.endLayout();
-        const int lineSpacing = QFontMetrics(s.body.font).lineSpacing();
+        const QFontMetrics metrics(s.body.font);
+        const int lineSpacing = metrics.lineSpacing();
         painter.setPen(s.body.color);
         painter.setFont(s.body.font);
         for (int i = 0; i < g.text.shownLines && i < lines.size(); ++i) {
@@ -333,7 +334,11 @@ void PostCommentDelegate::paintComment(QPainter &painter, const PostCommentRow &
                 painter.drawText(QRectF(origin, QSizeF(g.body.width(), lineSpacing)), Qt::AlignLeft | Qt::AlignTop,
                     painter.fontMetrics().elidedText(rest, Qt::ElideRight, g.body.width()));
             } else {
-                lines.at(i).draw(&painter, QPointF(g.body.left(), g.body.top() + i * lineSpacing - lines.at(i).y()));
+                // Every line on the body font's baseline: a line holding Chinese from a fallback font has a higher
+                // ascent, which would push its baseline down onto the next line.
+                const QTextLine &line = lines.at(i);
+                line.draw(&painter,
+                    QPointF(g.body.left(), g.body.top() + i * lineSpacing - line.y() - (line.ascent() - metrics.ascent())));
             }
         }
         if (!g.toggle.isNull()) {
