@@ -88,6 +88,21 @@ int naturalLines(const QString &text, int width)
 
 class LongTextPlatformJourneyTest : public GroupSettingsJourneyTest {
 protected:
+    LongTextPlatformJourneyTest()
+    {
+        beforeEachShot = [this](QSize size) { askedWidth = size.width(); };
+    }
+
+    // A screenshot at each size, after which the window is back at the phone's width signInAs() gave it.
+    void shoot(const QString &name, const JourneyShot &shot = {})
+    {
+        screenshot(name, shot);
+        askedWidth = 440;
+    }
+
+    // The window keeps the width it was given: no text asks it to be wider.
+    void expectWindowAsAsked() const { EXPECT_EQ(window->width(), askedWidth) << "the window was asked for " << askedWidth; }
+
     // Goes to the location and gives the page of type P it shows.
     template<typename P> P *openPage(const QString &location)
     {
@@ -157,6 +172,7 @@ protected:
     // pushed or popped slides in) and no toast lies over it.
     void waitForRestingPage() const
     {
+        expectWindowAsAsked();
         EXPECT_TRUE(reached([&] {
             QWidget *page = router()->currentPage();
             NuvoToastMessage *toast = NuvoToast::current();
@@ -301,6 +317,9 @@ protected:
         list->scrollTo(index, QAbstractItemView::PositionAtBottom);
         EXPECT_TRUE(reached([&] { return list->viewport()->rect().contains(list->visualRect(index).bottomLeft()); }));
     }
+
+    // The width the window was last given: signInAs() gives 440, each screenshot its sizes.
+    int askedWidth = 440;
 };
 
 // 林小雨 sends a 2,000-character text to 陈一舟 and to the group 周末约饭, writes one in a booking's service messages
@@ -319,7 +338,7 @@ TEST_F(LongTextPlatformJourneyTest, ChatBubblesServiceMessagesAndASupportQuestio
     JourneyShot c2cShot;
     c2cShot.arrange = [&] { expectBubbleReadable(c2c, privateText); };
     c2cShot.arrange();
-    screenshot(QStringLiteral("long-text-c2c"), c2cShot);
+    shoot(QStringLiteral("long-text-c2c"), c2cShot);
     (void)router()->pop();
 
     const QString groupText = unbrokenText(QStringLiteral("group"));
@@ -331,7 +350,7 @@ TEST_F(LongTextPlatformJourneyTest, ChatBubblesServiceMessagesAndASupportQuestio
     JourneyShot groupShot;
     groupShot.arrange = [&] { expectBubbleReadable(group, groupText); };
     groupShot.arrange();
-    screenshot(QStringLiteral("long-text-group"), groupShot);
+    shoot(QStringLiteral("long-text-group"), groupShot);
     (void)router()->pop();
 
     // "服务沟通": her message, and the staff member's answer from another device, brought in by "刷新消息".
@@ -363,7 +382,7 @@ TEST_F(LongTextPlatformJourneyTest, ChatBubblesServiceMessagesAndASupportQuestio
         expectServiceMessageReadable(service, answerText);
     };
     serviceShot.arrange();
-    screenshot(QStringLiteral("long-text-service-messages"), serviceShot);
+    shoot(QStringLiteral("long-text-service-messages"), serviceShot);
 
     // "补充说明" to the question the service asked about: the detail shows it whole.
     const QString supplementText = unbrokenText(QStringLiteral("support"));
@@ -390,7 +409,7 @@ TEST_F(LongTextPlatformJourneyTest, ChatBubblesServiceMessagesAndASupportQuestio
     ASSERT_TRUE(reached([&] { return router()->currentPage() == detail; }));
     ASSERT_TRUE(reached([&] { return detail->controller()->state().confirmed && !detail->controller()->state().loading; }));
     expectLabelReadable(supplementText);
-    screenshot(QStringLiteral("long-text-support-question"), labelShot(supplementText));
+    shoot(QStringLiteral("long-text-support-question"), labelShot(supplementText));
 }
 
 // 林小雨 comments on 陈一舟's post and writes a bio of its full 100 characters; 陈一舟 finds the comment's
@@ -410,7 +429,7 @@ TEST_F(LongTextPlatformJourneyTest, CommentsNotificationsBiosAndGroupNoticesWrap
     JourneyShot commentShot;
     commentShot.arrange = [&] { expectCommentReadable(post, commentText); };
     commentShot.arrange();
-    screenshot(QStringLiteral("long-text-comment"), commentShot);
+    shoot(QStringLiteral("long-text-comment"), commentShot);
     router()->go(QStringLiteral("/mine"));
     ASSERT_TRUE(reached([&] { return qobject_cast<MinePage *>(router()->currentPage()) && shown<MainShell>(window.get()); }));
 
@@ -429,7 +448,7 @@ TEST_F(LongTextPlatformJourneyTest, CommentsNotificationsBiosAndGroupNoticesWrap
     click(edit->saveAction());
     ASSERT_TRUE(reached([&] { return qobject_cast<MinePage *>(router()->currentPage()) != nullptr; }));
     expectLabelReadable(bioText, 2);
-    screenshot(QStringLiteral("long-text-mine-bio"), labelShot(bioText, 2));
+    shoot(QStringLiteral("long-text-mine-bio"), labelShot(bioText, 2));
 
     switchTo(kSecondPhone);
     // The notification of the comment, its excerpt cut to the row's lines with an ellipsis, inside the list.
@@ -457,14 +476,14 @@ TEST_F(LongTextPlatformJourneyTest, CommentsNotificationsBiosAndGroupNoticesWrap
         EXPECT_LE(list->viewport()->width(), window->width());
     };
     centerShot.arrange();
-    screenshot(QStringLiteral("long-text-notification-center"), centerShot);
+    shoot(QStringLiteral("long-text-notification-center"), centerShot);
 
     // Her profile: the bio in its two lines beside the avatar, inside the window.
     auto *profile = openPage<PublicUserProfilePage>(AppRoutes::publicUserProfilePath(kLongTextXiaoyuId));
     ASSERT_TRUE(profile);
     ASSERT_TRUE(reached([&] { return profile->model()->state().profile.has_value(); }));
     expectLabelReadable(bioText, 2);
-    screenshot(QStringLiteral("long-text-profile-bio"), labelShot(bioText, 2));
+    shoot(QStringLiteral("long-text-profile-bio"), labelShot(bioText, 2));
 
     // "群公告" of 周末约饭, which he owns, from the group's settings; the group's detail page shows it whole.
     const QString noticeText = unbrokenText(QStringLiteral("notice"), 500);
@@ -483,7 +502,7 @@ TEST_F(LongTextPlatformJourneyTest, CommentsNotificationsBiosAndGroupNoticesWrap
     auto *groupDetail = openPage<ChatGroupDetailPage>(AppRoutes::chatGroupDetailPath(kLongTextDinnerGroupId));
     ASSERT_TRUE(groupDetail);
     expectLabelReadable(noticeText);
-    screenshot(QStringLiteral("long-text-group-notice"), labelShot(noticeText));
+    shoot(QStringLiteral("long-text-group-notice"), labelShot(noticeText));
 }
 
 // 山野阿青 writes a creator's introduction of its full 200 characters in the homepage editor; the creator page shows
@@ -508,7 +527,7 @@ TEST_F(LongTextPlatformJourneyTest, ACreatorsIntroductionWrapsOnTheCreatorPage)
     auto *creator = openPage<CreatorDetailPage>(AppRoutes::creatorDetailPath(kLongTextCreatorId));
     ASSERT_TRUE(creator);
     expectLabelReadable(introText);
-    screenshot(QStringLiteral("long-text-creator-intro"), labelShot(introText));
+    shoot(QStringLiteral("long-text-creator-intro"), labelShot(introText));
 }
 
 } // namespace
