@@ -329,29 +329,20 @@ TEST_F(LongTextPlatformJourneyTest, ChatBubblesServiceMessagesAndASupportQuestio
 {
     signInAs(kFirstPhone);
 
-    const QString privateText = unbrokenText(QStringLiteral("c2c"));
-    ConversationPage *c2c = openConversation(kLongTextYizhouKey);
-    ASSERT_TRUE(c2c);
-    testsupport::commitWithInputMethod(c2c->composer()->input(), privateText);
-    QTest::keyClick(c2c->composer()->input(), Qt::Key_Return);
-    ASSERT_TRUE(reached([&] { return showsSent(c2c, privateText); }, kChatStep));
-    JourneyShot c2cShot;
-    c2cShot.arrange = [&] { expectBubbleReadable(c2c, privateText); };
-    c2cShot.arrange();
-    shoot(QStringLiteral("long-text-c2c"), c2cShot);
-    (void)router()->pop();
-
-    const QString groupText = unbrokenText(QStringLiteral("group"));
-    ConversationPage *group = openConversation(kLongTextDinnerKey);
-    ASSERT_TRUE(group);
-    testsupport::commitWithInputMethod(group->composer()->input(), groupText);
-    QTest::keyClick(group->composer()->input(), Qt::Key_Return);
-    ASSERT_TRUE(reached([&] { return showsSent(group, groupText); }, kChatStep));
-    JourneyShot groupShot;
-    groupShot.arrange = [&] { expectBubbleReadable(group, groupText); };
-    groupShot.arrange();
-    shoot(QStringLiteral("long-text-group"), groupShot);
-    (void)router()->pop();
+    // Typed in the composer and sent with Enter, to 陈一舟 and to the group.
+    for (const auto &[key, lead] : { std::pair(kLongTextYizhouKey, QStringLiteral("c2c")), std::pair(kLongTextDinnerKey, QStringLiteral("group")) }) {
+        const QString text = unbrokenText(lead);
+        ConversationPage *page = openConversation(key);
+        ASSERT_TRUE(page) << key.toStdString();
+        testsupport::commitWithInputMethod(page->composer()->input(), text);
+        QTest::keyClick(page->composer()->input(), Qt::Key_Return);
+        ASSERT_TRUE(reached([&] { return showsSent(page, text); }, kChatStep));
+        JourneyShot shot;
+        shot.arrange = [&] { expectBubbleReadable(page, text); };
+        shot.arrange();
+        shoot(QStringLiteral("long-text-") + lead, shot);
+        (void)router()->pop();
+    }
 
     // "服务沟通": her message, and the staff member's answer from another device, brought in by "刷新消息".
     const QString serviceText = unbrokenText(QStringLiteral("service"));
