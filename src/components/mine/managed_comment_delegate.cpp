@@ -1,5 +1,6 @@
 #include "components/mine/managed_comment_delegate.h"
 
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/community/moderation_timeline.h"
 #include "components/mine/managed_comment_style.h"
 #include "components/mine/mine_style.h"
@@ -22,9 +23,7 @@ QStringList managedWrappedLines(const QString &text, const QFont &font, int widt
         return lines;
     const QFontMetrics metrics(font);
     QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    layout.setTextOption(NuvoWrappedText::option());
     layout.beginLayout();
     while (true) {
         QTextLine line = layout.createLine();
