@@ -53,10 +53,11 @@ const QList<VisitedRoute> &visitedRoutes()
 constexpr int kVisits = 50;
 // What fifty visits may leave beyond the first: a few objects that the background work of a signed-in client (the
 // social-event poll, the chat socket) makes meanwhile. An object kept per visit is past it.
-constexpr qsizetype kObjectBound = 16;
+constexpr qsizetype kObjectBound = 10;
 // What the heap may grow by in each half of the visits: the allocator's own slack and the connections the network
-// opens and closes as it goes, which come once and not in both halves. A kilobyte or two kept per visit is past it.
-constexpr qint64 kHeapBound = 64 * 1024;
+// opens and closes as it goes, which come once and not in both halves. A kilobyte and a half kept per visit is past
+// it.
+constexpr qint64 kHeapBound = 32 * 1024;
 
 // The objects alive and the heap in use at one moment.
 struct LiveFigures {
