@@ -43,7 +43,7 @@ TEST(NuvoIconsTest, APixmapIsTheIconsPictureAtItsRatio)
 }
 
 // An icon is painted once for each look and handed out again after: Qt's pixmap cache keeps what an icon shows under
-// the icon's identity, so a page opened anew must not bring an icon of its own. Every part of the look (shape,
+// the icon's identity, so a page opened anew must not bring an icon of its own. Whatever the look holds (shape,
 // colour with its alpha, size, the toggle's second state) still tells icons apart.
 TEST(NuvoIconsTest, AnIconIsPaintedOncePerLook)
 {
