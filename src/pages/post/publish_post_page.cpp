@@ -521,7 +521,10 @@ void PublishPostPage::goBack()
 
 QCoro::Task<bool> PublishPostPage::mayLeave()
 {
-    if (m_state->canPopDirectly())
+    // While the draft is read nothing has been typed (the editor is locked) and the draft stays on this device:
+    // a navigation from elsewhere loses nothing, though the back button waits for the read.
+    const PublishPostPageFields &fields = m_state->state();
+    if (m_state->canPopDirectly() || (fields.restoring && !fields.draftBusy && !m_state->hasEdits()))
         co_return true;
     // The holder leaves at once (nothing typed, the account changed), asks for the question, or keeps the page
     // (a draft read or write, a publication, a picked image still being read).
