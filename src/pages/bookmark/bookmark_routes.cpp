@@ -1,7 +1,6 @@
 #include "pages/bookmark/bookmark_routes.h"
 
 #include "async/fire_and_forget.h"
-
 #include "constants/routes/route_state.h"
 #include "pages/bookmark/bookmark_group_detail_page.h"
 #include "pages/bookmark/bookmark_group_management_page.h"
