@@ -317,8 +317,9 @@ QCoro::Task<bool> MembershipEditorPage::mayLeave()
     dialog->setTitle(question->title);
     dialog->setMessage(question->text);
     dialog->setDestructive(true);
-    dialog->addAction(QStringLiteral("继续编辑"), NuvoAlertDialog::kCancelled);
-    dialog->addAction(question->leaveLabel, NuvoAlertDialog::kConfirmed);
+    // Leaving is a red outlined button, staying a text button below it: neither is the filled default.
+    dialog->addAction(QStringLiteral("继续编辑"), NuvoAlertDialog::kCancelled, NuvoAlertDialog::ActionLook::Text);
+    dialog->addAction(question->leaveLabel, NuvoAlertDialog::kConfirmed, NuvoAlertDialog::ActionLook::AccentOutlined);
     const std::optional<int> answer = co_await dialog->choose();
     if (!self)
         co_return true;
