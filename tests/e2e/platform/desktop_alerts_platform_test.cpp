@@ -16,6 +16,8 @@
 #include "services/im/im_connection_providers.h"
 #include "services/im/im_connection_controller.h"
 
+#include <QPushButton>
+
 namespace e2e {
 namespace {
 
