@@ -8,6 +8,8 @@ RouterPageNavigation::RouterPageNavigation(AppRouter *router, QObject *parent)
     : PageNavigation(parent)
     , m_router(router)
 {
+    if (router)
+        connect(router, &AppRouter::locationChanged, this, &PageNavigation::currentChanged);
 }
 
 bool RouterPageNavigation::isCurrent(const QWidget *page) const

@@ -21,7 +21,7 @@ void PageNavigation::leaveOr(const QWidget *page, const QString &fallback)
         return;
     if (canPop())
         fireAndForget(askToPop());
-    else
+    else if (!fallback.isEmpty())
         go(fallback);
 }
 

@@ -43,13 +43,17 @@ public:
 
     // Leaves page while it is the current page, once it agrees to be left; nothing for a page below another.
     void leave(const QWidget *page);
-    // The same, and when there is nothing to pop (the page opened first), goes to fallback instead, which drops
-    // the page after the same question.
+    // The same, and when there is nothing to pop (the page opened first), goes to fallback instead (unless it is
+    // empty), which drops the page after the same question.
     void leaveOr(const QWidget *page, const QString &fallback);
     // The router's answer when page is the current page, else nothing: a press queued behind the first does not
     // pop the page that came up.
     bool popIfCurrent(const QWidget *page, const QVariant &result = {});
     void replaceIfCurrent(const QWidget *page, const QString &location, const QVariant &extra = {});
+
+Q_SIGNALS:
+    // The router's current page changed: a page asking isCurrent() may hear another answer.
+    void currentChanged();
 };
 
 // The current page's navigation of a page: isCurrent(page) with no handle is false.

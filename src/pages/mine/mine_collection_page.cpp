@@ -23,6 +23,7 @@
 #include "pages/post/post_list_actions_host.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "stores/creator/creator_follow_coordinator.h"
 #include "stores/creator/creator_follow_providers.h"
 #include "stores/paging/paged_collection.h"
@@ -147,7 +148,7 @@ MineCollectionPage::MineCollectionPage(ProviderContainer &container, QPointer<Ap
         options.icon = mineCollectionIcon(m_entry.kind);
         options.emptyTitle = m_entry.emptyTitle;
         options.background = mineCollectionPageBackground();
-        body = new ChatGroupCollectionBody(m_container, m_router, options, *chatGroups);
+        body = new ChatGroupCollectionBody(m_container, m_router ? m_router->pageNavigation() : nullptr, options, *chatGroups);
         break;
     }
     default:
