@@ -30,6 +30,11 @@ RouteNavigator *RouterPageNavigation::navigatorOf(const QWidget *page) const
     return m_router ? m_router->navigatorOf(page) : nullptr;
 }
 
+RouteNavigator *RouterPageNavigation::rootNavigator() const
+{
+    return m_router ? m_router->rootNavigator() : nullptr;
+}
+
 void RouterPageNavigation::go(const QString &location, const QVariant &extra)
 {
     if (m_router)

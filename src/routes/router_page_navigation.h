@@ -17,6 +17,7 @@ public:
     [[nodiscard]] bool isCurrent(const QWidget *page) const override;
     [[nodiscard]] bool canPop() const override;
     [[nodiscard]] RouteNavigator *navigatorOf(const QWidget *page) const override;
+    [[nodiscard]] RouteNavigator *rootNavigator() const override;
     void go(const QString &location, const QVariant &extra) override;
     QCoro::Task<QVariant> push(QString location, QVariant extra) override;
     void replace(const QString &location, const QVariant &extra) override;

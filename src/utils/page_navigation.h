@@ -27,6 +27,8 @@ public:
     [[nodiscard]] virtual bool canPop() const = 0;
     // The navigator of the stack that shows page, for the guarded pushes and modals.
     [[nodiscard]] virtual RouteNavigator *navigatorOf(const QWidget *page) const = 0;
+    // The navigator of the stack above the tabs (a page shown over every tab).
+    [[nodiscard]] virtual RouteNavigator *rootNavigator() const = 0;
 
     virtual void go(const QString &location, const QVariant &extra = {}) = 0;
     // The pushed page's result once it is popped; none when the push was refused or superseded. Arguments by value:

@@ -16,6 +16,7 @@ public:
     [[nodiscard]] bool isCurrent(const QWidget *) const override { return current; }
     [[nodiscard]] bool canPop() const override { return poppable; }
     [[nodiscard]] RouteNavigator *navigatorOf(const QWidget *) const override { return navigator; }
+    [[nodiscard]] RouteNavigator *rootNavigator() const override { return navigator; }
     void go(const QString &location, const QVariant &) override { went << location; }
     QCoro::Task<QVariant> push(QString location, QVariant) override
     {

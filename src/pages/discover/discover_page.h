@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class PageNavigation;
 class PrimaryTabSwipeRegistration;
 class InnerTabDrag;
 class AppRouter;
@@ -38,7 +39,7 @@ public:
     static constexpr int kTabCount = 3;
     static inline const QString kPublishTooltip = QStringLiteral("发布动态");
 
-    DiscoverPage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    DiscoverPage(ProviderContainer &container, PageNavigation *navigation, QWidget *parent = nullptr);
     ~DiscoverPage() override;
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
@@ -81,7 +82,7 @@ private:
     void wireBody(DiscoverTabBody *body);
 
     ProviderContainer &m_container;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::shared_ptr<DiscoverViewModel> m_viewModel;
     QMetaObject::Connection m_stateConnection;
     NuvoSlidingTabStrip *m_tabs = nullptr;

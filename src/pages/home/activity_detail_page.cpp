@@ -13,7 +13,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "pages/home/activity_page_icons.h"
 #include "pages/home/activity_page_style.h"
-#include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/home/activity_detail_view_model.h"
 
 #include <QHBoxLayout>
@@ -144,9 +144,9 @@ QWidget *activityRuleRow(int number, const QString &text)
 
 } // namespace
 
-ActivityDetailPage::ActivityDetailPage(ActivityDetailViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent)
+ActivityDetailPage::ActivityDetailPage(ActivityDetailViewModel *viewModel, PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(navigation)
     , m_viewModel(viewModel)
 {
     m_viewModel->setParent(this);
@@ -172,14 +172,14 @@ ActivityDetailPage::~ActivityDetailPage() = default;
 
 void ActivityDetailPage::back()
 {
-    if (m_router && m_router->currentPage() == this)
-        m_router->pop();
+    if (m_navigation && m_navigation->isCurrent(this))
+        m_navigation->pop();
 }
 
 void ActivityDetailPage::open(const QString &location)
 {
-    if (m_router && m_router->currentPage() == this)
-        fireAndForget(m_router->push(location), [](std::exception_ptr) {});
+    if (m_navigation && m_navigation->isCurrent(this))
+        fireAndForget(m_navigation->push(location), [](std::exception_ptr) {});
 }
 
 void ActivityDetailPage::render(const ActivityDetailState &state)

@@ -13,6 +13,7 @@
 #include "pages/messages/notification_center_views.h"
 #include "routes/app_router.h"
 #include "utils/instant.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/home/announcement_detail_view_model.h"
 
 #include <QKeyEvent>
@@ -231,19 +232,19 @@ void AnnouncementDetailPage::render(const AnnouncementDetailState &state)
 
 void AnnouncementDetailPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(
-        QStringLiteral("/announcements/:announcement_id"), [owner, providers](const RouteState &state) -> QWidget * {
+        QStringLiteral("/announcements/:announcement_id"), [navigation, providers](const RouteState &state) -> QWidget * {
             bool ok = false;
             const qint64 id = state.pathParameter(QStringLiteral("announcement_id")).value_or(QString()).toLongLong(&ok);
             if (!ok)
                 return nullptr;
             auto *page = new AnnouncementDetailPage(
                 new AnnouncementDetailViewModel(id, AnnouncementDetailViewModel::Dependencies::fromContainer(*providers)));
-            page->setBackAction([owner, page] {
-                if (owner && owner->currentPage() == page)
-                    owner->pop();
+            page->setBackAction([navigation, page] {
+                if (navigation && navigation->isCurrent(page))
+                    navigation->pop();
             });
             return page;
         });

@@ -13,6 +13,7 @@
 
 class AppRouter;
 class NuvoSecondaryTabView;
+class PageNavigation;
 class ProviderContainer;
 class SearchField;
 class SearchResultsTab;
@@ -26,7 +27,7 @@ class SearchResultsPage final : public QWidget {
 
 public:
     // The page draws the holder's keyword and scope; the container (for the tabs) must outlive the page.
-    SearchResultsPage(ProviderContainer &container, QPointer<AppRouter> router,
+    SearchResultsPage(ProviderContainer &container, PageNavigation *navigation,
         std::unique_ptr<SearchResultsViewModel> viewModel, QWidget *parent = nullptr);
     ~SearchResultsPage() override;
 
@@ -42,7 +43,7 @@ private:
     void switchScope(SearchScope scope);
 
     ProviderContainer &m_container;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<SearchResultsViewModel> m_viewModel;
     ActionGuard m_guard;
     SearchField *m_field = nullptr;
