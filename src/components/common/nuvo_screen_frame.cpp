@@ -272,7 +272,7 @@ bool NuvoScreenFrame::refreshKey(QEvent *event)
     if (!m_refresh || event->type() != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    if (key->key() != Qt::Key_F5 && !key->matches(QKeySequence::Refresh))
+    if (key->key() != Qt::Key_F5)
         return false;
     event->accept();
     const std::function<void()> refresh = m_refresh;

@@ -29,7 +29,6 @@
 #include "viewmodels/discover/discover_view_model.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QTimer>
@@ -73,6 +72,7 @@ DiscoverPage::DiscoverPage(ProviderContainer &container, PageNavigation *navigat
     setFocusPolicy(Qt::StrongFocus);
     // A tab's root: no bar.
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, NuvoScreenFrameOptions::noBar(s.background));
+    frame->setRefreshAction([this] { retry(); });
 
     // White behind the window's top inset, where a system bar is drawn over the page (none on the desktop).
     auto *content = new QWidget;
@@ -358,15 +358,6 @@ void DiscoverPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placePublishButton();
-}
-
-void DiscoverPage::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5) {
-        retry();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void DiscoverPage::placePublishButton()

@@ -27,7 +27,6 @@
 #include "utils/page_navigation.h"
 #include "viewmodels/discover/treasure_creators_providers.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -50,6 +49,7 @@ TreasureCreatorsPage::TreasureCreatorsPage(ProviderContainer &container, PageNav
             m_navigation->go(QStringLiteral("/home"));
     });
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, NuvoScreenFrameOptions::underTopBar(m_header, theme.colors().background));
+    frame->setRefreshAction([this] { reload(); });
 
     // A failed load shows only the reload button.
     AsyncBody::Options options;
@@ -288,11 +288,3 @@ bool TreasureCreatorsPage::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TreasureCreatorsPage::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5) {
-        reload();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}

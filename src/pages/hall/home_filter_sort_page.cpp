@@ -39,7 +39,7 @@ HomeFilterSortPage::HomeFilterSortPage(std::optional<HomeCreatorFilterSelection>
     reset->setObjectName(QStringLiteral("home-filter-reset"));
     NuvoTheme::setButtonKind(reset, NuvoButtonKind::Text);
     bar->addAction(reset);
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, &HomeFilterSortPage::backRequested);
+    m_frame->setBackAction([this] { Q_EMIT backRequested(); });
     connect(reset, &QPushButton::clicked, this, [this] { m_state->reset(); });
 
     m_scroll = new QScrollArea;

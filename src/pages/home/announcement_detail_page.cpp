@@ -16,7 +16,6 @@
 #include "utils/page_navigation.h"
 #include "viewmodels/home/announcement_detail_view_model.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -168,10 +167,11 @@ AnnouncementDetailPage::AnnouncementDetailPage(AnnouncementDetailViewModel *view
     NuvoScreenFrameOptions frameOptions;
     frameOptions.title = QStringLiteral("官方公告");
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
-    connect(frame->appBar(), &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+    frame->setBackAction([this] {
         if (m_back)
             m_back();
     });
+    frame->setRefreshAction([this] { reload(); });
     AsyncBody::Options options;
     options.retryLabel = QStringLiteral("重新加载");
     options.filledRetry = true;
@@ -198,15 +198,6 @@ void AnnouncementDetailPage::showEvent(QShowEvent *event)
         return;
     m_started = true;
     reload();
-}
-
-void AnnouncementDetailPage::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5) {
-        reload();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void AnnouncementDetailPage::reload()

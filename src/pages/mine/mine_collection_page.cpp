@@ -108,7 +108,7 @@ MineCollectionPage::MineCollectionPage(ProviderContainer &container, QPointer<Ap
         frameOptions.background = mineCollectionPageBackground();
         NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
         NuvoSecondaryAppBar *bar = frame->appBar();
-        connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, &MineCollectionPage::leave);
+        frame->setBackAction([this] { leave(); });
         auto *refresh = new QToolButton;
         refresh->setObjectName(QStringLiteral("mine-posts-refresh"));
         refresh->setToolTip(QStringLiteral("刷新"));

@@ -177,7 +177,7 @@ void PublishPostPage::build()
     m_publish->setObjectName(QStringLiteral("publish-post-action"));
     connect(m_publish, &QPushButton::clicked, this, [this] { fireAndForget(m_state->publisher().publish()); });
     bar->addAction(m_publish);
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, &PublishPostPage::goBack);
+    frame->setBackAction([this] { goBack(); });
     m_appBar = bar;
 
     // The body: a thin progress line while the draft is read or written, over the notice or the editor.

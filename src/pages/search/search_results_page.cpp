@@ -23,11 +23,12 @@
 
 SearchResultsPage::SearchResultsPage(
     ProviderContainer &container, PageNavigation *navigation, std::unique_ptr<SearchResultsViewModel> viewModel,
-    QWidget *parent)
+    TabHolder tabHolder, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_navigation(navigation)
     , m_viewModel(std::move(viewModel))
+    , m_tabHolder(std::move(tabHolder))
 {
     const SearchStyle &s = SearchStyle::standard();
     setObjectName(QStringLiteral("search-results-page"));
@@ -67,8 +68,7 @@ SearchResultsPage::SearchResultsPage(
             if (!self)
                 return nullptr;
             const SearchScope tabScope = searchScope::all().value(index);
-            auto holder = std::make_unique<SearchResultsTabViewModel>(
-                self->m_container, self->m_viewModel->state().keyword, tabScope);
+            auto holder = self->m_tabHolder(self->m_viewModel->state().keyword, tabScope);
             auto *tab = new SearchResultsTab(self->m_container, self->m_navigation, std::move(holder), [self](SearchScope target) {
                 if (self)
                     self->switchScope(target);
@@ -134,6 +134,9 @@ void SearchResultsPage::registerPages(AppRouter &router, ProviderContainer &cont
     router.registerPage(QStringLiteral("/search/results"), [navigation, providers](const RouteState &state) -> QWidget * {
         return new SearchResultsPage(*providers, navigation,
             SearchResultsViewModel::create(*providers, state.queryValue(QStringLiteral("keyword")).value_or(QString()),
-                searchScope::fromApiValue(state.queryValue(QStringLiteral("scope")).value_or(QString()))));
+                searchScope::fromApiValue(state.queryValue(QStringLiteral("scope")).value_or(QString()))),
+            [providers](const QString &keyword, SearchScope scope) {
+                return std::make_unique<SearchResultsTabViewModel>(*providers, keyword, scope);
+            });
     });
 }

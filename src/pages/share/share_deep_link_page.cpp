@@ -25,9 +25,7 @@ ShareDeepLinkPage::ShareDeepLinkPage(ShareDeepLinkViewModel *viewModel, QWidget 
     NuvoScreenFrameOptions frameOptions;
     frameOptions.title = QStringLiteral("打开分享内容");
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
-    NuvoSecondaryAppBar *appBar = frame->appBar();
-    appBar->setLeadingTooltip(QStringLiteral("返回"));
-    connect(appBar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+    frame->setBackAction([this] {
         if (m_back)
             m_back();
     });
