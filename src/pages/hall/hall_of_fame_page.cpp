@@ -94,6 +94,7 @@ HallOfFamePage::HallOfFamePage(
     tabsLayout->addWidget(m_tabs);
     root->addWidget(tabsBox);
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, NuvoScreenFrameOptions::underTopBar(top, s.pageBackground));
+    frame->setRefreshAction([this] { refresh(); });
 
     AsyncBody::Options bodyOptions;
     bodyOptions.loadingText = QStringLiteral("正在加载…");
@@ -472,9 +473,6 @@ void HallOfFamePage::keyPressEvent(QKeyEvent *event)
         return;
     case Qt::Key_Left:
         selectIndex(index - 1);
-        return;
-    case Qt::Key_F5:
-        refresh();
         return;
     default:
         QWidget::keyPressEvent(event);

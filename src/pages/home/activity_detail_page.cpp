@@ -155,10 +155,11 @@ ActivityDetailPage::ActivityDetailPage(ActivityDetailViewModel *viewModel, PageN
     NuvoScreenFrameOptions frameOptions;
     frameOptions.background = style.pageBackground;
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+    m_frame = frame;
     // The loaded content has a back button of its own in its header; the failure has only this bar.
     m_failureBar = frame->appBar();
     m_failureBar->setVisible(false);
-    connect(m_failureBar, &NuvoSecondaryAppBar::leadingPressed, this, &ActivityDetailPage::back);
+    frame->setBackAction([this] { back(); });
     AsyncBody::Options options;
     options.retryLabel = QStringLiteral("活动加载失败，点击重试");
     options.filledRetry = true;
@@ -230,7 +231,7 @@ QWidget *ActivityDetailPage::buildContent(const ActivityDetail &detail)
                                   .arg(style.backButtonFill.name(QColor::HexArgb))
                                   .arg(style.backButtonSize / 2));
     NavigationBack::markButton(backButton);
-    connect(backButton, &QToolButton::clicked, this, &ActivityDetailPage::back);
+    m_frame->addBackButton(backButton);
     overlayLayout->addWidget(backButton, 0, Qt::AlignLeft | Qt::AlignTop);
     overlayLayout->addStretch();
     headerLayout->addWidget(overlay);

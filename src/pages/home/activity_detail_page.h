@@ -5,6 +5,7 @@
 
 class ActivityDetailViewModel;
 class AsyncBody;
+class NuvoScreenFrame;
 class NuvoSecondaryAppBar;
 class PageNavigation;
 struct ActivityDetail;
@@ -30,6 +31,7 @@ private:
 
     QPointer<PageNavigation> m_navigation;
     ActivityDetailViewModel *m_viewModel;
+    NuvoScreenFrame *m_frame = nullptr;
     NuvoSecondaryAppBar *m_failureBar = nullptr;
     AsyncBody *m_body = nullptr;
 };

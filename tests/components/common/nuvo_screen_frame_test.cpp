@@ -233,6 +233,8 @@ TEST(NuvoScreenFrameTest, F5AnywhereOnThePageAndTheRefreshButtonRefreshUnlessAWi
     EXPECT_EQ(page.ownF5, 1);
     QTest::keyClick(keeper, Qt::Key_F5);
     QTest::keyClick(field, Qt::Key_F4);
+    // F5 alone: a page that never refreshed on Ctrl+R does not start to.
+    QTest::keyClick(field, Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(refreshes, 4);
 
     // A frame moved onto another page follows it.
