@@ -83,6 +83,7 @@ public:
     // What going back does. Unless the page says otherwise, the router that shows the page is asked to pop it, and
     // asks a page that may refuse to be left (RouteLeaveGuard) first.
     void setBackAction(std::function<void()> back);
+    [[nodiscard]] bool hasBackAction() const { return bool(m_back); }
     // A back button of the page's own (in a header of its own) that runs the back action, as the bar's does. Whether
     // the back keys press it is the button's owner's choice (NavigationBack::markButton).
     void addBackButton(QAbstractButton *button);

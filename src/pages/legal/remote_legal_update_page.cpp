@@ -93,7 +93,7 @@ void RemoteLegalUpdatePage::openDocument(const QString &title)
     options.body = body;
     auto *page = new MineDetailScaffold(std::move(options));
     page->setObjectName(QStringLiteral("remote-legal-document-page"));
-    connect(page, &MineDetailScaffold::backRequested, page, [page] {
+    page->setBackAction([page] {
         if (LegalPageStack *stack = LegalPageStack::of(page))
             stack->back();
     });

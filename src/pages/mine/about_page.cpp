@@ -62,7 +62,7 @@ AboutPage::AboutPage(std::unique_ptr<AboutViewModel> viewModel, MinePageNavigati
     options.body = scroll;
     options.key = QStringLiteral("about-page");
     m_scaffold = MineDetailScaffold::on(this, std::move(options));
-    connect(m_scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
+    m_scaffold->setBackAction([this] { m_navigation.close(); });
 }
 
 AboutPage::~AboutPage() = default;

@@ -84,7 +84,7 @@ CreatorContentManagementPage::CreatorContentManagementPage(ProviderContainer &co
     frame.body = body;
     frame.key = objectName();
     auto *scaffold = MineDetailScaffold::on(this, std::move(frame));
-    connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
+    scaffold->setBackAction([this] { m_navigation.close(); });
 
     renderCommunityRow();
     m_posts->subscribe(this, [this](const CreatorCommentsState &) { renderCommunityRow(); });

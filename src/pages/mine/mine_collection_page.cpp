@@ -160,7 +160,7 @@ MineCollectionPage::MineCollectionPage(ProviderContainer &container, QPointer<Ap
     options.body = body;
     options.key = m_entry.routeName;
     auto *scaffold = MineDetailScaffold::on(this, std::move(options));
-    connect(scaffold, &MineDetailScaffold::backRequested, this, &MineCollectionPage::leave);
+    scaffold->setBackAction([this] { leave(); });
     if (kind == MineCollectionKind::communities)
         showCommunities(scaffold->asyncBody());
 }

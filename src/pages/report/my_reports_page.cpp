@@ -77,7 +77,7 @@ MyReportsPage::MyReportsPage(ProviderContainer &container, std::unique_ptr<MyRep
     frame.body = m_stack;
     frame.key = QStringLiteral("my-reports-scaffold");
     auto *scaffold = new MineDetailScaffold(std::move(frame));
-    connect(scaffold, &MineDetailScaffold::backRequested, this, [this] {
+    scaffold->setBackAction([this] {
         if (m_navigation && m_navigation->isCurrent(this))
             m_navigation->pop();
     });
