@@ -267,8 +267,9 @@ void MembershipCenterPage::render()
 
 QCoro::Task<void> MembershipCenterPage::pushAndWait(QString location)
 {
-    if (m_navigation.pushAndWait)
-        co_await m_navigation.pushAndWait(std::move(location));
+    const auto push = m_navigation.pushAndWait;
+    if (push)
+        co_await push(std::move(location));
 }
 
 QCoro::Task<void> MembershipCenterPage::showProblem(QString problem)

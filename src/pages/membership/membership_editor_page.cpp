@@ -291,7 +291,8 @@ QCoro::Task<void> MembershipEditorPage::runLeave()
     // Both ways go through the router, which asks this page (mayLeave) before it drops it.
     if (m_navigation.canPop && m_navigation.canPop()) {
         if (m_navigation.pop) {
-            auto popping = m_navigation.pop();
+            const auto pop = m_navigation.pop;
+            auto popping = pop();
             co_await std::move(popping);
         }
     } else if (m_navigation.openCenter) {

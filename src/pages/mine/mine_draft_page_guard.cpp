@@ -35,8 +35,9 @@ QCoro::Task<void> MineDraftPageGuard::askAboutConflict()
     const QPointer<QWidget> page(m_page);
     auto asking = showMineConfirmDialog(page, m_conflict.confirm, m_conflict.message, m_conflict.title);
     const bool reload = co_await std::move(asking);
+    const auto reloadDraft = m_draft.reload;
     if (page && reload)
-        co_await m_draft.reload();
+        co_await reloadDraft();
 }
 
 QCoro::Task<void> MineDraftPageGuard::requestClose()

@@ -19,6 +19,7 @@
 #include "services/im/im_connection_controller.h"
 
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace e2e {
 namespace {
