@@ -9,6 +9,7 @@
 #include "routes/app_router_environment.h"
 #include "routes/page_stack_navigator.h"
 #include "routes/route_back_keys.h"
+#include "routes/router_page_navigation.h"
 #include "stores/navigation/pending_share_link.h"
 #include "routes/route_table.h"
 #include "utils/route_leave_guard.h"
@@ -79,6 +80,7 @@ AppRouter::AppRouter(AppRouterEnvironment &environment, PrimaryTabRefresh *tabRe
 {
     m_rootStack->setObjectName(QStringLiteral("root-navigator"));
     m_rootNavigator = new PageStackNavigator(this, -1, this);
+    m_pageNavigation = new RouterPageNavigation(this, this);
     for (int branch = 0; branch < RouteTable::kBranchCount; ++branch)
         m_branchNavigators[branch] = new PageStackNavigator(this, branch, this);
     m_backKeys = new RouteBackKeys(
@@ -663,6 +665,11 @@ void AppRouter::updateView()
     else if (m_shellShown && m_shell)
         m_rootStack->setCurrentWidget(m_shell);
     Q_EMIT locationChanged(currentLocation());
+}
+
+PageNavigation *AppRouter::pageNavigation() const
+{
+    return m_pageNavigation;
 }
 
 RouteNavigator *AppRouter::rootNavigator() const

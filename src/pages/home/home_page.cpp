@@ -40,6 +40,7 @@
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
 #include "components/home/home_operation_opening.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/post/post_list_actions.h"
 #include "viewmodels/post/post_media_source.h"
 
@@ -316,11 +317,11 @@ QListView *HomePage::postList() const
 
 void HomePage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
-    router.registerPage(QStringLiteral("/home"), [owner, providers](const RouteState &) -> QWidget * {
+    router.registerPage(QStringLiteral("/home"), [navigation, providers](const RouteState &) -> QWidget * {
         auto *page = new HomePage(*providers, std::make_unique<HomePageState>(*providers));
-        page->setNavigatorLookup([owner](QWidget *shown) { return owner ? owner->navigatorOf(shown) : nullptr; });
+        page->setNavigatorLookup([navigation](QWidget *shown) { return navigation ? navigation->navigatorOf(shown) : nullptr; });
         return page;
     });
 }

@@ -12,11 +12,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-PrivacyConsentGate::PrivacyConsentGate(PrivacyConsentGateViewModel::ReadAccepted readAccepted,
-    PrivacyConsentGateViewModel::Accept accept, ApplicationBuilder applicationBuilder,
-    PrivacyConsentPresentation presentation, LegalAssetTextLoader documentLoader, QWidget *parent)
+PrivacyConsentGate::PrivacyConsentGate(std::unique_ptr<PrivacyConsentGateViewModel> viewModel,
+    ApplicationBuilder applicationBuilder, PrivacyConsentPresentation presentation, LegalAssetTextLoader documentLoader,
+    QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(std::make_unique<PrivacyConsentGateViewModel>(std::move(readAccepted), std::move(accept)))
+    , m_viewModel(std::move(viewModel))
     , m_applicationBuilder(std::move(applicationBuilder))
     , m_presentation(std::move(presentation))
     , m_documentLoader(std::move(documentLoader))

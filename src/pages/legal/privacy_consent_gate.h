@@ -29,8 +29,7 @@ public:
 
     static constexpr const char *kDeclineLabel = "暂不同意";
 
-    PrivacyConsentGate(PrivacyConsentGateViewModel::ReadAccepted readAccepted,
-        PrivacyConsentGateViewModel::Accept accept, ApplicationBuilder applicationBuilder,
+    PrivacyConsentGate(std::unique_ptr<PrivacyConsentGateViewModel> viewModel, ApplicationBuilder applicationBuilder,
         PrivacyConsentPresentation presentation, LegalAssetTextLoader documentLoader, QWidget *parent = nullptr);
     ~PrivacyConsentGate() override;
 

@@ -71,7 +71,7 @@ HelpFeedbackPage::HelpFeedbackPage(std::unique_ptr<HelpFeedbackViewModel> viewMo
     m_scaffold = MineDetailScaffold::on(this,
         MineDetailScaffoldOptions { QStringLiteral("帮助与反馈"), buildForm(prefix), m_reports, {}, nullptr, true, {} });
 
-    connect(m_scaffold, &MineDetailScaffold::backRequested, this, [this] {
+    m_scaffold->setBackAction([this] {
         if (m_back)
             m_back();
     });

@@ -30,7 +30,6 @@
 #include "viewmodels/mine/mine_page_view_model.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -119,7 +118,9 @@ MinePage::MinePage(ProviderContainer &container, std::unique_ptr<MinePageViewMod
     NuvoScreenFrameOptions frameOptions;
     frameOptions.bar = NuvoScreenFrameOptions::Bar::none;
     frameOptions.background = s.pageBackground;
-    NuvoScreenFrame::on(this, frameOptions)->setBody(new TopSafeAreaBackground(s.surface, body));
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+    frame->setBody(new TopSafeAreaBackground(s.surface, body));
+    frame->setRefreshAction([this] { fireAndForget(m_viewModel->pullToRefresh(), mineIgnoreFailure); });
 
     connect(m_viewModel.get(), &MinePageViewModel::stateChanged, this, &MinePage::render);
     if (const std::shared_ptr<PrimaryTabRefresh> refresh = m_container.read(primaryTabRefreshProvider)) {
@@ -401,11 +402,3 @@ void MinePage::showEvent(QShowEvent *event)
     fireAndForget(m_viewModel->refreshMembership(), mineIgnoreFailure);
 }
 
-void MinePage::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5) {
-        fireAndForget(m_viewModel->pullToRefresh(), mineIgnoreFailure);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}

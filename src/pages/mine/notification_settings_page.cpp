@@ -67,7 +67,7 @@ NotificationSettingsPage::NotificationSettingsPage(
     const QString title
         = category ? notificationSettingsCategoryInfo(*category).title : QStringLiteral("通知与推送");
     m_scaffold = MineDetailScaffold::on(this, MineDetailScaffoldOptions { title, m_scroll, nullptr, {}, nullptr, true, {} });
-    connect(m_scaffold, &MineDetailScaffold::backRequested, this, [this] {
+    m_scaffold->setBackAction([this] {
         if (m_back)
             m_back();
     });

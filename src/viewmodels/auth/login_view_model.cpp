@@ -23,6 +23,7 @@
 #include "viewmodels/auth/auth_view_model_providers.h"
 #include "viewmodels/auth/password_setup_args.h"
 #include "viewmodels/auth/provider_phone_binding_args.h"
+#include "viewmodels/diagnostics/environment_badge_state.h"
 #include "viewmodels/mine/help_feedback_args.h"
 
 #include <QGuiApplication>
@@ -621,4 +622,9 @@ void LoginViewModel::onApplicationStateChanged(Qt::ApplicationState appState)
     // The installed apps are asked again.
     if (m_context.container.read(thirdPartyAuthCapabilitiesProvider).supports(kLoginAppleProvider))
         m_context.container.invalidate(thirdPartyLoginAvailabilityProvider);
+}
+
+void LoginViewModel::enableEnvironmentBadge()
+{
+    m_context.container.read(environmentBadgeProvider.notifier())->enable();
 }

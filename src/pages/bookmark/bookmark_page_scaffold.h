@@ -16,19 +16,19 @@ class QPushButton;
 class QVBoxLayout;
 struct NuvoTextStyle;
 
-// The frame of every bookmark group page, on the screen frame: the secondary app bar whose back button runs the
+// The scaffold of every bookmark group page, on the screen frame: the secondary app bar whose back button runs the
 // page's back action, and the page's content on the warm page background, built anew from the page's state
 // whenever it changes (build answers the new content). Escape runs the back action; a return to the foreground
 // runs resume.
-class BookmarkPageFrame final : public NuvoScreenFrame {
+class BookmarkPageScaffold final : public NuvoScreenFrame {
     Q_OBJECT
 
 public:
-    BookmarkPageFrame(const QString &title, std::function<QWidget *()> build, std::function<void()> back,
+    BookmarkPageScaffold(const QString &title, std::function<QWidget *()> build, std::function<void()> back,
         std::function<void()> resume, QWidget *parent = nullptr);
     // A page that scrolls by itself (one list whose rows its model updates): the body fills the frame under the
     // app bar, and there is no rebuilt scroll area.
-    BookmarkPageFrame(const QString &title, QWidget *body, std::function<void()> back, std::function<void()> resume,
+    BookmarkPageScaffold(const QString &title, QWidget *body, std::function<void()> back, std::function<void()> resume,
         QWidget *parent = nullptr);
 
     // None for a page with its own body.

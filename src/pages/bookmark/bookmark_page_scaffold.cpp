@@ -1,4 +1,4 @@
-#include "pages/bookmark/bookmark_page_frame.h"
+#include "pages/bookmark/bookmark_page_scaffold.h"
 
 #include "components/bookmark/bookmark_group_card.h"
 #include "components/bookmark/bookmark_keyboard_back.h"
@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-NuvoScreenFrameOptions BookmarkPageFrame::frameOptions(const QString &title)
+NuvoScreenFrameOptions BookmarkPageScaffold::frameOptions(const QString &title)
 {
     NuvoScreenFrameOptions options;
     options.title = title;
@@ -23,7 +23,7 @@ NuvoScreenFrameOptions BookmarkPageFrame::frameOptions(const QString &title)
     return options;
 }
 
-BookmarkPageFrame::BookmarkPageFrame(const QString &title, std::function<QWidget *()> build,
+BookmarkPageScaffold::BookmarkPageScaffold(const QString &title, std::function<QWidget *()> build,
     std::function<void()> back, std::function<void()> resume, QWidget *parent)
     : NuvoScreenFrame(frameOptions(title), parent)
 {
@@ -36,7 +36,7 @@ BookmarkPageFrame::BookmarkPageFrame(const QString &title, std::function<QWidget
     new BookmarkKeyboardBack(this, std::move(back), std::move(resume));
 }
 
-BookmarkPageFrame::BookmarkPageFrame(const QString &title, QWidget *body, std::function<void()> back,
+BookmarkPageScaffold::BookmarkPageScaffold(const QString &title, QWidget *body, std::function<void()> back,
     std::function<void()> resume, QWidget *parent)
     : NuvoScreenFrame(frameOptions(title), parent)
 {
@@ -45,18 +45,18 @@ BookmarkPageFrame::BookmarkPageFrame(const QString &title, QWidget *body, std::f
     new BookmarkKeyboardBack(this, std::move(back), std::move(resume));
 }
 
-void BookmarkPageFrame::onBack(const std::function<void()> &back)
+void BookmarkPageScaffold::onBack(const std::function<void()> &back)
 {
-    connect(appBar(), &NuvoSecondaryAppBar::leadingPressed, this, [back] { back(); });
+    setBackAction(back);
 }
 
-void BookmarkPageFrame::scheduleRebuild()
+void BookmarkPageScaffold::scheduleRebuild()
 {
     if (m_scroll)
         m_scroll->scheduleRebuild();
 }
 
-QWidget *BookmarkPageFrame::column(QVBoxLayout **layout)
+QWidget *BookmarkPageScaffold::column(QVBoxLayout **layout)
 {
     const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
     auto *content = new QWidget;
@@ -81,7 +81,7 @@ QWidget *BookmarkPageFrame::column(QVBoxLayout **layout)
     return content;
 }
 
-QLabel *BookmarkPageFrame::label(const QString &text, const NuvoTextStyle &style, QWidget *parent)
+QLabel *BookmarkPageScaffold::label(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {
     auto *label = new NuvoLabel(text, parent);
     label->setWordWrap(true);
@@ -90,7 +90,7 @@ QLabel *BookmarkPageFrame::label(const QString &text, const NuvoTextStyle &style
     return label;
 }
 
-QPushButton *BookmarkPageFrame::button(const QString &text, int kind, QWidget *parent)
+QPushButton *BookmarkPageScaffold::button(const QString &text, int kind, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     NuvoTheme::setButtonKind(button, static_cast<NuvoButtonKind>(kind));
@@ -98,7 +98,7 @@ QPushButton *BookmarkPageFrame::button(const QString &text, int kind, QWidget *p
     return button;
 }
 
-QWidget *BookmarkPageFrame::progress()
+QWidget *BookmarkPageScaffold::progress()
 {
     const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
     auto *bar = new QProgressBar;
@@ -111,7 +111,7 @@ QWidget *BookmarkPageFrame::progress()
     return bar;
 }
 
-QWidget *BookmarkPageFrame::messageCard(const QStringList &lines, const QString &action, bool enabled,
+QWidget *BookmarkPageScaffold::messageCard(const QStringList &lines, const QString &action, bool enabled,
     std::function<void()> onAction, bool highlighted)
 {
     const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();

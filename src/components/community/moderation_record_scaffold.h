@@ -6,22 +6,21 @@
 #include <QString>
 
 // The frame of a page that shows one record of a report or a moderation case (a report's result, a content
-// disposition): the secondary app bar with its title and "返回", and the body that shows the spinner, the error
-// line with "重试", or the record. A reload keeps the record on screen until its answer.
-class ModerationRecordFrame : public NuvoScreenFrame {
+// disposition): the secondary app bar with its title and its back button, and the body that shows the spinner, the
+// error line with "重试", or the record. A reload keeps the record on screen until its answer.
+class ModerationRecordScaffold : public NuvoScreenFrame {
     Q_OBJECT
 
 public:
     // errorName is the object name of the error line, by which tests find it.
-    ModerationRecordFrame(const QString &title, const QString &errorName, QWidget *parent = nullptr);
-    ~ModerationRecordFrame() override;
+    ModerationRecordScaffold(const QString &title, const QString &errorName, QWidget *parent = nullptr);
+    ~ModerationRecordScaffold() override;
 
     [[nodiscard]] AsyncBody *recordBody() const { return m_body; }
     // The record's view shown last, while it exists.
     [[nodiscard]] QWidget *shownRecord() const { return m_record; }
 
 Q_SIGNALS:
-    void backRequested();
     void retryRequested();
 
 protected:

@@ -1,4 +1,4 @@
-#include "components/community/moderation_record_frame.h"
+#include "components/community/moderation_record_scaffold.h"
 
 #include "components/common/async_body.h"
 #include "components/common/async_body_notice.h"
@@ -6,7 +6,6 @@
 
 #include <QLabel>
 #include <QPointer>
-#include <QSignalSpy>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -14,19 +13,19 @@
 namespace {
 
 // The frame's drawing steps are its pages' own; the test calls them as a page does.
-class RecordFrameUnderTest final : public ModerationRecordFrame {
+class RecordFrameUnderTest final : public ModerationRecordScaffold {
 public:
     RecordFrameUnderTest()
-        : ModerationRecordFrame(QStringLiteral("举报处理结果"), QStringLiteral("record-frame-error"))
+        : ModerationRecordScaffold(QStringLiteral("举报处理结果"), QStringLiteral("record-frame-error"))
     {
     }
 
-    using ModerationRecordFrame::showError;
-    using ModerationRecordFrame::showLoading;
-    using ModerationRecordFrame::showRecord;
+    using ModerationRecordScaffold::showError;
+    using ModerationRecordScaffold::showLoading;
+    using ModerationRecordScaffold::showRecord;
 };
 
-TEST(ModerationRecordFrameTest, AReloadKeepsTheRecordAndANewRecordReplacesIt)
+TEST(ModerationRecordScaffoldTest, AReloadKeepsTheRecordAndANewRecordReplacesIt)
 {
     RecordFrameUnderTest frame;
     frame.showLoading(true);
@@ -52,13 +51,14 @@ TEST(ModerationRecordFrameTest, AReloadKeepsTheRecordAndANewRecordReplacesIt)
     ASSERT_TRUE(error);
     EXPECT_EQ(frame.recordBody()->currentView(), error);
 
-    QSignalSpy back(&frame, &ModerationRecordFrame::backRequested);
+    int backs = 0;
+    frame.setBackAction([&backs] { ++backs; });
     auto *bar = frame.findChild<NuvoSecondaryAppBar *>();
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->title(), QStringLiteral("举报处理结果"));
     EXPECT_EQ(bar->leadingTooltip(), QStringLiteral("返回"));
     bar->leadingButton()->click();
-    EXPECT_EQ(back.count(), 1);
+    EXPECT_EQ(backs, 1);
 }
 
 } // namespace
