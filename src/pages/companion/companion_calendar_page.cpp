@@ -68,9 +68,10 @@ QCoro::Task<std::optional<CompanionDateRange>> calendarPickRange(
 } // namespace
 
 CompanionCalendarPage::CompanionCalendarPage(
-    ProviderContainer &container, QPointer<AppRouter> router, Clock &clock, QWidget *parent)
+    std::unique_ptr<CompanionCalendarState> state, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_router(std::move(router))
+    , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-calendar-page"));
     const QPointer<QWidget> anchor(this);
@@ -82,7 +83,7 @@ CompanionCalendarPage::CompanionCalendarPage(
         return calendarConfirmRemoval(anchor, std::move(title), std::move(text));
     };
     prompts.showError = [anchor](QString message) { return calendarShowError(anchor, std::move(message)); };
-    m_state = std::make_unique<CompanionCalendarState>(container, clock, std::move(prompts));
+    m_state->setPrompts(std::move(prompts));
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -222,6 +223,6 @@ void CompanionCalendarPage::registerPages(AppRouter &router, ProviderContainer &
     QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/companion/provider/calendar"), [owner, providers](const RouteState &) -> QWidget * {
-        return new CompanionCalendarPage(*providers, owner, Clock::system());
+        return new CompanionCalendarPage(std::make_unique<CompanionCalendarState>(*providers, Clock::system()), owner);
     });
 }

@@ -32,11 +32,11 @@ const QColor kDemandGrey(0x7A, 0x82, 0x7D);
 
 } // namespace
 
-CompanionDirectDemandPage::CompanionDirectDemandPage(ProviderContainer &container, QPointer<AppRouter> router,
-    Clock &clock, std::optional<QString> reviseId, std::optional<QString> requoteId, QWidget *parent)
+CompanionDirectDemandPage::CompanionDirectDemandPage(
+    std::unique_ptr<CompanionDirectDemandState> state, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_router(std::move(router))
-    , m_state(std::make_unique<CompanionDirectDemandState>(container, clock, std::move(reviseId), std::move(requoteId)))
+    , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-direct-demand-page"));
     m_body = new CompanionAsyncView;
@@ -271,7 +271,9 @@ void CompanionDirectDemandPage::registerPages(AppRouter &router, ProviderContain
         // With "legacy_rule=true" this route is the reservation page's buyer-offer mode.
         if (state.queryValue(QStringLiteral("legacy_rule")) == QStringLiteral("true"))
             return CompanionReservePage::forDemand(state, *providers, owner);
-        return new CompanionDirectDemandPage(*providers, owner, Clock::system(),
-            state.queryValue(QStringLiteral("booking_id")), state.queryValue(QStringLiteral("requote_booking_id")));
+        return new CompanionDirectDemandPage(std::make_unique<CompanionDirectDemandState>(*providers, Clock::system(),
+                                                 state.queryValue(QStringLiteral("booking_id")),
+                                                 state.queryValue(QStringLiteral("requote_booking_id"))),
+            owner);
     });
 }

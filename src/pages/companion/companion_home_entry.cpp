@@ -43,9 +43,9 @@ QString companionTextButtonCss()
 
 } // namespace
 
-CompanionHomeEntry::CompanionHomeEntry(ProviderContainer &container, QWidget *parent)
+CompanionHomeEntry::CompanionHomeEntry(std::unique_ptr<CompanionHomeEntryState> state, QWidget *parent)
     : QWidget(parent)
-    , m_state(std::make_unique<CompanionHomeEntryState>(container))
+    , m_state(std::move(state))
 {
     const CompanionStyle &style = CompanionStyle::standard();
     auto *column = new QVBoxLayout(this);

@@ -45,10 +45,11 @@ QScrollArea *withdrawalScroll(QWidget *content)
 
 } // namespace
 
-CompanionWithdrawalPage::CompanionWithdrawalPage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent)
+CompanionWithdrawalPage::CompanionWithdrawalPage(
+    std::unique_ptr<CompanionWithdrawalState> state, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_router(std::move(router))
-    , m_state(std::make_unique<CompanionWithdrawalState>(container))
+    , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-withdrawal-page"));
     auto *content = new QWidget;
@@ -197,11 +198,12 @@ void CompanionWithdrawalPage::chooseRecipient()
 }
 
 CompanionRecipientsPage::CompanionRecipientsPage(
-    ProviderContainer &container, QPointer<AppRouter> router, bool selecting, QWidget *parent)
+    std::unique_ptr<CompanionRecipientsState> state, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_router(std::move(router))
-    , m_state(std::make_unique<CompanionRecipientsState>(container, selecting))
+    , m_state(std::move(state))
 {
+    const bool selecting = m_state->state().selecting;
     setObjectName(QStringLiteral("companion-recipients-page"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -304,8 +306,11 @@ void CompanionWithdrawalPage::registerPages(AppRouter &router, ProviderContainer
     QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/companion/benefits/withdrawal"),
-        [owner, providers](const RouteState &) -> QWidget * { return new CompanionWithdrawalPage(*providers, owner); });
+        [owner, providers](const RouteState &) -> QWidget * {
+            return new CompanionWithdrawalPage(std::make_unique<CompanionWithdrawalState>(*providers), owner);
+        });
     router.registerPage(QStringLiteral("/companion/benefits/recipients"), [owner, providers](const RouteState &state) -> QWidget * {
-        return new CompanionRecipientsPage(*providers, owner, state.queryValue(QStringLiteral("select")) == QStringLiteral("1"));
+        const bool selecting = state.queryValue(QStringLiteral("select")) == QStringLiteral("1");
+        return new CompanionRecipientsPage(std::make_unique<CompanionRecipientsState>(*providers, selecting), owner);
     });
 }
