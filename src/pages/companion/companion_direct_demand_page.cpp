@@ -16,7 +16,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "pages/companion/companion_reserve_page.h"
 #include "routes/app_router.h"
-#include "stores/companion/companion_failure_text.h"
+#include "api/client/failure_text.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
 
@@ -132,7 +132,7 @@ void CompanionDirectDemandPage::renderBody(const CompanionDirectDemandView &view
     }
     if (waitsForOriginal && !view.original) {
         if (view.originalFailure)
-            m_body->showError(companionFailureText(view.originalFailure));
+            m_body->showError(failureText(view.originalFailure, FailureTextDomain::companion));
         else
             m_body->showLoading();
         return;
@@ -215,7 +215,7 @@ void CompanionDirectDemandPage::watchFailure(const CompanionDirectDemandView &vi
     QTimer::singleShot(0, this, [self, failure] {
         if (!self)
             return;
-        self->showAlert(companionFailureText(failure), [self, failure] {
+        self->showAlert(failureText(failure, FailureTextDomain::companion), [self, failure] {
             self->m_alertShowing = false;
             self->m_alerted = nullptr;
             self->m_state->failureShown(failure);

@@ -8,7 +8,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
-#include "stores/companion/companion_failure_text.h"
+#include "api/client/failure_text.h"
 #include "stores/companion/companion_read_providers.h"
 #include "support/run_task.h"
 #include "viewmodels/companion/companion_claim_progress_state.h"
