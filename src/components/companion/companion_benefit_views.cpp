@@ -65,6 +65,11 @@ QWidget *companionBenefitText(const QString &text, int pixelSize, int weight, co
     return label;
 }
 
+QWidget *companionBenefitText(const QString &text, const NuvoTextStyle &style, const QString &key)
+{
+    return companionBenefitText(text, style.pixelSize(), style.weight(), style.color, key);
+}
+
 CompanionBenefitAmount::CompanionBenefitAmount(
     QString text, int pixelSize, QColor color, Qt::Alignment alignment, QWidget *parent)
     : QWidget(parent)

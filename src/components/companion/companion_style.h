@@ -75,5 +75,50 @@ struct CompanionStyle final {
     NuvoTextStyle cardAmount; // bold, accent green
     QFont cardButton; // small, medium weight
 
+    // The benefits screens: points, coupons, the mall, invitations, their records and the income.
+    QColor benefitGreen; // gains, statuses, the points an item costs, the cash to withdraw
+    QColor benefitAmber; // rewards still under review
+    QColor benefitGrey; // captions, times and notes
+    QColor benefitDark; // the text of the benefits screens, the close mark of the campaign sheet
+    QColor benefitDivider; // the hairlines inside the invitation and income balance cards
+    NuvoTextStyle benefitHeadline; // the invitation's headline, the campaign sheet's title
+    NuvoTextStyle benefitRowTitle; // an appeal's or a campaign's title
+    NuvoTextStyle benefitBody; // reasons, resolutions, held amounts, withdrawal rules
+    NuvoTextStyle benefitSmall; // the points a redemption took, the invitation link
+    NuvoTextStyle benefitCaption; // grey captions, times, rules and notes
+    NuvoTextStyle benefitNotice; // grey: no campaign running, the income balance's caption
+    NuvoTextStyle benefitStatus; // a coupon's status on its ticket
+    NuvoTextStyle benefitStatusLine; // an appeal's or a withdrawal's status
+    NuvoTextStyle benefitPrice; // the points a mall item costs
+    NuvoTextStyle benefitReward; // the reward of the current campaign
+    NuvoTextStyle benefitCode; // the invitation code in its dialog
+    NuvoTextStyle benefitRecordStatus; // an invitation record's status
+    NuvoTextStyle benefitRecordAmount; // an invitation record's reward
+    NuvoTextStyle benefitWithdrawalAmount; // a withdrawal record's amount
+    int benefitBalanceAmountSize = 22; // the invitation balance's two amounts
+    int incomeAmountSize = 28; // the cash to withdraw on the income tab
+    int benefitCloseIconSize = 22; // the close mark of the campaign sheet
+
+    // The contact picker of a booking and the action bar of a booking.
+    NuvoTextStyle pickerTitle; // "选择现场联系人"
+    NuvoTextStyle pickerNote; // the rule under the title
+    NuvoTextStyle pickerError; // why the chosen friend cannot be the contact
+    NuvoTextStyle pickerEmpty; // no friend to choose
+    NuvoTextStyle pickerRow; // a friend's name and CoBo number
+    NuvoTextStyle pickerName; // the chosen friend's name in the confirmation
+    NuvoTextStyle pickerDetail; // the CoBo number and the terms in the confirmation
+    QColor pickerRowBorder; // the hairline of a friend's row
+    QColor pickerRowChecked; // the fill of the chosen friend's row
+    QColor pickerRowCheckedBorder; // its border
+    QColor disabledText; // a friend's row or an outlined action while it is off
+    QColor actionBar; // the strip under a booking's actions
+    QColor actionBarLine; // the hairline on top of it
+    QColor actionBorder; // the border of a booking's outlined actions
+    NuvoTextStyle actionText; // an outlined action's label
+    QColor actionWarning; // an outlined action that warns (cancelling, refusing)
+    NuvoTextStyle actionLine; // a line of a booking action's dialog
+    NuvoTextStyle actionNote; // a small line of it: the field's label, the code's expiry
+    NuvoTextStyle actionCode; // the digits of a check-in code
+
     [[nodiscard]] static const CompanionStyle &standard();
 };

@@ -11,11 +11,15 @@ CompanionBenefitsCouponsTab::CompanionBenefitsCouponsTab(CompanionBenefitsKit &k
     : CompanionBenefitsTabView(kit, parent)
 {
     QPointer<CompanionBenefitsKit> shared(&kit);
-    column()->addWidget(kit.benefitList(QStringLiteral("/coupons"), QStringLiteral("还没有服务券，可以前往积分商城兑换"),
-        [shared](const CompanionBenefitItem &item) { return shared ? shared->coupon(item, false) : nullptr; }));
-    column()->addWidget(companionBenefitLink(QStringLiteral("前往积分商城"), [shared] {
-        if (shared)
-            shared->openTab(QStringLiteral("mall"));
-    }, QStringLiteral("companion-benefits-to-mall")));
+    column()->addWidget(
+        kit.benefitList(QStringLiteral("/coupons"), QStringLiteral("还没有服务券，可以前往积分商城兑换"),
+            [shared](const CompanionBenefitItem &item) { return shared ? shared->coupon(item, false) : nullptr; }));
+    column()->addWidget(companionBenefitLink(
+        QStringLiteral("前往积分商城"),
+        [shared] {
+            if (shared)
+                shared->openTab(QStringLiteral("mall"));
+        },
+        QStringLiteral("companion-benefits-to-mall")));
     endColumn();
 }

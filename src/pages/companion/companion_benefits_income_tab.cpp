@@ -10,6 +10,7 @@
 #include "components/companion/companion_provider_workbench_views.h"
 #include "components/companion/companion_style.h"
 #include "components/mine/mine_setting_row.h"
+#include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/companion/companion_benefits_kit.h"
 #include "viewmodels/companion/companion_withdrawal_state.h"
@@ -20,9 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QColor kIncomeGreen(0x24, 0x8A, 0x52);
-const QColor kIncomeGrey(0x7A, 0x82, 0x7D);
 
 QPushButton *incomeButton(const QString &text, const QString &key, NuvoButtonKind kind)
 {
@@ -62,23 +60,26 @@ CompanionBenefitsIncomeTab::CompanionBenefitsIncomeTab(CompanionBenefitsKit &kit
 void CompanionBenefitsIncomeTab::addBalance()
 {
     kit().addAccountView(column(), [](const CompanionAccount &account) -> QWidget * {
+        const CompanionStyle &style = CompanionStyle::standard();
         auto *panel = new CompanionPanel;
         panel->setObjectName(QStringLiteral("companion-income-balance"));
-        panel->addView(companionBenefitText(QStringLiteral("可提现余额"), 13, 400, kIncomeGrey));
-        panel->addView(new CompanionBenefitAmount(companionMoney(account.availableCashMinor), 28, kIncomeGreen));
+        panel->addView(companionBenefitText(QStringLiteral("可提现余额"), style.benefitNotice));
+        panel->addView(new CompanionBenefitAmount(
+            companionMoney(account.availableCashMinor), style.incomeAmountSize, style.benefitGreen));
         auto *line = new QFrame;
         line->setFrameShape(QFrame::HLine);
-        line->setStyleSheet(QStringLiteral("color: #E5E8E6;"));
+        line->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.benefitDivider)));
         panel->addView(line);
         QString held = QStringLiteral("冻结金额 ") + companionMoney(account.frozenCashMinor);
         if (account.cashDebtMinor > 0)
             held += QStringLiteral("    待抵扣金额 ") + companionMoney(account.cashDebtMinor);
-        panel->addView(companionBenefitText(held, 13));
+        panel->addView(companionBenefitText(held, style.benefitBody));
         panel->addView(companionBenefitText(
-            QStringLiteral("余额、冻结金额与实际到账记录分别展示，以提现处理结果为准。"), 12, 400, kIncomeGrey));
+            QStringLiteral("余额、冻结金额与实际到账记录分别展示，以提现处理结果为准。"), style.benefitCaption));
         if (account.pointsDebt > 0)
             panel->addView(companionBenefitText(QStringLiteral("待抵扣积分 ") + QString::number(account.pointsDebt)
-                + QStringLiteral("，可在我的积分查看详情。"), 12, 400, kIncomeGrey));
+                    + QStringLiteral("，可在我的积分查看详情。"),
+                style.benefitCaption));
         return panel;
     });
 }
@@ -87,18 +88,23 @@ void CompanionBenefitsIncomeTab::addWithdrawal()
 {
     QPointer<CompanionBenefitsKit> shared(&kit());
     kit().addAccountView(column(), [shared](const CompanionAccount &account) -> QWidget * {
+        const CompanionStyle &style = CompanionStyle::standard();
         auto *panel = new CompanionPanel;
         panel->setObjectName(QStringLiteral("companion-income-withdrawal"));
         for (const QString &line : CompanionWithdrawalRules::notices(account, false))
-            panel->addView(companionBenefitText(line, 13));
+            panel->addView(companionBenefitText(line, style.benefitBody));
         panel->addView(companionBenefitText(
-            QStringLiteral("按余额计算最多可提 ") + companionMoney(CompanionWithdrawalRules::maximum(account)), 13));
-        panel->addView(companionBenefitText(QStringLiteral("100元起提，每次须为100元整数倍；每天只能申请一次。"), 12, 400, kIncomeGrey));
+            QStringLiteral("按余额计算最多可提 ") + companionMoney(CompanionWithdrawalRules::maximum(account)),
+            style.benefitBody));
+        panel->addView(companionBenefitText(
+            QStringLiteral("100元起提，每次须为100元整数倍；每天只能申请一次。"), style.benefitCaption));
         if (account.cashChannelEnabled)
-            panel->addView(companionBenefitText(QStringLiteral("提交后预计次日到账，实际以渠道打款结果为准。"), 12, 400, kIncomeGrey));
-        auto *apply = incomeButton(QStringLiteral("申请提现"), QStringLiteral("companion-income-withdraw"), NuvoButtonKind::Filled);
-        apply->setProperty("benefitsDisabled",
-            !CompanionWithdrawalRules::eligible(AsyncValue<CompanionAccount>::data(account)));
+            panel->addView(companionBenefitText(
+                QStringLiteral("提交后预计次日到账，实际以渠道打款结果为准。"), style.benefitCaption));
+        auto *apply = incomeButton(
+            QStringLiteral("申请提现"), QStringLiteral("companion-income-withdraw"), NuvoButtonKind::Filled);
+        apply->setProperty(
+            "benefitsDisabled", !CompanionWithdrawalRules::eligible(AsyncValue<CompanionAccount>::data(account)));
         QObject::connect(apply, &QPushButton::clicked, apply, [shared] {
             if (shared)
                 shared->withdraw();
@@ -114,13 +120,14 @@ void CompanionBenefitsIncomeTab::addRecords()
     column()->addWidget(companionSectionTitle(QStringLiteral("提现记录")));
     column()->addWidget(kit().benefitList(QStringLiteral("/withdrawals"), QStringLiteral("暂无记录"),
         [shared](const CompanionBenefitItem &item) -> QWidget * {
+            const CompanionStyle &style = CompanionStyle::standard();
             auto *panel = new CompanionPanel;
-            panel->addView(companionBenefitText(companionMoney(item.amountMinor), 16, 600));
-            panel->addView(companionBenefitText(companionBenefitStatus(item.status), 13, 400, kIncomeGreen));
-            panel->addView(companionBenefitText(item.label, 13));
-            panel->addView(companionBenefitText(item.reason, 12, 400, kIncomeGrey));
-            auto *appeal = incomeButton(QStringLiteral("申诉提现记录"), QStringLiteral("companion-withdrawal-appeal"),
-                NuvoButtonKind::Text);
+            panel->addView(companionBenefitText(companionMoney(item.amountMinor), style.benefitWithdrawalAmount));
+            panel->addView(companionBenefitText(companionBenefitStatus(item.status), style.benefitStatusLine));
+            panel->addView(companionBenefitText(item.label, style.benefitBody));
+            panel->addView(companionBenefitText(item.reason, style.benefitCaption));
+            auto *appeal = incomeButton(
+                QStringLiteral("申诉提现记录"), QStringLiteral("companion-withdrawal-appeal"), NuvoButtonKind::Text);
             const QString id = item.id;
             QObject::connect(appeal, &QPushButton::clicked, appeal, [shared, id] {
                 if (shared)

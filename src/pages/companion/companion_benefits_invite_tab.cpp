@@ -15,6 +15,7 @@
 #include "components/companion/companion_dialogs.h"
 #include "components/companion/companion_formats.h"
 #include "components/companion/companion_style.h"
+#include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/companion/companion_benefits_kit.h"
 #include "routes/app_router.h"
@@ -31,10 +32,6 @@
 
 namespace {
 
-const QColor kInviteGreen(0x24, 0x8A, 0x52);
-const QColor kInviteAmber(0xC2, 0x7C, 0x1A);
-const QColor kInviteGrey(0x7A, 0x82, 0x7D);
-
 QPushButton *inviteButton(const QString &text, const QString &key, NuvoButtonKind kind)
 {
     auto *button = new QPushButton(text);
@@ -49,26 +46,30 @@ QPushButton *inviteButton(const QString &text, const QString &key, NuvoButtonKin
 CompanionBenefitsInviteTab::CompanionBenefitsInviteTab(CompanionBenefitsKit &kit, QWidget *parent)
     : CompanionBenefitsTabView(kit, parent)
 {
+    const CompanionStyle &style = CompanionStyle::standard();
     QPointer<CompanionBenefitsInviteTab> self(this);
     column()->addWidget(new CompanionGiftIllustration);
-    auto *headline = static_cast<QLabel *>(companionBenefitText(QStringLiteral("邀请新用户下载，领取奖励"), 20, 600));
+    auto *headline = static_cast<QLabel *>(
+        companionBenefitText(QStringLiteral("邀请新用户下载，领取奖励"), style.benefitHeadline));
     headline->setAlignment(Qt::AlignCenter);
     column()->addWidget(headline);
     m_campaignView = new CompanionAsyncView;
     m_campaignView->setObjectName(QStringLiteral("companion-invite-campaign"));
-    connect(m_campaignView, &CompanionAsyncView::retryRequested, this, [this] { this->kit().state().retryCampaigns(); });
+    connect(
+        m_campaignView, &CompanionAsyncView::retryRequested, this, [this] { this->kit().state().retryCampaigns(); });
     column()->addWidget(m_campaignView);
     column()->addWidget(new CompanionInvitationSteps);
-    kit.addAccountView(column(), [self](const CompanionAccount &account) -> QWidget * {
-        return self ? self->balance(account) : nullptr;
-    });
-    auto *share = inviteButton(QStringLiteral("分享邀请"), QStringLiteral("companion-invite-share"), NuvoButtonKind::Filled);
+    kit.addAccountView(column(),
+        [self](const CompanionAccount &account) -> QWidget * { return self ? self->balance(account) : nullptr; });
+    auto *share
+        = inviteButton(QStringLiteral("分享邀请"), QStringLiteral("companion-invite-share"), NuvoButtonKind::Filled);
     connect(share, &QPushButton::clicked, this, [this] { shareCode(); });
     m_shareButton = kit.commandButton(share);
     column()->addWidget(share);
     column()->addWidget(new CompanionBenefitNote(QStringLiteral(
         "邀请新用户下载并首次打开，按活动规则核验资格。奖励不要求下单，经平台审核与复核后发放，提交邀请来源不代表已到账。")));
-    auto *bindButton = inviteButton(QStringLiteral("填写邀请来源"), QStringLiteral("companion-invite-bind"), NuvoButtonKind::Text);
+    auto *bindButton
+        = inviteButton(QStringLiteral("填写邀请来源"), QStringLiteral("companion-invite-bind"), NuvoButtonKind::Text);
     connect(bindButton, &QPushButton::clicked, this, [this] { bind(); });
     column()->addWidget(kit.commandButton(bindButton));
     endColumn();
@@ -76,42 +77,45 @@ CompanionBenefitsInviteTab::CompanionBenefitsInviteTab(CompanionBenefitsKit &kit
 
 QWidget *CompanionBenefitsInviteTab::balance(const CompanionAccount &account)
 {
+    const CompanionStyle &style = CompanionStyle::standard();
     QPointer<CompanionBenefitsKit> shared(&kit());
     auto *card = new CompanionPanel;
     card->setObjectName(QStringLiteral("companion-invitation-balance"));
     auto *amountsBox = new CompanionBreakpointBox(280);
     QBoxLayout *amounts = amountsBox->box();
     auto *pending = new QVBoxLayout;
-    pending->addWidget(companionBenefitText(QStringLiteral("待审核"), 12, 400, kInviteGrey));
+    pending->addWidget(companionBenefitText(QStringLiteral("待审核"), style.benefitCaption));
     pending->addWidget(new CompanionBenefitAmount(account.pendingInvitationRewardMinor
             ? companionMoney(*account.pendingInvitationRewardMinor)
             : QStringLiteral("查看记录"),
-        22, kInviteAmber));
+        style.benefitBalanceAmountSize, style.benefitAmber));
     auto *available = new QVBoxLayout;
-    available->addWidget(companionBenefitText(QStringLiteral("可提现"), 12, 400, kInviteGrey));
-    available->addWidget(new CompanionBenefitAmount(companionMoney(account.availableCashMinor), 22, kInviteGreen));
+    available->addWidget(companionBenefitText(QStringLiteral("可提现"), style.benefitCaption));
+    available->addWidget(new CompanionBenefitAmount(
+        companionMoney(account.availableCashMinor), style.benefitBalanceAmountSize, style.benefitGreen));
     // A thin line between the two amounts, turning with them.
     auto *divider = new QFrame;
     divider->setObjectName(QStringLiteral("companion-invitation-balance-divider"));
     divider->setFrameShape(QFrame::VLine);
-    divider->setStyleSheet(QStringLiteral("color: #E5E8E6;"));
-    amountsBox->setOnArrange([divider](bool sideBySide) {
-        divider->setFrameShape(sideBySide ? QFrame::VLine : QFrame::HLine);
-    });
+    divider->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.benefitDivider)));
+    amountsBox->setOnArrange(
+        [divider](bool sideBySide) { divider->setFrameShape(sideBySide ? QFrame::VLine : QFrame::HLine); });
     amounts->addLayout(pending, 1);
     amounts->addWidget(divider);
     amounts->addLayout(available, 1);
     card->addView(amountsBox);
     auto *links = new QHBoxLayout;
     links->addStretch(1);
-    auto *records = inviteButton(QStringLiteral("奖励记录 ›"), QStringLiteral("companion-invite-records"), NuvoButtonKind::Text);
+    auto *records
+        = inviteButton(QStringLiteral("奖励记录 ›"), QStringLiteral("companion-invite-records"), NuvoButtonKind::Text);
     QObject::connect(records, &QPushButton::clicked, records, [shared] {
         if (shared)
             shared->openTab(QStringLiteral("records"));
     });
     links->addWidget(records);
     if (const std::optional<CompanionBenefitItem> campaign = kit().state().currentCampaign()) {
-        auto *rules = inviteButton(QStringLiteral("活动规则 ›"), QStringLiteral("companion-invite-rules"), NuvoButtonKind::Text);
+        auto *rules = inviteButton(
+            QStringLiteral("活动规则 ›"), QStringLiteral("companion-invite-rules"), NuvoButtonKind::Text);
         const QString title = QStringLiteral("活动规则 · ") + campaign->title;
         const QString text = campaign->rules;
         QObject::connect(rules, &QPushButton::clicked, rules, [shared, title, text] {
@@ -122,7 +126,8 @@ QWidget *CompanionBenefitsInviteTab::balance(const CompanionAccount &account)
     }
     links->addStretch(1);
     card->column()->addLayout(links);
-    auto *withdraw = inviteButton(QStringLiteral("查看提现"), QStringLiteral("companion-invite-income"), NuvoButtonKind::Outlined);
+    auto *withdraw
+        = inviteButton(QStringLiteral("查看提现"), QStringLiteral("companion-invite-income"), NuvoButtonKind::Outlined);
     QObject::connect(withdraw, &QPushButton::clicked, withdraw, [shared] {
         if (shared)
             shared->openTab(QStringLiteral("income"));
@@ -133,6 +138,7 @@ QWidget *CompanionBenefitsInviteTab::balance(const CompanionAccount &account)
 
 void CompanionBenefitsInviteTab::render()
 {
+    const CompanionStyle &style = CompanionStyle::standard();
     const CompanionBenefitsView &view = kit().state().state();
     if (m_campaignsShown && m_shownCampaigns == view.campaigns && !view.selectedCampaign)
         return;
@@ -155,15 +161,15 @@ void CompanionBenefitsInviteTab::render()
     auto *column = new QVBoxLayout(area);
     column->setContentsMargins(0, 0, 0, 0);
     if (!campaign) {
-        auto *none = static_cast<QLabel *>(companionBenefitText(
-            QStringLiteral("暂无进行中的邀请活动，已有奖励记录仍可查询"), 13, 400, kInviteGrey,
-            QStringLiteral("companion-invite-no-campaign")));
+        auto *none
+            = static_cast<QLabel *>(companionBenefitText(QStringLiteral("暂无进行中的邀请活动，已有奖励记录仍可查询"),
+                style.benefitNotice, QStringLiteral("companion-invite-no-campaign")));
         none->setAlignment(Qt::AlignCenter);
         column->addWidget(none);
     } else {
-        auto *reward = static_cast<QLabel *>(companionBenefitText(
-            QStringLiteral("每位有效新用户奖励 ") + companionMoney(campaign->rewardMinor), 18, 600, kInviteAmber,
-            QStringLiteral("companion-invite-reward")));
+        auto *reward = static_cast<QLabel *>(
+            companionBenefitText(QStringLiteral("每位有效新用户奖励 ") + companionMoney(campaign->rewardMinor),
+                style.benefitReward, QStringLiteral("companion-invite-reward")));
         reward->setAlignment(Qt::AlignCenter);
         column->addWidget(reward);
         if (kit().state().offersCampaignSwitch()) {
@@ -183,74 +189,80 @@ void CompanionBenefitsInviteTab::selectCampaign()
     if (!kit().router() || !page)
         return;
     QPointer<CompanionBenefitsKit> shared(&kit());
-    fireAndForget(GuardedNavigation::runGuardedModal(kit().router()->navigatorOf(page), [shared, page]() -> QCoro::Task<void> {
-        if (!shared || !page)
-            co_return;
-        const NuvoMenuStyle &menu = NuvoMenuStyle::standard();
-        auto *sheet = new NuvoBottomSheet(page, menu.surface, menu.sheetBarrier, menu.sheetCornerRadius,
-            CompanionStyle::standard().campaignSheetHeightFraction);
-        sheet->setObjectName(QStringLiteral("companion-campaign-picker"));
-        auto *content = new QWidget;
-        auto *outer = new QVBoxLayout(content);
-        outer->setContentsMargins(16, 12, 8, 0);
-        outer->setSpacing(8);
-        auto *header = new QHBoxLayout;
-        header->addWidget(companionBenefitText(QStringLiteral("选择邀请活动"), 20, 600), 1);
-        auto *close = new QToolButton;
-        close->setObjectName(QStringLiteral("companion-campaign-close"));
-        close->setIcon(NuvoIcons::icon(NuvoIconShape::Close, QColor(0x22, 0x2B, 0x26), 22));
-        close->setIconSize(QSize(22, 22));
-        close->setToolTip(nuvoPlainToolTip(QStringLiteral("关闭活动选择")));
-        close->setAccessibleName(QStringLiteral("关闭活动选择"));
-        close->setAutoRaise(true);
-        QPointer<NuvoBottomSheet> sheetPointer(sheet);
-        QObject::connect(close, &QToolButton::clicked, sheet, [sheetPointer] {
-            if (sheetPointer)
-                sheetPointer->finish(std::nullopt);
-        });
-        header->addWidget(close, 0, Qt::AlignTop);
-        outer->addLayout(header);
-        auto *column = new QWidget;
-        auto *rows = new QVBoxLayout(column);
-        rows->setContentsMargins(0, 0, 8, 16);
-        auto chosen = std::make_shared<std::optional<CompanionBenefitItem>>();
-        NuvoPagedListBase *list = shared->benefitList(QStringLiteral("/invitation-campaigns"), QStringLiteral("暂无记录"),
-            [chosen, sheetPointer](const CompanionBenefitItem &item) -> QWidget * {
-                auto *panel = new CompanionPanel;
-                panel->addView(companionBenefitText(item.title, 14, 600));
-                panel->addView(companionBenefitText(QStringLiteral("有效邀请奖励 ") + companionMoney(item.rewardMinor), 13));
-                auto *pick = inviteButton(QStringLiteral("选择此活动"), QStringLiteral("companion-campaign-pick"), NuvoButtonKind::Filled);
-                QObject::connect(pick, &QPushButton::clicked, pick, [chosen, sheetPointer, item] {
-                    if (!sheetPointer || sheetPointer->isFinished())
-                        return;
-                    *chosen = item;
-                    sheetPointer->finish(NuvoAlertDialog::kConfirmed);
-                });
-                panel->addView(pick);
-                return panel;
+    fireAndForget(
+        GuardedNavigation::runGuardedModal(kit().router()->navigatorOf(page), [shared, page]() -> QCoro::Task<void> {
+            if (!shared || !page)
+                co_return;
+            const CompanionStyle &style = CompanionStyle::standard();
+            const NuvoMenuStyle &menu = NuvoMenuStyle::standard();
+            auto *sheet = new NuvoBottomSheet(
+                page, menu.surface, menu.sheetBarrier, menu.sheetCornerRadius, style.campaignSheetHeightFraction);
+            sheet->setObjectName(QStringLiteral("companion-campaign-picker"));
+            auto *content = new QWidget;
+            auto *outer = new QVBoxLayout(content);
+            outer->setContentsMargins(16, 12, 8, 0);
+            outer->setSpacing(8);
+            auto *header = new QHBoxLayout;
+            header->addWidget(companionBenefitText(QStringLiteral("选择邀请活动"), style.benefitHeadline), 1);
+            auto *close = new QToolButton;
+            close->setObjectName(QStringLiteral("companion-campaign-close"));
+            close->setIcon(NuvoIcons::icon(NuvoIconShape::Close, style.benefitDark, style.benefitCloseIconSize));
+            close->setIconSize(QSize(style.benefitCloseIconSize, style.benefitCloseIconSize));
+            close->setToolTip(nuvoPlainToolTip(QStringLiteral("关闭活动选择")));
+            close->setAccessibleName(QStringLiteral("关闭活动选择"));
+            close->setAutoRaise(true);
+            QPointer<NuvoBottomSheet> sheetPointer(sheet);
+            QObject::connect(close, &QToolButton::clicked, sheet, [sheetPointer] {
+                if (sheetPointer)
+                    sheetPointer->finish(std::nullopt);
             });
-        rows->addWidget(list);
-        rows->addStretch(1);
-        auto *scroll = new NuvoContentHeightScrollArea;
-        scroll->setObjectName(QStringLiteral("companion-campaign-scroll"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // The campaigns lie on the sheet's own white, not on the page's background.
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-        scroll->setWidget(column);
-        outer->addWidget(scroll, 1);
-        sheet->setContent(content);
-        // The sheet grows with the campaigns as their pages arrive, up to its limit.
-        QObject::connect(list, &NuvoPagedListBase::rendered, sheet, [sheetPointer] {
-            if (sheetPointer)
-                sheetPointer->refitContent();
-        });
-        auto choosing = sheet->result();
-        (void)co_await std::move(choosing);
-        if (shared && *chosen)
-            shared->state().selectCampaign(**chosen);
-    }));
+            header->addWidget(close, 0, Qt::AlignTop);
+            outer->addLayout(header);
+            auto *column = new QWidget;
+            auto *rows = new QVBoxLayout(column);
+            rows->setContentsMargins(0, 0, 8, 16);
+            auto chosen = std::make_shared<std::optional<CompanionBenefitItem>>();
+            NuvoPagedListBase *list = shared->benefitList(QStringLiteral("/invitation-campaigns"),
+                QStringLiteral("暂无记录"), [chosen, sheetPointer](const CompanionBenefitItem &item) -> QWidget * {
+                    const CompanionStyle &look = CompanionStyle::standard();
+                    auto *panel = new CompanionPanel;
+                    panel->addView(companionBenefitText(item.title, look.benefitRowTitle));
+                    panel->addView(companionBenefitText(
+                        QStringLiteral("有效邀请奖励 ") + companionMoney(item.rewardMinor), look.benefitBody));
+                    auto *pick = inviteButton(QStringLiteral("选择此活动"), QStringLiteral("companion-campaign-pick"),
+                        NuvoButtonKind::Filled);
+                    QObject::connect(pick, &QPushButton::clicked, pick, [chosen, sheetPointer, item] {
+                        if (!sheetPointer || sheetPointer->isFinished())
+                            return;
+                        *chosen = item;
+                        sheetPointer->finish(NuvoAlertDialog::kConfirmed);
+                    });
+                    panel->addView(pick);
+                    return panel;
+                });
+            rows->addWidget(list);
+            rows->addStretch(1);
+            auto *scroll = new NuvoContentHeightScrollArea;
+            scroll->setObjectName(QStringLiteral("companion-campaign-scroll"));
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(true);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            // The campaigns lie on the sheet's own white, not on the page's background.
+            scroll->setStyleSheet(
+                QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+            scroll->setWidget(column);
+            outer->addWidget(scroll, 1);
+            sheet->setContent(content);
+            // The sheet grows with the campaigns as their pages arrive, up to its limit.
+            QObject::connect(list, &NuvoPagedListBase::rendered, sheet, [sheetPointer] {
+                if (sheetPointer)
+                    sheetPointer->refitContent();
+            });
+            auto choosing = sheet->result();
+            (void)co_await std::move(choosing);
+            if (shared && *chosen)
+                shared->state().selectCampaign(**chosen);
+        }));
 }
 
 void CompanionBenefitsInviteTab::shareCode()
@@ -264,6 +276,7 @@ void CompanionBenefitsInviteTab::shareCode()
         const std::optional<CompanionInvitationCode> code = co_await std::move(requesting);
         if (!shared || !shared->page() || !code)
             co_return;
+        const CompanionStyle &style = CompanionStyle::standard();
         QPointer<QWidget> page = shared->page();
         CompanionBenefitsState &state = shared->state();
         const std::optional<QUrl> link = state.inviteLink(*code);
@@ -273,16 +286,18 @@ void CompanionBenefitsInviteTab::shareCode()
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
-        auto *codeLabel = static_cast<QLabel *>(companionBenefitText(code->code, 18, 600));
+        auto *codeLabel = static_cast<QLabel *>(companionBenefitText(code->code, style.benefitCode));
         codeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(codeLabel);
         if (link) {
-            auto *linkLabel = static_cast<QLabel *>(companionBenefitText(link->toString(QUrl::FullyEncoded), 12));
+            auto *linkLabel
+                = static_cast<QLabel *>(companionBenefitText(link->toString(QUrl::FullyEncoded), style.benefitSmall));
             linkLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
             column->addWidget(linkLabel);
         }
-        column->addWidget(companionBenefitText(code->rules, 12, 400, kInviteGrey));
-        column->addWidget(companionBenefitText(QStringLiteral("有效至 ") + companionTime(code->expiresAt), 12, 400, kInviteGrey));
+        column->addWidget(companionBenefitText(code->rules, style.benefitCaption));
+        column->addWidget(
+            companionBenefitText(QStringLiteral("有效至 ") + companionTime(code->expiresAt), style.benefitCaption));
         dialog->setContentWidget(content);
         const bool wechat = state.offersWechatShare();
         if (link && wechat) {
@@ -292,7 +307,8 @@ void CompanionBenefitsInviteTab::shareCode()
             QObject::connect(send, &QPushButton::clicked, send, [shared, linkText, title] {
                 if (!shared)
                     return;
-                fireAndForget([](QPointer<CompanionBenefitsKit> shared, QString link, QString title) -> QCoro::Task<void> {
+                fireAndForget([](QPointer<CompanionBenefitsKit> shared, QString link,
+                                  QString title) -> QCoro::Task<void> {
                     auto sharing = shared->state().shareInviteToWechat(std::move(link), std::move(title));
                     const QString message = co_await std::move(sharing);
                     if (shared && shared->page())
@@ -313,7 +329,8 @@ void CompanionBenefitsInviteTab::shareCode()
             dialog->addAction(copy);
         };
         if (link)
-            copyAction(QStringLiteral("复制邀请链接"), link->toString(QUrl::FullyEncoded), QStringLiteral("已复制邀请链接"));
+            copyAction(
+                QStringLiteral("复制邀请链接"), link->toString(QUrl::FullyEncoded), QStringLiteral("已复制邀请链接"));
         copyAction(QStringLiteral("复制邀请码"), code->code, QStringLiteral("已复制邀请码"));
         dialog->addAction(QStringLiteral("关闭"), NuvoAlertDialog::kCancelled);
         auto choosing = dialog->choose();

@@ -130,7 +130,8 @@ QWidget *CompanionBenefitsKit::pointsBalance(bool showDetails)
     return holder;
 }
 
-void CompanionBenefitsKit::addAccountView(QVBoxLayout *column, std::function<QWidget *(const CompanionAccount &)> content)
+void CompanionBenefitsKit::addAccountView(
+    QVBoxLayout *column, std::function<QWidget *(const CompanionAccount &)> content)
 {
     auto *view = new CompanionAsyncView;
     connect(view, &CompanionAsyncView::retryRequested, this, [this] { m_state.retryAccount(); });
@@ -148,6 +149,7 @@ QWidget *CompanionBenefitsKit::commandButton(QWidget *button)
 
 QWidget *CompanionBenefitsKit::coupon(const CompanionBenefitItem &item, bool redemption)
 {
+    const CompanionStyle &style = CompanionStyle::standard();
     QPointer<CompanionBenefitsKit> self(this);
     const bool available = item.status == QLatin1String("available");
     const bool expired = available && item.expiresAt && !(*item.expiresAt > m_clock.now());
@@ -162,8 +164,8 @@ QWidget *CompanionBenefitsKit::coupon(const CompanionBenefitItem &item, bool red
     ticket.amount = companionMoney(item.discountMinor);
     ticket.condition = QStringLiteral("满") + companionMoney(item.minOrderMinor) + QStringLiteral("可用");
     ticket.validity = QStringLiteral("有效至 ") + companionTime(item.expiresAt);
-    ticket.status = companionBenefitText(expired ? QStringLiteral("已过期") : companionBenefitStatus(item.status), 13,
-        600, QColor(0x24, 0x8A, 0x52), QStringLiteral("companion-coupon-status"));
+    ticket.status = companionBenefitText(expired ? QStringLiteral("已过期") : companionBenefitStatus(item.status),
+        style.benefitStatus, QStringLiteral("companion-coupon-status"));
     auto *rulesButton = kitTextButton(QStringLiteral("使用规则"), QStringLiteral("companion-coupon-rules"));
     const QString title = item.title;
     const QString rules = item.rules;
@@ -178,13 +180,14 @@ QWidget *CompanionBenefitsKit::coupon(const CompanionBenefitItem &item, bool red
     };
     column->addWidget(new CompanionCouponTicket(std::move(ticket)));
     if (!item.rules.isEmpty())
-        column->addWidget(companionBenefitText(item.rules, 12, 400, QColor(0x7A, 0x82, 0x7D)));
+        column->addWidget(companionBenefitText(item.rules, style.benefitCaption));
 
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
     if (redemption) {
         actions->addWidget(companionBenefitText(
-            QStringLiteral("兑换消耗 ") + QString::number(item.pointsCost) + QStringLiteral(" 积分"), 12));
+            QStringLiteral("兑换消耗 ") + QString::number(item.pointsCost) + QStringLiteral(" 积分"),
+            style.benefitSmall));
     } else {
         auto *use = kitTextButton(QStringLiteral("去使用"), QStringLiteral("companion-coupon-use"));
         use->setEnabled(available && !expired);
@@ -218,15 +221,17 @@ void CompanionBenefitsKit::cancelRedemption(const CompanionBenefitItem &item)
 
 QWidget *CompanionBenefitsKit::appeals()
 {
-    return benefitList(QStringLiteral("/benefits/appeals"), QStringLiteral("暂无记录"), [](const CompanionBenefitItem &item) {
-        auto *panel = new CompanionPanel;
-        panel->addView(companionBenefitText(QStringLiteral("申诉处理进度"), 14, 600));
-        panel->addView(companionBenefitText(companionBenefitStatus(item.status), 13, 400, QColor(0x24, 0x8A, 0x52)));
-        panel->addView(companionBenefitText(item.reason, 13));
-        if (!item.resolution.isEmpty())
-            panel->addView(companionBenefitText(item.resolution, 13));
-        return panel;
-    });
+    return benefitList(
+        QStringLiteral("/benefits/appeals"), QStringLiteral("暂无记录"), [](const CompanionBenefitItem &item) {
+            const CompanionStyle &style = CompanionStyle::standard();
+            auto *panel = new CompanionPanel;
+            panel->addView(companionBenefitText(QStringLiteral("申诉处理进度"), style.benefitRowTitle));
+            panel->addView(companionBenefitText(companionBenefitStatus(item.status), style.benefitStatusLine));
+            panel->addView(companionBenefitText(item.reason, style.benefitBody));
+            if (!item.resolution.isEmpty())
+                panel->addView(companionBenefitText(item.resolution, style.benefitBody));
+            return panel;
+        });
 }
 
 void CompanionBenefitsKit::appeal(const QString &type, const QString &id)
@@ -247,8 +252,8 @@ void CompanionBenefitsKit::showRules(const QString &title, const QString &rules)
     if (!m_router || !m_page)
         return;
     QPointer<QWidget> page = m_page;
-    fireAndForget(GuardedNavigation::runGuardedModal(m_router->navigatorOf(m_page),
-        [page, title, rules]() -> QCoro::Task<void> {
+    fireAndForget(
+        GuardedNavigation::runGuardedModal(m_router->navigatorOf(m_page), [page, title, rules]() -> QCoro::Task<void> {
             if (!page)
                 co_return;
             auto *dialog = new NuvoAlertDialog(page);

@@ -8,6 +8,7 @@
 #include "components/common/nuvo_secondary_tab_view.h"
 #include "components/companion/companion_benefit_views.h"
 #include "components/companion/companion_formats.h"
+#include "components/companion/companion_style.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/companion/companion_benefits_kit.h"
 #include "viewmodels/companion/companion_benefits_state.h"
@@ -70,19 +71,25 @@ QWidget *CompanionBenefitsMallTab::list(int index)
     NuvoPagedListOptions<CompanionBenefitItem> options;
     options.store = m_kit.state().list(path);
     if (index == 0)
-        options.itemBuilder = [self](const CompanionBenefitItem &item) { return self ? self->mallItem(item) : nullptr; };
+        options.itemBuilder
+            = [self](const CompanionBenefitItem &item) { return self ? self->mallItem(item) : nullptr; };
     else
-        options.itemBuilder = [shared](const CompanionBenefitItem &item) { return shared ? shared->coupon(item, true) : nullptr; };
-    options.emptyLabel = index == 0 ? QStringLiteral("暂无可兑换服务券，稍后再来看看") : QStringLiteral("还没有兑换记录");
+        options.itemBuilder
+            = [shared](const CompanionBenefitItem &item) { return shared ? shared->coupon(item, true) : nullptr; };
+    options.emptyLabel
+        = index == 0 ? QStringLiteral("暂无可兑换服务券，稍后再来看看") : QStringLiteral("还没有兑换记录");
     auto *footer = new QWidget;
     auto *footerColumn = new QVBoxLayout(footer);
     footerColumn->setContentsMargins(0, 8, 0, 16);
-    footerColumn->addWidget(companionBenefitLink(QStringLiteral("查看使用规则"), [shared] {
-        if (shared)
-            shared->showRules(QStringLiteral("积分与服务券规则"), kMallRules);
-    }, QStringLiteral("companion-mall-rules-link")));
-    footerColumn->addWidget(new CompanionBenefitNote(
-        QStringLiteral("积分不能直接提现\n积分仅可用于兑换服务券等权益，现金奖励独立记账。")));
+    footerColumn->addWidget(companionBenefitLink(
+        QStringLiteral("查看使用规则"),
+        [shared] {
+            if (shared)
+                shared->showRules(QStringLiteral("积分与服务券规则"), kMallRules);
+        },
+        QStringLiteral("companion-mall-rules-link")));
+    footerColumn->addWidget(
+        new CompanionBenefitNote(QStringLiteral("积分不能直接提现\n积分仅可用于兑换服务券等权益，现金奖励独立记账。")));
     options.footer = footer;
     auto *list = new NuvoPagedList<CompanionBenefitItem>(std::move(options));
     list->setObjectName(QStringLiteral("companion-benefits-list:mall:") + path);
@@ -120,8 +127,8 @@ QWidget *CompanionBenefitsMallTab::mallItem(const CompanionBenefitItem &item)
         : QStringLiteral("满") + companionMoney(item.minOrderMinor) + QStringLiteral("使用");
     ticket.validity = QStringLiteral("有效") + QString::number(item.validDays) + QStringLiteral("天 · 每人限兑")
         + QString::number(item.perUserLimit) + QStringLiteral("次");
-    ticket.status = companionBenefitText(QString::number(item.pointsCost) + QStringLiteral(" 积分"), 18, 600,
-        QColor(0x24, 0x8A, 0x52));
+    ticket.status = companionBenefitText(
+        QString::number(item.pointsCost) + QStringLiteral(" 积分"), CompanionStyle::standard().benefitPrice);
     auto *redeem = new QPushButton(item.stock > 0 ? QStringLiteral("兑换") : QStringLiteral("已兑完"));
     redeem->setObjectName(QStringLiteral("companion-mall-redeem"));
     NuvoTheme::setButtonKind(redeem, NuvoButtonKind::CompactFilled);

@@ -41,7 +41,8 @@ CompanionBenefitsPage::CompanionBenefitsPage(
     case CompanionBenefitsTab::mall: {
         m_mall = new CompanionBenefitsMallTab(*m_kit, false);
         body = m_mall->view();
-        auto *refreshMall = companionRefreshButton(QStringLiteral("刷新商城"), QStringLiteral("companion-benefits-refresh-mall"));
+        auto *refreshMall
+            = companionRefreshButton(QStringLiteral("刷新商城"), QStringLiteral("companion-benefits-refresh-mall"));
         connect(refreshMall, &QToolButton::clicked, this, [this] { refresh(); });
         auto *coupons = new QPushButton(QStringLiteral("我的券"));
         coupons->setObjectName(QStringLiteral("companion-benefits-my-coupons"));
@@ -80,7 +81,8 @@ CompanionBenefitsPage::CompanionBenefitsPage(
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->setWidget(m_tab);
         body = m_scroll;
-        auto *refreshDetails = companionRefreshButton(QStringLiteral("刷新记录"), QStringLiteral("companion-benefits-refresh"));
+        auto *refreshDetails
+            = companionRefreshButton(QStringLiteral("刷新记录"), QStringLiteral("companion-benefits-refresh"));
         connect(refreshDetails, &QToolButton::clicked, this, [this] { fireAndForget(m_state->refreshDetails()); });
         actions = { refreshDetails };
     }
@@ -149,10 +151,11 @@ void CompanionBenefitsPage::registerPages(AppRouter &router, ProviderContainer &
 {
     QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
-    router.registerPage(QStringLiteral("/companion/benefits"), [owner, providers](const RouteState &state) -> QWidget * {
-        const QString tab = state.queryValue(QStringLiteral("tab")).value_or(QStringLiteral("mall"));
-        return new CompanionBenefitsPage(
-            std::make_unique<CompanionBenefitsState>(*providers, tab, Clock::system()), owner, Clock::system());
-    });
+    router.registerPage(
+        QStringLiteral("/companion/benefits"), [owner, providers](const RouteState &state) -> QWidget * {
+            const QString tab = state.queryValue(QStringLiteral("tab")).value_or(QStringLiteral("mall"));
+            return new CompanionBenefitsPage(
+                std::make_unique<CompanionBenefitsState>(*providers, tab, Clock::system()), owner, Clock::system());
+        });
     CompanionWithdrawalPage::registerPages(router, container);
 }

@@ -12,8 +12,9 @@ CompanionBenefitsPointsTab::CompanionBenefitsPointsTab(CompanionBenefitsKit &kit
     column()->addWidget(kit.pointsBalance(false));
     column()->addSpacing(20);
     column()->addWidget(companionSectionTitle(QStringLiteral("积分明细")));
-    column()->addWidget(kit.ledgerList(QStringLiteral("/benefits/ledger?asset=points"), QStringLiteral("暂无积分变动记录")));
-    column()->addWidget(new CompanionBenefitNote(
-        QStringLiteral("积分不能直接提现。退款或权益撤销后的变动，请以积分明细为准。")));
+    column()->addWidget(
+        kit.ledgerList(QStringLiteral("/benefits/ledger?asset=points"), QStringLiteral("暂无积分变动记录")));
+    column()->addWidget(
+        new CompanionBenefitNote(QStringLiteral("积分不能直接提现。退款或权益撤销后的变动，请以积分明细为准。")));
     endColumn();
 }

@@ -6,6 +6,7 @@
 #include "components/companion/companion_benefit_views.h"
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_formats.h"
+#include "components/companion/companion_style.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/companion/companion_benefits_kit.h"
 
@@ -13,13 +14,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-const QColor kRecordsGreen(0x24, 0x8A, 0x52);
-const QColor kRecordsGrey(0x7A, 0x82, 0x7D);
-
-} // namespace
 
 CompanionBenefitsRecordsTab::CompanionBenefitsRecordsTab(CompanionBenefitsKit &kit, QWidget *parent)
     : CompanionBenefitsTabView(kit, parent)
@@ -29,14 +23,15 @@ CompanionBenefitsRecordsTab::CompanionBenefitsRecordsTab(CompanionBenefitsKit &k
     column()->addSpacing(12);
     column()->addWidget(kit.benefitList(QStringLiteral("/invitations"), QStringLiteral("暂无邀请记录"),
         [shared](const CompanionBenefitItem &item) -> QWidget * {
+            const CompanionStyle &style = CompanionStyle::standard();
             auto *panel = new CompanionPanel;
             auto *top = new QHBoxLayout;
-            top->addWidget(companionBenefitText(companionBenefitStatus(item.status), 14, 500), 1);
-            top->addWidget(companionBenefitText(companionMoney(item.rewardMinor), 14, 700, kRecordsGreen));
+            top->addWidget(companionBenefitText(companionBenefitStatus(item.status), style.benefitRecordStatus), 1);
+            top->addWidget(companionBenefitText(companionMoney(item.rewardMinor), style.benefitRecordAmount));
             panel->column()->addLayout(top);
             if (!item.reason.isEmpty())
-                panel->addView(companionBenefitText(item.reason, 13));
-            panel->addView(companionBenefitText(companionTime(item.createdAt), 12, 400, kRecordsGrey));
+                panel->addView(companionBenefitText(item.reason, style.benefitBody));
+            panel->addView(companionBenefitText(companionTime(item.createdAt), style.benefitCaption));
             auto *appeal = new QPushButton(QStringLiteral("申请核验与申诉"));
             appeal->setObjectName(QStringLiteral("companion-invitation-appeal"));
             NuvoTheme::setButtonKind(appeal, NuvoButtonKind::Text);

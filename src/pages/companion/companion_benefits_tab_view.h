@@ -16,7 +16,7 @@ public:
 
     [[nodiscard]] QVBoxLayout *column() const { return m_column; }
     // After the holder's state changed, before the account cards are drawn again.
-    virtual void render() {}
+    virtual void render() { }
 
 protected:
     [[nodiscard]] CompanionBenefitsKit &kit() const { return m_kit; }
