@@ -18,6 +18,7 @@
 #include "stores/companion/companion_providers.h"
 #include "stores/companion/companion_read_providers.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 #include "utils/clock.h"
 #include "utils/json_read.h"
 
@@ -81,11 +82,6 @@ CompanionBenefitsState::CompanionBenefitsState(ProviderContainer &container, QSt
         m_campaigns = m_container.listen(companionBenefitItemsProvider(firstCampaignsPage()),
             [this](const AsyncValue<CompanionPage<CompanionBenefitItem>> &) { recompute(); });
     }
-    // Every list follows the session: rows of an earlier account go, and its late answers are dropped.
-    m_identity = m_container.listen(sessionIdentityProvider, [this](const SessionIdentity &identity) {
-        for (const std::shared_ptr<PagedStore> &store : std::as_const(m_lists))
-            store->setSessionIdentity(identity);
-    });
     recompute();
 }
 
@@ -151,7 +147,8 @@ std::shared_ptr<PagedStore> CompanionBenefitsState::list(const QString &path)
         return loadBenefitPage(*container, path, std::move(request.cursor));
     };
     auto store = std::make_shared<PagedStore>(std::move(options));
-    store->setSessionIdentity(m_container.read(sessionIdentityProvider));
+    // Every list follows the session: rows of an earlier account go, and its late answers are dropped.
+    m_listSessions.push_back(bindPagedStore(*store, m_container));
     m_lists.insert(path, store);
     return store;
 }

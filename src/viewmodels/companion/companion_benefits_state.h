@@ -18,6 +18,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Clock;
 class PagedStore;
@@ -116,8 +117,9 @@ private:
     ProviderSubscription m_account;
     ProviderSubscription m_commands;
     ProviderSubscription m_campaigns;
-    ProviderSubscription m_identity;
     QHash<QString, std::shared_ptr<PagedStore>> m_lists;
+    // How each list follows the session.
+    std::vector<ProviderSubscription> m_listSessions;
     QHash<QString, std::shared_ptr<ActionGuard>> m_guards;
     ActionGuard m_refreshGuard;
 };
