@@ -7,12 +7,33 @@
 #include "providers/provider_container.h"
 #include "stores/companion/companion_commands.h"
 #include "stores/companion/companion_read_providers.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
 #include "utils/json_read.h"
 #include "utils/text.h"
 
 #include <QPointer>
 
 namespace {
+
+QCoro::Task<PagedPage> companionShownThread(PagedPage page)
+{
+    co_return page;
+}
+
+// The page's messages as rows, oldest first.
+std::shared_ptr<PagedStore> companionThreadRows(const CompanionPage<CompanionMessage> &page)
+{
+    PagedPage rows;
+    for (qsizetype i = page.items.size() - 1; i >= 0; --i) {
+        const CompanionMessage &message = page.items.at(i);
+        rows.items.append(PagedItem { message.id, QVariant::fromValue(message) });
+    }
+    PagedStore::Options options;
+    options.load = [rows](const PageRequest &) { return companionShownThread(rows); };
+    options.pageSize = int(qMax<qsizetype>(1, rows.items.size()));
+    return std::make_shared<PagedStore>(std::move(options));
+}
 
 bool messagesBookingAllows(const AsyncValue<CompanionBooking> &booking)
 {
@@ -72,6 +93,9 @@ void CompanionMessagesState::recompute()
     view.commandRunning = commands.isLoading();
     view.commandFailure = commands.isLoading() ? nullptr : commands.error();
     view.userId = m_container.read(sessionStoreProvider).userId.value_or(QString());
+    const bool pageShown = !view.messages.isLoading() && !view.messages.hasError() && view.messages.hasValue();
+    if (pageShown && (!m_threadRows || !(view.messages == state().messages) || view.userId != state().userId))
+        m_threadRows = companionThreadRows(view.messages.value());
     setState(view);
 }
 
