@@ -7,6 +7,7 @@
 #include "components/companion/companion_benefit_views.h"
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_formats.h"
+#include "components/companion/companion_messages_views.h"
 #include "components/companion/companion_provider_workbench_views.h"
 #include "components/companion/companion_style.h"
 #include "components/mine/mine_setting_row.h"
@@ -19,19 +20,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QPushButton *incomeButton(const QString &text, const QString &key, NuvoButtonKind kind)
-{
-    auto *button = new QPushButton(text);
-    button->setObjectName(key);
-    NuvoTheme::setButtonKind(button, kind);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-} // namespace
 
 CompanionBenefitsIncomeTab::CompanionBenefitsIncomeTab(CompanionBenefitsKit &kit, QWidget *parent)
     : CompanionBenefitsTabView(kit, parent)
@@ -101,7 +89,7 @@ void CompanionBenefitsIncomeTab::addWithdrawal()
         if (account.cashChannelEnabled)
             panel->addView(companionBenefitText(
                 QStringLiteral("提交后预计次日到账，实际以渠道打款结果为准。"), style.benefitCaption));
-        auto *apply = incomeButton(
+        auto *apply = companionButton(
             QStringLiteral("申请提现"), QStringLiteral("companion-income-withdraw"), NuvoButtonKind::Filled);
         apply->setProperty(
             "benefitsDisabled", !CompanionWithdrawalRules::eligible(AsyncValue<CompanionAccount>::data(account)));
@@ -126,7 +114,7 @@ void CompanionBenefitsIncomeTab::addRecords()
             panel->addView(companionBenefitText(companionBenefitStatus(item.status), style.benefitStatusLine));
             panel->addView(companionBenefitText(item.label, style.benefitBody));
             panel->addView(companionBenefitText(item.reason, style.benefitCaption));
-            auto *appeal = incomeButton(
+            auto *appeal = companionButton(
                 QStringLiteral("申诉提现记录"), QStringLiteral("companion-withdrawal-appeal"), NuvoButtonKind::Text);
             const QString id = item.id;
             QObject::connect(appeal, &QPushButton::clicked, appeal, [shared, id] {

@@ -14,6 +14,7 @@
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_dialogs.h"
 #include "components/companion/companion_formats.h"
+#include "components/companion/companion_messages_views.h"
 #include "components/companion/companion_style.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
@@ -29,19 +30,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
-namespace {
-
-QPushButton *inviteButton(const QString &text, const QString &key, NuvoButtonKind kind)
-{
-    auto *button = new QPushButton(text);
-    button->setObjectName(key);
-    NuvoTheme::setButtonKind(button, kind);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-} // namespace
 
 CompanionBenefitsInviteTab::CompanionBenefitsInviteTab(CompanionBenefitsKit &kit, QWidget *parent)
     : CompanionBenefitsTabView(kit, parent)
@@ -62,14 +50,14 @@ CompanionBenefitsInviteTab::CompanionBenefitsInviteTab(CompanionBenefitsKit &kit
     kit.addAccountView(column(),
         [self](const CompanionAccount &account) -> QWidget * { return self ? self->balance(account) : nullptr; });
     auto *share
-        = inviteButton(QStringLiteral("分享邀请"), QStringLiteral("companion-invite-share"), NuvoButtonKind::Filled);
+        = companionButton(QStringLiteral("分享邀请"), QStringLiteral("companion-invite-share"), NuvoButtonKind::Filled);
     connect(share, &QPushButton::clicked, this, [this] { shareCode(); });
     m_shareButton = kit.commandButton(share);
     column()->addWidget(share);
     column()->addWidget(new CompanionBenefitNote(QStringLiteral(
         "邀请新用户下载并首次打开，按活动规则核验资格。奖励不要求下单，经平台审核与复核后发放，提交邀请来源不代表已到账。")));
-    auto *bindButton
-        = inviteButton(QStringLiteral("填写邀请来源"), QStringLiteral("companion-invite-bind"), NuvoButtonKind::Text);
+    auto *bindButton = companionButton(
+        QStringLiteral("填写邀请来源"), QStringLiteral("companion-invite-bind"), NuvoButtonKind::Text);
     connect(bindButton, &QPushButton::clicked, this, [this] { bind(); });
     column()->addWidget(kit.commandButton(bindButton));
     endColumn();
@@ -106,15 +94,15 @@ QWidget *CompanionBenefitsInviteTab::balance(const CompanionAccount &account)
     card->addView(amountsBox);
     auto *links = new QHBoxLayout;
     links->addStretch(1);
-    auto *records
-        = inviteButton(QStringLiteral("奖励记录 ›"), QStringLiteral("companion-invite-records"), NuvoButtonKind::Text);
+    auto *records = companionButton(
+        QStringLiteral("奖励记录 ›"), QStringLiteral("companion-invite-records"), NuvoButtonKind::Text);
     QObject::connect(records, &QPushButton::clicked, records, [shared] {
         if (shared)
             shared->openTab(QStringLiteral("records"));
     });
     links->addWidget(records);
     if (const std::optional<CompanionBenefitItem> campaign = kit().state().currentCampaign()) {
-        auto *rules = inviteButton(
+        auto *rules = companionButton(
             QStringLiteral("活动规则 ›"), QStringLiteral("companion-invite-rules"), NuvoButtonKind::Text);
         const QString title = QStringLiteral("活动规则 · ") + campaign->title;
         const QString text = campaign->rules;
@@ -126,8 +114,8 @@ QWidget *CompanionBenefitsInviteTab::balance(const CompanionAccount &account)
     }
     links->addStretch(1);
     card->column()->addLayout(links);
-    auto *withdraw
-        = inviteButton(QStringLiteral("查看提现"), QStringLiteral("companion-invite-income"), NuvoButtonKind::Outlined);
+    auto *withdraw = companionButton(
+        QStringLiteral("查看提现"), QStringLiteral("companion-invite-income"), NuvoButtonKind::Outlined);
     QObject::connect(withdraw, &QPushButton::clicked, withdraw, [shared] {
         if (shared)
             shared->openTab(QStringLiteral("income"));
@@ -173,7 +161,7 @@ void CompanionBenefitsInviteTab::render()
         reward->setAlignment(Qt::AlignCenter);
         column->addWidget(reward);
         if (kit().state().offersCampaignSwitch()) {
-            auto *change = inviteButton(campaign->title + QStringLiteral(" · 切换活动"),
+            auto *change = companionButton(campaign->title + QStringLiteral(" · 切换活动"),
                 QStringLiteral("companion-invite-switch"), NuvoButtonKind::Text);
             connect(change, &QPushButton::clicked, this, [this] { selectCampaign(); });
             column->addWidget(change, 0, Qt::AlignHCenter);
@@ -229,8 +217,8 @@ void CompanionBenefitsInviteTab::selectCampaign()
                     panel->addView(companionBenefitText(item.title, look.benefitRowTitle));
                     panel->addView(companionBenefitText(
                         QStringLiteral("有效邀请奖励 ") + companionMoney(item.rewardMinor), look.benefitBody));
-                    auto *pick = inviteButton(QStringLiteral("选择此活动"), QStringLiteral("companion-campaign-pick"),
-                        NuvoButtonKind::Filled);
+                    auto *pick = companionButton(QStringLiteral("选择此活动"),
+                        QStringLiteral("companion-campaign-pick"), NuvoButtonKind::Filled);
                     QObject::connect(pick, &QPushButton::clicked, pick, [chosen, sheetPointer, item] {
                         if (!sheetPointer || sheetPointer->isFinished())
                             return;

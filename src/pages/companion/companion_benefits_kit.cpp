@@ -11,6 +11,7 @@
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_dialogs.h"
 #include "components/companion/companion_formats.h"
+#include "components/companion/companion_messages_views.h"
 #include "components/companion/companion_style.h"
 #include "constants/theme/nuvo_theme.h"
 #include "routes/app_router.h"
@@ -25,15 +26,6 @@
 namespace {
 
 const QString kBenefitsNoRules = QStringLiteral("暂无可展示的规则，请以订单确认前的说明为准。");
-
-QPushButton *kitTextButton(const QString &text, const QString &key)
-{
-    auto *button = new QPushButton(text);
-    button->setObjectName(key);
-    NuvoTheme::setButtonKind(button, NuvoButtonKind::Text);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
 
 } // namespace
 
@@ -166,7 +158,7 @@ QWidget *CompanionBenefitsKit::coupon(const CompanionBenefitItem &item, bool red
     ticket.validity = QStringLiteral("有效至 ") + companionTime(item.expiresAt);
     ticket.status = companionBenefitText(expired ? QStringLiteral("已过期") : companionBenefitStatus(item.status),
         style.benefitStatus, QStringLiteral("companion-coupon-status"));
-    auto *rulesButton = kitTextButton(QStringLiteral("使用规则"), QStringLiteral("companion-coupon-rules"));
+    auto *rulesButton = companionTextButton(QStringLiteral("使用规则"), QStringLiteral("companion-coupon-rules"));
     const QString title = item.title;
     const QString rules = item.rules;
     connect(rulesButton, &QPushButton::clicked, this, [self, title, rules] {
@@ -189,7 +181,7 @@ QWidget *CompanionBenefitsKit::coupon(const CompanionBenefitItem &item, bool red
             QStringLiteral("兑换消耗 ") + QString::number(item.pointsCost) + QStringLiteral(" 积分"),
             style.benefitSmall));
     } else {
-        auto *use = kitTextButton(QStringLiteral("去使用"), QStringLiteral("companion-coupon-use"));
+        auto *use = companionTextButton(QStringLiteral("去使用"), QStringLiteral("companion-coupon-use"));
         use->setEnabled(available && !expired);
         connect(use, &QPushButton::clicked, this, [self] {
             if (self)
@@ -198,7 +190,7 @@ QWidget *CompanionBenefitsKit::coupon(const CompanionBenefitItem &item, bool red
         actions->addWidget(use);
     }
     if (available) {
-        auto *cancel = kitTextButton(QStringLiteral("撤销未使用兑换"), QStringLiteral("companion-coupon-cancel"));
+        auto *cancel = companionTextButton(QStringLiteral("撤销未使用兑换"), QStringLiteral("companion-coupon-cancel"));
         connect(cancel, &QPushButton::clicked, this, [self, item] {
             if (self)
                 self->cancelRedemption(item);

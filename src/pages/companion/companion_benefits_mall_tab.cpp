@@ -8,6 +8,7 @@
 #include "components/common/nuvo_secondary_tab_view.h"
 #include "components/companion/companion_benefit_views.h"
 #include "components/companion/companion_formats.h"
+#include "components/companion/companion_messages_views.h"
 #include "components/companion/companion_style.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/companion/companion_benefits_kit.h"
@@ -129,10 +130,8 @@ QWidget *CompanionBenefitsMallTab::mallItem(const CompanionBenefitItem &item)
         + QString::number(item.perUserLimit) + QStringLiteral("次");
     ticket.status = companionBenefitText(
         QString::number(item.pointsCost) + QStringLiteral(" 积分"), CompanionStyle::standard().benefitPrice);
-    auto *redeem = new QPushButton(item.stock > 0 ? QStringLiteral("兑换") : QStringLiteral("已兑完"));
-    redeem->setObjectName(QStringLiteral("companion-mall-redeem"));
-    NuvoTheme::setButtonKind(redeem, NuvoButtonKind::CompactFilled);
-    redeem->setCursor(Qt::PointingHandCursor);
+    QPushButton *redeem = companionButton(item.stock > 0 ? QStringLiteral("兑换") : QStringLiteral("已兑完"),
+        QStringLiteral("companion-mall-redeem"), NuvoButtonKind::CompactFilled);
     redeem->setProperty("benefitsDisabled", item.stock < 1);
     connect(redeem, &QPushButton::clicked, this, [self, item] {
         if (self)

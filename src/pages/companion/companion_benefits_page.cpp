@@ -5,6 +5,7 @@
 #include "components/common/nuvo_paged_list_base.h"
 #include "components/common/nuvo_toast.h"
 #include "components/companion/companion_blocks.h"
+#include "components/companion/companion_messages_views.h"
 #include "components/companion/companion_scaffold.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/companion/companion_benefits_coupons_tab.h"
@@ -44,10 +45,8 @@ CompanionBenefitsPage::CompanionBenefitsPage(
         auto *refreshMall
             = companionRefreshButton(QStringLiteral("刷新商城"), QStringLiteral("companion-benefits-refresh-mall"));
         connect(refreshMall, &QToolButton::clicked, this, [this] { refresh(); });
-        auto *coupons = new QPushButton(QStringLiteral("我的券"));
-        coupons->setObjectName(QStringLiteral("companion-benefits-my-coupons"));
-        NuvoTheme::setButtonKind(coupons, NuvoButtonKind::Text);
-        coupons->setCursor(Qt::PointingHandCursor);
+        QPushButton *coupons
+            = companionTextButton(QStringLiteral("我的券"), QStringLiteral("companion-benefits-my-coupons"));
         connect(coupons, &QPushButton::clicked, this, [this] { m_kit->openTab(QStringLiteral("coupons")); });
         actions = { refreshMall, coupons };
         break;

@@ -6,6 +6,7 @@
 #include "components/companion/companion_benefit_views.h"
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_formats.h"
+#include "components/companion/companion_messages_views.h"
 #include "components/companion/companion_style.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/companion/companion_benefits_kit.h"
@@ -32,10 +33,8 @@ CompanionBenefitsRecordsTab::CompanionBenefitsRecordsTab(CompanionBenefitsKit &k
             if (!item.reason.isEmpty())
                 panel->addView(companionBenefitText(item.reason, style.benefitBody));
             panel->addView(companionBenefitText(companionTime(item.createdAt), style.benefitCaption));
-            auto *appeal = new QPushButton(QStringLiteral("申请核验与申诉"));
-            appeal->setObjectName(QStringLiteral("companion-invitation-appeal"));
-            NuvoTheme::setButtonKind(appeal, NuvoButtonKind::Text);
-            appeal->setCursor(Qt::PointingHandCursor);
+            QPushButton *appeal
+                = companionTextButton(QStringLiteral("申请核验与申诉"), QStringLiteral("companion-invitation-appeal"));
             const QString id = item.id;
             QObject::connect(appeal, &QPushButton::clicked, appeal, [shared, id] {
                 if (shared)
