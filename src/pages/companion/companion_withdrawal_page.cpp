@@ -14,6 +14,8 @@
 #include "components/mine/mine_setting_row.h"
 #include "constants/theme/nuvo_theme.h"
 #include "routes/app_router.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
 #include "utils/guarded_navigation.h"
 #include "viewmodels/companion/companion_withdrawal_state.h"
 
@@ -251,12 +253,14 @@ void CompanionRecipientsPage::render()
         auto *box = new QWidget;
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 0);
-        if (page.items.isEmpty()) {
+        const std::shared_ptr<PagedStore> &rows = self->m_state->rows();
+        if (rows->count() == 0) {
             auto *empty = new CompanionPanel;
             empty->addView(companionBenefitText(QStringLiteral("暂无收款账户，请先完成收款账户核验"), 13));
             column->addWidget(empty);
         }
-        for (const CompanionBenefitItem &item : page.items) {
+        for (qsizetype shown = 0; shown < rows->count(); ++shown) {
+            const CompanionBenefitItem &item = *pagedItem<CompanionBenefitItem>(*rows, shown);
             const bool choosable = CompanionRecipientsState::choosable(item);
             MineSettingRowOptions row;
             row.title = item.label.isEmpty() ? QStringLiteral("收款账户") : item.label;

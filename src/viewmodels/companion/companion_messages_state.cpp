@@ -9,6 +9,7 @@
 #include "stores/companion/companion_read_providers.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/shown_page_store.h"
 #include "utils/json_read.h"
 #include "utils/text.h"
 
@@ -16,23 +17,15 @@
 
 namespace {
 
-QCoro::Task<PagedPage> companionShownThread(PagedPage page)
-{
-    co_return page;
-}
-
 // The page's messages as rows, oldest first.
 std::shared_ptr<PagedStore> companionThreadRows(const CompanionPage<CompanionMessage> &page)
 {
-    PagedPage rows;
+    QList<PagedItem> rows;
     for (qsizetype i = page.items.size() - 1; i >= 0; --i) {
         const CompanionMessage &message = page.items.at(i);
-        rows.items.append(PagedItem { message.id, QVariant::fromValue(message) });
+        rows.append(PagedItem { message.id, QVariant::fromValue(message) });
     }
-    PagedStore::Options options;
-    options.load = [rows](const PageRequest &) { return companionShownThread(rows); };
-    options.pageSize = int(qMax<qsizetype>(1, rows.items.size()));
-    return std::make_shared<PagedStore>(std::move(options));
+    return shownPageStore(std::move(rows));
 }
 
 bool messagesBookingAllows(const AsyncValue<CompanionBooking> &booking)
