@@ -6,8 +6,8 @@
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_menu_style.h"
 #include "components/companion/companion_async_view.h"
+#include "components/companion/companion_friend_row.h"
 #include "components/companion/companion_style.h"
-#include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 
 #include <QHBoxLayout>
@@ -18,18 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString friendRowStyle()
-{
-    const CompanionStyle &style = CompanionStyle::standard();
-    return QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; border: 1px solid %1; border-radius: 12px;"
-                          " background: %2; font-size: %3px; color: %4; } QPushButton:checked { background: %5;"
-                          " border-color: %6; } QPushButton:disabled { color: %7; }")
-        .arg(nuvoCssColor(style.pickerRowBorder), nuvoCssColor(style.surface))
-        .arg(style.pickerRow.pixelSize())
-        .arg(nuvoCssColor(style.pickerRow.color), nuvoCssColor(style.pickerRowChecked),
-            nuvoCssColor(style.pickerRowCheckedBorder), nuvoCssColor(style.disabledText));
-}
 
 NuvoLabel *pickerText(const QString &text, const NuvoTextStyle &style)
 {
@@ -88,6 +76,12 @@ CompanionDelegatePicker::CompanionDelegatePicker(QWidget *anchor, CompanionDeleg
     content->setMinimumHeight(420);
     setContent(content);
 
+    m_pictureAt = companionCardPictures(this, [this] {
+        if (m_rows) {
+            for (CompanionFriendRow *row : m_rows->findChildren<CompanionFriendRow *>())
+                row->update();
+        }
+    });
     m_state->subscribe(this, [this](const CompanionDelegatePickerView &) { render(); });
     render();
 }
@@ -120,16 +114,12 @@ void CompanionDelegatePicker::render()
     rows->setSpacing(8);
     if (view.shown.isEmpty())
         rows->addWidget(pickerText(view.emptyText(), CompanionStyle::standard().pickerEmpty));
-    const QString rowStyle = friendRowStyle();
     for (const FriendSummary &friendSummary : view.shown) {
-        const bool selected = view.selected == friendSummary.userId;
-        auto *row = new QPushButton((selected ? QStringLiteral("◉  ") : QStringLiteral("○  ")) + m_state->nameOf(friendSummary)
-            + QStringLiteral("\n     CoBo号 ") + friendSummary.platformId());
+        auto *row = new CompanionFriendRow(
+            { m_state->nameOf(friendSummary), friendSummary.platformId(), friendSummary.avatarUrl }, m_pictureAt);
         row->setObjectName(QStringLiteral("delegate-friend-") + QString::number(friendSummary.userId));
-        row->setCheckable(true);
-        row->setChecked(selected);
+        row->setChecked(view.selected == friendSummary.userId);
         row->setEnabled(!view.verifying);
-        row->setStyleSheet(rowStyle);
         const qint64 id = friendSummary.userId;
         connect(row, &QPushButton::clicked, this, [this, id] { m_state->select(id); });
         rows->addWidget(row);
@@ -139,6 +129,7 @@ void CompanionDelegatePicker::render()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(list);
+    m_rows = list;
     m_async->showContent(scroll);
 }
 

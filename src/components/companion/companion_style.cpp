@@ -82,12 +82,8 @@ const CompanionStyle &CompanionStyle::standard()
         s.pickerNote = NuvoTextStyle::make(base, 13, 400, QColor::fromRgba(kSlateGrey));
         s.pickerError = NuvoTextStyle::make(base, 13, 400, QColor::fromRgba(kBrickRed));
         s.pickerEmpty = NuvoTextStyle::make(base, 14, 400, s.benefitGrey);
-        s.pickerRow = NuvoTextStyle::make(base, 14, 400, c.text);
         s.pickerName = NuvoTextStyle::make(base, 15, 600, c.text);
         s.pickerDetail = NuvoTextStyle::make(base, 13, 400, c.text);
-        s.pickerRowBorder = QColor::fromRgba(kPaleLineGrey);
-        s.pickerRowChecked = QColor::fromRgba(kMintWash);
-        s.pickerRowCheckedBorder = s.benefitGreen;
         s.disabledText = QColor::fromRgba(kSilverGrey);
         s.actionBar = c.surface;
         s.actionBarLine = c.outline;
@@ -97,6 +93,12 @@ const CompanionStyle &CompanionStyle::standard()
         s.actionLine = NuvoTextStyle::make(base, 14, 400, c.text);
         s.actionNote = NuvoTextStyle::make(base, 13, 400, c.text);
         s.actionCode = NuvoTextStyle::make(base, 32, 700, c.text);
+        s.friendRowBorder = c.outline;
+        s.friendMutedText = c.hint;
+        s.friendMarkRing = c.hint;
+        s.friendName = NuvoTextStyle::make(base, 14, 500, c.text);
+        s.friendNumber = NuvoTextStyle::make(base, 12, 400, c.muted);
+        s.friendInitial = NuvoTextStyle::make(base, 16, 600, c.accent).font;
         return s;
     }();
     return style;

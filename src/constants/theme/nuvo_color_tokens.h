@@ -37,8 +37,6 @@ inline constexpr QRgb kMistGrey = 0xFFE5E8E6;
 inline constexpr QRgb kBrickRed = 0xFFC8372D;
 inline constexpr QRgb kPineGreen = 0xFF1F5F3A;
 inline constexpr QRgb kSlateGrey = 0xFF6B716D;
-inline constexpr QRgb kPaleLineGrey = 0xFFE4E6E2;
-inline constexpr QRgb kMintWash = 0xFFEAF4EE;
 inline constexpr QRgb kSilverGrey = 0xFFA9B0AB;
 inline constexpr QRgb kStoneGrey = 0xFFD5D9D3;
 } // namespace NuvoPrimitiveColors
