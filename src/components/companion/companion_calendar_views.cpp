@@ -5,6 +5,7 @@
 #include "components/common/nuvo_month_calendar.h"
 #include "components/common/nuvo_label.h"
 #include "components/companion/companion_blocks.h"
+#include "components/companion/companion_style.h"
 #include "constants/theme/nuvo_theme.h"
 
 #include <QAbstractButton>
@@ -87,7 +88,7 @@ QToolButton *companionCalendarIconButton(NuvoIconShape shape, const QString &tip
 int companionCalendarRowHeight()
 {
     QFont font;
-    font.setPixelSize(14);
+    font.setPixelSize(CompanionStyle::standard().calendarRowTextSize);
     return int(std::ceil(1.4 * QFontInfo(font).pixelSize())) + 24;
 }
 

@@ -93,6 +93,11 @@ const CompanionStyle &CompanionStyle::standard()
         s.actionLine = NuvoTextStyle::make(base, 14, 400, c.text);
         s.actionNote = NuvoTextStyle::make(base, 13, 400, c.text);
         s.actionCode = NuvoTextStyle::make(base, 32, 700, c.text);
+        // The cancellation reason's refusal only; no other view uses this red.
+        s.formError = NuvoTextStyle::make(base, 12, 400, QColor::fromRgb(0xC2, 0x41, 0x3B));
+        s.formCounter = NuvoTextStyle::make(base, 12, 400, s.benefitGrey);
+        s.decisionText = NuvoTextStyle::make(base, 12, 400, s.actionText.color);
+        s.entryButtonText = NuvoTextStyle::make(base, 13, 600, c.accent);
         s.friendRowBorder = c.outline;
         s.friendMutedText = c.hint;
         s.friendMarkRing = c.hint;

@@ -132,5 +132,13 @@ struct CompanionStyle final {
     NuvoTextStyle actionNote; // a small line of it: the field's label, the code's expiry
     NuvoTextStyle actionCode; // the digits of a check-in code
 
+    // Texts of the cancellation form, the contacts page, the home entry's buttons and the records.
+    NuvoTextStyle formError; // why the cancellation reason is refused, under its field
+    NuvoTextStyle formCounter; // the reason's count of characters beside it
+    NuvoTextStyle decisionText; // a contact's accept or decline button on the contacts page
+    NuvoTextStyle entryButtonText; // the home entry's filled and text buttons
+    int recordHeroTextSize = 18; // the outcome under a record's disc (demi-bold, in the record's colour)
+    int calendarRowTextSize = 14; // a row of the calendar's day list, which sets the row's height
+
     [[nodiscard]] static const CompanionStyle &standard();
 };

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
@@ -19,7 +20,6 @@ class CompanionAsyncView;
 class CompanionBenefitsState;
 class NuvoPagedListBase;
 class QVBoxLayout;
-class QWidget;
 struct CompanionBenefitItem;
 struct CompanionBenefitsView;
 

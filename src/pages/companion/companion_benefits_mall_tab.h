@@ -1,10 +1,11 @@
 #pragma once
 
+#include "components/common/nuvo_nested_scroll_area.h"
+
 #include <QObject>
 #include <QPointer>
 
 class CompanionBenefitsKit;
-class NuvoNestedScrollArea;
 class NuvoPagedListBase;
 struct CompanionBenefitItem;
 
