@@ -78,6 +78,9 @@ const CompanionStyle &CompanionStyle::standard()
         s.benefitRecordStatus = NuvoTextStyle::make(base, 14, 500, s.benefitDark);
         s.benefitRecordAmount = NuvoTextStyle::make(base, 14, 700, s.benefitGreen);
         s.benefitWithdrawalAmount = NuvoTextStyle::make(base, 16, 600, s.benefitDark);
+        s.benefitCouponTitle = NuvoTextStyle::make(base, 15, 600, s.benefitDark);
+        s.benefitText = NuvoTextStyle::make(base, 14, 400, s.benefitDark);
+        s.benefitFieldLabel = NuvoTextStyle::make(base, 13, 500, s.benefitDark);
         s.pickerTitle = NuvoTextStyle::make(base, 17, 700, c.text);
         s.pickerNote = NuvoTextStyle::make(base, 13, 400, QColor::fromRgba(kSlateGrey));
         s.pickerError = NuvoTextStyle::make(base, 13, 400, QColor::fromRgba(kBrickRed));

@@ -111,8 +111,13 @@ struct CompanionStyle final {
     NuvoTextStyle benefitRecordStatus; // an invitation record's status
     NuvoTextStyle benefitRecordAmount; // an invitation record's reward
     NuvoTextStyle benefitWithdrawalAmount; // a withdrawal record's amount
+    NuvoTextStyle benefitCouponTitle; // a coupon's title on its ticket
+    NuvoTextStyle benefitText; // a line of a record's field or of the claim request's rules
+    NuvoTextStyle benefitFieldLabel; // the label over the withdrawal's amount field
+    int pointsAmountSize = 34; // the available points on the points card
+    int ledgerTextSize = 14; // a points ledger row's label and amount (the amount demi-bold)
     int benefitBalanceAmountSize = 22; // the invitation balance's two amounts
-    int incomeAmountSize = 28; // the cash to withdraw on the income tab
+    int incomeAmountSize = 28; // the cash to withdraw on the income tab and the withdrawal page
     int benefitCloseIconSize = 22; // the close mark of the campaign sheet
 
     // The contact picker of a booking and the action bar of a booking.

@@ -10,6 +10,7 @@
 #include "components/companion/companion_formats.h"
 #include "components/companion/companion_provider_trip_summary.h"
 #include "components/companion/companion_scaffold.h"
+#include "components/companion/companion_style.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/companion/companion_claim_progress_page.h"
@@ -121,7 +122,8 @@ QWidget *CompanionRequestPage::details(const CompanionBooking &request) const
     column->addWidget(income);
 
     auto *rules = requestPanel(QStringLiteral("服务说明"));
-    rules->addView(companionBenefitText(QStringLiteral("请确认时段可用及服务要求，抢占后将进入用户确认流程。"), 14));
+    rules->addView(companionBenefitText(
+        QStringLiteral("请确认时段可用及服务要求，抢占后将进入用户确认流程。"), CompanionStyle::standard().benefitText));
     if (!request.rules.isEmpty())
         rules->addView(companionBenefitText(request.rules, 13, 400, kRequestGrey, QStringLiteral("companion-request-rules")));
     column->addWidget(rules);
