@@ -72,6 +72,11 @@ NuvoLabel *companionCalendarText(const QString &text, int pixelSize, int weight,
     return label;
 }
 
+NuvoLabel *companionCalendarText(const QString &text, const NuvoTextStyle &style)
+{
+    return companionCalendarText(text, style.pixelSize(), style.weight(), style.color);
+}
+
 QToolButton *companionCalendarIconButton(NuvoIconShape shape, const QString &tip, const QString &key)
 {
     auto *button = new QToolButton;

@@ -99,6 +99,17 @@ const CompanionStyle &CompanionStyle::standard()
         // The cancellation reason's refusal only; no other view uses this red.
         s.formError = NuvoTextStyle::make(base, 12, 400, QColor::fromRgb(0xC2, 0x41, 0x3B));
         s.formCounter = NuvoTextStyle::make(base, 12, 400, s.benefitGrey);
+        s.rangeAccent = c.accent;
+        s.rangeText = c.text;
+        // The range sheet's unpicked outlines only; no other view uses this grey.
+        s.rangeBorder = QColor::fromRgb(0xDD, 0xDF, 0xDA);
+        s.rangeBarrier = QColor(0, 0, 0, 90);
+        s.rangeTitle = NuvoTextStyle::make(base, 18, 600, c.text);
+        s.rangeNote = NuvoTextStyle::make(base, 13, 400, s.benefitGrey);
+        s.rangeDash = NuvoTextStyle::make(base, 16, 400, s.benefitGrey);
+        s.rangeFootnote = NuvoTextStyle::make(base, 12, 400, s.benefitGrey);
+        s.rangeSummary = NuvoTextStyle::make(base, 14, 700, c.accent);
+        s.rangeMonth = NuvoTextStyle::make(base, 16, 600, c.text);
         s.decisionText = NuvoTextStyle::make(base, 12, 400, s.actionText.color);
         s.entryButtonText = NuvoTextStyle::make(base, 13, 600, c.accent);
         s.friendRowBorder = c.outline;

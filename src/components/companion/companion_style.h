@@ -145,5 +145,18 @@ struct CompanionStyle final {
     int recordHeroTextSize = 18; // the outcome under a record's disc (demi-bold, in the record's colour)
     int calendarRowTextSize = 14; // a row of the calendar's day list, which sets the row's height
 
+    // The sheet that picks the range of days to take bookings on.
+    QColor rangeAccent; // a field being picked or set, the month shown in the month list, the summary
+    QColor rangeText; // a date set, the month's title and its arrow
+    QColor rangeBorder; // a field or month button not picked
+    QColor rangeBarrier; // the shade over the screen behind the sheet
+    NuvoTextStyle rangeTitle; // "选择可接日期"
+    NuvoTextStyle rangeNote; // the hint under the title; its colour is that of a field not set
+    NuvoTextStyle rangeDash; // the dash between the two fields
+    NuvoTextStyle rangeFootnote; // "已有预约时段不能重复接单"
+    NuvoTextStyle rangeSummary; // the days chosen
+    NuvoTextStyle rangeMonth; // the month's title over the grid
+    int rangeFieldTextSize = 14; // the two fields and the month list's buttons
+
     [[nodiscard]] static const CompanionStyle &standard();
 };
