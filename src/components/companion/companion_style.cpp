@@ -99,6 +99,18 @@ const CompanionStyle &CompanionStyle::standard()
         // The cancellation reason's refusal only; no other view uses this red.
         s.formError = NuvoTextStyle::make(base, 12, 400, QColor::fromRgb(0xC2, 0x41, 0x3B));
         s.formCounter = NuvoTextStyle::make(base, 12, 400, s.benefitGrey);
+        s.calendarMonthTitle = NuvoTextStyle::make(base, 17, 600, s.benefitDark);
+        s.calendarDayHeading = NuvoTextStyle::make(base, 16, 600, s.benefitDark);
+        s.calendarEmpty = NuvoTextStyle::make(base, 14, 500, s.benefitDark);
+        s.calendarText = NuvoTextStyle::make(base, 13, 400, s.benefitDark);
+        s.calendarWarning = NuvoTextStyle::make(base, 15, 700, QColor::fromRgba(kAmber));
+        s.calendarNote = NuvoTextStyle::make(base, 13, 400, s.benefitGrey);
+        s.calendarFootnote = NuvoTextStyle::make(base, 12, 400, s.benefitGrey);
+        // The calendar's legend and slot descriptions only; no other view uses this grey.
+        const QColor calendarGrey = QColor::fromRgb(0x5F, 0x66, 0x61);
+        s.calendarLegend = NuvoTextStyle::make(base, 12, 400, calendarGrey);
+        s.calendarSlotTime = NuvoTextStyle::make(base, 14, 600, c.text);
+        s.calendarSlotText = NuvoTextStyle::make(base, 13, 400, calendarGrey);
         s.rangeAccent = c.accent;
         s.rangeText = c.text;
         // The range sheet's unpicked outlines only; no other view uses this grey.

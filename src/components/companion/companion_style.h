@@ -145,6 +145,18 @@ struct CompanionStyle final {
     int recordHeroTextSize = 18; // the outcome under a record's disc (demi-bold, in the record's colour)
     int calendarRowTextSize = 14; // a row of the calendar's day list, which sets the row's height
 
+    // Texts of the staff calendar.
+    NuvoTextStyle calendarMonthTitle; // the month over the grid
+    NuvoTextStyle calendarDayHeading; // the day chosen, over its slots
+    NuvoTextStyle calendarEmpty; // a day without slots
+    NuvoTextStyle calendarText; // the incomplete month's explanation
+    NuvoTextStyle calendarWarning; // "本月排期尚未完整显示", in the reservation colour
+    NuvoTextStyle calendarNote; // grey: why a day shows no slots
+    NuvoTextStyle calendarFootnote; // grey: the rules under the add button and under the day
+    NuvoTextStyle calendarLegend; // the legend's labels under the grid
+    NuvoTextStyle calendarSlotTime; // a slot's times
+    NuvoTextStyle calendarSlotText; // a slot's description
+
     // The sheet that picks the range of days to take bookings on.
     QColor rangeAccent; // a field being picked or set, the month shown in the month list, the summary
     QColor rangeText; // a date set, the month's title and its arrow
