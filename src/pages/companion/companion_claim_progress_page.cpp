@@ -30,10 +30,10 @@ const QString kWorkbench = QStringLiteral("/companion/provider");
 } // namespace
 
 CompanionClaimProgressPage::CompanionClaimProgressPage(
-    ProviderContainer &container, QPointer<AppRouter> router, QString bookingId, QWidget *parent)
+    std::unique_ptr<CompanionClaimProgressState> state, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_router(std::move(router))
-    , m_state(std::make_unique<CompanionClaimProgressState>(container, std::move(bookingId)))
+    , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-claim-progress-page"));
     m_body = new CompanionAsyncView;

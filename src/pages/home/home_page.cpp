@@ -39,6 +39,7 @@
 #include "stores/messages/user_display_name_context.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
+#include "viewmodels/companion/companion_home_entry_state.h"
 #include "components/home/home_operation_opening.h"
 #include "utils/page_navigation.h"
 #include "viewmodels/post/post_list_actions.h"
@@ -198,7 +199,7 @@ void HomePage::buildEntrySection(QVBoxLayout *column)
     m_bannerEmpty = new HomeEmptySection(QStringLiteral("暂无进行中的精选活动"), style.bannerMinHeight, band);
     entry->addWidget(m_bannerEmpty);
     entry->addSpacing(8);
-    m_companionEntry = new CompanionHomeEntry(m_container, band);
+    m_companionEntry = new CompanionHomeEntry(std::make_unique<CompanionHomeEntryState>(m_container), band);
     connect(m_companionEntry, &CompanionHomeEntry::openRequested, this, &HomePage::push);
     entry->addWidget(m_companionEntry);
 

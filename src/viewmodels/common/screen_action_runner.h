@@ -62,8 +62,8 @@ public:
     // Replaces the monotonic milliseconds that the interval of the one action and of keyed actions reads.
     void setTimeSource(ActionGuard::TimeSource now);
 
-    // The text a failure shows: the message of an ApiException, of a chat failure or of a user-facing
-    // ClientError; else fallback, else "操作失败，请稍后重试".
+    // The text a failure shows, by the common rules of failureText (api/client/failure_text.h): the message of
+    // an ApiException, of a chat failure or of a user-facing ClientError; else fallback, else "操作失败，请稍后重试".
     [[nodiscard]] static QString messageOf(std::exception_ptr error, const QString &fallback = {});
 
 private:

@@ -13,6 +13,7 @@
 #include "stores/friends/relationship_change.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 #include "utils/sets.h"
 #include "utils/text.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
@@ -61,7 +62,7 @@ AddFriendViewModel::AddFriendViewModel(ProviderContainer &container, std::option
         co_return addFriendCandidatePage(page, true);
     };
     m_recommendations = std::make_shared<PagedStore>(std::move(options));
-    m_recommendations->setSessionIdentity(container.read(sessionIdentityProvider));
+    bindPagedStore(*m_recommendations, container.read(sessionIdentityProvider));
     if (routeKeyword) {
         if (const QString trimmed = Text::trim(*routeKeyword); !trimmed.isEmpty())
             useKeyword(trimmed);
@@ -110,7 +111,7 @@ void AddFriendViewModel::useKeyword(const QString &keyword)
         co_return addFriendCandidatePage(page, false);
     };
     m_search = std::make_shared<PagedStore>(std::move(options));
-    m_search->setSessionIdentity(m_container.read(sessionIdentityProvider));
+    bindPagedStore(*m_search, m_container.read(sessionIdentityProvider));
     AddFriendState next = state();
     next.keyword = keyword;
     setState(std::move(next));

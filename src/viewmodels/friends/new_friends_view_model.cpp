@@ -8,6 +8,7 @@
 #include "stores/friends/friend_list_providers.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 #include "utils/sets.h"
 #include "utils/text.h"
 #include "viewmodels/friends/friend_request_providers.h"
@@ -76,7 +77,7 @@ std::shared_ptr<PagedStore> requestStore(
         co_return requestPageOf(page);
     };
     auto store = std::make_shared<PagedStore>(std::move(options));
-    store->setSessionIdentity(container.read(sessionIdentityProvider));
+    bindPagedStore(*store, container.read(sessionIdentityProvider));
     return store;
 }
 
