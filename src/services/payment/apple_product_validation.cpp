@@ -13,7 +13,7 @@ namespace {
 
 [[noreturn]] void refuseAppleProduct(const char *code)
 {
-    throw ApplePurchaseBlockedException(QString::fromLatin1(code));
+    throw applePurchaseBlockedError(QString::fromLatin1(code));
 }
 
 bool appleProductHasText(const Json &map, const char *key)

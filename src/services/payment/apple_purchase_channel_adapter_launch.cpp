@@ -20,18 +20,9 @@ using LaunchState = ApplePurchaseChannelAdapter::State;
 
 namespace {
 
-// The server answered a transaction link with something other than this very link, linked.
-class InvalidAssociationAcknowledgement final : public std::runtime_error {
-public:
-    InvalidAssociationAcknowledgement()
-        : std::runtime_error("invalid transaction association acknowledgement")
-    {
-    }
-};
-
 [[noreturn]] void blockAppleLaunch(const char *code)
 {
-    throw ApplePurchaseBlockedException(QString::fromLatin1(code));
+    throw applePurchaseBlockedError(QString::fromLatin1(code));
 }
 
 // What the launch reads of the server's authorization text.
@@ -95,8 +86,8 @@ void appleAssociationFailed(LaunchState &state, const PurchaseTransactionLink &l
     bool rejection = false;
     try {
         std::rethrow_exception(failure);
-    } catch (const InvalidAssociationAcknowledgement &) {
-        rejection = true;
+    } catch (const ClientError &error) {
+        rejection = isPaymentFailure(error, PaymentFailure::invalidAssociationAcknowledgement);
     } catch (const ApiException &error) {
         rejection = error.type() == ApiExceptionType::invalidResponse
             || (error.type() == ApiExceptionType::business && (error.statusCode() == 400 || error.statusCode() == 409));
@@ -125,7 +116,9 @@ QCoro::Task<void> associateAppleLink(std::shared_ptr<LaunchState> state, Purchas
     if (!appleAnswerHasText(answer, "state", QStringLiteral("linked")) || !appleAnswerHasText(answer, "operation_id", link.operationId)
         || !appleAnswerHasText(answer, "intent_id", link.intentId) || !appleAnswerHasText(answer, "attempt_id", link.attemptId)
         || !appleAnswerHasText(answer, "transaction_id", link.transactionId) || !appleAnswerHasText(answer, "order_id", link.orderId))
-        throw InvalidAssociationAcknowledgement();
+        // The server answered with something other than this very link, linked.
+        throw paymentFormatError(PaymentFailure::invalidAssociationAcknowledgement,
+            QStringLiteral("invalid transaction association acknowledgement"));
     state->confirmed.insert(appleAssociationOf(link));
     state->unconfirmed.remove(appleAssociationOf(link));
     state->rejected.remove(appleAssociationOf(link));
@@ -203,7 +196,7 @@ QCoro::Task<void> appleBuyAndLink(std::shared_ptr<LaunchState> state, PurchaseLa
         terms.price.at("minor_units").get<qint64>(), storefrontId, terms.productId);
     const std::optional<AppleSignedTransaction> bought = co_await std::move(buying);
     if (!bought)
-        throw ApplePurchasePendingException();
+        throw applePurchasePendingError();
     const AppleSignedTransaction transaction = *bought;
     const auto forgetIntent = qScopeGuard([&state, &transaction] { state->launchIntents.remove(transaction.transactionId); });
     AppleNativeMapping mapping;
@@ -257,8 +250,8 @@ QCoro::Task<void> appleLaunchSteps(
         auto reading = state->with.transport->products();
         products = co_await std::move(reading);
     } catch (const PlatformChannelError &error) {
-        if (ApplePurchaseBlockedException::recognizes(error.code()))
-            throw ApplePurchaseBlockedException(error.code());
+        if (isApplePurchaseBlockCode(error.code()))
+            throw applePurchaseBlockedError(error.code());
         blockAppleLaunch("apple_product_unavailable");
     } catch (...) {
         blockAppleLaunch("apple_product_unavailable");
@@ -278,8 +271,8 @@ QCoro::Task<void> appleLaunchSteps(
         auto buying = appleBuyAndLink(state, authorization, terms, storefrontId, windowed);
         co_await std::move(buying);
     } catch (const PlatformChannelError &error) {
-        if (ApplePurchaseBlockedException::recognizes(error.code()))
-            throw ApplePurchaseBlockedException(error.code());
+        if (isApplePurchaseBlockCode(error.code()))
+            throw applePurchaseBlockedError(error.code());
         if (error.code() == QLatin1String("purchase_cancelled"))
             blockAppleLaunch("apple_purchase_cancelled");
         throw;
@@ -294,8 +287,11 @@ QCoro::Task<void> AppleChannelSteps::launchGuarded(
     try {
         auto launching = appleLaunchSteps(state, std::move(authorization), std::move(confirmationStillCurrent));
         co_await std::move(launching);
-    } catch (const ApplePurchaseBlockedException &blocked) {
-        throw ApplePurchaseBlockedException(blocked.code());
+    } catch (const ClientError &failure) {
+        const std::optional<QString> blocked = applePurchaseBlockCode(failure);
+        if (!blocked)
+            throw;
+        throw applePurchaseBlockedError(*blocked);
     }
 }
 

@@ -115,7 +115,7 @@ void PurchaseCoordinator::showOrderMessage(const MembershipPurchaseOrder &order)
     if (cancellationOpen) {
         m_s.phase = PurchaseFlowPhase::unknown;
         const QString reason = m_s.record->cancellationReason.value_or(QStringLiteral("apple_purchase_not_started"));
-        m_s.message = ApplePurchaseBlockedException::messageFor(reason) + QString::fromUtf8("原单取消尚待同步，可重试取消原单。");
+        m_s.message = applePurchaseBlockText(reason) + QString::fromUtf8("原单取消尚待同步，可重试取消原单。");
         return;
     }
     if (m_s.orderFresh)

@@ -18,18 +18,7 @@ constexpr char kDeliveredUnconfirmedText[] = "本次购买权益已入账，原�
 
 [[noreturn]] void refuseNotStarted()
 {
-    throw ApplePurchaseBlockedException(QString::fromLatin1(kNotStartedCode));
-}
-
-template<class E> const E *launchFailureAs(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const E &error) {
-        return &error;
-    } catch (...) {
-        return nullptr;
-    }
+    throw applePurchaseBlockedError(QString::fromLatin1(kNotStartedCode));
 }
 
 bool fixedWindow(const std::optional<QString> &policy)
@@ -205,13 +194,13 @@ QCoro::Task<void> PurchaseCoordinator::launchAuthorized(qint64 epoch, std::funct
 QCoro::Task<void> PurchaseCoordinator::handleLaunchFailure(qint64 epoch, std::exception_ptr failure, LaunchAttempt &attempt)
 {
     const QPointer<PurchaseCoordinator> self(this);
-    if (const auto *blocked = launchFailureAs<ApplePurchaseBlockedException>(failure)) {
-        co_await handleLaunchBlock(epoch, blocked->code(), attempt);
+    if (const std::optional<QString> blocked = applePurchaseBlockCode(failure)) {
+        co_await handleLaunchBlock(epoch, *blocked, attempt);
         co_return;
     }
     if (!isCurrentEpoch(epoch))
         co_return;
-    const bool heldForApproval = launchFailureAs<ApplePurchasePendingException>(failure) && attempt.authorization
+    const bool heldForApproval = isPaymentFailure(failure, PaymentFailure::pending) && attempt.authorization
         && attempt.launchRecord && m_s.record
         && m_s.record->command.operationId() == attempt.launchRecord->command.operationId()
         && m_s.record->attemptId == attempt.authorization->attemptId;
@@ -266,7 +255,7 @@ QCoro::Task<void> PurchaseCoordinator::handleLaunchBlock(qint64 epoch, QString c
         m_attemptOutcomeOperationId = attempt.launchRecord->command.operationId();
         m_attemptOutcomeEpoch = epoch;
     }
-    const QString blockText = ApplePurchaseBlockedException::messageFor(code);
+    const QString blockText = applePurchaseBlockText(code);
     const QString stillOpenText = blockText + QString::fromUtf8("原订单状态仍待同步，请查询原单。");
     if (attempt.authorization && m_s.record) {
         PurchaseJournalRecord::Changes cancellation;
@@ -381,7 +370,7 @@ QCoro::Task<void> PurchaseCoordinator::completeKnownCancellation()
         co_return;
     }
     const bool unresolved = hasUnresolved();
-    m_s.message = ApplePurchaseBlockedException::messageFor(reason)
+    m_s.message = applePurchaseBlockText(reason)
         + (unresolved ? QString::fromUtf8("原单取消尚待同步，可重试取消原单。") : QString());
     if (unresolved)
         m_s.phase = PurchaseFlowPhase::unknown;

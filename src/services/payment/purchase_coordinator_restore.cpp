@@ -19,16 +19,6 @@ constexpr char kEnumerated[] = "restore_enumerated";
 
 constexpr char kRestoreKind[] = "restore_apple";
 
-// A restore reply that contradicts itself or the request it answers.
-class InvalidRestoreReply final : public ClientError {
-public:
-    InvalidRestoreReply()
-        : ClientError(ClientError::Domain::Membership, ClientError::Kind::Format,
-            QStringLiteral("restore reply contradicts the restore"), false)
-    {
-    }
-};
-
 QString restoreText(const char *text)
 {
     return QString::fromUtf8(text);
@@ -51,8 +41,8 @@ bool isInconsistentRestoreReply(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const InvalidRestoreReply &) {
-        return true;
+    } catch (const ClientError &failure) {
+        return isPaymentFailure(failure, PaymentFailure::invalidRestoreReply);
     } catch (const ApiException &api) {
         return api.type() == ApiExceptionType::invalidResponse;
     } catch (...) {
@@ -60,9 +50,10 @@ bool isInconsistentRestoreReply(const std::exception_ptr &error)
     }
 }
 
+// A restore reply that contradicts itself or the request it answers.
 [[noreturn]] void rejectRestoreReply()
 {
-    throw InvalidRestoreReply();
+    throw paymentFormatError(PaymentFailure::invalidRestoreReply, QStringLiteral("restore reply contradicts the restore"));
 }
 
 // The enumeration has finished on the server: it must be complete and final.

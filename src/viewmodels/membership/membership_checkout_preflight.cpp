@@ -81,11 +81,12 @@ QCoro::Task<std::optional<QString>> MembershipCheckoutPreflight::checkAppleProdu
         const Json price { { "minor_units", agreed.minorUnits }, { "currency", agreed.currency.toStdString() } };
         (void)validateAppleProductForPurchase(price, productId, products);
         co_return std::nullopt;
-    } catch (const ApplePurchaseBlockedException &error) {
-        blocked = error.message();
+    } catch (const ClientError &error) {
+        if (applePurchaseBlockCode(error))
+            blocked = error.message();
     } catch (const PlatformChannelError &error) {
-        if (ApplePurchaseBlockedException::recognizes(error.code()))
-            blocked = ApplePurchaseBlockedException::messageFor(error.code());
+        if (isApplePurchaseBlockCode(error.code()))
+            blocked = applePurchaseBlockText(error.code());
     } catch (...) {
     }
     co_return blocked.value_or(kPreflightAppleUnavailable);
@@ -101,9 +102,9 @@ MembershipCheckoutPreflightFeedback MembershipCheckoutPreflight::feedbackFor(
     if (message == confirmationChangedText() || message == priceUpdatedText())
         return { Kind::confirmationChanged, QStringLiteral("请重新确认购买"),
             QStringLiteral("套餐、价格或协议已变化。请重新核对，并阅读勾选同意后再购买。") };
-    const bool priceBlock = message == ApplePurchaseBlockedException::messageFor(QStringLiteral("apple_price_mismatch"));
+    const bool priceBlock = message == applePurchaseBlockText(QStringLiteral("apple_price_mismatch"));
     const bool currencyBlock = currency == QStringLiteral("CNY")
-        && message == ApplePurchaseBlockedException::messageFor(QStringLiteral("apple_currency_unsupported"));
+        && message == applePurchaseBlockText(QStringLiteral("apple_currency_unsupported"));
     if (priceBlock || currencyBlock)
         return { Kind::priceMismatch, QStringLiteral("请重新核对价格"),
             QStringLiteral("Apple 返回的价格或币种与本次购买信息不一致，请重新核对后再购买。本次未发起新的付款。") };

@@ -374,7 +374,7 @@ TEST(PurchaseOriginalTest, AConfirmationThatLapsesSendsNoPreparation)
     EXPECT_TRUE(f.posts().isEmpty());
     EXPECT_TRUE(channel->launched.isEmpty());
     EXPECT_EQ(f.stored()->stage.toStdString(), "ready_to_launch");
-    EXPECT_EQ(shown(coordinator->state().message), shown(ApplePurchaseBlockedException::messageFor(QStringLiteral("apple_purchase_not_started"))));
+    EXPECT_EQ(shown(coordinator->state().message), shown(applePurchaseBlockText(QStringLiteral("apple_purchase_not_started"))));
     EXPECT_FALSE(coordinator->state().running);
 }
 
@@ -397,7 +397,7 @@ TEST(PurchaseOriginalTest, ACancelledPaymentReopensAWindowedOrderWithTimeLeft)
     auto channel = std::make_shared<ReportingPurchaseChannel>();
     channel->onLaunch = [&f] {
         f.order["resolved_attempt_id"] = "at-1";
-        throw ApplePurchaseBlockedException(QStringLiteral("apple_purchase_cancelled"));
+        throw applePurchaseBlockedError(QStringLiteral("apple_purchase_cancelled"));
     };
     auto coordinator = f.coordinator(channel);
     testsupport::runTask(coordinator->recover());
@@ -424,14 +424,14 @@ TEST(PurchaseOriginalTest, AnUnreportedCancellationStaysInTheJournalUntilTheServ
     auto channel = std::make_shared<ReportingPurchaseChannel>();
     channel->onLaunch = [&f] {
         f.order["stage"] = "launch_requested";
-        throw ApplePurchaseBlockedException(QStringLiteral("apple_purchase_not_started"));
+        throw applePurchaseBlockedError(QStringLiteral("apple_purchase_not_started"));
     };
     auto coordinator = f.coordinator(channel);
     testsupport::runTask(coordinator->recover());
     testsupport::runTask(coordinator->continueOriginal([] { return true; }));
 
     // The server still shows the order awaiting payment: the cancellation is kept and can be retried.
-    const QString blocked = ApplePurchaseBlockedException::messageFor(QStringLiteral("apple_purchase_not_started"));
+    const QString blocked = applePurchaseBlockText(QStringLiteral("apple_purchase_not_started"));
     EXPECT_EQ(channel->reports, QStringList { QStringLiteral("cancel at-1 in-1") });
     EXPECT_EQ(f.stored()->stage.toStdString(), "cancellation_pending");
     EXPECT_EQ(f.stored()->cancellationReason, QStringLiteral("apple_purchase_not_started"));
@@ -468,13 +468,13 @@ TEST(PurchaseOriginalTest, ACancellationTheStoreRefusedIsStoredByTheRetry)
     auto channel = std::make_shared<LaunchingPurchaseChannel>(); // cannot report attempts
     channel->onLaunch = [&f] {
         f.store->setFailure(InMemorySecureStore::Operation::Write, ClientError::Kind::Storage);
-        throw ApplePurchaseBlockedException(QStringLiteral("apple_purchase_cancelled"));
+        throw applePurchaseBlockedError(QStringLiteral("apple_purchase_cancelled"));
     };
     auto coordinator = f.coordinator(channel);
     testsupport::runTask(coordinator->recover());
     testsupport::runTask(coordinator->continueOriginal([] { return true; }));
 
-    const QString blocked = ApplePurchaseBlockedException::messageFor(QStringLiteral("apple_purchase_cancelled"));
+    const QString blocked = applePurchaseBlockText(QStringLiteral("apple_purchase_cancelled"));
     EXPECT_EQ(f.stored()->stage.toStdString(), "launch_requested");
     EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::unknown);
     EXPECT_EQ(shown(coordinator->state().message), shown(blocked + QString::fromUtf8("原订单状态仍待同步，请查询原单。")));
@@ -498,7 +498,7 @@ TEST(PurchaseOriginalTest, ABlockAfterTheSessionChangedStillBecomesAKnownCancell
     auto channel = std::make_shared<ReportingPurchaseChannel>();
     channel->onLaunch = [&f] {
         f.liveSession.identity.generation = 2;
-        throw ApplePurchaseBlockedException(QStringLiteral("apple_purchase_cancelled"));
+        throw applePurchaseBlockedError(QStringLiteral("apple_purchase_cancelled"));
     };
     auto coordinator = f.coordinator(channel);
     testsupport::runTask(coordinator->recover());
@@ -521,7 +521,7 @@ TEST(PurchaseOriginalTest, APurchaseHeldForApprovalIsRecheckedWithoutLaunchingAg
     auto channel = std::make_shared<ReportingPurchaseChannel>();
     channel->onLaunch = [&f] {
         f.order["stage"] = "launch_requested";
-        throw ApplePurchasePendingException();
+        throw applePurchasePendingError();
     };
     auto coordinator = f.coordinator(channel);
     testsupport::runTask(coordinator->recover());
