@@ -2,7 +2,6 @@
 
 #include "api/client/api_exception.h"
 #include "api/membership/apple_purchase_repository.h"
-#include "api/membership/membership_purchase_read.h"
 #include "api/membership/membership_purchase_repository.h"
 #include "platform/channels/platform_channel_error.h"
 #include "services/payment/apple_product_validation.h"
@@ -10,6 +9,7 @@
 #include "utils/client_error.h"
 #include "utils/clock.h"
 #include "utils/json_format_error.h"
+#include "utils/json_read.h"
 
 #include <QScopeGuard>
 
@@ -40,19 +40,17 @@ AppleAuthorizationTerms readAuthorizationTerms(const QString &text)
         blockAppleLaunch("apple_quote_invalid");
     AppleAuthorizationTerms terms;
     try {
-        terms.productId = MembershipPurchaseRead::nonBlankText(value, "product_id");
-        terms.appAccountToken = MembershipPurchaseRead::nonBlankText(value, "app_account_token");
+        terms.productId = JsonRead::requireNonBlankString(value, "product_id");
+        terms.appAccountToken = JsonRead::requireNonBlankString(value, "app_account_token");
     } catch (const JsonFormatError &) {
         blockAppleLaunch("apple_quote_invalid");
     }
-    const auto environment = value.find("environment");
-    if (environment != value.end() && !environment->is_null()) {
+    if (const Json *environment = JsonRead::findPresent(value, "environment")) {
         if (*environment != Json("sandbox") && *environment != Json("production"))
             blockAppleLaunch("apple_quote_invalid");
-        terms.environment = QString::fromStdString(environment->get<std::string>());
+        terms.environment = JsonRead::stringOrNone(*environment);
     }
-    const auto price = value.find("price");
-    terms.price = price != value.end() ? *price : Json();
+    terms.price = JsonRead::fieldOrNull(value, "price");
     return terms;
 }
 
@@ -101,8 +99,7 @@ void appleAssociationFailed(LaunchState &state, const PurchaseTransactionLink &l
 
 bool appleAnswerHasText(const Json &object, const char *key, const QString &expected)
 {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() && QString::fromStdString(found->get<std::string>()) == expected;
+    return JsonRead::stringOrNone(object, key) == expected;
 }
 
 QCoro::Task<void> associateAppleLink(std::shared_ptr<LaunchState> state, PurchaseTransactionLink link)
@@ -192,8 +189,8 @@ QCoro::Task<void> appleBuyAndLink(std::shared_ptr<LaunchState> state, PurchaseLa
     AppleAuthorizationTerms terms, QString storefrontId, bool windowed)
 {
     auto buying = state->with.transport->purchase(terms.appAccountToken,
-        QString::fromStdString(terms.price.at("currency").get<std::string>()), terms.environment,
-        terms.price.at("minor_units").get<qint64>(), storefrontId, terms.productId);
+        JsonRead::requireString(terms.price, "currency"), terms.environment, JsonRead::requireInt(terms.price, "minor_units"),
+        storefrontId, terms.productId);
     const std::optional<AppleSignedTransaction> bought = co_await std::move(buying);
     if (!bought)
         throw applePurchasePendingError();
@@ -258,7 +255,7 @@ QCoro::Task<void> appleLaunchSteps(
     }
     guard();
     const Json product = validateAppleProductForPurchase(terms.price, terms.productId, products);
-    const QString storefrontId = QString::fromStdString(product.at("storefront_id").get<std::string>());
+    const QString storefrontId = JsonRead::requireString(product, "storefront_id");
     const bool windowed = authorization.intentPolicy == QLatin1String(kFixedWindowIntentPolicy);
     try {
         auto beginning = state->with.repository->beginAttempt(authorization.intentId, authorization.attemptId, windowed);

@@ -5,6 +5,7 @@
 #include "api/client/api_exception.h"
 #include "api/membership/membership_access_denial.h"
 #include "services/payment/purchase_channel.h"
+#include "utils/json_read.h"
 
 #include <QPointer>
 
@@ -67,11 +68,7 @@ void requireFinishedEnumeration(const MembershipRestoreResult &result)
 
 bool PurchaseCoordinator::isRestoreCommand(const PurchaseCommand &command)
 {
-    const Json &payload = command.payload();
-    if (!payload.is_object())
-        return false;
-    const auto kind = payload.find("kind");
-    return kind != payload.end() && kind->is_string() && kind->get<std::string>() == kRestoreKind;
+    return JsonRead::stringOrNone(command.payload(), "kind") == QLatin1String(kRestoreKind);
 }
 
 bool PurchaseCoordinator::canContinueRestore() const

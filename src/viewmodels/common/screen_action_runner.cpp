@@ -72,6 +72,8 @@ void ScreenActionRunner::setTimeSource(ActionGuard::TimeSource now)
 QString ScreenActionRunner::messageOf(std::exception_ptr error, const QString &fallback)
 {
     const QString otherwise = fallback.isEmpty() ? kScreenActionFallback : fallback;
+    if (!error)
+        return otherwise;
     try {
         std::rethrow_exception(error);
     } catch (const ApiException &api) {
@@ -83,6 +85,17 @@ QString ScreenActionRunner::messageOf(std::exception_ptr error, const QString &f
     } catch (...) {
         return otherwise;
     }
+}
+
+QString ScreenActionRunner::messageOf(const std::exception_ptr &error, const ScreenErrorTexts &texts)
+{
+    for (const ScreenErrorTexts::Rule &rule : texts.rules) {
+        if (std::optional<QString> text = rule(error))
+            return *text;
+    }
+    if (!texts.ownTexts)
+        return texts.fallback.isEmpty() ? kScreenActionFallback : texts.fallback;
+    return messageOf(error, texts.fallback);
 }
 
 QCoro::Task<bool> ScreenActionRunner::runAlongside(Body body, ErrorSink onError, QString fallback)

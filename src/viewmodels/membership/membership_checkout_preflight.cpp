@@ -4,6 +4,7 @@
 #include "platform/channels/platform_channel_error.h"
 #include "services/payment/apple_product_validation.h"
 #include "services/payment/apple_storekit_transport.h"
+#include "services/payment/membership_store_kit_providers.h"
 #include "services/payment/purchase_channel.h"
 #include "utils/clock.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
@@ -112,8 +113,14 @@ MembershipCheckoutPreflightFeedback MembershipCheckoutPreflight::feedbackFor(
 }
 
 constinit const Provider<std::shared_ptr<const MembershipCheckoutPreflight>> membershipCheckoutPreflightProvider(
-    "membershipCheckoutPreflightProvider", [](Ref &) -> std::shared_ptr<const MembershipCheckoutPreflight> {
-        auto transport = std::make_shared<AppleStoreKitTransport>();
+    "membershipCheckoutPreflightProvider", [](Ref &ref) -> std::shared_ptr<const MembershipCheckoutPreflight> {
+        const std::shared_ptr<MembershipStoreKitChannel> channel = ref.watch(membershipStoreKitChannelProvider);
+        auto transport = std::make_shared<AppleStoreKitTransport>(*channel);
+        // The transport borrows the channel: the reads hold both.
         return std::make_shared<const MembershipCheckoutPreflight>(
-            [transport]() -> QCoro::Task<QList<Json>> { return transport->products(); }, Clock::system());
+            [channel, transport]() -> QCoro::Task<QList<Json>> {
+                (void)channel;
+                return transport->products();
+            },
+            Clock::system());
     });

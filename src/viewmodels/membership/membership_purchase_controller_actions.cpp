@@ -2,6 +2,7 @@
 // continuation of the original order, the action message and when it clears itself, retry and result check, the
 // new purchase after a closed unpaid order, adoption, re-reading and reconciling one order, order observation and
 // the platform's subscription management.
+#include "viewmodels/common/screen_action_runner.h"
 #include "viewmodels/membership/membership_purchase_controller_actions.h"
 
 #include "api/membership/membership_access_denial.h"
@@ -350,7 +351,7 @@ QCoro::Task<void> MembershipPurchaseControllerActions::reconcileOrder(QString or
     } catch (...) {
         if (self && m_context.isCurrentPrivateEpoch(epoch))
             m_context.purchaseMessage
-                = membershipPurchaseErrorText(std::current_exception(), "原单核验结果未知，请刷新原单");
+                = ScreenActionRunner::messageOf(std::current_exception(), QStringLiteral("原单核验结果未知，请刷新原单"));
     }
     if (!self)
         co_return;

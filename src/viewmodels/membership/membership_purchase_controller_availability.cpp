@@ -5,6 +5,7 @@
 #include "services/payment/purchase_channel.h"
 #include "stores/membership/current_user_membership_store.h"
 #include "utils/clock.h"
+#include "viewmodels/common/screen_action_runner.h"
 
 #include <algorithm>
 
@@ -172,7 +173,7 @@ std::optional<QString> MembershipPurchaseControllerAvailability::purchaseEntryUn
         return availabilityText("原购买记录尚未核对完成，请刷新重试");
     }
     if (m_context.purchaseMembershipError)
-        return membershipPurchaseErrorText(m_context.purchaseMembershipError, "购买资格暂时无法核实，请重试");
+        return ScreenActionRunner::messageOf(m_context.purchaseMembershipError, QStringLiteral("购买资格暂时无法核实，请重试"));
     return availabilityText("购买资格尚未核实，请重新核对");
 }
 
@@ -245,9 +246,9 @@ bool MembershipPurchaseControllerAvailability::originalPaymentWindowExpired() co
 std::optional<QString> MembershipPurchaseControllerAvailability::readErrorMessage() const
 {
     if (const std::exception_ptr membershipError = m_context.membershipReadError())
-        return membershipPurchaseErrorText(membershipError, "会员状态暂时无法同步，请重试");
+        return ScreenActionRunner::messageOf(membershipError, QStringLiteral("会员状态暂时无法同步，请重试"));
     if (m_context.catalogError)
-        return membershipPurchaseErrorText(m_context.catalogError, "商品信息暂时无法读取，请重试");
+        return ScreenActionRunner::messageOf(m_context.catalogError, QStringLiteral("商品信息暂时无法读取，请重试"));
     return std::nullopt;
 }
 
@@ -274,9 +275,9 @@ std::optional<QString> MembershipPurchaseControllerAvailability::membershipCente
 std::optional<QString> MembershipPurchaseControllerAvailability::purchaseReadErrorMessage() const
 {
     if (m_context.catalogError)
-        return membershipPurchaseErrorText(m_context.catalogError, "商品信息暂时无法读取，请重试");
+        return ScreenActionRunner::messageOf(m_context.catalogError, QStringLiteral("商品信息暂时无法读取，请重试"));
     if (m_context.purchaseMembershipError)
-        return membershipPurchaseErrorText(m_context.purchaseMembershipError, "购买资格暂时无法核实，请重试");
+        return ScreenActionRunner::messageOf(m_context.purchaseMembershipError, QStringLiteral("购买资格暂时无法核实，请重试"));
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 
 #include "api/membership/membership_purchase_repository.h"
 #include "services/payment/purchase_channel.h"
+#include "viewmodels/common/screen_action_runner.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
 #include "viewmodels/membership/membership_purchase_controller_reads.h"
 
@@ -307,7 +308,7 @@ QCoro::Task<void> MembershipPurchaseControllerCheckout::quoteWith(
             } else {
                 m_context.quote.reset();
             }
-            m_context.purchaseMessage = membershipPurchaseErrorText(failure, "报价或试用资格已变化，请重新确认");
+            m_context.purchaseMessage = ScreenActionRunner::messageOf(failure, QStringLiteral("报价或试用资格已变化，请重新确认"));
         }
     }
     if (!self)

@@ -145,9 +145,6 @@ public:
 // Two legal revision maps with the same keys and the same values, in any order.
 [[nodiscard]] bool sameMembershipTextMap(const MembershipTextMap &a, const MembershipTextMap &b);
 
-// The ApiException's own message, or the fallback for any other error.
-[[nodiscard]] QString membershipPurchaseErrorText(const std::exception_ptr &error, const char *fallback);
-
 // Whether the purchase payload holds the text under key.
 [[nodiscard]] bool purchasePayloadText(const Json &payload, const char *key, const QString &expected);
 

@@ -4,21 +4,21 @@
 
 #include "services/payment/purchase_channel.h"
 #include "stores/membership/current_user_membership_store.h"
+#include "utils/json_read.h"
 
 namespace {
 
 bool purchasePayloadLegalVersions(const Json &payload, const MembershipTextMap &expected)
 {
-    if (!payload.is_object())
-        return false;
-    const auto found = payload.find("legal_versions");
-    if (found == payload.end() || !found->is_object())
+    const Json *found = JsonRead::findPresent(payload, "legal_versions");
+    if (!found || !found->is_object())
         return false;
     MembershipTextMap read;
     for (auto it = found->begin(); it != found->end(); ++it) {
-        if (!it.value().is_string())
+        const std::optional<QString> version = JsonRead::stringOrNone(it.value());
+        if (!version)
             return false;
-        read.append({ QString::fromStdString(it.key()), QString::fromStdString(it.value().get<std::string>()) });
+        read.append({ JsonRead::fromStd(it.key()), *version });
     }
     return sameMembershipTextMap(read, expected);
 }

@@ -10,6 +10,7 @@
 #include "stores/membership/current_user_membership_store.h"
 #include "stores/membership/same_membership.h"
 #include "utils/clock.h"
+#include "viewmodels/common/screen_action_runner.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
 #include "viewmodels/membership/membership_purchase_controller_context.h"
 #include "viewmodels/membership/membership_purchase_controller_observation.h"
@@ -371,7 +372,7 @@ QCoro::Task<bool> MembershipPurchaseControllerReads::loadPurchaseMembership()
             traceMembershipCheckoutStage(m_context.original(), QStringLiteral("eligibility_failed"), failure);
         m_context.clearConfirmation();
         m_context.purchaseMembershipError = failure;
-        m_context.purchaseMessage = membershipPurchaseErrorText(failure, "购买资格暂时无法核实，请重试");
+        m_context.purchaseMessage = ScreenActionRunner::messageOf(failure, QStringLiteral("购买资格暂时无法核实，请重试"));
         if (isMembershipAccessDenial(failure)) {
             if (m_context.store)
                 m_context.store->deny(failure);

@@ -6,6 +6,7 @@
 #include "api/client/api_exception.h"
 #include "api/payment/apple_environment_proof_loader.h"
 #include "services/payment/purchase_channel.h"
+#include "viewmodels/common/screen_action_runner.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
 #include "viewmodels/membership/membership_purchase_controller_original.h"
 #include "viewmodels/membership/membership_purchase_controller_reads.h"
@@ -98,7 +99,7 @@ std::optional<QString> MembershipPurchaseControllerRestore::restoreReadErrorMess
     const std::exception_ptr error = restoreReadError();
     if (!error)
         return std::nullopt;
-    return membershipPurchaseErrorText(error, "恢复所需信息暂时无法读取，请重试");
+    return ScreenActionRunner::messageOf(error, QStringLiteral("恢复所需信息暂时无法读取，请重试"));
 }
 
 std::optional<QString> MembershipPurchaseControllerRestore::restoreRecoveryMessage() const
@@ -108,7 +109,7 @@ std::optional<QString> MembershipPurchaseControllerRestore::restoreRecoveryMessa
         return QStringLiteral("当前账号无法读取原购买记录，请重新核对账号与访问权限");
     if (m_availability.hasPendingRestore()) {
         if (m_context.catalogError)
-            return membershipPurchaseErrorText(m_context.catalogError, "商品信息暂时无法读取，请重试");
+            return ScreenActionRunner::messageOf(m_context.catalogError, QStringLiteral("商品信息暂时无法读取，请重试"));
         return s.message;
     }
     if (MembershipPurchaseControllerAvailability::restoreRecord(s.record)

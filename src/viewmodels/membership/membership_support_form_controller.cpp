@@ -9,21 +9,43 @@
 
 #include <QPointer>
 
-QString membershipSupportErrorText(const std::exception_ptr &error)
+namespace {
+
+// The ApiException of the failure, if it is one.
+std::optional<ApiException> supportApiFailure(const std::exception_ptr &error)
 {
-    if (isMembershipAccessDenial(error))
-        return QStringLiteral("当前无法访问这条购买支持记录，请重新确认身份");
     try {
         if (error)
             std::rethrow_exception(error);
     } catch (const ApiException &failure) {
-        if (failure.code() == 50304)
-            return QStringLiteral("购买支持暂未开放，问题尚未发送");
-        if (failure.statusCode() == 409)
-            return QStringLiteral("支持记录已更新，请查看当前状态后再提交");
+        return failure;
     } catch (...) {
     }
-    return QStringLiteral("同步失败，请重试；已输入的说明仍保留");
+    return std::nullopt;
+}
+
+} // namespace
+
+const ScreenErrorTexts &membershipSupportErrorTexts()
+{
+    static const ScreenErrorTexts texts {
+        {
+            [](const std::exception_ptr &error) -> std::optional<QString> {
+                if (isMembershipAccessDenial(error))
+                    return QStringLiteral("当前无法访问这条购买支持记录，请重新确认身份");
+                return std::nullopt;
+            },
+            [](const std::exception_ptr &error) -> std::optional<QString> {
+                const std::optional<ApiException> failure = supportApiFailure(error);
+                if (failure && failure->code() == 50304)
+                    return QStringLiteral("购买支持暂未开放，问题尚未发送");
+                if (failure && failure->statusCode() == 409)
+                    return QStringLiteral("支持记录已更新，请查看当前状态后再提交");
+                return std::nullopt;
+            },
+        },
+        false, QStringLiteral("同步失败，请重试；已输入的说明仍保留") };
+    return texts;
 }
 
 MembershipSupportFormController::MembershipSupportFormController(Dependencies dependencies)
@@ -115,7 +137,7 @@ QCoro::Task<void> MembershipSupportFormController::refresh()
     if (failure && current()) {
         if (isMembershipAccessDenial(failure))
             withholdPrivateData();
-        m_errorMessage = membershipSupportErrorText(failure);
+        m_errorMessage = ScreenActionRunner::messageOf(failure, membershipSupportErrorTexts());
     } else if (!failure && stillCurrent) {
         if (!m_journalReady) {
             co_await readJournal();
@@ -232,7 +254,7 @@ QCoro::Task<void> MembershipSupportFormController::selectOrder(QString orderId)
         m_orderId = orderId;
         m_errorMessage.reset();
     } else {
-        m_errorMessage = membershipSupportErrorText(failure);
+        m_errorMessage = ScreenActionRunner::messageOf(failure, membershipSupportErrorTexts());
         if (isMembershipAccessDenial(failure)) {
             m_order.reset();
             m_orderVerified = false;

@@ -6,6 +6,7 @@
 #include "platform/session/session_identity.h"
 #include "providers/state_holder.h"
 #include "services/payment/support_journal.h"
+#include "viewmodels/common/screen_action_runner.h"
 
 #include <QString>
 
@@ -23,9 +24,9 @@ class MembershipSupportRepository;
 // confirmed by the service, or refused by it.
 enum class SupportSubmissionPhase { editing, unknown, accepted, rejected };
 
-// The text a failed support read or send shows: a denial, support switched off (50304), a conflict (409), else
-// the retry text.
-[[nodiscard]] QString membershipSupportErrorText(const std::exception_ptr &error);
+// The texts a failed support read or send shows, for the screens' one error mapping: a denial, support switched
+// off (50304), a conflict (409); anything else, no failure included, the retry text.
+[[nodiscard]] const ScreenErrorTexts &membershipSupportErrorTexts();
 
 // One support form: a new question (optionally about one order) or a supplement to one question. It reads the
 // capabilities, the question supplemented, the linked order and the journaled command; holds the draft, the
