@@ -47,7 +47,7 @@ QCoro::Task<void> RestorePurchasesPage::refreshByUser(MembershipPurchaseControll
 void RestorePurchasesPage::render(MembershipPurchaseController &controller)
 {
     const PurchaseCoordinator &coordinator = controller.coordinator();
-    const PurchaseCoordinatorState &original = coordinator.state();
+    const PurchaseSnapshot &original = coordinator.state();
     // The journal operation the continue and retry buttons name, as it is now: a press after the journal moved
     // on does nothing.
     const std::optional<QString> operationId
@@ -101,7 +101,7 @@ void RestorePurchasesPage::renderReadFeedback(MembershipPurchaseController &cont
     std::optional<QString> message = controller.restoreReadErrorMessage();
     if (!message)
         message = controller.restoreRecoveryMessage();
-    if (!message && controller.coordinator().hasUnresolved())
+    if (!message && controller.coordinator().store().hasUnresolved())
         message = controller.coordinator().state().message;
 
     if (controller.canRecoverRestoreReadAccess() || controller.restoreAccessRecovering()) {
@@ -136,10 +136,10 @@ void RestorePurchasesPage::renderPrimaryButton(
         label = QStringLiteral("继续系统恢复");
     else if (controller.hasPendingRestore())
         label = QStringLiteral("核对原恢复结果");
-    else if (coordinator.hasUnresolved())
-        label = coordinator.hasKnownCancellation() ? QStringLiteral("同步取消结果") : QStringLiteral("核对支付结果");
+    else if (coordinator.store().hasUnresolved())
+        label = coordinator.store().hasKnownCancellation() ? QStringLiteral("同步取消结果") : QStringLiteral("核对支付结果");
     else if (controller.signedIn())
-        label = !(coordinator.recoveryReady() && controller.catalogCurrent()) ? QStringLiteral("恢复条件待核对")
+        label = !(coordinator.store().recoveryReady() && controller.catalogCurrent()) ? QStringLiteral("恢复条件待核对")
             : controller.canRestore()                                         ? QStringLiteral("恢复已购权益")
                                                                               : QStringLiteral("恢复功能尚未接入");
     else
@@ -157,7 +157,7 @@ void RestorePurchasesPage::renderPrimaryButton(
         };
     } else if (controller.hasPendingRestore()) {
         action = [this] { run(restorePageReread); };
-    } else if (coordinator.hasUnresolved()) {
+    } else if (coordinator.store().hasUnresolved()) {
         const bool check = controller.canCheckPaymentResult();
         action = [this, check] {
             run([check](MembershipPurchaseController &held) {
@@ -181,7 +181,7 @@ void RestorePurchasesPage::renderFollowUp(MembershipPurchaseController &controll
         addButton(QStringLiteral("核对原恢复结果"), "outlined", !busy, [this] { run(restorePageReread); });
         return;
     }
-    if (pendingRestore || !coordinator.hasUnresolved())
+    if (pendingRestore || !coordinator.store().hasUnresolved())
         return;
     if (!ios)
         addButton(QStringLiteral("核对支付结果"), "outlined", !busy, [this] { run(restorePageReread); });

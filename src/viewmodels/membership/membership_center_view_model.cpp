@@ -115,7 +115,7 @@ void MembershipCenterViewModel::update()
     const MembershipPurchaseController &controller = *m_controller;
     const PurchaseCoordinator &coordinator = controller.coordinator();
     const bool ios = controller.platform() == MembershipPlatform::ios;
-    const bool unresolved = coordinator.hasUnresolved();
+    const bool unresolved = coordinator.store().hasUnresolved();
     MembershipCenterState next;
     if (const std::shared_ptr<const MembershipStatus> membership = controller.membership())
         next.status = *membership;
@@ -199,7 +199,7 @@ void MembershipCenterViewModel::selectPlan(const QString &code)
     if (controller.platform() == MembershipPlatform::ios) {
         m_pendingPlan = code;
         update();
-        if (controller.busy() || controller.coordinator().hasUnresolved())
+        if (controller.busy() || controller.coordinator().store().hasUnresolved())
             return;
     }
     controller.selectPlan(code);

@@ -41,18 +41,18 @@ MembershipCheckoutOrderFacts MembershipCheckoutOrderFacts::of(const MembershipPu
     const std::optional<PurchaseJournalRecord> &record = coordinator.state().record;
     MembershipCheckoutOrderFacts facts;
     facts.pendingRestore = controller.hasPendingRestore();
-    facts.knownCancellation = coordinator.hasKnownCancellation();
-    facts.attemptNotStarted = coordinator.lastAttemptOutcome() == PurchaseAttemptOutcome::notStarted
+    facts.knownCancellation = coordinator.store().hasKnownCancellation();
+    facts.attemptNotStarted = coordinator.store().lastAttemptOutcome() == PurchaseAttemptOutcome::notStarted
         || (record && record->cancellationReason == QStringLiteral("apple_purchase_not_started"));
     facts.canRetryOriginal = controller.canRetryOriginal();
     facts.canStartNewPurchaseAfterClosed = controller.canStartNewPurchaseAfterClosed();
-    facts.hasUnresolved = coordinator.hasUnresolved();
+    facts.hasUnresolved = coordinator.store().hasUnresolved();
     facts.holdsOrder = coordinator.state().order.has_value();
     facts.recordNeedsReview = controller.purchaseRecordNeedsReview();
     facts.associationRejected = controller.purchaseAssociationRejected();
     facts.associationUnconfirmed = controller.purchaseAssociationUnconfirmed();
     facts.windowExpired = controller.originalPaymentWindowExpired();
-    facts.applePending = controller.platform() == MembershipPlatform::ios && coordinator.hasApplePendingRequest();
+    facts.applePending = controller.platform() == MembershipPlatform::ios && coordinator.store().hasApplePendingRequest();
     facts.appleAttemptPending = record && record->applePendingAttemptId.has_value();
     facts.purchaseState = controller.purchaseState();
     facts.stage = record ? record->stage : QString();

@@ -49,7 +49,7 @@ void MembershipCheckoutPageState::setController(std::shared_ptr<MembershipPurcha
     m_purchaseChecked = false;
     m_controllerChanged = connect(m_controller.get(), &StateHolderBase::stateChanged, this, &MembershipCheckoutPageState::changed);
     m_coordinatorChanged
-        = connect(&m_controller->coordinator(), &StateHolderBase::stateChanged, this, &MembershipCheckoutPageState::changed);
+        = connect(&m_controller->coordinator().store(), &StateHolderBase::stateChanged, this, &MembershipCheckoutPageState::changed);
     changed();
 }
 
@@ -225,7 +225,7 @@ bool MembershipCheckoutPageState::displayReadyForOriginal() const
 
 std::optional<QString> MembershipCheckoutPageState::entryReason() const
 {
-    if (!isIos() || m_controller->coordinator().hasUnresolved() || pageRefreshing() || m_controller->refreshing()
+    if (!isIos() || m_controller->coordinator().store().hasUnresolved() || pageRefreshing() || m_controller->refreshing()
         || m_controller->busy())
         return std::nullopt;
     return m_controller->purchaseEntryUnavailableReason();
@@ -253,7 +253,7 @@ MembershipCheckoutFeedback MembershipCheckoutPageState::controllerFeedback() con
     feedback.message = m_controller->purchaseReadErrorMessage();
     if (!feedback.message)
         feedback.message = entryReason();
-    if (!feedback.message && !restorePending && (m_purchaseChecked || m_controller->coordinator().hasUnresolved()))
+    if (!feedback.message && !restorePending && (m_purchaseChecked || m_controller->coordinator().store().hasUnresolved()))
         feedback.message = m_controller->message();
     feedback.retry = !(isIos() && (pageRefreshing() || m_controller->busy()));
     return feedback;
@@ -274,7 +274,7 @@ QList<MembershipCheckoutCycleCard> MembershipCheckoutPageState::cycleCards() con
     const QString labels[] = { isIos() ? QStringLiteral("月订阅") : QStringLiteral("1 个自然月"),
         isIos() ? QStringLiteral("季订阅") : QStringLiteral("3 个自然月"),
         isIos() ? QStringLiteral("年订阅") : QStringLiteral("12 个自然月") };
-    const bool enabled = m_controller && !m_working && !m_controller->busy() && !m_controller->coordinator().hasUnresolved();
+    const bool enabled = m_controller && !m_working && !m_controller->busy() && !m_controller->coordinator().store().hasUnresolved();
     QList<MembershipCheckoutCycleCard> cards;
     for (int index = 0; index < 3; ++index) {
         const QString code = QString::fromLatin1(kCheckoutPageCycleCodes[index]);
@@ -287,7 +287,7 @@ const MembershipPurchaseOrder *MembershipCheckoutPageState::originalOrder() cons
 {
     if (frozen())
         return m_snapshot->order ? &*m_snapshot->order : nullptr;
-    if (!m_controller || !m_controller->coordinator().hasUnresolved())
+    if (!m_controller || !m_controller->coordinator().store().hasUnresolved())
         return nullptr;
     const std::optional<MembershipPurchaseOrder> &order = m_controller->coordinator().state().order;
     return order ? &*order : nullptr;
@@ -312,7 +312,7 @@ const PurchaseQuote *MembershipCheckoutPageState::shownQuote() const
 {
     if (frozen())
         return m_snapshot->quote ? &*m_snapshot->quote : nullptr;
-    if (!m_controller || m_controller->coordinator().hasUnresolved() || !m_controller->quote())
+    if (!m_controller || m_controller->coordinator().store().hasUnresolved() || !m_controller->quote())
         return nullptr;
     return &*m_controller->quote();
 }
@@ -348,7 +348,7 @@ std::optional<QString> MembershipCheckoutPageState::reviewOrderId() const
 QString MembershipCheckoutPageState::helpLocation() const
 {
     const QString help = QStringLiteral("/membership/help");
-    if (!isIos() || !m_controller->coordinator().hasApplePendingRequest())
+    if (!isIos() || !m_controller->coordinator().store().hasApplePendingRequest())
         return help;
     const std::optional<PurchaseJournalRecord> &record = m_controller->coordinator().state().record;
     if (!record || !record->orderId)

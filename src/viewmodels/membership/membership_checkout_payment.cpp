@@ -6,6 +6,7 @@
 
 #include "constants/routes/app_routes.h"
 #include "services/payment/purchase_coordinator.h"
+#include "services/payment/purchase_orders_section.h"
 #include "viewmodels/membership/membership_checkout_dialogs.h"
 #include "viewmodels/membership/membership_checkout_preflight.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
@@ -42,7 +43,7 @@ bool sameConfirmedOrder(const std::optional<MembershipPurchaseOrder> &a, const s
 // The key of the purchase a dialog belongs to.
 QString purchaseKey(const MembershipPurchaseController &controller)
 {
-    const PurchaseCoordinatorState &state = controller.coordinator().state();
+    const PurchaseSnapshot &state = controller.coordinator().state();
     const std::optional<PurchaseJournalRecord> &record = state.record;
     return QStringList { record ? record->command.operationId() : QString(), record ? record->intentId.value_or(QString()) : QString(),
         record ? record->attemptId.value_or(QString()) : QString(), state.order ? state.order->orderId : QString() }
@@ -74,7 +75,7 @@ void MembershipCheckoutPageState::setWorking(bool working, QString label)
 
 bool MembershipCheckoutPageState::requiresRecovery() const
 {
-    return m_controller && m_controller->coordinator().hasUnresolved()
+    return m_controller && m_controller->coordinator().store().hasUnresolved()
         && (!m_controller->canReviewOriginal() || !displayReadyForOriginal());
 }
 
@@ -84,7 +85,7 @@ bool MembershipCheckoutPageState::existingOrderMode() const
         return false;
     if (requiresRecovery())
         return true;
-    const PurchaseCoordinatorState &coordinator = m_controller->coordinator().state();
+    const PurchaseSnapshot &coordinator = m_controller->coordinator().state();
     const std::optional<QString> recordOrder = coordinator.record ? coordinator.record->orderId : std::nullopt;
     const std::optional<QString> heldOrder = coordinator.order ? std::optional(coordinator.order->orderId) : std::nullopt;
     return m_controller->purchaseState() == MembershipOrderState::closedUnpaid && recordOrder == heldOrder;
@@ -104,7 +105,7 @@ bool MembershipCheckoutPageState::mainActionEnabled() const
         return true;
     if (termsReason())
         return false;
-    if (m_controller->coordinator().hasUnresolved())
+    if (m_controller->coordinator().store().hasUnresolved())
         return m_controller->canReviewOriginal() && displayReadyForOriginal();
     return m_controller->canCheckPurchase();
 }
@@ -117,7 +118,7 @@ QString MembershipCheckoutPageState::mainLabel() const
         return QStringLiteral("正在核对购买信息");
     if (existingOrderMode())
         return membershipExistingActionLabel(MembershipCheckoutOrderFacts::of(*m_controller));
-    if (m_controller->coordinator().hasUnresolved())
+    if (m_controller->coordinator().store().hasUnresolved())
         return QStringLiteral("继续原单付款");
     return QStringLiteral("确认订阅");
 }
@@ -127,7 +128,7 @@ QCoro::Task<void> MembershipCheckoutPageState::runMainAction()
     if (!mainActionEnabled())
         co_return;
     if (existingOrderMode()) {
-        if (m_controller->purchaseState() == MembershipOrderState::closedUnpaid && !m_controller->coordinator().hasUnresolved())
+        if (m_controller->purchaseState() == MembershipOrderState::closedUnpaid && !m_controller->coordinator().store().hasUnresolved())
             (void)co_await showExistingOrder();
         else
             co_await checkExistingOrder();
@@ -138,7 +139,7 @@ QCoro::Task<void> MembershipCheckoutPageState::runMainAction()
             QStringLiteral("请先阅读协议"), QStringLiteral("请先阅读并同意会员协议、购买说明与隐私政策，再继续购买。")));
         co_return;
     }
-    co_await pay(m_controller->coordinator().hasUnresolved());
+    co_await pay(m_controller->coordinator().store().hasUnresolved());
 }
 
 QCoro::Task<bool> MembershipCheckoutPageState::showPaymentDialog(MembershipCheckoutDialog dialog)
@@ -265,7 +266,7 @@ QCoro::Task<void> MembershipCheckoutPageState::checkExistingOrder()
     const qint64 epoch = controller->coordinator().state().privateEpoch;
     const std::optional<MembershipOrderState> state = controller->purchaseState();
     setWorking(true,
-        controller->coordinator().hasKnownCancellation() ? QStringLiteral("正在同步取消结果")
+        controller->coordinator().store().hasKnownCancellation() ? QStringLiteral("正在同步取消结果")
             : state == MembershipOrderState::entitlementProcessing || state == MembershipOrderState::succeeded
             ? QStringLiteral("正在核对开通结果")
             : QStringLiteral("正在核对支付结果"));
@@ -278,10 +279,10 @@ QCoro::Task<void> MembershipCheckoutPageState::checkExistingOrder()
     try {
         const std::optional<PurchaseJournalRecord> &record = controller->coordinator().state().record;
         const QString stage = record ? record->stage : QString();
-        if (state == MembershipOrderState::closedUnpaid && !controller->coordinator().hasUnresolved()) {
+        if (state == MembershipOrderState::closedUnpaid && !controller->coordinator().store().hasUnresolved()) {
             const std::optional<MembershipPurchaseOrder> &order = controller->coordinator().state().order;
             if (order)
-                co_await controller->coordinator().refreshOrder(order->orderId);
+                co_await controller->coordinator().orders().refreshOrder(order->orderId);
             if (stillOwned()) {
                 co_await controller->refreshForPurchase();
                 show = stillOwned();
@@ -479,7 +480,7 @@ QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
     }
     if (!result)
         co_return;
-    if (result->attemptOutcome && !controller->coordinator().hasKnownCancellation()
+    if (result->attemptOutcome && !controller->coordinator().store().hasKnownCancellation()
         && controller->purchaseState() == MembershipOrderState::awaitingPayment) {
         const std::optional<std::chrono::milliseconds> remaining = controller->originalPaymentRemaining();
         const QString text = remaining ? QStringLiteral("原订单仍可在剩余 ") + remainingLabel(*remaining)
@@ -492,7 +493,7 @@ QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
             paymentDialog(outcomeTitle, text, QStringLiteral("查看购买确认"), Action::none, QStringLiteral("我知道了")));
         co_return;
     }
-    if (controller->coordinator().hasUnresolved() || controller->purchaseState()) {
+    if (controller->coordinator().store().hasUnresolved() || controller->purchaseState()) {
         (void)co_await showExistingOrder();
         co_return;
     }

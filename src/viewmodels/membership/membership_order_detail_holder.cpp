@@ -16,7 +16,7 @@ bool pendingRestore(const MembershipPurchaseController &controller)
 bool unresolvedOfOrder(const MembershipPurchaseController &controller, const QString &orderId)
 {
     const std::optional<PurchaseJournalRecord> &record = controller.coordinator().state().record;
-    return controller.coordinator().hasUnresolved() && record && record->orderId == orderId && !pendingRestore(controller);
+    return controller.coordinator().store().hasUnresolved() && record && record->orderId == orderId && !pendingRestore(controller);
 }
 
 bool readDenied(const std::exception_ptr &error)
@@ -26,7 +26,7 @@ bool readDenied(const std::exception_ptr &error)
 
 bool readyToContinue(const MembershipPurchaseController &controller, const QString &orderId)
 {
-    const PurchaseCoordinatorState &original = controller.coordinator().state();
+    const PurchaseSnapshot &original = controller.coordinator().state();
     return original.order && original.order->orderId == orderId && original.orderFresh && original.order->canContinue
         && original.order->stage == QLatin1String("ready_to_launch") && !controller.originalPaymentWindowExpired();
 }
@@ -34,7 +34,7 @@ bool readyToContinue(const MembershipPurchaseController &controller, const QStri
 QCoro::Task<bool> prepareOriginal(std::shared_ptr<MembershipPurchaseController> controller, MembershipPurchaseOrder order)
 {
     const QString id = order.orderId;
-    if (controller->coordinator().hasUnresolved()) {
+    if (controller->coordinator().store().hasUnresolved()) {
         if (!unresolvedOfOrder(*controller, id))
             co_return false;
         co_await controller->refreshOrder(id);
@@ -64,7 +64,7 @@ MembershipOrderDetailHolder::MembershipOrderDetailHolder(
             choose();
             changed();
         });
-        connect(&m_controller->coordinator(), &StateHolderBase::stateChanged, this, [this] {
+        connect(&m_controller->coordinator().store(), &StateHolderBase::stateChanged, this, [this] {
             choose();
             changed();
         });
@@ -91,7 +91,7 @@ void MembershipOrderDetailHolder::choose()
     std::optional<MembershipPurchaseOrder> shown = m_shown;
     if (m_read->holdsValue())
         shown = m_read->lastKnown();
-    const PurchaseCoordinatorState *original = m_controller && owned() ? &m_controller->coordinator().state() : nullptr;
+    const PurchaseSnapshot *original = m_controller && owned() ? &m_controller->coordinator().state() : nullptr;
     if (original && coordinatorOrder() && original->orderFresh && !m_read->failed())
         shown = original->order;
     // A failure that is not transient forgets the order; a transient one keeps what was shown, also the
@@ -169,7 +169,7 @@ MembershipOrderPrimary MembershipOrderDetailHolder::primary() const
     default:
         break;
     }
-    if (coordinatorOrder() && m_controller->coordinator().hasKnownCancellation())
+    if (coordinatorOrder() && m_controller->coordinator().store().hasKnownCancellation())
         return choose(u"同步取消结果", MembershipOrderAction::reconcile);
     return choose(u"核对支付结果", MembershipOrderAction::reconcile);
 }
@@ -187,7 +187,7 @@ bool MembershipOrderDetailHolder::originalUnsynced() const
 {
     if (!owned())
         return false;
-    const PurchaseCoordinatorState &original = m_controller->coordinator().state();
+    const PurchaseSnapshot &original = m_controller->coordinator().state();
     return original.orderReadId == orderId() && !original.orderFresh;
 }
 

@@ -62,7 +62,7 @@ QString stateMessage(const MembershipPurchaseController &controller, const Membe
     case MembershipOrderState::paymentProcessing:
         return QStringLiteral("本次购买仍在处理，请先核对支付结果，不要再次付款。");
     case MembershipOrderState::awaitingPayment: {
-        const std::optional<std::chrono::milliseconds> remaining = controller.coordinator().originalPaymentRemaining();
+        const std::optional<std::chrono::milliseconds> remaining = controller.coordinator().store().originalPaymentRemaining();
         if (!held || !remaining)
             return QStringLiteral("请先核对原购买确认内容及当前购买条件，再继续原单付款。");
         if (controller.originalPaymentWindowExpired())

@@ -84,7 +84,7 @@ MembershipPurchaseController::MembershipPurchaseController(Dependencies dependen
         }
     }
     m_seenPrivateEpoch = context.privateEpoch();
-    m_coordinatorListener = connect(context.coordinator.get(), &StateHolderBase::stateChanged, this,
+    m_coordinatorListener = connect(&context.coordinator->store(), &StateHolderBase::stateChanged, this,
         &MembershipPurchaseController::coordinatorChanged);
     if (context.store)
         m_storeListener = connect(

@@ -3,6 +3,11 @@
 // new purchase after a closed unpaid order, adoption, re-reading and reconciling one order, order observation and
 // the platform's subscription management.
 #include "viewmodels/common/screen_action_runner.h"
+#include "services/payment/purchase_launch_section.h"
+#include "services/payment/purchase_observation_section.h"
+#include "services/payment/purchase_orders_section.h"
+#include "services/payment/purchase_original_section.h"
+#include "services/payment/purchase_restore_section.h"
 #include "viewmodels/membership/membership_purchase_controller_actions.h"
 
 #include "api/membership/membership_access_denial.h"
@@ -70,7 +75,7 @@ MembershipPurchaseActionResult MembershipPurchaseControllerActions::interruptedP
 MembershipPurchaseActionResult MembershipPurchaseControllerActions::purchaseActionResult(
     const QString &operationId) const
 {
-    const PurchaseCoordinatorState &s = m_context.original();
+    const PurchaseSnapshot &s = m_context.original();
     const bool ours = s.record && s.record->command.operationId() == operationId;
     MembershipPurchaseActionResult result;
     result.started = ours
@@ -78,7 +83,7 @@ MembershipPurchaseActionResult MembershipPurchaseControllerActions::purchaseActi
             || s.phase == PurchaseFlowPhase::awaitingVerification);
     result.message = m_context.current() ? m_availability.message() : std::nullopt;
     if (ours)
-        result.attemptOutcome = m_context.coordinator->lastAttemptOutcome();
+        result.attemptOutcome = m_context.coordinator->store().lastAttemptOutcome();
     return result;
 }
 
@@ -121,13 +126,13 @@ QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions:
     const QString operationId = m_newOperationId();
     m_context.purchaseDisplayEnvironment = m_context.purchaseMembership->displayEnvironment;
     m_context.purchaseOperationId = operationId;
-    co_await m_context.coordinator->purchase(PurchaseCommand(operationId, purchasePayload(*m_context.quote)));
+    co_await m_context.coordinator->original().purchase(PurchaseCommand(operationId, purchasePayload(*m_context.quote)));
     if (!self)
         co_return MembershipPurchaseActionResult {};
     if (m_context.isCurrentPrivateEpoch(epoch) && m_availability.canReviewOriginal() && m_context.agreementsAccepted) {
         if (!isCurrent())
             co_return purchaseNotStarted(QStringLiteral("购买确认已变化，本次未发起支付，请核对已有原单"));
-        co_await m_context.coordinator->continueOriginal(isCurrent);
+        co_await m_context.coordinator->launch().continueOriginal(isCurrent);
         if (!self)
             co_return MembershipPurchaseActionResult {};
     }
@@ -152,7 +157,7 @@ QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions:
     m_context.purchaseDisplayEnvironment
         = m_context.purchaseMembership ? m_context.purchaseMembership->displayEnvironment : std::nullopt;
     m_context.purchaseOperationId = operationId;
-    co_await m_context.coordinator->continueOriginal(isCurrent);
+    co_await m_context.coordinator->launch().continueOriginal(isCurrent);
     if (!self)
         co_return MembershipPurchaseActionResult {};
     co_return co_await finishPurchaseAction(operationId, epoch);
@@ -207,7 +212,7 @@ void MembershipPurchaseControllerActions::clearResolvedPurchaseActionMessage()
 
 bool MembershipPurchaseControllerActions::purchaseActionResolved(const QString &operationId) const
 {
-    const PurchaseCoordinatorState &s = m_context.original();
+    const PurchaseSnapshot &s = m_context.original();
     if (!s.record || s.record->command.operationId() != operationId)
         return false;
     if (!s.record->orderId)
@@ -218,11 +223,11 @@ bool MembershipPurchaseControllerActions::purchaseActionResolved(const QString &
 
 QCoro::Task<void> MembershipPurchaseControllerActions::retryOriginal()
 {
-    if (!m_context.current() || m_availability.busy() || !m_context.coordinator->canRetryOriginal())
+    if (!m_context.current() || m_availability.busy() || !m_context.coordinator->store().canRetryOriginal())
         co_return;
     m_context.actionMessage.reset();
     m_context.changed();
-    co_await m_context.coordinator->retryOriginal();
+    co_await m_context.coordinator->original().retryOriginal();
 }
 
 QCoro::Task<void> MembershipPurchaseControllerActions::checkPaymentResult()
@@ -233,22 +238,22 @@ QCoro::Task<void> MembershipPurchaseControllerActions::checkPaymentResult()
     const qint64 epoch = m_context.privateEpoch();
     m_context.actionMessage.reset();
     m_context.changed();
-    if (m_context.coordinator->hasKnownCancellation() && m_context.coordinator->canRetryOriginal())
-        co_await m_context.coordinator->retryOriginal();
-    else if (m_context.coordinator->canRefreshPendingPurchase())
-        co_await m_context.coordinator->refreshPendingPurchase();
+    if (m_context.coordinator->store().hasKnownCancellation() && m_context.coordinator->store().canRetryOriginal())
+        co_await m_context.coordinator->original().retryOriginal();
+    else if (m_context.coordinator->store().canRefreshPendingPurchase())
+        co_await m_context.coordinator->original().refreshPendingPurchase();
     else
-        co_await m_context.coordinator->queryOriginal();
+        co_await m_context.coordinator->original().queryOriginal();
     if (self && m_context.isCurrentPrivateEpoch(epoch))
         co_await m_original.refreshAfterTransaction();
 }
 
 QCoro::Task<bool> MembershipPurchaseControllerActions::prepareRepurchase()
 {
-    const PurchaseCoordinatorState &before = m_context.original();
+    const PurchaseSnapshot &before = m_context.original();
     if (!m_context.current() || m_availability.busy() || m_context.refreshing || !before.order
         || before.order->purchaseState() != MembershipOrderState::closedUnpaid
-        || m_context.coordinator->hasUnresolved())
+        || m_context.coordinator->store().hasUnresolved())
         co_return false;
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
@@ -262,10 +267,10 @@ QCoro::Task<bool> MembershipPurchaseControllerActions::prepareRepurchase()
     const auto sameOrder
         = [this, &orderId] { return m_context.original().order && m_context.original().order->orderId == orderId; };
     m_context.clearConfirmation();
-    co_await m_context.coordinator->refreshOrder(orderId);
+    co_await m_context.coordinator->orders().refreshOrder(orderId);
     if (!self || !m_context.isCurrentPrivateEpoch(epoch) || !m_context.original().orderFresh || !sameOrder()
         || m_context.original().order->purchaseState() != MembershipOrderState::closedUnpaid
-        || m_context.coordinator->hasUnresolved() || recordOperation() != operationId)
+        || m_context.coordinator->store().hasUnresolved() || recordOperation() != operationId)
         co_return false;
     co_await m_reads.refreshForPurchase();
     if (!self || !m_context.isCurrentPrivateEpoch(epoch) || recordOperation() != operationId || !sameOrder())
@@ -287,7 +292,7 @@ QCoro::Task<bool> MembershipPurchaseControllerActions::adoptOriginalOrder(Member
     const qint64 epoch = m_context.privateEpoch();
     m_context.actionMessage.reset();
     m_context.clearConfirmation();
-    const bool adopted = co_await m_context.coordinator->adoptOriginalOrder(order.orderId);
+    const bool adopted = co_await m_context.coordinator->original().adoptOriginalOrder(order.orderId);
     if (!self || !m_context.isCurrentPrivateEpoch(epoch) || !adopted || !m_context.original().order)
         co_return false;
     m_context.selectedCycle = m_context.original().order->productId;
@@ -299,7 +304,7 @@ QCoro::Task<bool> MembershipPurchaseControllerActions::adoptOriginalOrder(Member
 QCoro::Task<void> MembershipPurchaseControllerActions::refreshOrder(QString orderId)
 {
     if (m_context.current() && m_context.signedIn && m_context.ownsOrderDisplay(orderId))
-        co_await m_context.coordinator->refreshOrder(std::move(orderId));
+        co_await m_context.coordinator->orders().refreshOrder(std::move(orderId));
 }
 
 QCoro::Task<void> MembershipPurchaseControllerActions::reconcileOrder(QString orderId)
@@ -326,7 +331,7 @@ QCoro::Task<void> MembershipPurchaseControllerActions::reconcileOrder(QString or
                 }
             }
         } else {
-            co_await m_context.coordinator->refreshOrder(orderId);
+            co_await m_context.coordinator->orders().refreshOrder(orderId);
             const auto heldFresh = [&] {
                 return self && m_context.isCurrentPrivateEpoch(epoch) && m_context.original().orderFresh
                     && m_context.original().order && m_context.original().order->orderId == orderId;
@@ -341,7 +346,7 @@ QCoro::Task<void> MembershipPurchaseControllerActions::reconcileOrder(QString or
                         orderId, PurchaseCommand(m_newOperationId(), Json::object()));
                     (void)co_await std::move(sending);
                     if (self && m_context.isCurrentPrivateEpoch(epoch)) {
-                        co_await m_context.coordinator->refreshOrder(orderId);
+                        co_await m_context.coordinator->orders().refreshOrder(orderId);
                         if (self && m_context.isCurrentPrivateEpoch(epoch))
                             co_await m_reads.refresh();
                     }
@@ -366,7 +371,7 @@ std::optional<quint64> MembershipPurchaseControllerActions::startObserving(
         return std::nullopt;
     const AliveFlag self = m_context.alive.flag();
     const quint64 token
-        = m_context.coordinator->startObserving(orderId, [this, self, orderId, isVisible = std::move(isVisible)] {
+        = m_context.coordinator->observation().startObserving(orderId, [this, self, orderId, isVisible = std::move(isVisible)] {
               return self && m_context.ownsOrderDisplay(orderId) && isVisible && isVisible();
           });
     m_observation.schedulePaymentCountdown();
@@ -375,7 +380,7 @@ std::optional<quint64> MembershipPurchaseControllerActions::startObserving(
 
 void MembershipPurchaseControllerActions::stopObserving(std::optional<quint64> token)
 {
-    m_context.coordinator->stopObserving(token);
+    m_context.coordinator->observation().stopObserving(token);
     m_observation.schedulePaymentCountdown();
 }
 
@@ -387,7 +392,7 @@ QCoro::Task<void> MembershipPurchaseControllerActions::manage()
     const qint64 epoch = m_context.privateEpoch();
     m_context.actionMessage.reset();
     m_context.changed();
-    co_await m_context.coordinator->manage();
+    co_await m_context.coordinator->restore().manage();
     if (!self || !m_context.current() || !m_context.isCurrentPrivateEpoch(epoch))
         co_return;
     co_await m_original.refreshAfterTransaction();

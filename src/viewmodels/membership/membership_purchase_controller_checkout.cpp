@@ -50,7 +50,7 @@ MembershipPurchaseControllerCheckout::MembershipPurchaseControllerCheckout(Membe
 
 void MembershipPurchaseControllerCheckout::selectPlan(const QString &code)
 {
-    if (m_availability.busy() || m_context.coordinator->hasUnresolved() || !checkoutPlanCode(code))
+    if (m_availability.busy() || m_context.coordinator->store().hasUnresolved() || !checkoutPlanCode(code))
         return;
     m_context.selectedCycle = code;
     m_context.clearConfirmation();
@@ -72,7 +72,7 @@ void MembershipPurchaseControllerCheckout::setAgreements(bool accepted)
 
 void MembershipPurchaseControllerCheckout::invalidateDisplayConfirmation()
 {
-    if (!m_context.coordinator->hasUnresolved() && (m_context.quote || m_context.agreementsAccepted))
+    if (!m_context.coordinator->store().hasUnresolved() && (m_context.quote || m_context.agreementsAccepted))
         m_context.clearConfirmation();
 }
 

@@ -64,7 +64,7 @@ public:
     [[nodiscard]] bool current() const;
     [[nodiscard]] qint64 privateEpoch() const;
     [[nodiscard]] bool isCurrentPrivateEpoch(qint64 epoch) const;
-    [[nodiscard]] const PurchaseCoordinatorState &original() const { return coordinator->state(); }
+    [[nodiscard]] const PurchaseSnapshot &original() const { return coordinator->state(); }
     [[nodiscard]] bool ownsOrderDisplay(const QString &orderId) const;
     // Publishes a change while the scope is current.
     void changed();
@@ -158,9 +158,9 @@ public:
 
 // The checkout stage trace line: the stage, the original's phase and operation and, with an error, its kind.
 [[nodiscard]] QString membershipCheckoutStageLine(
-    const PurchaseCoordinatorState &original, const QString &stage, const std::exception_ptr &error);
+    const PurchaseSnapshot &original, const QString &stage, const std::exception_ptr &error);
 void traceMembershipCheckoutStage(
-    const PurchaseCoordinatorState &original, const QString &stage, const std::exception_ptr &error);
+    const PurchaseSnapshot &original, const QString &stage, const std::exception_ptr &error);
 
 // Waits for the task, calls ended, then settles run with the task's outcome: the owner forgets the run before
 // anyone waiting on it resumes.

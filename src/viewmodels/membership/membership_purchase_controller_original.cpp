@@ -4,6 +4,7 @@
 
 #include "api/client/api_exception.h"
 #include "async/fire_and_forget.h"
+#include "services/payment/purchase_orders_section.h"
 #include "stores/membership/current_user_membership_store.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
 #include "viewmodels/membership/membership_purchase_controller_checkout.h"
@@ -59,10 +60,10 @@ QCoro::Task<void> MembershipPurchaseControllerOriginal::queryOriginalWith(
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
     const std::optional<PurchaseJournalRecord> record = m_context.original().record;
-    if (!(readOnlyOriginal && !m_context.coordinator->recoveryReady())) {
+    if (!(readOnlyOriginal && !m_context.coordinator->store().recoveryReady())) {
         if (readOnlyOriginal && record && record->stage == QLatin1String(PurchaseJournalStage::kCancellationPending)) {
             if (record->orderId)
-                co_await m_context.coordinator->refreshOrder(*record->orderId);
+                co_await m_context.coordinator->orders().refreshOrder(*record->orderId);
         } else {
             co_await m_reads.recoverOriginal();
         }
@@ -94,20 +95,20 @@ bool MembershipPurchaseControllerOriginal::readyOriginalForAuthorityCheck() cons
 {
     if (!m_context.current() || !m_context.signedIn || m_context.platform != MembershipPlatform::ios)
         return false;
-    const PurchaseCoordinatorState &s = m_context.original();
+    const PurchaseSnapshot &s = m_context.original();
     if (!s.record || !s.record->unresolved() || purchasePayloadText(s.record->command.payload(), "kind", QStringLiteral("restore_apple")))
         return false;
     if (s.phase != PurchaseFlowPhase::readyToLaunch || !s.orderFresh || !s.order || !s.order->canContinue
         || s.order->stage != QLatin1String("ready_to_launch") || s.record->orderId != s.order->orderId)
         return false;
     return s.record->stage == QLatin1String("ready_to_launch")
-        || (s.record->stage == QLatin1String("launch_preparing") && m_context.coordinator->hasLaunchAuthorization());
+        || (s.record->stage == QLatin1String("launch_preparing") && m_context.coordinator->store().hasLaunchAuthorization());
 }
 
 QCoro::Task<void> MembershipPurchaseControllerOriginal::refreshAfterTransaction()
 {
-    const PurchaseCoordinatorState &s = m_context.original();
-    if (m_context.coordinator->hasUnresolved() && s.record
+    const PurchaseSnapshot &s = m_context.original();
+    if (m_context.coordinator->store().hasUnresolved() && s.record
         && !purchasePayloadText(s.record->command.payload(), "kind", QStringLiteral("restore_apple")))
         m_context.originalSyncPending = true;
     ++m_context.purchaseReadGeneration;
@@ -129,7 +130,7 @@ void MembershipPurchaseControllerOriginal::startOriginalSync(bool explicitStart)
 {
     if (!m_context.transactionSync || !m_context.current())
         return;
-    const PurchaseCoordinatorState &s = m_context.original();
+    const PurchaseSnapshot &s = m_context.original();
     if (s.running || s.querying || !s.record || !s.record->orderId)
         return;
     const QString orderId = *s.record->orderId;
@@ -169,17 +170,17 @@ QCoro::Task<bool> MembershipPurchaseControllerOriginal::syncOriginalRead(
     QString orderId, std::function<bool()> isCurrent)
 {
     {
-        const PurchaseCoordinatorState &s = m_context.original();
+        const PurchaseSnapshot &s = m_context.original();
         if (!m_context.current() || s.running || s.querying || !m_context.ownsOrderDisplay(orderId))
             co_return false;
     }
     const AliveFlag self = m_context.alive.flag();
-    co_await m_context.coordinator->refreshOrder(orderId);
+    co_await m_context.coordinator->orders().refreshOrder(orderId);
     if (!self || !m_context.current())
         co_return true;
     if (isCurrent && !isCurrent())
         co_return false;
-    const PurchaseCoordinatorState &s = m_context.original();
+    const PurchaseSnapshot &s = m_context.original();
     if (s.orderReadDenied)
         co_return true;
     if (s.orderReadError)

@@ -7,6 +7,7 @@
 #include "api/membership/membership_access_denial.h"
 #include "api/membership/membership_purchase_repository.h"
 #include "async/fire_and_forget.h"
+#include "services/payment/purchase_original_section.h"
 #include "stores/membership/current_user_membership_store.h"
 #include "stores/membership/same_membership.h"
 #include "utils/clock.h"
@@ -393,7 +394,7 @@ QCoro::Task<void> MembershipPurchaseControllerReads::recoverOriginal()
         m_recoverRun = run;
         const AliveFlag alive = m_context.alive.flag();
         const int count = m_recoverCount;
-        fireAndForget(settleMembershipPurchaseRun(m_context.coordinator->recover(), run, [this, alive, count] {
+        fireAndForget(settleMembershipPurchaseRun(m_context.coordinator->original().recover(), run, [this, alive, count] {
             if (alive && m_recoverCount == count)
                 m_recoverRun.reset();
         }));

@@ -6,6 +6,8 @@
 #include "api/client/api_exception.h"
 #include "api/payment/apple_environment_proof_loader.h"
 #include "services/payment/purchase_channel.h"
+#include "services/payment/purchase_original_section.h"
+#include "services/payment/purchase_restore_section.h"
 #include "viewmodels/common/screen_action_runner.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
 #include "viewmodels/membership/membership_purchase_controller_original.h"
@@ -43,8 +45,8 @@ MembershipPurchaseControllerRestore::MembershipPurchaseControllerRestore(Members
 
 bool MembershipPurchaseControllerRestore::canRestore() const
 {
-    return m_context.signedIn && m_context.coordinator->recoveryReady() && !m_availability.busy()
-        && !m_context.coordinator->hasUnresolved() && m_context.platform == MembershipPlatform::ios && m_context.catalog
+    return m_context.signedIn && m_context.coordinator->store().recoveryReady() && !m_availability.busy()
+        && !m_context.coordinator->store().hasUnresolved() && m_context.platform == MembershipPlatform::ios && m_context.catalog
         && m_context.catalog->restoreEnabled && m_context.coordinator->adapter().supportsRestore();
 }
 
@@ -52,7 +54,7 @@ bool MembershipPurchaseControllerRestore::canContinueRestore() const
 {
     return m_context.signedIn && m_context.platform == MembershipPlatform::ios && !m_availability.busy()
         && !m_context.refreshing && m_context.catalogCurrent && m_context.catalog && m_context.catalog->restoreEnabled
-        && m_context.coordinator->canContinueRestore();
+        && m_context.coordinator->store().canContinueRestore();
 }
 
 bool MembershipPurchaseControllerRestore::canRetryRestoreRegistration() const
@@ -60,7 +62,7 @@ bool MembershipPurchaseControllerRestore::canRetryRestoreRegistration() const
     return m_context.current() && m_context.signedIn && m_context.platform == MembershipPlatform::ios
         && !m_availability.busy() && !m_context.refreshing && m_availability.hasPendingRestore()
         && m_context.original().restoreRecoveryReason == RestoreRecoveryReason::operationNotFound
-        && m_context.coordinator->canRetryOriginal();
+        && m_context.coordinator->store().canRetryOriginal();
 }
 
 bool MembershipPurchaseControllerRestore::canRecoverRestoreReadAccess() const
@@ -72,7 +74,7 @@ bool MembershipPurchaseControllerRestore::canRecoverRestoreReadAccess() const
 
 std::exception_ptr MembershipPurchaseControllerRestore::restoreResourceReadError() const
 {
-    const PurchaseCoordinatorState &s = m_context.original();
+    const PurchaseSnapshot &s = m_context.original();
     if (s.queryError)
         return s.queryError;
     const std::optional<QString> orderId = s.record ? s.record->orderId : (s.order ? std::optional(s.order->orderId) : std::nullopt);
@@ -104,7 +106,7 @@ std::optional<QString> MembershipPurchaseControllerRestore::restoreReadErrorMess
 
 std::optional<QString> MembershipPurchaseControllerRestore::restoreRecoveryMessage() const
 {
-    const PurchaseCoordinatorState &s = m_context.original();
+    const PurchaseSnapshot &s = m_context.original();
     if (s.restoreRecoveryReason == RestoreRecoveryReason::permissionDenied)
         return QStringLiteral("当前账号无法读取原购买记录，请重新核对账号与访问权限");
     if (m_availability.hasPendingRestore()) {
@@ -121,7 +123,7 @@ std::optional<QString> MembershipPurchaseControllerRestore::restoreRecoveryMessa
 
 std::optional<QString> MembershipPurchaseControllerRestore::restoreResultMessage() const
 {
-    const PurchaseCoordinatorState &s = m_context.original();
+    const PurchaseSnapshot &s = m_context.original();
     if (!s.restoreResult)
         return std::nullopt;
     switch (s.restoreResult->outcome()) {
@@ -153,7 +155,7 @@ QCoro::Task<void> MembershipPurchaseControllerRestore::restore()
     const qint64 epoch = m_context.privateEpoch();
     m_context.actionMessage.reset();
     m_context.changed();
-    co_await m_context.coordinator->restore();
+    co_await m_context.coordinator->restore().restore();
     if (self && m_context.isCurrentPrivateEpoch(epoch))
         co_await refreshAfterRestore();
 }
@@ -167,7 +169,7 @@ QCoro::Task<void> MembershipPurchaseControllerRestore::continueRestore(QString o
     const qint64 epoch = m_context.privateEpoch();
     m_context.actionMessage.reset();
     m_context.changed();
-    co_await m_context.coordinator->continueRestore();
+    co_await m_context.coordinator->restore().continueRestore();
     if (self && m_context.isCurrentPrivateEpoch(epoch))
         co_await refreshAfterRestore();
 }
@@ -181,7 +183,7 @@ QCoro::Task<void> MembershipPurchaseControllerRestore::retryRestoreRegistration(
     const qint64 epoch = m_context.privateEpoch();
     m_context.actionMessage.reset();
     m_context.changed();
-    co_await m_context.coordinator->retryOriginal();
+    co_await m_context.coordinator->original().retryOriginal();
     if (!self || !m_context.isCurrentPrivateEpoch(epoch))
         co_return;
     const std::optional<PurchaseJournalRecord> &record = m_context.original().record;

@@ -58,7 +58,7 @@ QString checkoutErrorTypeName(const std::type_info &type)
 } // namespace
 
 QString membershipCheckoutStageLine(
-    const PurchaseCoordinatorState &original, const QString &stage, const std::exception_ptr &error)
+    const PurchaseSnapshot &original, const QString &stage, const std::exception_ptr &error)
 {
     QString line = QStringLiteral("[MembershipPurchase] stage=") + stage + QStringLiteral(" phase=")
         + checkoutPhaseName(original.phase);
@@ -85,7 +85,7 @@ QString membershipCheckoutStageLine(
 }
 
 void traceMembershipCheckoutStage(
-    const PurchaseCoordinatorState &original, const QString &stage, const std::exception_ptr &error)
+    const PurchaseSnapshot &original, const QString &stage, const std::exception_ptr &error)
 {
     ThrottledDebugPrinter::instance().print(membershipCheckoutStageLine(original, stage, error));
 }

@@ -18,7 +18,7 @@ MembershipPurchaseProgressHolder::MembershipPurchaseProgressHolder(std::optional
     if (m_read)
         connect(m_read.get(), &StateHolderBase::stateChanged, this, &MembershipPurchaseProgressHolder::update);
     connect(m_controller.get(), &StateHolderBase::stateChanged, this, &MembershipPurchaseProgressHolder::update);
-    connect(&m_controller->coordinator(), &StateHolderBase::stateChanged, this, &MembershipPurchaseProgressHolder::update);
+    connect(&m_controller->coordinator().store(), &StateHolderBase::stateChanged, this, &MembershipPurchaseProgressHolder::update);
     update();
 }
 
@@ -79,7 +79,7 @@ std::optional<QString> MembershipPurchaseProgressHolder::journalStage() const
 
 bool MembershipPurchaseProgressHolder::applePendingRequest() const
 {
-    if (foreign() || m_controller->platform() != MembershipPlatform::ios || !m_controller->coordinator().hasApplePendingRequest())
+    if (foreign() || m_controller->platform() != MembershipPlatform::ios || !m_controller->coordinator().store().hasApplePendingRequest())
         return false;
     const std::optional<PurchaseJournalRecord> &record = m_controller->coordinator().state().record;
     return !m_orderId || (record && record->orderId == m_orderId);
@@ -182,7 +182,7 @@ MembershipOrderPrimary MembershipPurchaseProgressHolder::primary() const
             return choose(u"重新购买", MembershipOrderAction::openRepurchase);
         return choose(u"重新核对购买条件", MembershipOrderAction::refresh);
     }
-    if (!foreign() && m_controller->coordinator().hasKnownCancellation())
+    if (!foreign() && m_controller->coordinator().store().hasKnownCancellation())
         return choose(u"同步取消结果", MembershipOrderAction::reconcile);
     if (state == MembershipOrderState::entitlementProcessing)
         return choose(u"核对开通结果", MembershipOrderAction::reconcile);
@@ -223,7 +223,7 @@ std::optional<QString> MembershipPurchaseProgressHolder::unsyncedBody() const
 std::optional<QString> MembershipPurchaseProgressHolder::retryLabel() const
 {
     if (foreign() || MembershipOrderRules::pendingRestore(*m_controller) || !m_controller->canRetryOriginal()
-        || m_controller->coordinator().hasKnownCancellation())
+        || m_controller->coordinator().store().hasKnownCancellation())
         return std::nullopt;
     return journalStage() == QStringLiteral("launch_preparing") ? QStringLiteral("重试支付准备") : QStringLiteral("重试订单确认");
 }

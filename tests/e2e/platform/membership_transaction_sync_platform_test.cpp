@@ -127,7 +127,7 @@ TEST_F(MembershipTransactionSyncJourneyTest, APurchaseStillBeingVerifiedIsReadAg
     testsupport::runUntilSettled();
     EXPECT_EQ(orderReads(), 4) << "the read that found the order verified was the last";
     EXPECT_FALSE(sync->running());
-    const PurchaseCoordinatorState &original = controller()->coordinator().state();
+    const PurchaseSnapshot &original = controller()->coordinator().state();
     ASSERT_TRUE(original.order);
     EXPECT_EQ(original.order->progress(), OrderProgress::delivered);
     EXPECT_TRUE(controller()->membershipVerified());

@@ -93,7 +93,7 @@ TEST_F(PurchaseControllerProvidersFixture, AnAccountSwitchGivesANewControllerAnd
     const std::shared_ptr<MembershipPurchaseController> first = controller();
     EXPECT_TRUE(first->signedIn());
     testsupport::runUntilSettled();
-    EXPECT_TRUE(first->coordinator().recoveryReady()) << "the journal is read once at build";
+    EXPECT_TRUE(first->coordinator().store().recoveryReady()) << "the journal is read once at build";
     EXPECT_EQ(secureStore->callCount(InMemorySecureStore::Operation::Read), 1);
 
     fireAndForget(first->refresh(), [](std::exception_ptr) {});

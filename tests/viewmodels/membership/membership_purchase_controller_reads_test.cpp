@@ -72,7 +72,7 @@ TEST_F(PurchaseControllerFixture, AMembershipReadDenialHidesPrivateStateAndSkips
     ASSERT_TRUE(controller->membershipReadError());
     // The pass that was denied does not go on to the original purchase.
     EXPECT_EQ(secureStore->callCount(InMemorySecureStore::Operation::Read), 0);
-    EXPECT_FALSE(controller->coordinator().recoveryReady());
+    EXPECT_FALSE(controller->coordinator().store().recoveryReady());
     ASSERT_TRUE(controller->message());
     EXPECT_EQ(*controller->message(), QStringLiteral("拒绝"));
 }
