@@ -15,6 +15,7 @@
 #include "api/membership/membership_purchase_catalog.h"
 #include "api/membership/membership_purchase_order.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_observation.h"
 
 #include <QAccessible>
 #include <QBoxLayout>
@@ -139,13 +140,13 @@ void MembershipCheckoutPage::followController()
                 .refreshOnResume = true,
                 .startObservation = [weak](std::function<bool()> visible) -> QVariant {
                     if (const auto held = weak.lock())
-                        return QVariant::fromValue(held->startMembershipObservation(std::move(visible)));
+                        return QVariant::fromValue(held->observation().startMembershipObservation(std::move(visible)));
                     return {};
                 },
                 .stopObservation =
                     [weak](const QVariant &token) {
                         if (const auto held = weak.lock())
-                            held->stopMembershipObservation(token.isValid() ? std::optional(token.value<quint64>()) : std::nullopt);
+                            held->observation().stopMembershipObservation(token.isValid() ? std::optional(token.value<quint64>()) : std::nullopt);
                     } });
     }
     render();
@@ -156,7 +157,7 @@ void MembershipCheckoutPage::addAppleNotices()
     const MembershipPurchaseController &controller = *m_state->controller();
     m_bodyLayout->addWidget(new MembershipNotice(QStringLiteral("Apple · 自动续订"),
         QStringLiteral("按所选周期自动续订，最终价格与适用优惠以本次报价及 Apple 确认页为准。")));
-    const std::optional<PurchaseQuote> &quote = controller.quote();
+    const std::optional<PurchaseQuote> &quote = controller.state().quote;
     const QString trial = !quote || quote->trialEligibility == TrialEligibility::unknown ? QStringLiteral("试用资格尚未确认")
         : quote->trialEligibility == TrialEligibility::eligible                         ? QStringLiteral("符合试用资格，具体优惠以购买确认为准")
                                                                                         : QStringLiteral("本次无免费试用优惠");

@@ -13,6 +13,8 @@
 #include "pages/membership/membership_order_screen_body.h"
 #include "viewmodels/membership/membership_order_detail_holder.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_actions.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
 
 #include <QPushButton>
 #include <QUrl>
@@ -158,10 +160,10 @@ QCoro::Task<void> MembershipOrderDetailPage::openRepurchaseConfirmation()
     QPointer<MembershipOrderDetailPage> self(this);
     const std::shared_ptr<MembershipOrderDetailHolder> holder = m_holder;
     const std::shared_ptr<MembershipPurchaseController> controller = holder->controller();
-    if (!controller || !m_navigation.current() || !controller->canStartNewPurchaseAfterClosed())
+    if (!controller || !m_navigation.current() || !controller->availability().canStartNewPurchaseAfterClosed())
         co_return;
     const qint64 epoch = controller->coordinator().state().privateEpoch;
-    const bool expired = controller->originalPaymentWindowExpired();
+    const bool expired = controller->availability().originalPaymentWindowExpired();
     const QString title = expired ? QStringLiteral("原订单已过期") : QStringLiteral("原订单已关闭");
     const QString body = expired
         ? QStringLiteral("原订单已超过15分钟续付时间，且已确认没有未决付款。请重新确认套餐、价格和协议后购买。")
@@ -171,7 +173,7 @@ QCoro::Task<void> MembershipOrderDetailPage::openRepurchaseConfirmation()
     if (!buy || !self || m_holder != holder || !m_navigation.current()
         || controller->coordinator().state().privateEpoch != epoch)
         co_return;
-    const bool prepared = co_await controller->prepareRepurchase();
+    const bool prepared = co_await controller->actions().prepareRepurchase();
     if (!prepared || !self || m_holder != holder || !m_navigation.current())
         co_return;
     if (m_navigation.open)

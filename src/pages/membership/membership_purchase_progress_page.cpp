@@ -12,6 +12,7 @@
 #include "pages/membership/membership_order_facts.h"
 #include "pages/membership/membership_order_screen_body.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
 #include "viewmodels/membership/membership_purchase_progress_holder.h"
 
 #include <QPushButton>
@@ -135,7 +136,7 @@ void MembershipPurchaseProgressPage::render()
         addButton(*retry, [weak = std::weak_ptr(m_holder)] {
             if (const auto held = weak.lock())
                 fireAndForget(held->retryOriginal());
-        }, !controller->busy());
+        }, !controller->availability().busy());
     }
     if (order)
         addButton(QStringLiteral("查看订单详情"), [this] { openLink(QStringLiteral("查看订单详情")); });

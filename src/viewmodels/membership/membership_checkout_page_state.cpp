@@ -5,6 +5,9 @@
 #include "viewmodels/membership/membership_display_catalog_store.h"
 #include "viewmodels/membership/membership_order_view_texts.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_checkout.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -75,9 +78,9 @@ void MembershipCheckoutPageState::storeChanged()
 {
     // A new display price of the selected plan (or, on iOS, a failed read) withdraws the display confirmation.
     if (m_controller) {
-        const std::optional<MembershipCheckoutPriceSignature> signature = priceSignature(m_controller->selectedCycle());
+        const std::optional<MembershipCheckoutPriceSignature> signature = priceSignature(m_controller->context().selectedCycle);
         if (signature != m_lastPriceSignature || (isIos() && m_store->state().error))
-            m_controller->invalidateDisplayConfirmation();
+            m_controller->checkout().invalidateDisplayConfirmation();
         m_lastPriceSignature = signature;
     }
     changed();
@@ -148,7 +151,7 @@ QCoro::Task<void> MembershipCheckoutPageState::refresh()
     try {
         const std::shared_ptr<MembershipDisplayCatalogStore> store = m_store;
         QCoro::Task<void> prices = store->refresh();
-        QCoro::Task<void> reads = ios ? controller->refreshForPurchase() : controller->refreshForDisplay();
+        QCoro::Task<void> reads = ios ? controller->reads().refreshForPurchase() : controller->reads().refreshForDisplay();
         co_await std::move(prices);
         co_await std::move(reads);
     } catch (...) {
@@ -166,12 +169,12 @@ QCoro::Task<void> MembershipCheckoutPageState::refresh()
         co_return;
     if (ios && ((m_identity && !(m_identity() == identity)) || controller->coordinator().state().privateEpoch != epoch))
         co_return;
-    if (controller->refreshing() || controller->busy())
+    if (controller->context().refreshing || controller->availability().busy())
         co_return;
     if (m_planApplied != controller.get()) {
         m_planApplied = controller.get();
         if (const std::optional<QString> code = planCodeForCycle(m_cycle))
-            controller->selectPlan(*code);
+            controller->checkout().selectPlan(*code);
         changed();
     }
 }
@@ -181,23 +184,23 @@ void MembershipCheckoutPageState::choosePlan(const QString &code)
     if (!m_controller)
         return;
     m_planApplied = m_controller.get();
-    m_controller->selectPlan(code);
+    m_controller->checkout().selectPlan(code);
     changed();
 }
 
 bool MembershipCheckoutPageState::isIos() const
 {
-    return m_controller && m_controller->platform() == MembershipPlatform::ios;
+    return m_controller && m_controller->context().platform == MembershipPlatform::ios;
 }
 
 bool MembershipCheckoutPageState::showsServiceEntries() const
 {
-    return m_controller && m_controller->showAppleServiceEntries();
+    return m_controller && m_controller->availability().showAppleServiceEntries();
 }
 
 bool MembershipCheckoutPageState::isWeb() const
 {
-    return m_controller && m_controller->platform() == MembershipPlatform::web;
+    return m_controller && m_controller->context().platform == MembershipPlatform::web;
 }
 
 bool MembershipCheckoutPageState::pageRefreshing() const
@@ -207,12 +210,12 @@ bool MembershipCheckoutPageState::pageRefreshing() const
 
 bool MembershipCheckoutPageState::hasPendingRestore() const
 {
-    return m_controller->hasPendingRestore();
+    return m_controller->availability().hasPendingRestore();
 }
 
 bool MembershipCheckoutPageState::displayReadyForPurchase() const
 {
-    const std::optional<PurchaseQuote> &quote = m_controller->quote();
+    const std::optional<PurchaseQuote> &quote = m_controller->context().quote;
     return quote && m_store && m_store->matchesPrice(quote->productId, quote->catalogRevision, quote->price);
 }
 
@@ -225,10 +228,10 @@ bool MembershipCheckoutPageState::displayReadyForOriginal() const
 
 std::optional<QString> MembershipCheckoutPageState::entryReason() const
 {
-    if (!isIos() || m_controller->coordinator().store().hasUnresolved() || pageRefreshing() || m_controller->refreshing()
-        || m_controller->busy())
+    if (!isIos() || m_controller->coordinator().store().hasUnresolved() || pageRefreshing() || m_controller->context().refreshing
+        || m_controller->availability().busy())
         return std::nullopt;
-    return m_controller->purchaseEntryUnavailableReason();
+    return m_controller->availability().purchaseEntryUnavailableReason();
 }
 
 QString MembershipCheckoutPageState::title() const
@@ -249,13 +252,13 @@ MembershipCheckoutFeedback MembershipCheckoutPageState::controllerFeedback() con
         return {};
     MembershipCheckoutFeedback feedback;
     const bool restorePending = hasPendingRestore();
-    feedback.loading = (m_controller->refreshing() || pageRefreshing()) && !restorePending;
-    feedback.message = m_controller->purchaseReadErrorMessage();
+    feedback.loading = (m_controller->context().refreshing || pageRefreshing()) && !restorePending;
+    feedback.message = m_controller->availability().purchaseReadErrorMessage();
     if (!feedback.message)
         feedback.message = entryReason();
     if (!feedback.message && !restorePending && (m_purchaseChecked || m_controller->coordinator().store().hasUnresolved()))
-        feedback.message = m_controller->message();
-    feedback.retry = !(isIos() && (pageRefreshing() || m_controller->busy()));
+        feedback.message = m_controller->availability().message();
+    feedback.retry = !(isIos() && (pageRefreshing() || m_controller->availability().busy()));
     return feedback;
 }
 
@@ -263,7 +266,7 @@ MembershipCheckoutFeedback MembershipCheckoutPageState::catalogFeedback() const
 {
     if (!m_store)
         return {};
-    const bool busy = m_controller && isIos() && (pageRefreshing() || m_controller->busy());
+    const bool busy = m_controller && isIos() && (pageRefreshing() || m_controller->availability().busy());
     if (frozen())
         return {};
     return { m_store->state().loading && !m_store->state().catalog, m_store->message(), !(busy || (isIos() && m_working)) };
@@ -274,11 +277,11 @@ QList<MembershipCheckoutCycleCard> MembershipCheckoutPageState::cycleCards() con
     const QString labels[] = { isIos() ? QStringLiteral("月订阅") : QStringLiteral("1 个自然月"),
         isIos() ? QStringLiteral("季订阅") : QStringLiteral("3 个自然月"),
         isIos() ? QStringLiteral("年订阅") : QStringLiteral("12 个自然月") };
-    const bool enabled = m_controller && !m_working && !m_controller->busy() && !m_controller->coordinator().store().hasUnresolved();
+    const bool enabled = m_controller && !m_working && !m_controller->availability().busy() && !m_controller->coordinator().store().hasUnresolved();
     QList<MembershipCheckoutCycleCard> cards;
     for (int index = 0; index < 3; ++index) {
         const QString code = QString::fromLatin1(kCheckoutPageCycleCodes[index]);
-        cards.append({ code, labels[index], price(code), m_controller && m_controller->selectedCycle() == code, enabled });
+        cards.append({ code, labels[index], price(code), m_controller && m_controller->context().selectedCycle == code, enabled });
     }
     return cards;
 }
@@ -295,10 +298,10 @@ const MembershipPurchaseOrder *MembershipCheckoutPageState::originalOrder() cons
 
 QString MembershipCheckoutPageState::originalWindowLine() const
 {
-    const std::optional<std::chrono::milliseconds> remaining = m_controller ? m_controller->originalPaymentRemaining() : std::nullopt;
+    const std::optional<std::chrono::milliseconds> remaining = m_controller ? m_controller->availability().originalPaymentRemaining() : std::nullopt;
     if (!remaining)
         return QStringLiteral("同一原订单只有在确认没有未决系统尝试后才能继续。");
-    if (m_controller->originalPaymentWindowExpired())
+    if (m_controller->availability().originalPaymentWindowExpired())
         return QStringLiteral("原订单续付时间已结束，请核对原付款结果，不要重复付款。");
     return QStringLiteral("原订单可在剩余 ") + remainingLabel(*remaining) + QStringLiteral(" 内继续付款。超过时间需重新购买。");
 }
@@ -312,9 +315,9 @@ const PurchaseQuote *MembershipCheckoutPageState::shownQuote() const
 {
     if (frozen())
         return m_snapshot->quote ? &*m_snapshot->quote : nullptr;
-    if (!m_controller || m_controller->coordinator().store().hasUnresolved() || !m_controller->quote())
+    if (!m_controller || m_controller->coordinator().store().hasUnresolved() || !m_controller->context().quote)
         return nullptr;
-    return &*m_controller->quote();
+    return &*m_controller->context().quote;
 }
 
 bool MembershipCheckoutPageState::showsQuoteMismatch() const
@@ -324,11 +327,11 @@ bool MembershipCheckoutPageState::showsQuoteMismatch() const
 
 std::optional<QString> MembershipCheckoutPageState::unavailableLine() const
 {
-    if (frozen() || !m_controller || !m_controller->quote())
+    if (frozen() || !m_controller || !m_controller->context().quote)
         return std::nullopt;
     if (isIos() && entryReason())
         return std::nullopt;
-    return m_controller->purchaseUnavailableReason();
+    return m_controller->availability().purchaseUnavailableReason();
 }
 
 QString MembershipCheckoutPageState::footerLine() const

@@ -9,6 +9,8 @@
 #include "services/payment/purchase_coordinator.h"
 #include "viewmodels/membership/membership_checkout_dialogs.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_checkout.h"
 
 void MembershipCheckoutPageState::setLegalDocuments(const AsyncValue<MembershipPurchaseLegalDocuments> &documents)
 {
@@ -29,7 +31,7 @@ std::optional<MembershipCheckoutWebAgreementSignature> MembershipCheckoutPageSta
     signature.controller = m_controllerCount;
     signature.epoch = m_controller->coordinator().state().privateEpoch;
     signature.identity = identityNow();
-    signature.planCode = m_controller->selectedCycle();
+    signature.planCode = m_controller->context().selectedCycle;
     signature.price = priceSignature(signature.planCode);
     for (const auto &[type, revision] : *m_legalVersions) {
         if (type == MembershipPurchaseLegalDocuments::typeName(MembershipPurchaseLegalType::terms))
@@ -52,15 +54,15 @@ void MembershipCheckoutPageState::gateWebAgreement()
 bool MembershipCheckoutPageState::agreementChecked() const
 {
     if (isIos())
-        return m_controller->agreementsAccepted();
+        return m_controller->context().agreementsAccepted;
     return isWeb() && m_webAgreed;
 }
 
 bool MembershipCheckoutPageState::agreementEnabled() const
 {
     if (isIos())
-        return m_controller->hasReadablePurchaseTerms() && !m_controller->busy() && !m_working;
-    return isWeb() && m_legalVersions && !m_controller->busy() && !m_working;
+        return m_controller->availability().hasReadablePurchaseTerms() && !m_controller->availability().busy() && !m_working;
+    return isWeb() && m_legalVersions && !m_controller->availability().busy() && !m_working;
 }
 
 void MembershipCheckoutPageState::setAgreements(bool accepted)
@@ -68,7 +70,7 @@ void MembershipCheckoutPageState::setAgreements(bool accepted)
     if (!agreementEnabled())
         return;
     if (isIos()) {
-        m_controller->setAgreements(accepted);
+        m_controller->checkout().setAgreements(accepted);
         return;
     }
     // An agreement counts only for what the screen showed when it was given.

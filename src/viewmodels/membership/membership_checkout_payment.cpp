@@ -11,6 +11,10 @@
 #include "viewmodels/membership/membership_checkout_preflight.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_actions.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_checkout.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 #include <QPointer>
 
@@ -76,7 +80,7 @@ void MembershipCheckoutPageState::setWorking(bool working, QString label)
 bool MembershipCheckoutPageState::requiresRecovery() const
 {
     return m_controller && m_controller->coordinator().store().hasUnresolved()
-        && (!m_controller->canReviewOriginal() || !displayReadyForOriginal());
+        && (!m_controller->availability().canReviewOriginal() || !displayReadyForOriginal());
 }
 
 bool MembershipCheckoutPageState::existingOrderMode() const
@@ -88,17 +92,17 @@ bool MembershipCheckoutPageState::existingOrderMode() const
     const PurchaseSnapshot &coordinator = m_controller->coordinator().state();
     const std::optional<QString> recordOrder = coordinator.record ? coordinator.record->orderId : std::nullopt;
     const std::optional<QString> heldOrder = coordinator.order ? std::optional(coordinator.order->orderId) : std::nullopt;
-    return m_controller->purchaseState() == MembershipOrderState::closedUnpaid && recordOrder == heldOrder;
+    return m_controller->availability().purchaseState() == MembershipOrderState::closedUnpaid && recordOrder == heldOrder;
 }
 
 std::optional<QString> MembershipCheckoutPageState::termsReason() const
 {
-    return isIos() && m_controller ? m_controller->purchaseTermsUnavailableReason() : std::nullopt;
+    return isIos() && m_controller ? m_controller->availability().purchaseTermsUnavailableReason() : std::nullopt;
 }
 
 bool MembershipCheckoutPageState::mainActionEnabled() const
 {
-    if (!isIos() || m_working || pageRefreshing() || m_controller->refreshing() || m_controller->busy()
+    if (!isIos() || m_working || pageRefreshing() || m_controller->context().refreshing || m_controller->availability().busy()
         || (m_store && m_store->state().loading))
         return false;
     if (existingOrderMode())
@@ -106,15 +110,15 @@ bool MembershipCheckoutPageState::mainActionEnabled() const
     if (termsReason())
         return false;
     if (m_controller->coordinator().store().hasUnresolved())
-        return m_controller->canReviewOriginal() && displayReadyForOriginal();
-    return m_controller->canCheckPurchase();
+        return m_controller->availability().canReviewOriginal() && displayReadyForOriginal();
+    return m_controller->availability().canCheckPurchase();
 }
 
 QString MembershipCheckoutPageState::mainLabel() const
 {
     if (m_working)
         return m_workingLabel;
-    if (pageRefreshing() || m_controller->refreshing() || m_controller->busy() || (m_store && m_store->state().loading))
+    if (pageRefreshing() || m_controller->context().refreshing || m_controller->availability().busy() || (m_store && m_store->state().loading))
         return QStringLiteral("正在核对购买信息");
     if (existingOrderMode())
         return membershipExistingActionLabel(MembershipCheckoutOrderFacts::of(*m_controller));
@@ -128,13 +132,13 @@ QCoro::Task<void> MembershipCheckoutPageState::runMainAction()
     if (!mainActionEnabled())
         co_return;
     if (existingOrderMode()) {
-        if (m_controller->purchaseState() == MembershipOrderState::closedUnpaid && !m_controller->coordinator().store().hasUnresolved())
+        if (m_controller->availability().purchaseState() == MembershipOrderState::closedUnpaid && !m_controller->coordinator().store().hasUnresolved())
             (void)co_await showExistingOrder();
         else
             co_await checkExistingOrder();
         co_return;
     }
-    if (!m_controller->agreementsAccepted()) {
+    if (!m_controller->context().agreementsAccepted) {
         (void)co_await showPaymentDialog(paymentDialog(
             QStringLiteral("请先阅读协议"), QStringLiteral("请先阅读并同意会员协议、购买说明与隐私政策，再继续购买。")));
         co_return;
@@ -146,7 +150,7 @@ QCoro::Task<bool> MembershipCheckoutPageState::showPaymentDialog(MembershipCheck
 {
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
     if (dialog.text.isEmpty() && controller)
-        dialog.text = controller->message().value_or(QString());
+        dialog.text = controller->availability().message().value_or(QString());
     if (!controller || !ownsVisibleRoute() || dialog.text.trimmed().isEmpty() || !m_presentDialog)
         co_return false;
     if (m_dialogOpen)
@@ -180,7 +184,7 @@ QCoro::Task<void> MembershipCheckoutPageState::refreshForCheckout()
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
     const std::shared_ptr<MembershipDisplayCatalogStore> store = m_store;
     QCoro::Task<void> prices = store->refresh();
-    QCoro::Task<void> reads = controller->refreshForPurchase();
+    QCoro::Task<void> reads = controller->reads().refreshForPurchase();
     co_await std::move(prices);
     co_await std::move(reads);
 }
@@ -233,7 +237,7 @@ QCoro::Task<void> MembershipCheckoutPageState::repurchase()
 {
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
     QPointer<MembershipCheckoutPageState> self(this);
-    const bool ready = co_await controller->prepareRepurchase();
+    const bool ready = co_await controller->actions().prepareRepurchase();
     if (!self)
         co_return;
     if (ready) {
@@ -242,7 +246,7 @@ QCoro::Task<void> MembershipCheckoutPageState::repurchase()
         co_return;
     }
     (void)co_await showPaymentDialog(paymentDialog(QStringLiteral("当前暂时无法购买"),
-        controller->purchaseUnavailableReason().value_or(QStringLiteral("购买条件尚未核对完成，请先更新购买信息后再试。"))));
+        controller->availability().purchaseUnavailableReason().value_or(QStringLiteral("购买条件尚未核对完成，请先更新购买信息后再试。"))));
 }
 
 QCoro::Task<bool> MembershipCheckoutPageState::showExistingOrder()
@@ -257,14 +261,14 @@ QCoro::Task<void> MembershipCheckoutPageState::checkExistingOrder()
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
     if (!controller || m_working || !ownsVisibleRoute())
         co_return;
-    if (controller->hasPendingRestore()) {
+    if (controller->availability().hasPendingRestore()) {
         (void)co_await showExistingOrder();
         co_return;
     }
     QPointer<MembershipCheckoutPageState> self(this);
     const SessionIdentity identity = identityNow();
     const qint64 epoch = controller->coordinator().state().privateEpoch;
-    const std::optional<MembershipOrderState> state = controller->purchaseState();
+    const std::optional<MembershipOrderState> state = controller->availability().purchaseState();
     setWorking(true,
         controller->coordinator().store().hasKnownCancellation() ? QStringLiteral("正在同步取消结果")
             : state == MembershipOrderState::entitlementProcessing || state == MembershipOrderState::succeeded
@@ -284,14 +288,14 @@ QCoro::Task<void> MembershipCheckoutPageState::checkExistingOrder()
             if (order)
                 co_await controller->coordinator().orders().refreshOrder(order->orderId);
             if (stillOwned()) {
-                co_await controller->refreshForPurchase();
+                co_await controller->reads().refreshForPurchase();
                 show = stillOwned();
             }
         } else {
-            if (controller->canRetryOriginal() && (stage == QLatin1String("intent_creating") || stage == QLatin1String("launch_preparing")))
-                co_await controller->retryOriginal();
+            if (controller->availability().canRetryOriginal() && (stage == QLatin1String("intent_creating") || stage == QLatin1String("launch_preparing")))
+                co_await controller->actions().retryOriginal();
             else
-                co_await controller->checkPaymentResult();
+                co_await controller->actions().checkPaymentResult();
             show = stillOwned();
         }
     } catch (...) {
@@ -309,19 +313,19 @@ QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
 {
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
     const std::shared_ptr<MembershipDisplayCatalogStore> store = m_store;
-    if (m_working || !controller || !store || controller->platform() != MembershipPlatform::ios)
+    if (m_working || !controller || !store || controller->context().platform != MembershipPlatform::ios)
         co_return;
     QPointer<MembershipCheckoutPageState> self(this);
-    const QString selectedPlan = controller->selectedCycle();
+    const QString selectedPlan = controller->context().selectedCycle;
     std::shared_ptr<MembershipCheckoutConfirmation> confirmation;
     if (!continuing) {
         const MembershipDisplayCatalogState &shown = store->state();
         const std::optional<MembershipMoney> price = shown.catalog ? shown.catalog->priceFor(selectedPlan) : std::nullopt;
         if (price && !shown.error && !shown.loading)
-            confirmation = controller->captureCheckoutConfirmation(shown.catalog->catalogRevision, *price);
+            confirmation = controller->checkout().captureCheckoutConfirmation(shown.catalog->catalogRevision, *price);
     }
     if ((!continuing && !confirmation)
-        || (continuing && (!controller->canContinueOriginal() || !displayReadyForOriginal()))) {
+        || (continuing && (!controller->availability().canContinueOriginal() || !displayReadyForOriginal()))) {
         (void)co_await showPaymentDialog(paymentDialog(kPaymentReconfirm, kPaymentChanged));
         co_return;
     }
@@ -329,11 +333,11 @@ QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
     // The context of this run.
     const SessionIdentity identity = identityNow();
     const qint64 epoch = controller->coordinator().state().privateEpoch;
-    auto quote = std::make_shared<std::optional<PurchaseQuote>>(controller->quote());
+    auto quote = std::make_shared<std::optional<PurchaseQuote>>(controller->context().quote);
     const std::optional<MembershipPurchaseOrder> order = controller->coordinator().state().order;
     const std::optional<PurchaseJournalRecord> &record = controller->coordinator().state().record;
     const std::optional<QString> operationId = record ? std::optional(record->command.operationId()) : std::nullopt;
-    const PaymentChannel channel = controller->selectedChannel();
+    const PaymentChannel channel = controller->context().selectedChannel;
     const QString checkedPlan = continuing && order ? order->productId : selectedPlan;
     const std::optional<MembershipCheckoutPriceSignature> signature = priceSignature(checkedPlan);
     auto matching = std::make_shared<bool>(true);
@@ -357,7 +361,7 @@ QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
         *released = true;
         QObject::disconnect(watch);
         if (confirmation)
-            controller->releaseCheckoutConfirmation(confirmation);
+            controller->checkout().releaseCheckoutConfirmation(confirmation);
     };
     const auto ownsContext = [this, self, controller, store, identity, epoch] {
         return self && ownsVisibleRoute() && controller == m_controller && store == m_store && identityNow() == identity
@@ -365,20 +369,20 @@ QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
     };
     const auto checkoutStillCurrent = [this, controller, store, ownsContext, checkedPlan, signature, matching, confirmation] {
         *matching = *matching && ownsContext() && priceSignature(checkedPlan) == signature && !store->state().error
-            && controller->isCheckoutConfirmationCurrent(confirmation);
+            && controller->checkout().isCheckoutConfirmationCurrent(confirmation);
         return *matching;
     };
     const auto confirmationStillCurrent = [this, controller, ownsContext, selectedPlan, channel, continuing, order, operationId,
                                               checkoutStillCurrent, quote] {
-        if (!ownsContext() || controller->selectedCycle() != selectedPlan || controller->selectedChannel() != channel
-            || !controller->agreementsAccepted())
+        if (!ownsContext() || controller->context().selectedCycle != selectedPlan || controller->context().selectedChannel != channel
+            || !controller->context().agreementsAccepted)
             return false;
         if (continuing) {
             const std::optional<PurchaseJournalRecord> &now = controller->coordinator().state().record;
             return sameConfirmedOrder(controller->coordinator().state().order, order)
                 && (now ? std::optional(now->command.operationId()) : std::nullopt) == operationId && displayReadyForOriginal();
         }
-        return checkoutStillCurrent() && sameQuote(controller->quote(), *quote) && displayReadyForPurchase();
+        return checkoutStillCurrent() && sameQuote(controller->context().quote, *quote) && displayReadyForPurchase();
     };
 
     std::exception_ptr failure;
@@ -387,7 +391,7 @@ QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
     try {
         controller->traceCheckoutStage(QStringLiteral("confirmation_started"));
         bool stop = false;
-        if (!continuing && !(controller->canPurchase() && displayReadyForPurchase())) {
+        if (!continuing && !(controller->availability().canPurchase() && displayReadyForPurchase())) {
             co_await store->refresh();
             if (!ownsContext()) {
                 stop = true;
@@ -396,18 +400,18 @@ QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
                 stop = true;
             } else {
                 controller->traceCheckoutStage(QStringLiteral("checking_quote"));
-                co_await controller->prepareConfirmedCheckout(confirmation, checkoutStillCurrent);
+                co_await controller->checkout().prepareConfirmedCheckout(confirmation, checkoutStillCurrent);
                 if (!ownsContext()) {
                     stop = true;
-                } else if (checkoutStillCurrent() && controller->canPurchase() && displayReadyForPurchase()) {
-                    *quote = controller->quote();
+                } else if (checkoutStillCurrent() && controller->availability().canPurchase() && displayReadyForPurchase()) {
+                    *quote = controller->context().quote;
                     if (m_snapshot)
                         m_snapshot->quote = *quote;
                     changed();
                 } else {
-                    QString text = controller->message().value_or(QString());
+                    QString text = controller->availability().message().value_or(QString());
                     if (text.isEmpty())
-                        text = controller->purchaseUnavailableReason().value_or(kPaymentChanged);
+                        text = controller->availability().purchaseUnavailableReason().value_or(kPaymentChanged);
                     finalDialog = paymentDialog(QStringLiteral("暂时无法购买"), text);
                     stop = true;
                 }
@@ -420,7 +424,7 @@ QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
             const std::optional<QString> currency = paid ? std::optional(paid->currency) : std::nullopt;
             const auto preflightCurrent = [controller, confirmationStillCurrent, continuing] {
                 return confirmationStillCurrent()
-                    && (continuing ? controller->canReviewOriginal() && controller->agreementsAccepted() : controller->canPurchase());
+                    && (continuing ? controller->availability().canReviewOriginal() && controller->context().agreementsAccepted : controller->availability().canPurchase());
             };
             std::optional<QString> refused = QStringLiteral("Apple 商品价格暂不可用，请稍后重试，本次未发起购买。");
             if (m_preflight) {
@@ -453,10 +457,10 @@ QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
         if (!stop) {
             controller->traceCheckoutStage(QStringLiteral("purchase_requested"));
             if (continuing) {
-                auto continuation = controller->continueOriginal(confirmationStillCurrent);
+                auto continuation = controller->actions().continueOriginal(confirmationStillCurrent);
                 result = co_await std::move(continuation);
             } else {
-                auto buying = controller->purchase(confirmationStillCurrent);
+                auto buying = controller->actions().purchase(confirmationStillCurrent);
                 result = co_await std::move(buying);
             }
             release();
@@ -481,8 +485,8 @@ QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
     if (!result)
         co_return;
     if (result->attemptOutcome && !controller->coordinator().store().hasKnownCancellation()
-        && controller->purchaseState() == MembershipOrderState::awaitingPayment) {
-        const std::optional<std::chrono::milliseconds> remaining = controller->originalPaymentRemaining();
+        && controller->availability().purchaseState() == MembershipOrderState::awaitingPayment) {
+        const std::optional<std::chrono::milliseconds> remaining = controller->availability().originalPaymentRemaining();
         const QString text = remaining ? QStringLiteral("原订单仍可在剩余 ") + remainingLabel(*remaining)
                 + QStringLiteral(" 内继续付款，超过时间需重新购买。")
                                        : QStringLiteral("本次未继续付款，请核对原订单后继续。");
@@ -493,22 +497,22 @@ QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
             paymentDialog(outcomeTitle, text, QStringLiteral("查看购买确认"), Action::none, QStringLiteral("我知道了")));
         co_return;
     }
-    if (controller->coordinator().store().hasUnresolved() || controller->purchaseState()) {
+    if (controller->coordinator().store().hasUnresolved() || controller->availability().purchaseState()) {
         (void)co_await showExistingOrder();
         co_return;
     }
     const QString title = membershipPurchaseResultTitle(MembershipCheckoutOrderFacts::of(*controller));
-    const std::optional<QString> resultMessage = result->message ? result->message : controller->message();
+    const std::optional<QString> resultMessage = result->message ? result->message : controller->availability().message();
     const bool shown = co_await showPaymentDialog(paymentDialog(title, resultMessage));
     if (!self || result->started || shown || !ownsContext())
         co_return;
     (void)co_await showPaymentDialog(paymentDialog(
-        title, controller->purchaseUnavailableReason().value_or(QStringLiteral("本次购买未发起，请重新核对购买信息后重试"))));
+        title, controller->availability().purchaseUnavailableReason().value_or(QStringLiteral("本次购买未发起，请重新核对购买信息后重试"))));
 }
 
 bool MembershipCheckoutPageState::canCheckPurchase() const
 {
-    return m_controller && m_controller->canCheckPurchase();
+    return m_controller && m_controller->availability().canCheckPurchase();
 }
 
 QCoro::Task<void> MembershipCheckoutPageState::checkPurchase()
@@ -531,17 +535,17 @@ QCoro::Task<void> MembershipCheckoutPageState::checkPurchase()
         co_return;
     }
     const MembershipDisplayCatalogState &shown = m_store->state();
-    if (shown.error || !shown.catalog || !shown.catalog->priceFor(controller->selectedCycle())) {
+    if (shown.error || !shown.catalog || !shown.catalog->priceFor(controller->context().selectedCycle)) {
         (void)co_await showPaymentDialog(paymentDialog(
             QStringLiteral("支付暂未完成"), m_store->message().value_or(QStringLiteral("会员价格暂不可用，请重新获取"))));
         co_return;
     }
-    co_await controller->checkPurchase();
+    co_await controller->checkout().checkPurchase();
     if (!self)
         co_return;
     if (requiresRecovery()) {
         (void)co_await showExistingOrder();
         co_return;
     }
-    (void)co_await showPaymentDialog(paymentDialog(QStringLiteral("支付暂未完成"), controller->message()));
+    (void)co_await showPaymentDialog(paymentDialog(QStringLiteral("支付暂未完成"), controller->availability().message()));
 }

@@ -3,14 +3,18 @@
 #include "api/client/api_exception.h"
 #include "api/membership/membership_access_denial.h"
 #include "api/membership/membership_purchase_repository.h"
+#include "services/payment/purchase_store.h"
 #include "viewmodels/membership/membership_order_view_texts.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_actions.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 namespace MembershipOrderRules {
 
 bool pendingRestore(const MembershipPurchaseController &controller)
 {
-    return controller.hasPendingRestore();
+    return controller.availability().hasPendingRestore();
 }
 
 bool unresolvedOfOrder(const MembershipPurchaseController &controller, const QString &orderId)
@@ -28,7 +32,7 @@ bool readyToContinue(const MembershipPurchaseController &controller, const QStri
 {
     const PurchaseSnapshot &original = controller.coordinator().state();
     return original.order && original.order->orderId == orderId && original.orderFresh && original.order->canContinue
-        && original.order->stage == QLatin1String("ready_to_launch") && !controller.originalPaymentWindowExpired();
+        && original.order->stage == QLatin1String("ready_to_launch") && !controller.availability().originalPaymentWindowExpired();
 }
 
 QCoro::Task<bool> prepareOriginal(std::shared_ptr<MembershipPurchaseController> controller, MembershipPurchaseOrder order)
@@ -37,8 +41,8 @@ QCoro::Task<bool> prepareOriginal(std::shared_ptr<MembershipPurchaseController> 
     if (controller->coordinator().store().hasUnresolved()) {
         if (!unresolvedOfOrder(*controller, id))
             co_return false;
-        co_await controller->refreshOrder(id);
-    } else if (!co_await controller->adoptOriginalOrder(std::move(order))) {
+        co_await controller->actions().refreshOrder(id);
+    } else if (!co_await controller->actions().adoptOriginalOrder(std::move(order))) {
         co_return false;
     }
     co_return readyToContinue(*controller, id);
@@ -75,7 +79,7 @@ MembershipOrderDetailHolder::~MembershipOrderDetailHolder() = default;
 
 bool MembershipOrderDetailHolder::owned() const
 {
-    return m_controller && m_controller->ownsOrderDisplay(orderId());
+    return m_controller && m_controller->availability().ownsOrderDisplay(orderId());
 }
 
 bool MembershipOrderDetailHolder::coordinatorOrder() const
@@ -124,23 +128,23 @@ bool MembershipOrderDetailHolder::canViewConfirmation() const
     if (!order() || !m_controller || !factsFresh() || !MembershipOrderTexts::plainPurchase(*order())
         || displayState() != MembershipOrderState::awaitingPayment)
         return false;
-    if (coordinatorOrder() && m_controller->originalPaymentWindowExpired())
+    if (coordinatorOrder() && m_controller->availability().originalPaymentWindowExpired())
         return false;
     if (MembershipOrderRules::unresolvedOfOrder(*m_controller, order()->orderId))
         return true;
-    return m_controller->canAdoptOriginalOrder(*order());
+    return m_controller->availability().canAdoptOriginalOrder(*order());
 }
 
 bool MembershipOrderDetailHolder::canRepurchase() const
 {
     return order() && m_controller && coordinatorOrder() && factsFresh() && MembershipOrderTexts::plainPurchase(*order())
-        && displayState() == MembershipOrderState::closedUnpaid && m_controller->canStartNewPurchaseAfterClosed();
+        && displayState() == MembershipOrderState::closedUnpaid && m_controller->availability().canStartNewPurchaseAfterClosed();
 }
 
 MembershipOrderPrimary MembershipOrderDetailHolder::primary() const
 {
     MembershipOrderPrimary primary;
-    primary.enabled = !m_controller || (!m_controller->busy() && !m_controller->refreshing());
+    primary.enabled = !m_controller || (!m_controller->availability().busy() && !m_controller->context().refreshing);
     const auto choose = [&primary](const char16_t *label, MembershipOrderAction action) {
         primary.label = QString::fromUtf16(label);
         primary.action = action;
@@ -180,7 +184,7 @@ std::optional<QString> MembershipOrderDetailHolder::feedbackMessage() const
         return order() ? QStringLiteral("订单暂时无法同步，保留最后已知结果；请重试。")
                        : QStringLiteral("订单暂时无法读取，请重试或核对账号权限。");
     }
-    return m_controller ? m_controller->message() : std::nullopt;
+    return m_controller ? m_controller->availability().message() : std::nullopt;
 }
 
 bool MembershipOrderDetailHolder::originalUnsynced() const
@@ -204,7 +208,7 @@ QCoro::Task<void> MembershipOrderDetailHolder::refresh()
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
     co_await m_read->reload();
     if (self && controller && owned())
-        co_await controller->refreshOrder(orderId());
+        co_await controller->actions().refreshOrder(orderId());
 }
 
 QCoro::Task<void> MembershipOrderDetailHolder::reconcile()
@@ -212,10 +216,10 @@ QCoro::Task<void> MembershipOrderDetailHolder::reconcile()
     QPointer<MembershipOrderDetailHolder> self(this);
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
     if (controller) {
-        if (coordinatorOrder() && controller->canCheckPaymentResult())
-            co_await controller->checkPaymentResult();
+        if (coordinatorOrder() && controller->availability().canCheckPaymentResult())
+            co_await controller->actions().checkPaymentResult();
         else
-            co_await controller->reconcileOrder(orderId());
+            co_await controller->actions().reconcileOrder(orderId());
     }
     if (self)
         co_await refresh();
@@ -226,7 +230,7 @@ QCoro::Task<void> MembershipOrderDetailHolder::recheckConditions()
     QPointer<MembershipOrderDetailHolder> self(this);
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
     if (controller)
-        co_await controller->refresh();
+        co_await controller->reads().refresh();
     if (self)
         co_await refresh();
 }
@@ -234,7 +238,7 @@ QCoro::Task<void> MembershipOrderDetailHolder::recheckConditions()
 QCoro::Task<bool> MembershipOrderDetailHolder::prepareOriginalConfirmation()
 {
     const std::optional<MembershipPurchaseOrder> shown = order();
-    if (!shown || !m_controller || m_controller->busy() || m_controller->refreshing())
+    if (!shown || !m_controller || m_controller->availability().busy() || m_controller->context().refreshing)
         co_return false;
     co_return co_await MembershipOrderRules::prepareOriginal(m_controller, *shown);
 }
@@ -244,12 +248,12 @@ QVariant MembershipOrderDetailHolder::startObservation(std::function<bool()> vis
     if (!m_signedIn || !owned())
         return {};
     const QString id = orderId();
-    const std::optional<quint64> token = m_controller->startObserving(id, std::move(visible));
+    const std::optional<quint64> token = m_controller->actions().startObserving(id, std::move(visible));
     return token ? QVariant::fromValue(*token) : QVariant();
 }
 
 void MembershipOrderDetailHolder::stopObservation(const QVariant &token)
 {
     if (m_controller && token.isValid())
-        m_controller->stopObserving(token.value<quint64>());
+        m_controller->actions().stopObserving(token.value<quint64>());
 }

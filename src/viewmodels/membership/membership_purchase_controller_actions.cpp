@@ -8,15 +8,12 @@
 #include "services/payment/purchase_orders_section.h"
 #include "services/payment/purchase_original_section.h"
 #include "services/payment/purchase_restore_section.h"
+#include "services/payment/purchase_store.h"
 #include "viewmodels/membership/membership_purchase_controller_actions.h"
 
 #include "api/membership/membership_access_denial.h"
 #include "api/membership/membership_purchase_repository.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
-#include "viewmodels/membership/membership_purchase_controller_checkout.h"
-#include "viewmodels/membership/membership_purchase_controller_observation.h"
-#include "viewmodels/membership/membership_purchase_controller_original.h"
-#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 namespace {
 
@@ -30,16 +27,9 @@ Json actionLegalVersions(const MembershipTextMap &versions)
 
 } // namespace
 
-MembershipPurchaseControllerActions::MembershipPurchaseControllerActions(MembershipPurchaseControllerContext &context,
-    const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerObservation &observation,
-    MembershipPurchaseControllerReads &reads, MembershipPurchaseControllerCheckout &checkout,
-    MembershipPurchaseControllerOriginal &original, std::function<QString()> newOperationId)
+MembershipPurchaseControllerActions::MembershipPurchaseControllerActions(
+    MembershipPurchaseControllerContext &context, std::function<QString()> newOperationId)
     : m_context(context)
-    , m_availability(availability)
-    , m_observation(observation)
-    , m_reads(reads)
-    , m_checkout(checkout)
-    , m_original(original)
     , m_newOperationId(std::move(newOperationId))
 {
 }
@@ -68,7 +58,7 @@ MembershipPurchaseActionResult MembershipPurchaseControllerActions::purchaseNotS
 
 MembershipPurchaseActionResult MembershipPurchaseControllerActions::interruptedPurchaseAction() const
 {
-    return MembershipPurchaseActionResult { false, m_context.current() ? m_availability.message() : std::nullopt,
+    return MembershipPurchaseActionResult { false, m_context.current() ? m_context.availability().message() : std::nullopt,
         std::nullopt };
 }
 
@@ -81,7 +71,7 @@ MembershipPurchaseActionResult MembershipPurchaseControllerActions::purchaseActi
     result.started = ours
         && (s.record->unresolved() || s.phase == PurchaseFlowPhase::delivered
             || s.phase == PurchaseFlowPhase::awaitingVerification);
-    result.message = m_context.current() ? m_availability.message() : std::nullopt;
+    result.message = m_context.current() ? m_context.availability().message() : std::nullopt;
     if (ours)
         result.attemptOutcome = m_context.coordinator->store().lastAttemptOutcome();
     return result;
@@ -90,18 +80,18 @@ MembershipPurchaseActionResult MembershipPurchaseControllerActions::purchaseActi
 QCoro::Task<std::optional<MembershipPurchaseActionResult>> MembershipPurchaseControllerActions::preparePurchaseAction(
     qint64 epoch, const std::function<bool()> &isCurrent, const char *viewChanged)
 {
-    if (!m_context.current() || m_availability.busy() || m_context.refreshing)
+    if (!m_context.current() || m_context.availability().busy() || m_context.refreshing)
         co_return purchaseNotStarted();
     const AliveFlag self = m_context.alive.flag();
     m_context.actionMessage.reset();
-    const bool prepared = co_await m_checkout.prepareNewPurchase();
+    const bool prepared = co_await m_links.prepareNewPurchase();
     if (!self)
         co_return MembershipPurchaseActionResult {};
     if (!m_context.isCurrentPrivateEpoch(epoch))
         co_return interruptedPurchaseAction();
     if (!prepared)
         co_return purchaseNotStarted(m_context.purchaseMessage);
-    (void)co_await m_reads.readPurchaseMembership();
+    (void)co_await m_links.readPurchaseMembership();
     if (!self)
         co_return MembershipPurchaseActionResult {};
     if (!m_context.isCurrentPrivateEpoch(epoch))
@@ -121,15 +111,15 @@ QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions:
         co_return *stopped;
     if (!self)
         co_return MembershipPurchaseActionResult {};
-    if (!m_context.current() || !m_availability.canPurchase())
-        co_return purchaseNotStarted(m_availability.purchaseUnavailableReason());
+    if (!m_context.current() || !m_context.availability().canPurchase())
+        co_return purchaseNotStarted(m_context.availability().purchaseUnavailableReason());
     const QString operationId = m_newOperationId();
     m_context.purchaseDisplayEnvironment = m_context.purchaseMembership->displayEnvironment;
     m_context.purchaseOperationId = operationId;
     co_await m_context.coordinator->original().purchase(PurchaseCommand(operationId, purchasePayload(*m_context.quote)));
     if (!self)
         co_return MembershipPurchaseActionResult {};
-    if (m_context.isCurrentPrivateEpoch(epoch) && m_availability.canReviewOriginal() && m_context.agreementsAccepted) {
+    if (m_context.isCurrentPrivateEpoch(epoch) && m_context.availability().canReviewOriginal() && m_context.agreementsAccepted) {
         if (!isCurrent())
             co_return purchaseNotStarted(QStringLiteral("购买确认已变化，本次未发起支付，请核对已有原单"));
         co_await m_context.coordinator->launch().continueOriginal(isCurrent);
@@ -149,9 +139,9 @@ QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions:
         co_return *stopped;
     if (!self)
         co_return MembershipPurchaseActionResult {};
-    if (!m_context.current() || !m_availability.canReviewOriginal() || !m_context.agreementsAccepted
+    if (!m_context.current() || !m_context.availability().canReviewOriginal() || !m_context.agreementsAccepted
         || !m_context.original().record)
-        co_return purchaseNotStarted(m_availability.purchaseTermsUnavailableReason().value_or(
+        co_return purchaseNotStarted(m_context.availability().purchaseTermsUnavailableReason().value_or(
             QStringLiteral("原购买确认信息已变化，请核对原单后重试")));
     const QString operationId = m_context.original().record->command.operationId();
     m_context.purchaseDisplayEnvironment
@@ -183,9 +173,9 @@ QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions:
         // The follow-up reads only bring the screen up to date; their failures stay with the coordinator and the
         // read errors the screen shows.
         try {
-            co_await m_reads.recoverOriginal();
+            co_await m_links.recoverOriginal();
             if (self && m_context.current())
-                co_await m_original.refreshAfterTransaction();
+                co_await m_links.refreshAfterTransaction();
         } catch (...) {
         }
     }
@@ -223,7 +213,7 @@ bool MembershipPurchaseControllerActions::purchaseActionResolved(const QString &
 
 QCoro::Task<void> MembershipPurchaseControllerActions::retryOriginal()
 {
-    if (!m_context.current() || m_availability.busy() || !m_context.coordinator->store().canRetryOriginal())
+    if (!m_context.current() || m_context.availability().busy() || !m_context.coordinator->store().canRetryOriginal())
         co_return;
     m_context.actionMessage.reset();
     m_context.changed();
@@ -232,7 +222,7 @@ QCoro::Task<void> MembershipPurchaseControllerActions::retryOriginal()
 
 QCoro::Task<void> MembershipPurchaseControllerActions::checkPaymentResult()
 {
-    if (!m_availability.canCheckPaymentResult())
+    if (!m_context.availability().canCheckPaymentResult())
         co_return;
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
@@ -245,13 +235,13 @@ QCoro::Task<void> MembershipPurchaseControllerActions::checkPaymentResult()
     else
         co_await m_context.coordinator->original().queryOriginal();
     if (self && m_context.isCurrentPrivateEpoch(epoch))
-        co_await m_original.refreshAfterTransaction();
+        co_await m_links.refreshAfterTransaction();
 }
 
 QCoro::Task<bool> MembershipPurchaseControllerActions::prepareRepurchase()
 {
     const PurchaseSnapshot &before = m_context.original();
-    if (!m_context.current() || m_availability.busy() || m_context.refreshing || !before.order
+    if (!m_context.current() || m_context.availability().busy() || m_context.refreshing || !before.order
         || before.order->purchaseState() != MembershipOrderState::closedUnpaid
         || m_context.coordinator->store().hasUnresolved())
         co_return false;
@@ -272,11 +262,11 @@ QCoro::Task<bool> MembershipPurchaseControllerActions::prepareRepurchase()
         || m_context.original().order->purchaseState() != MembershipOrderState::closedUnpaid
         || m_context.coordinator->store().hasUnresolved() || recordOperation() != operationId)
         co_return false;
-    co_await m_reads.refreshForPurchase();
+    co_await m_links.refreshForPurchase();
     if (!self || !m_context.isCurrentPrivateEpoch(epoch) || recordOperation() != operationId || !sameOrder())
         co_return false;
     m_context.clearConfirmation();
-    const bool answer = m_availability.canStartNewPurchaseAfterClosed();
+    const bool answer = m_context.availability().canStartNewPurchaseAfterClosed();
     if (answer)
         m_context.repurchaseOrderId = orderId;
     m_context.changed();
@@ -286,7 +276,7 @@ QCoro::Task<bool> MembershipPurchaseControllerActions::prepareRepurchase()
 QCoro::Task<bool> MembershipPurchaseControllerActions::adoptOriginalOrder(MembershipPurchaseOrder order)
 {
     if (!m_context.current() || !m_context.signedIn || m_context.platform != MembershipPlatform::ios
-        || m_availability.busy() || m_context.refreshing)
+        || m_context.availability().busy() || m_context.refreshing)
         co_return false;
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
@@ -309,7 +299,7 @@ QCoro::Task<void> MembershipPurchaseControllerActions::refreshOrder(QString orde
 
 QCoro::Task<void> MembershipPurchaseControllerActions::reconcileOrder(QString orderId)
 {
-    if (!m_context.current() || m_availability.busy() || !m_context.signedIn)
+    if (!m_context.current() || m_context.availability().busy() || !m_context.signedIn)
         co_return;
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
@@ -338,7 +328,7 @@ QCoro::Task<void> MembershipPurchaseControllerActions::reconcileOrder(QString or
             };
             if (heldFresh()) {
                 if (!m_context.original().order->canReconcile) {
-                    co_await m_reads.refresh();
+                    co_await m_links.refresh();
                     if (self && m_context.isCurrentPrivateEpoch(epoch))
                         m_context.purchaseMessage = notReconcilable;
                 } else {
@@ -348,7 +338,7 @@ QCoro::Task<void> MembershipPurchaseControllerActions::reconcileOrder(QString or
                     if (self && m_context.isCurrentPrivateEpoch(epoch)) {
                         co_await m_context.coordinator->orders().refreshOrder(orderId);
                         if (self && m_context.isCurrentPrivateEpoch(epoch))
-                            co_await m_reads.refresh();
+                            co_await m_links.refresh();
                     }
                 }
             }
@@ -374,19 +364,19 @@ std::optional<quint64> MembershipPurchaseControllerActions::startObserving(
         = m_context.coordinator->observation().startObserving(orderId, [this, self, orderId, isVisible = std::move(isVisible)] {
               return self && m_context.ownsOrderDisplay(orderId) && isVisible && isVisible();
           });
-    m_observation.schedulePaymentCountdown();
+    m_links.schedulePaymentCountdown();
     return token;
 }
 
 void MembershipPurchaseControllerActions::stopObserving(std::optional<quint64> token)
 {
     m_context.coordinator->observation().stopObserving(token);
-    m_observation.schedulePaymentCountdown();
+    m_links.schedulePaymentCountdown();
 }
 
 QCoro::Task<void> MembershipPurchaseControllerActions::manage()
 {
-    if (!m_context.current() || !m_availability.canManage())
+    if (!m_context.current() || !m_context.availability().canManage())
         co_return;
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
@@ -395,5 +385,5 @@ QCoro::Task<void> MembershipPurchaseControllerActions::manage()
     co_await m_context.coordinator->restore().manage();
     if (!self || !m_context.current() || !m_context.isCurrentPrivateEpoch(epoch))
         co_return;
-    co_await m_original.refreshAfterTransaction();
+    co_await m_links.refreshAfterTransaction();
 }

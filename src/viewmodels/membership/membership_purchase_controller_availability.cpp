@@ -3,6 +3,7 @@
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
 
 #include "services/payment/purchase_channel.h"
+#include "services/payment/purchase_store.h"
 #include "stores/membership/current_user_membership_store.h"
 #include "utils/clock.h"
 #include "viewmodels/common/screen_action_runner.h"
@@ -24,6 +25,36 @@ bool pricedPositively(const std::optional<MembershipMoney> &price)
 }
 
 } // namespace
+
+std::shared_ptr<const MembershipStatus> MembershipPurchaseControllerAvailability::membership() const
+{
+    return m_context.currentMembership();
+}
+
+bool MembershipPurchaseControllerAvailability::membershipVerified() const
+{
+    return m_context.currentMembershipVerified();
+}
+
+bool MembershipPurchaseControllerAvailability::membershipLoading() const
+{
+    return m_context.membershipLoading();
+}
+
+std::exception_ptr MembershipPurchaseControllerAvailability::membershipReadError() const
+{
+    return m_context.membershipReadError();
+}
+
+bool MembershipPurchaseControllerAvailability::purchaseMembershipVerified() const
+{
+    return m_context.purchaseMembershipVerifiedNow();
+}
+
+bool MembershipPurchaseControllerAvailability::ownsOrderDisplay(const QString &orderId) const
+{
+    return m_context.ownsOrderDisplay(orderId);
+}
 
 std::optional<MembershipPlan> MembershipPurchaseControllerAvailability::selectedPlan() const
 {

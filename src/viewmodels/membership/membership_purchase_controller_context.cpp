@@ -7,6 +7,13 @@
 
 #include <algorithm>
 
+MembershipPurchaseSnapshot MembershipPurchaseControllerContext::snapshot() const
+{
+    return MembershipPurchaseSnapshot { signedIn, platform, catalog, catalogCurrent, catalogError, readableLegalVersions,
+        refreshing, actionRunning, quote, selectedCycle, selectedChannel, agreementsAccepted, restoreAccessRecovering,
+        checkoutConfirmation, original() };
+}
+
 bool MembershipPurchaseControllerContext::current() const
 {
     return !disposed && currentScope && currentScope() == scope;

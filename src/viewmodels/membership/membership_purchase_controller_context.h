@@ -21,6 +21,7 @@
 class Clock;
 class CurrentUserMembershipStore;
 class MembershipPurchaseController;
+class MembershipPurchaseControllerAvailability;
 class MembershipPurchaseRepository;
 class MembershipTransactionSync;
 
@@ -49,17 +50,46 @@ struct MembershipPurchaseActionResult final {
     std::optional<PurchaseAttemptOutcome> attemptOutcome;
 };
 
+// What the membership screens read of the purchase controller, published after every change they must see: the
+// facts its sections keep (catalog, quote, plan, agreement, confirmation, what runs) and the purchase engine's own
+// snapshot. The answers over them (gates, reasons, messages, the shared membership) are the availability
+// section's, computed when asked.
+struct MembershipPurchaseSnapshot final {
+    bool signedIn = false;
+    MembershipPlatform platform = MembershipPlatform::windows;
+    std::optional<PurchaseCatalog> catalog;
+    bool catalogCurrent = true;
+    std::exception_ptr catalogError;
+    MembershipTextMap readableLegalVersions;
+    bool refreshing = false;
+    bool actionRunning = false;
+    std::optional<PurchaseQuote> quote;
+    QString selectedCycle;
+    PaymentChannel selectedChannel = PaymentChannel::wechatApp;
+    bool agreementsAccepted = false;
+    bool restoreAccessRecovering = false;
+    std::shared_ptr<MembershipCheckoutConfirmation> checkoutConfirmation;
+    // The purchase engine's snapshot as its store last published it.
+    PurchaseSnapshot original;
+};
+
 // How a membership read ended: its failure, or none.
 struct MembershipReadOutcome final {
     std::exception_ptr failure;
 };
 
-// What the purchase controller's collaborators share: the session scope and its checks, the dependencies more than
-// one of them uses and the facts several of them read or clear (catalog, membership, eligibility, quote,
-// confirmation, messages, generations). It runs no work of its own: each collaborator runs its own, and publishing
-// a change goes back to the controller through publishChange.
+// The purchase controller's store of one session scope, which every section of the controller reads and writes:
+// the session scope and its checks, the dependencies more than one section uses and the facts they read or clear
+// (catalog, membership, eligibility, quote, confirmation, messages, generations), with the availability section's
+// answers over them. It runs no work of its own: each section runs its own, and publishing a change goes back to
+// the controller through publishChange.
 class MembershipPurchaseControllerContext final {
 public:
+    // The answers over these facts (the availability section, set by the controller).
+    [[nodiscard]] const MembershipPurchaseControllerAvailability &availability() const { return *availabilityAnswers; }
+    // The facts a snapshot publishes.
+    [[nodiscard]] MembershipPurchaseSnapshot snapshot() const;
+
     // Session checks.
     [[nodiscard]] bool current() const;
     [[nodiscard]] qint64 privateEpoch() const;
@@ -97,6 +127,7 @@ public:
     std::function<bool()> purchaseEnabled;
     std::shared_ptr<CurrentUserMembershipStore> store;
     std::function<void()> publishChange;
+    const MembershipPurchaseControllerAvailability *availabilityAnswers = nullptr;
 
     // Catalog and membership.
     std::optional<PurchaseCatalog> catalog;

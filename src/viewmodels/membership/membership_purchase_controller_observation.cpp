@@ -2,6 +2,7 @@
 #include "viewmodels/membership/membership_purchase_controller_observation.h"
 
 #include "services/payment/purchase_observation_section.h"
+#include "services/payment/purchase_store.h"
 #include "viewmodels/membership/membership_purchase_controller_context.h"
 
 #include "utils/clock.h"
@@ -12,11 +13,8 @@
 using namespace std::chrono_literals;
 
 MembershipPurchaseControllerObservation::MembershipPurchaseControllerObservation(
-    MembershipPurchaseControllerContext &context, std::function<void()> raiseState,
-    std::function<void()> transitionReached)
+    MembershipPurchaseControllerContext &context)
     : m_context(context)
-    , m_raiseState(std::move(raiseState))
-    , m_transitionReached(std::move(transitionReached))
 {
 }
 
@@ -90,7 +88,7 @@ void MembershipPurchaseControllerObservation::onTransitionTimer()
     m_context.purchaseMessage = QStringLiteral("会员时段已到变化时间，状态待同步");
     m_context.changed();
     if (!m_observationVisible || m_observationVisible())
-        m_transitionReached();
+        m_links.transitionReached();
 }
 
 void MembershipPurchaseControllerObservation::schedulePaymentCountdown()
@@ -117,7 +115,7 @@ void MembershipPurchaseControllerObservation::onCountdownTick()
         return;
     }
     if ((m_observationVisible && m_observationVisible()) || m_context.coordinator->observation().orderObservationVisible())
-        m_raiseState();
+        m_links.raiseState();
     if (m_context.coordinator->store().originalPaymentRemaining() == 0ms)
         m_countdownTimer->stop();
 }

@@ -5,10 +5,9 @@
 #include "api/client/api_exception.h"
 #include "async/fire_and_forget.h"
 #include "services/payment/purchase_orders_section.h"
+#include "services/payment/purchase_store.h"
 #include "stores/membership/current_user_membership_store.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
-#include "viewmodels/membership/membership_purchase_controller_checkout.h"
-#include "viewmodels/membership/membership_purchase_controller_reads.h"
 #include "viewmodels/membership/membership_transaction_sync.h"
 
 namespace {
@@ -34,13 +33,8 @@ bool transientOrderReadFailure(const std::exception_ptr &error)
 
 } // namespace
 
-MembershipPurchaseControllerOriginal::MembershipPurchaseControllerOriginal(MembershipPurchaseControllerContext &context,
-    const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerReads &reads,
-    MembershipPurchaseControllerCheckout &checkout)
+MembershipPurchaseControllerOriginal::MembershipPurchaseControllerOriginal(MembershipPurchaseControllerContext &context)
     : m_context(context)
-    , m_availability(availability)
-    , m_reads(reads)
-    , m_checkout(checkout)
 {
 }
 
@@ -65,23 +59,23 @@ QCoro::Task<void> MembershipPurchaseControllerOriginal::queryOriginalWith(
             if (record->orderId)
                 co_await m_context.coordinator->orders().refreshOrder(*record->orderId);
         } else {
-            co_await m_reads.recoverOriginal();
+            co_await m_links.recoverOriginal();
         }
         if (!self)
             co_return;
     }
     if (m_context.isCurrentPrivateEpoch(epoch) && stillAsked()) {
         const bool authorityCheck = checkPurchaseAuthority && readyOriginalForAuthorityCheck();
-        co_await m_reads.refreshWith(false, true, readCatalog || authorityCheck);
+        co_await m_links.refreshWith(false, true, readCatalog || authorityCheck);
         if (!self)
             co_return;
         if (m_context.isCurrentPrivateEpoch(epoch) && authorityCheck && readyOriginalForAuthorityCheck()) {
-            (void)co_await m_reads.readPurchaseMembership();
+            (void)co_await m_links.readPurchaseMembership();
             if (!self)
                 co_return;
             if (m_context.isCurrentPrivateEpoch(epoch) && readyOriginalForAuthorityCheck()
-                && m_availability.needsSubscriptionAuthority()) {
-                (void)co_await m_checkout.syncSubscriptionForPurchase(epoch);
+                && m_context.availability().needsSubscriptionAuthority()) {
+                (void)co_await m_links.syncSubscriptionForPurchase(epoch);
                 if (!self)
                     co_return;
             }
@@ -116,7 +110,7 @@ QCoro::Task<void> MembershipPurchaseControllerOriginal::refreshAfterTransaction(
     const AliveFlag self = m_context.alive.flag();
     std::exception_ptr failure;
     try {
-        co_await m_reads.refreshWith(false, true);
+        co_await m_links.refreshWith(false, true, false);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -192,7 +186,7 @@ QCoro::Task<bool> MembershipPurchaseControllerOriginal::syncOriginalRead(
         co_return true;
     if (s.order->delivery != DeliveryState::delivered || s.order->verification != VerificationState::verified)
         co_return false;
-    co_await m_reads.refreshWith(false, true);
+    co_await m_links.refreshWith(false, true, false);
     if (!self || !m_context.current())
         co_return true;
     if (!m_context.currentMembershipVerified())
@@ -213,11 +207,11 @@ void MembershipPurchaseControllerOriginal::updateReadablePurchaseLegalVersions(c
     m_context.clearConfirmation();
     if (m_context.platform != MembershipPlatform::ios || versions.isEmpty())
         return;
-    if (!m_context.catalog && !m_reads.refreshRun())
+    if (!m_context.catalog && !m_links.refreshRun())
         return;
     if (!m_context.catalog || !sameMembershipTextMap(m_context.catalog->legalVersions, versions)) {
         m_context.catalogCurrent = false;
-        m_reads.requestCatalogRead();
-        fireAndForget(m_reads.refreshWith(false, false, true), &ignorePurchaseFailure);
+        m_links.requestCatalogRead();
+        fireAndForget(m_links.refreshWith(false, false, true), &ignorePurchaseFailure);
     }
 }

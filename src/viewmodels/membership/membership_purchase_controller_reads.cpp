@@ -14,7 +14,6 @@
 #include "viewmodels/common/screen_action_runner.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
 #include "viewmodels/membership/membership_purchase_controller_context.h"
-#include "viewmodels/membership/membership_purchase_controller_observation.h"
 #include "viewmodels/membership/membership_transaction_sync.h"
 
 namespace {
@@ -38,12 +37,9 @@ QCoro::Task<MembershipReadOutcome> purchaseReadFailure(QCoro::Task<void> reading
 
 } // namespace
 
-MembershipPurchaseControllerReads::MembershipPurchaseControllerReads(MembershipPurchaseControllerContext &context,
-    const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerObservation &observation,
-    std::function<void()> onMembershipChanged)
+MembershipPurchaseControllerReads::MembershipPurchaseControllerReads(
+    MembershipPurchaseControllerContext &context, std::function<void()> onMembershipChanged)
     : m_context(context)
-    , m_availability(availability)
-    , m_observation(observation)
     , m_onMembershipChanged(std::move(onMembershipChanged))
 {
 }
@@ -214,8 +210,8 @@ QCoro::Task<void> MembershipPurchaseControllerReads::readCatalogPass(qint64 gene
     if (legalChanged) {
         m_context.clearConfirmation();
     } else if (m_context.quote) {
-        const std::optional<MembershipPlan> plan = m_availability.selectedPlan();
-        if (!m_availability.quoteMatchesCatalog() || !m_context.catalog->salesEnabled || !plan || !plan->sellable)
+        const std::optional<MembershipPlan> plan = m_context.availability().selectedPlan();
+        if (!m_context.availability().quoteMatchesCatalog() || !m_context.catalog->salesEnabled || !plan || !plan->sellable)
             m_context.clearConfirmation();
     }
 }
@@ -252,7 +248,7 @@ QCoro::Task<void> MembershipPurchaseControllerReads::readMembershipPass(
                 m_context.membershipReadAt = startedAt;
                 m_context.membershipVerified
                     = m_context.reachedTransitionKey != membershipTransitionKey(*m_context.membership);
-                m_observation.scheduleTransition();
+                m_links.scheduleTransition();
             }
         } catch (...) {
             failure = std::current_exception();

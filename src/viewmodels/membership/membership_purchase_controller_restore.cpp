@@ -8,10 +8,9 @@
 #include "services/payment/purchase_channel.h"
 #include "services/payment/purchase_original_section.h"
 #include "services/payment/purchase_restore_section.h"
+#include "services/payment/purchase_store.h"
 #include "viewmodels/common/screen_action_runner.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
-#include "viewmodels/membership/membership_purchase_controller_original.h"
-#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 namespace {
 
@@ -32,27 +31,23 @@ bool appTransactionProofFailure(const std::exception_ptr &error)
 
 } // namespace
 
-MembershipPurchaseControllerRestore::MembershipPurchaseControllerRestore(MembershipPurchaseControllerContext &context,
-    const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerReads &reads,
-    MembershipPurchaseControllerOriginal &original, std::shared_ptr<AppleEnvironmentProofLoader> environmentProofLoader)
+MembershipPurchaseControllerRestore::MembershipPurchaseControllerRestore(
+    MembershipPurchaseControllerContext &context, std::shared_ptr<AppleEnvironmentProofLoader> environmentProofLoader)
     : m_context(context)
-    , m_availability(availability)
-    , m_reads(reads)
-    , m_original(original)
     , m_environmentProofLoader(std::move(environmentProofLoader))
 {
 }
 
 bool MembershipPurchaseControllerRestore::canRestore() const
 {
-    return m_context.signedIn && m_context.coordinator->store().recoveryReady() && !m_availability.busy()
+    return m_context.signedIn && m_context.coordinator->store().recoveryReady() && !m_context.availability().busy()
         && !m_context.coordinator->store().hasUnresolved() && m_context.platform == MembershipPlatform::ios && m_context.catalog
         && m_context.catalog->restoreEnabled && m_context.coordinator->adapter().supportsRestore();
 }
 
 bool MembershipPurchaseControllerRestore::canContinueRestore() const
 {
-    return m_context.signedIn && m_context.platform == MembershipPlatform::ios && !m_availability.busy()
+    return m_context.signedIn && m_context.platform == MembershipPlatform::ios && !m_context.availability().busy()
         && !m_context.refreshing && m_context.catalogCurrent && m_context.catalog && m_context.catalog->restoreEnabled
         && m_context.coordinator->store().canContinueRestore();
 }
@@ -60,7 +55,7 @@ bool MembershipPurchaseControllerRestore::canContinueRestore() const
 bool MembershipPurchaseControllerRestore::canRetryRestoreRegistration() const
 {
     return m_context.current() && m_context.signedIn && m_context.platform == MembershipPlatform::ios
-        && !m_availability.busy() && !m_context.refreshing && m_availability.hasPendingRestore()
+        && !m_context.availability().busy() && !m_context.refreshing && m_context.availability().hasPendingRestore()
         && m_context.original().restoreRecoveryReason == RestoreRecoveryReason::operationNotFound
         && m_context.coordinator->store().canRetryOriginal();
 }
@@ -68,7 +63,7 @@ bool MembershipPurchaseControllerRestore::canRetryRestoreRegistration() const
 bool MembershipPurchaseControllerRestore::canRecoverRestoreReadAccess() const
 {
     return m_context.current() && m_context.signedIn && m_context.platform == MembershipPlatform::ios
-        && !m_availability.busy() && !m_context.refreshing && !m_context.membershipLoading() && m_environmentProofLoader
+        && !m_context.availability().busy() && !m_context.refreshing && !m_context.membershipLoading() && m_environmentProofLoader
         && appTransactionProofFailure(restoreReadError());
 }
 
@@ -109,7 +104,7 @@ std::optional<QString> MembershipPurchaseControllerRestore::restoreRecoveryMessa
     const PurchaseSnapshot &s = m_context.original();
     if (s.restoreRecoveryReason == RestoreRecoveryReason::permissionDenied)
         return QStringLiteral("当前账号无法读取原购买记录，请重新核对账号与访问权限");
-    if (m_availability.hasPendingRestore()) {
+    if (m_context.availability().hasPendingRestore()) {
         if (m_context.catalogError)
             return ScreenActionRunner::messageOf(m_context.catalogError, QStringLiteral("商品信息暂时无法读取，请重试"));
         return s.message;
@@ -196,7 +191,7 @@ QCoro::Task<void> MembershipPurchaseControllerRestore::refreshAfterRestore()
     const std::optional<PurchaseJournalRecord> &record = m_context.original().record;
     const bool settled = record
         && (record->stage == QLatin1String("restore_enumerated") || record->stage == QLatin1String(PurchaseJournalStage::kTerminal));
-    return m_reads.refreshWith(!settled, true);
+    return m_links.refreshWith(!settled, true, false);
 }
 
 QCoro::Task<void> MembershipPurchaseControllerRestore::refreshRestoreStatus()
@@ -210,7 +205,7 @@ QCoro::Task<void> MembershipPurchaseControllerRestore::rereadRestoreStatus(
     std::function<bool()> isCurrent, bool readOnlyOriginal)
 {
     const AliveFlag self = m_context.alive.flag();
-    co_await m_original.queryOriginalWith(false, isCurrent, true, readOnlyOriginal);
+    co_await m_links.queryOriginalWith(false, isCurrent, true, readOnlyOriginal);
     if (!self || !m_context.current() || (isCurrent && !isCurrent()) || restoreResourceReadError())
         co_return;
     m_context.restoreAccessError = nullptr;

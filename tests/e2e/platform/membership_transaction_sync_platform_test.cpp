@@ -14,6 +14,7 @@
 #include "services/payment/purchase_coordinator.h"
 #include "support/fake_clock.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
 #include "viewmodels/membership/membership_purchase_controller_providers.h"
 #include "viewmodels/membership/membership_purchase_progress_holder.h"
 #include "viewmodels/membership/membership_transaction_sync.h"
@@ -130,7 +131,7 @@ TEST_F(MembershipTransactionSyncJourneyTest, APurchaseStillBeingVerifiedIsReadAg
     const PurchaseSnapshot &original = controller()->coordinator().state();
     ASSERT_TRUE(original.order);
     EXPECT_EQ(original.order->progress(), OrderProgress::delivered);
-    EXPECT_TRUE(controller()->membershipVerified());
+    EXPECT_TRUE(controller()->availability().membershipVerified());
 
     waitFor([&] { return shownCenter() && shownCenter()->row(kProgressRow) != nullptr; });
     EXPECT_FALSE(shownCenter()->statusSummary()->lines().join(u'\n').contains(QStringLiteral("以上为最后已知结果")));

@@ -6,6 +6,9 @@
 #include "viewmodels/membership/membership_checkout_page_state.h"
 #include "viewmodels/membership/membership_checkout_preflight.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_checkout.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +54,7 @@ struct CheckoutPaymentFixture : PurchaseControllerFixture {
         catalogReply = sellingCatalog(true, sellingPlan("membership_month", 1, true));
         build(true, platform);
         run(controller->initializeOriginal());
-        run(controller->refresh());
+        run(controller->reads().refresh());
         display = std::make_shared<MembershipDisplayCatalogStore>(
             [this]() -> QCoro::Task<MembershipDisplayCatalog> { co_return paymentDisplayCatalog(displayMinorUnits); },
             [] { return true; });
@@ -70,8 +73,8 @@ struct CheckoutPaymentFixture : PurchaseControllerFixture {
             co_return std::nullopt;
         });
         if (platform == MembershipPlatform::ios) {
-            run(controller->checkPurchase());
-            controller->setAgreements(true);
+            run(controller->checkout().checkPurchase());
+            controller->checkout().setAgreements(true);
         }
     }
     [[nodiscard]] int quotes() const { return net.server.requestCount(QStringLiteral("POST"), kPaymentQuotePath); }
@@ -81,7 +84,7 @@ struct CheckoutPaymentFixture : PurchaseControllerFixture {
 TEST_F(CheckoutPaymentFixture, AStorefrontBlockEndsInOneDialogAndNoPurchase)
 {
     buildCheckout();
-    ASSERT_TRUE(controller->canPurchase()) << controller->purchaseUnavailableReason().value_or(QString()).toStdString();
+    ASSERT_TRUE(controller->availability().canPurchase()) << controller->availability().purchaseUnavailableReason().value_or(QString()).toStdString();
     Completer<QList<Json>> answer;
     products = [answer]() -> QCoro::Task<QList<Json>> { return answer.future(); };
     auto first = checkout->pay(false);
@@ -100,7 +103,7 @@ TEST_F(CheckoutPaymentFixture, AStorefrontBlockEndsInOneDialogAndNoPurchase)
     EXPECT_FALSE(dialogs[0].secondaryLabel);
     EXPECT_EQ(intents(), 0);
     EXPECT_FALSE(checkout->working());
-    EXPECT_FALSE(controller->checkoutConfirmation()) << "the confirmation is released";
+    EXPECT_FALSE(controller->context().checkoutConfirmation) << "the confirmation is released";
 }
 
 TEST_F(CheckoutPaymentFixture, ADisplayPriceChangeWhileTheProductsLoadStopsThePurchase)

@@ -9,6 +9,7 @@
 #include "viewmodels/membership/membership_checkout_dialogs.h"
 #include "viewmodels/membership/membership_checkout_page_state.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -59,7 +60,7 @@ struct WebCheckoutFixture : PurchaseControllerFixture {
     {
         build(true, platform);
         run(controller->initializeOriginal());
-        run(controller->refresh());
+        run(controller->reads().refresh());
         display = std::make_shared<MembershipDisplayCatalogStore>(
             [this]() -> QCoro::Task<MembershipDisplayCatalog> {
                 co_return MembershipDisplayCatalog { displayRevision,
@@ -164,7 +165,7 @@ TEST_F(WebCheckoutFixture, AChangeOfWhatWasAgreedWithdrawsTheAgreement)
                 // An access denial hides the session's private purchase state behind a new epoch.
                 const qint64 epoch = f.controller->coordinator().state().privateEpoch;
                 f.membershipFailure = controllerFailure(403);
-                f.run(f.controller->refresh());
+                f.run(f.controller->reads().refresh());
                 f.membershipFailure.reset();
                 EXPECT_NE(f.controller->coordinator().state().privateEpoch, epoch);
             },

@@ -5,6 +5,8 @@
 #include "viewmodels/membership/membership_order_read.h"
 #include "viewmodels/membership/membership_order_view_texts.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_original.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 #include "viewmodels/membership/membership_purchase_progress_holder.h"
 
 #include "api/client/network_client_fixture.h"
@@ -168,7 +170,7 @@ TEST_F(OrderScreensFixture, TheHeldOriginalNamesItsRemainingPaymentTime)
         SCOPED_TRACE(text);
         holdWindowedOriginal(left);
         build();
-        run(controller->queryOriginal());
+        run(controller->original().queryOriginal());
         MembershipOrderDetailHolder holder(orderScreensRead(QStringLiteral("o-1"), true), controller, true);
         run(holder.refresh());
         ASSERT_TRUE(holder.owned());
@@ -195,7 +197,7 @@ TEST_F(OrderScreensFixture, AFailedFirstReadKeepsThePurchaseInProgressOnlyWhenTh
         SCOPED_TRACE(failure.status);
         holdWindowedOriginal(605s);
         build();
-        run(controller->queryOriginal());
+        run(controller->original().queryOriginal());
         MembershipOrderDetailHolder holder(orderScreensRead(QStringLiteral("o-1"), true), controller, true);
         ASSERT_TRUE(holder.order()) << "the coordinator's order while the read runs";
         orderReply = failure;
@@ -230,7 +232,7 @@ TEST_F(OrderScreensFixture, AForeignOrderIsReadOnRequestAndNeverObserved)
     // A purchase of another order is held: o-7 is foreign.
     journalAwaitingVerification();
     build();
-    run(controller->queryOriginal());
+    run(controller->original().queryOriginal());
     sevenReply = FakeResponse::envelope(orderScreensOrder("pending", "not_started"));
     MembershipPurchaseProgressHolder holder(QStringLiteral("o-7"), false, orderScreensRead(QStringLiteral("o-7"), true), controller, true);
     ASSERT_TRUE(holder.foreign());
@@ -267,7 +269,7 @@ TEST_F(OrderScreensFixture, TheScreensOfOneOrderShareItsReadAndForgetItTogether)
     // A purchase of another order is held: o-7 is foreign to the progress screen.
     journalAwaitingVerification();
     build();
-    run(controller->queryOriginal());
+    run(controller->original().queryOriginal());
     const std::shared_ptr<OrderDetailRead> read = orderScreensRead(QStringLiteral("o-7"), true);
     MembershipOrderDetailHolder detail(read, controller, true);
     run(detail.refresh());
