@@ -73,7 +73,7 @@ void MembershipOrderDetailPage::render()
     m_primary = nullptr;
     const MembershipOrderDetailHolder &holder = *m_holder;
     const OrderDetailRead &read = holder.read();
-    m_feedback = new MembershipReadFeedback(read.loading(), holder.feedbackMessage(),
+    m_feedback = new MembershipReadFeedback(read.loading(), holder.state().feedbackMessage,
         [weak = std::weak_ptr(m_holder)] {
             if (const auto held = weak.lock())
                 fireAndForget(held->refresh());
@@ -81,15 +81,15 @@ void MembershipOrderDetailPage::render()
     m_feedback->setVisible(!m_feedback->isEmpty());
     m_body.addWidget(m_feedback);
 
-    if (const std::optional<MembershipPurchaseOrder> &order = holder.order()) {
-        if (holder.originalUnsynced())
+    if (const std::optional<MembershipPurchaseOrder> &order = holder.state().order) {
+        if (holder.state().originalUnsynced)
             m_body.addNotice(QStringLiteral("原订单待同步"), QStringLiteral("以上为最后已知原单事实，当前状态尚待核验。"));
         const QString id = order->orderId;
         m_facts = new MembershipOrderFacts(*order, [this, id] { copyMembershipOrder(this, id); });
         m_body.addWidget(m_facts);
-        m_body.addNotice(holder.controller() ? membershipOrderDisplayTitle(*holder.controller(), *order) : QString(), holder.stateMessage());
+        m_body.addNotice(holder.controller() ? membershipOrderDisplayTitle(*holder.controller(), *order) : QString(), holder.state().stateMessage);
 
-        const MembershipOrderPrimary primary = holder.primary();
+        const MembershipOrderPrimary primary = holder.state().primary;
         m_primary = new QPushButton(primary.label);
         m_primary->setObjectName(QStringLiteral("membership-order-primary"));
         NuvoTheme::setButtonKind(m_primary, NuvoButtonKind::Filled);
@@ -118,9 +118,9 @@ void MembershipOrderDetailPage::render()
 
 void MembershipOrderDetailPage::openLink(const QString &title)
 {
-    if (!m_navigation.open || !m_holder->order())
+    if (!m_navigation.open || !m_holder->state().order)
         return;
-    const QString id = m_holder->order()->orderId;
+    const QString id = m_holder->state().order->orderId;
     if (title == QStringLiteral("查看原单进度"))
         m_navigation.open(AppRoutes::membershipProgressPath(id));
     else if (title == QStringLiteral("本单支持记录"))
@@ -131,7 +131,7 @@ void MembershipOrderDetailPage::openLink(const QString &title)
 
 void MembershipOrderDetailPage::runPrimary()
 {
-    const MembershipOrderPrimary primary = m_holder->primary();
+    const MembershipOrderPrimary primary = m_holder->state().primary;
     if (!primary.enabled)
         return;
     switch (primary.action) {

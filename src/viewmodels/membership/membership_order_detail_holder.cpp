@@ -52,27 +52,25 @@ QCoro::Task<bool> prepareOriginal(std::shared_ptr<MembershipPurchaseController> 
 
 MembershipOrderDetailHolder::MembershipOrderDetailHolder(
     std::shared_ptr<OrderDetailRead> read, std::shared_ptr<MembershipPurchaseController> controller, bool signedIn)
-    : StateHolder<quint64>(0)
-    , m_read(std::move(read))
+    : m_read(std::move(read))
     , m_controller(std::move(controller))
     , m_signedIn(signedIn)
 {
     // The read may hold the order already (the order's other screen read it).
-    choose();
-    connect(m_read.get(), &StateHolderBase::stateChanged, this, [this] {
-        choose();
-        changed();
-    });
+    update();
+    connect(m_read.get(), &StateHolderBase::stateChanged, this, &MembershipOrderDetailHolder::update);
     if (m_controller) {
-        connect(m_controller.get(), &StateHolderBase::stateChanged, this, [this] {
-            choose();
-            changed();
-        });
-        connect(&m_controller->coordinator().store(), &StateHolderBase::stateChanged, this, [this] {
-            choose();
-            changed();
-        });
+        connect(m_controller.get(), &StateHolderBase::stateChanged, this, &MembershipOrderDetailHolder::update);
+        connect(&m_controller->coordinator().store(), &StateHolderBase::stateChanged, this,
+            &MembershipOrderDetailHolder::update);
     }
+}
+
+void MembershipOrderDetailHolder::update()
+{
+    choose();
+    setState(MembershipOrderDetailState { m_shown, owned(), coordinatorOrder(), factsFresh(), displayState(),
+        canViewConfirmation(), canRepurchase(), primary(), feedbackMessage(), originalUnsynced(), stateMessage() });
 }
 
 MembershipOrderDetailHolder::~MembershipOrderDetailHolder() = default;

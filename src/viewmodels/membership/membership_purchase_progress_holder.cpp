@@ -12,8 +12,7 @@
 
 MembershipPurchaseProgressHolder::MembershipPurchaseProgressHolder(std::optional<QString> orderId, bool returnToCenter,
     std::shared_ptr<OrderDetailRead> read, std::shared_ptr<MembershipPurchaseController> controller, bool signedIn)
-    : StateHolder<quint64>(0)
-    , m_orderId(std::move(orderId))
+    : m_orderId(std::move(orderId))
     , m_returnToCenter(returnToCenter)
     , m_controller(std::move(controller))
     , m_signedIn(signedIn)
@@ -34,7 +33,15 @@ void MembershipPurchaseProgressHolder::update()
 {
     if (deliveredVerified() && (!m_orderId || order()->orderId == *m_orderId))
         m_confirmed = true;
-    setState(state() + 1);
+    setState(shown());
+}
+
+MembershipPurchaseProgressState MembershipPurchaseProgressHolder::shown() const
+{
+    return MembershipPurchaseProgressState { order(), foreign(), fresh(), activeConfirmed(), deliveredVerified(),
+        m_confirmed, applePendingRequest(), helpOrderId(), displayState(), plainPurchase(), canViewConfirmation(),
+        canRepurchase(), headingWithoutOrder(), noticeTitle(), noticeBody(), primary(), loading(), feedbackMessage(),
+        unsyncedBody(), retryLabel(), showsIntervals() };
 }
 
 bool MembershipPurchaseProgressHolder::foreign() const
