@@ -142,7 +142,7 @@ TEST_F(MembershipTransactionSyncJourneyTest, APurchaseStillBeingVerifiedIsReadAg
     MembershipPurchaseProgressPage *progress = nullptr;
     waitFor([&] {
         progress = dynamic_cast<MembershipPurchaseProgressPage *>(router()->currentPage());
-        return progress && progress->isVisible() && !progress->notices().isEmpty() && !progress->holder()->loading();
+        return progress && progress->isVisible() && !progress->notices().isEmpty() && !progress->holder()->state().loading;
     });
     EXPECT_EQ(progress->heading(), QStringLiteral("购买成功"));
     EXPECT_EQ(progress->notices().first(), QStringLiteral("可开始使用会员权益\n本次购买权益已入账，可在会员中心查看权益与有效期。"));
