@@ -154,7 +154,7 @@ public:
 
     // Clears the registered restore waiting for enumeration, the recovery reason and the restore result.
     void forgetRestoreProgress();
-    // Forgets every private purchase fact of the session (the store's part of hiding private state): the epoch
+    // Forgets every private purchase fact of the session (what the store does to hide private state): the epoch
     // moves on, and the next action reads the journal again. The journal itself is kept.
     void forgetPrivateFacts();
 

@@ -89,7 +89,7 @@ TEST_F(CheckoutPaymentFixture, AStorefrontBlockEndsInOneDialogAndNoPurchase)
     products = [answer]() -> QCoro::Task<QList<Json>> { return answer.future(); };
     auto first = checkout->pay(false);
     testsupport::runUntil([this] { return productReads == 1; });
-    EXPECT_TRUE(checkout->working());
+    EXPECT_TRUE(checkout->state().working);
     auto second = checkout->pay(false);
     answer.fail(std::make_exception_ptr(PlatformChannelError(
         PlatformChannelError::Kind::platform, QStringLiteral("apple_storefront_changed"), QStringLiteral("x"))));
@@ -102,7 +102,7 @@ TEST_F(CheckoutPaymentFixture, AStorefrontBlockEndsInOneDialogAndNoPurchase)
     EXPECT_EQ(dialogs[0].primaryLabel, QStringLiteral("我知道了"));
     EXPECT_FALSE(dialogs[0].secondaryLabel);
     EXPECT_EQ(intents(), 0);
-    EXPECT_FALSE(checkout->working());
+    EXPECT_FALSE(checkout->state().working);
     EXPECT_FALSE(controller->context().checkoutConfirmation) << "the confirmation is released";
 }
 
@@ -146,7 +146,7 @@ TEST_F(CheckoutPaymentFixture, OffIosNothingIsPaidOrAsked)
     run(checkout->pay(true));
     EXPECT_TRUE(dialogs.isEmpty());
     EXPECT_EQ(productReads, 0);
-    EXPECT_FALSE(checkout->mainActionEnabled());
+    EXPECT_FALSE(checkout->state().mainActionEnabled);
     EXPECT_EQ(intents(), 0);
 }
 
