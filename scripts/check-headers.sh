@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Every header compiles on its own: each one of src/, server/ and tests/ is parsed alone (no precompiled header,
 # nothing included before it) with its target's flags from the build folder's compile_commands.json, so a header
-# that uses what it does not include fails here instead of in the build of whoever includes it first.
+# that uses what it does not include fails here instead of in the build of whoever includes it first. Each is
+# included from a unit of one line, as a source includes it, so its #pragma once holds (a header that a header it
+# includes includes back, as providers/ref.h and providers/async_build.h do, is read once).
 #   scripts/check-headers.sh [build folder] [header ...]   (default build/, every header)
 # MAROVANE_JOBS sets how many parse at once (default one per core).
 set -euo pipefail
@@ -13,12 +15,13 @@ jobs="${MAROVANE_JOBS:-$(nproc)}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# One command line a tree: the first unit compiled of that tree's main target, without its precompiled header,
-# its output and its source.
+# One command line a tree: the first unit compiled of that tree's main target (the local platform's test program
+# for tests/server/, which includes from server/), without its precompiled header, its output and its source.
 python3 - "$build/compile_commands.json" "$root" "$work" <<'PY'
 import json, shlex, sys
 commands, root, work = sys.argv[1:4]
-targets = {"src": "marovane_lib.dir", "server": "marovane_server_lib.dir", "tests": "marovane_test_support.dir"}
+targets = {"src": "marovane_lib.dir", "server": "marovane_server_lib.dir", "tests_server": "server_tests.dir",
+    "tests": "marovane_test_support.dir"}
 found = {}
 for entry in json.load(open(commands)):
     for tree, target in targets.items():
@@ -57,9 +60,10 @@ export root work
 parse() {
   local header="$1" tree flags
   tree="${header%%/*}"
+  [[ "$header" != tests/server/* ]] || tree=tests_server
   [ -f "$work/$tree.flags" ] || return 0
   flags="$(cat "$work/$tree.flags")"
-  if ! out="$(cd "$root" && eval "$flags" -fsyntax-only -Wno-pragma-once-outside-header -x c++ "$header" 2>&1)"; then
+  if ! out="$(cd "$root" && printf '#include "%s"\n' "$root/$header" | eval "$flags" -fsyntax-only -x c++ - 2>&1)"; then
     printf '%s\n%s\n' "check-headers: $header does not compile on its own:" "$(printf '%s\n' "$out" | grep -m 3 'error')" > "$work/failed.$(echo "$header" | tr / _)"
   fi
 }

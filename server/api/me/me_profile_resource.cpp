@@ -3,6 +3,7 @@
 #include "api/me/me_profile_json.h"
 #include "api/me/profile_avatar.h"
 #include "api/me/profile_options.h"
+#include "core/form_text.h"
 #include "core/server_context.h"
 #include "http/api_error.h"
 #include "http/api_router.h"
@@ -13,8 +14,9 @@
 
 namespace {
 
+// The limits of the edit page's text sheets, counted as they count.
 constexpr int kNicknameMax = 20;
-constexpr int kBioMax = 100;
+constexpr int kBioMax = 240;
 
 bool present(const Json &body, const char *key)
 {
@@ -25,13 +27,13 @@ void applyDetails(const ApiRequest &request, const ProfileOptions &options, Acco
 {
     const Json &body = request.json();
     const QString nickname = request.requireText("nickname", QStringLiteral("请输入昵称"));
-    if (nickname.size() > kNicknameMax)
+    if (formText::length(nickname) > kNicknameMax)
         throw ApiError::badRequest(QStringLiteral("昵称最多%1个字符").arg(kNicknameMax));
     account.nickname = nickname;
 
     if (present(body, "bio")) {
         const QString bio = request.optionalText("bio").value_or(QString());
-        if (bio.size() > kBioMax)
+        if (formText::length(bio) > kBioMax)
             throw ApiError::badRequest(QStringLiteral("个人简介最多%1个字符").arg(kBioMax));
         account.bio = bio;
     }

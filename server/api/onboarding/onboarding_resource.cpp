@@ -3,6 +3,7 @@
 #include "api/me/interest_catalog.h"
 #include "api/me/me_profile_json.h"
 #include "api/me/profile_avatar.h"
+#include "core/form_text.h"
 #include "core/server_context.h"
 #include "http/api_error.h"
 #include "http/api_router.h"
@@ -37,7 +38,7 @@ void OnboardingResource::registerRoutes(ServerContext &context, const InterestCa
 {
     context.router.add("PUT", v1(QStringLiteral("/me/onboarding")), [&context, &interests, &assets](ApiRequest &request) {
         const QString nickname = request.requireText("nickname", QStringLiteral("请输入昵称"));
-        if (nickname.size() > kOnboardingNicknameMax)
+        if (formText::length(nickname) > kOnboardingNicknameMax)
             throw ApiError::badRequest(QStringLiteral("昵称最多%1个字符").arg(kOnboardingNicknameMax));
         const Json ids = interestIds(request, interests);
         const QString assetId = request.optionalText("avatar_asset_id").value_or(QString());

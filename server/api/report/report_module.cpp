@@ -2,13 +2,12 @@
 
 #include "api/common/page_cursor.h"
 #include "chat/chat_ids.h"
+#include "core/form_text.h"
 #include "core/server_context.h"
 #include "core/times.h"
 #include "http/api_error.h"
 #include "http/api_router.h"
 #include "store/database.h"
-
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -25,17 +24,6 @@ const QStringList kReportTargetTypes{QStringLiteral("post"), QStringLiteral("com
 const QStringList kFeedbackTypes{QStringLiteral("feature_suggestion"), QStringLiteral("product_suggestion"),
     QStringLiteral("service_suggestion"), QStringLiteral("visual_suggestion")};
 const QStringList kReportedContentTypes{QStringLiteral("text"), QStringLiteral("image"), QStringLiteral("audio")};
-
-// A note's length as the report form counts it against its limit and shows it under the field: in characters as
-// the user sees them (grapheme clusters), so an emoji of several code units is one.
-qsizetype reportNoteLength(const QString &note)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, note);
-    qsizetype characters = 0;
-    while (finder.toNextBoundary() != -1)
-        ++characters;
-    return characters;
-}
 
 bool isCodeName(const QString &name)
 {
@@ -192,7 +180,7 @@ ApiReply ReportModule::submit(ServerContext &context, ApiRequest &request) const
     if (!isCodeName(reason))
         throw ApiError::badRequest(QStringLiteral("举报原因无效"));
     const QString note = request.optionalText("reason_note").value_or(QString()).trimmed();
-    if (reportNoteLength(note) > kReportNoteMax)
+    if (formText::length(note) > kReportNoteMax)
         throw ApiError::badRequest(QStringLiteral("补充说明最多 500 字"));
     const Json evidence = assetIds(body, "evidence_asset_ids", kReportEvidenceMax);
     std::optional<qint64> targetId;

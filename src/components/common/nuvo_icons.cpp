@@ -1,5 +1,7 @@
 #include "components/common/nuvo_icons.h"
 
+#include "components/common/nuvo_icon_cache.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -671,16 +673,21 @@ QPixmap NuvoIcons::pixmap(NuvoIconShape shape, const QColor &color, int size, qr
 
 QIcon NuvoIcons::icon(NuvoIconShape shape, const QColor &color, int size)
 {
-    QIcon icon;
-    addIconPixmaps(icon, shape, color, size, QIcon::Off);
-    return icon;
+    return NuvoIconCache::icon("nuvo", { qint64(shape), NuvoIconCache::key(color), size }, [&] {
+        QIcon icon;
+        addIconPixmaps(icon, shape, color, size, QIcon::Off);
+        return icon;
+    });
 }
 
 QIcon NuvoIcons::toggleIcon(
     NuvoIconShape off, const QColor &offColor, NuvoIconShape on, const QColor &onColor, int size)
 {
-    QIcon icon;
-    addIconPixmaps(icon, off, offColor, size, QIcon::Off);
-    addIconPixmaps(icon, on, onColor, size, QIcon::On);
-    return icon;
+    return NuvoIconCache::icon("nuvo-toggle",
+        { qint64(off), NuvoIconCache::key(offColor), qint64(on), NuvoIconCache::key(onColor), size }, [&] {
+            QIcon icon;
+            addIconPixmaps(icon, off, offColor, size, QIcon::Off);
+            addIconPixmaps(icon, on, onColor, size, QIcon::On);
+            return icon;
+        });
 }

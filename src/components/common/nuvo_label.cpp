@@ -44,6 +44,18 @@ const NuvoWrappedText &NuvoLabel::lines() const
     return *m_lines;
 }
 
+void NuvoLabel::setMaximumLines(int lines)
+{
+    m_maxLines = std::max(0, lines);
+    updateGeometry();
+    update();
+}
+
+QString NuvoLabel::shownText(int width) const
+{
+    return m_maxLines > 0 ? NuvoWrappedText::clamped(font(), text(), width, m_maxLines) : text();
+}
+
 QSize NuvoLabel::textExtras() const
 {
     // As QLabel: margin on all sides, the indent on the side the text is aligned to (half an "x" by a frame when
@@ -77,11 +89,11 @@ QSize NuvoLabel::ownSizeForWidth(int width) const
     if (tryWidth)
         width = std::min(metrics.averageCharWidth() * 80, maximumSize().width());
     width -= extras.width();
-    QSize shown = lines().size(font(), text(), width);
+    QSize shown = lines().size(font(), shownText(width), width);
     if (tryWidth && shown.height() < 4 * metrics.lineSpacing() && shown.width() > width / 2)
-        shown = lines().size(font(), text(), width / 2);
+        shown = lines().size(font(), shownText(width / 2), width / 2);
     if (tryWidth && shown.height() < 2 * metrics.lineSpacing() && shown.width() > width / 4)
-        shown = lines().size(font(), text(), width / 4);
+        shown = lines().size(font(), shownText(width / 4), width / 4);
     return (shown + extras).expandedTo(minimumSize());
 }
 
@@ -207,7 +219,7 @@ void NuvoLabel::paintEvent(QPaintEvent *event)
     }
     painter.setFont(font());
     painter.setPen(palette().color(foregroundRole()));
-    lines().draw(&painter, box, text(), align);
+    lines().draw(&painter, box, shownText(box.width()), align);
 }
 
 void nuvoUseOwnMarkup(QLabel *label)

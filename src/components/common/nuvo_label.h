@@ -23,6 +23,11 @@ public:
     explicit NuvoLabel(const QString &text, QWidget *parent = nullptr, Qt::WindowFlags flags = {});
     ~NuvoLabel() override;
 
+    // A plain wrapping label shows at most this many lines (0, the default: all of them), the last one cut with an
+    // ellipsis where the text goes on, and asks for no more height; text() stays the whole text.
+    void setMaximumLines(int lines);
+    [[nodiscard]] int maximumLines() const { return m_maxLines; }
+
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
     [[nodiscard]] int heightForWidth(int width) const override;
@@ -54,11 +59,14 @@ private:
     // QLabel's size for a width (-1: the preferred size, 0: the narrowest), of the lines this label draws.
     [[nodiscard]] QSize ownSizeForWidth(int width) const;
     [[nodiscard]] const NuvoWrappedText &lines() const;
+    // The text as drawn in lines of that width: cut to the maximum lines.
+    [[nodiscard]] QString shownText(int width) const;
     void keepDocumentWrap() const;
 
     mutable std::unique_ptr<NuvoWrappedText> m_lines;
     mutable DocumentInputs m_documentInputs;
     mutable bool m_documentStale = true;
+    int m_maxLines = 0;
 };
 
 // Turns `label` to rich text, for markup the client builds itself (links, emphasis, line height) in which every

@@ -1,7 +1,10 @@
 #include "components/common/nuvo_wrapped_text.h"
 
+#include "utils/text.h"
+
 #include <QCache>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHashFunctions>
 #include <QPainter>
@@ -140,6 +143,48 @@ void NuvoWrappedText::paint(QPainter *painter, const QRect &box, const QString &
     WrappedTextLines lines;
     wrappedTextLayOut(lines, painter->font(), text, box.width(), alignment);
     wrappedTextDraw(painter, box, lines, alignment);
+}
+
+QString NuvoWrappedText::clamped(const QFont &font, const QString &text, int width, int maxLines)
+{
+    if (maxLines < 1 || text.isEmpty())
+        return text;
+    // Only what can fill the lines is laid out: a glyph is at least a pixel wide.
+    const qsizetype bound = qsizetype(maxLines) * (qsizetype(std::max(0, width)) + 1);
+    const bool cut = text.size() > bound;
+    const QString shown = wrappedTextShown(cut ? Text::truncateGraphemes(text, bound) : text);
+    QTextLayout layout(shown, font);
+    layout.setTextOption(option());
+    layout.beginLayout();
+    QStringList lines;
+    qsizetype last = -1;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(0, width));
+        if (lines.size() == maxLines - 1) {
+            last = line.textStart();
+            break;
+        }
+        QString segment = shown.mid(line.textStart(), line.textLength());
+        segment.remove(QChar::LineSeparator);
+        lines.append(segment);
+    }
+    layout.endLayout();
+    if (last < 0)
+        return text;
+    QString rest = shown.mid(last);
+    rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+    const QFontMetrics metrics(font);
+    QString end = metrics.elidedText(rest, Qt::ElideRight, width);
+    if (end == rest) {
+        // The rest fits one line: the text goes on only after a line break or beyond the bound.
+        if (!cut && !shown.mid(last).contains(QChar::LineSeparator))
+            return text;
+        end = metrics.elidedText(rest + QStringLiteral("…"), Qt::ElideRight, width);
+        if (!end.endsWith(QStringLiteral("…")))
+            end += QStringLiteral("…");
+    }
+    lines.append(end);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QSize NuvoWrappedText::size(const QFont &font, const QString &text, int width) const

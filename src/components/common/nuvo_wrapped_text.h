@@ -38,6 +38,10 @@ public:
     static void paint(QPainter *painter, const QRect &box, const QString &text,
         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
 
+    // The text as its first maxLines lines at width, joined by line feeds, the last one cut with an ellipsis where
+    // the text goes on; the text itself when it fits (or maxLines is below 1).
+    [[nodiscard]] static QString clamped(const QFont &font, const QString &text, int width, int maxLines);
+
     // measure and paint, remembered.
     [[nodiscard]] QSize size(const QFont &font, const QString &text, int width) const;
     void draw(QPainter *painter, const QRect &box, const QString &text,

@@ -5,7 +5,6 @@
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_style.h"
 #include "constants/theme/nuvo_theme.h"
-#include "stores/paging/paged_items.h"
 #include "stores/paging/paged_list_model.h"
 
 #include <QApplication>
@@ -82,7 +81,7 @@ void couponPaintText(QPainter &painter, const QRect &box, const QString &text, c
 
 const CompanionSelectableCoupon *couponAt(const QModelIndex &index)
 {
-    return pagedValue<CompanionSelectableCoupon>(index.data(PagedListModel::ItemRole));
+    return PagedListModel::itemOf<CompanionSelectableCoupon>(index);
 }
 
 } // namespace

@@ -118,10 +118,9 @@ QWidget *CompanionBookingsPage::makeTab(const QString &group)
         };
     } else {
         // A delegate per list, reading the booking of the index's own model (its rows count the status rows too).
-        const CompanionBookingCardDelegate::BookingAt bookingAt = [](const QModelIndex &index) -> const CompanionBooking * {
-            const auto *model = qobject_cast<const PagedListModel *>(index.model());
-            const QVariant *item = model ? model->itemAt(index.row()) : nullptr;
-            return item ? pagedValue<CompanionBooking>(*item) : nullptr;
+        const CompanionBookingCardDelegate::BookingAt bookingAt
+            = [](const QModelIndex &index) -> const CompanionBooking * {
+            return PagedListModel::itemOf<CompanionBooking>(index);
         };
         cards = new CompanionBookingCardDelegate(bookingAt, true);
         connect(cards, &CompanionBookingCardDelegate::openRequested, this, [this](const QString &path) { open(path); });

@@ -47,9 +47,7 @@ void CompanionProviderOrderTab::rebuild()
     // A delegate per list, reading the booking of the index's own model: model rows count the status rows above
     // the cards, and the old list paints its own rows until it is gone.
     const CompanionProviderRequestCard::BookingAt bookingAt = [](const QModelIndex &index) -> const CompanionBooking * {
-        const auto *model = qobject_cast<const PagedListModel *>(index.model());
-        const QVariant *item = model ? model->itemAt(index.row()) : nullptr;
-        return item ? pagedValue<CompanionBooking>(*item) : nullptr;
+        return PagedListModel::itemOf<CompanionBooking>(index);
     };
     m_cards = new CompanionProviderRequestCard(bookingAt, m_state.available(), {});
     connect(m_cards, &CompanionProviderRequestCard::openRequested, this,

@@ -295,7 +295,8 @@ QCoro::Task<void> MembershipEditorPage::runLeave()
     // Both ways go through the router, which asks this page (mayLeave) before it drops it.
     if (m_navigation.canPop && m_navigation.canPop()) {
         if (m_navigation.pop) {
-            auto popping = m_navigation.pop();
+            const auto pop = m_navigation.pop;
+            auto popping = pop();
             co_await std::move(popping);
         }
     } else if (m_navigation.openCenter) {
@@ -317,8 +318,9 @@ QCoro::Task<bool> MembershipEditorPage::mayLeave()
     dialog->setTitle(question->title);
     dialog->setMessage(question->text);
     dialog->setDestructive(true);
-    dialog->addAction(QStringLiteral("继续编辑"), NuvoAlertDialog::kCancelled);
-    dialog->addAction(question->leaveLabel, NuvoAlertDialog::kConfirmed);
+    // Leaving is a red outlined button, staying a text button below it: neither is the filled default.
+    dialog->addAction(QStringLiteral("继续编辑"), NuvoAlertDialog::kCancelled, NuvoAlertDialog::ActionLook::Text);
+    dialog->addAction(question->leaveLabel, NuvoAlertDialog::kConfirmed, NuvoAlertDialog::ActionLook::AccentOutlined);
     const std::optional<int> answer = co_await dialog->choose();
     if (!self)
         co_return true;

@@ -120,10 +120,15 @@ QCoro::Task<std::optional<FriendSummary>> CompanionDelegatePickerState::confirm(
         QPointer<CompanionDelegatePickerState> self;
         ~Clear()
         {
-            if (self) {
-                self->m_confirming = false;
-                self->m_verifying = false;
+            if (!self)
+                return;
+            self->m_confirming = false;
+            self->m_verifying = false;
+            // Also run while an exception unwinds the coroutine, so nothing may leave it: a recompute that fails
+            // keeps the state shown before until the next one.
+            try {
                 self->recompute();
+            } catch (...) {
             }
         }
     } const clear { self };

@@ -383,7 +383,8 @@ QCoro::Task<bool> MembershipCheckoutPayment::showPaymentDialog(MembershipCheckou
     m_dialogOpen = true;
     std::optional<QString> answer;
     try {
-        answer = co_await m_context.presentDialog(dialog);
+        const auto presentDialog = m_context.presentDialog;
+        answer = co_await presentDialog(dialog);
     } catch (...) {
         if (self)
             m_dialogOpen = false;

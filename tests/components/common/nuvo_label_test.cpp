@@ -191,4 +191,29 @@ TEST(NuvoLabelTest, APlainLabelOfTextThatFitsMeasuresAsQLabel)
     }
 }
 
+// A label of at most two lines is as tall as two of its lines however long its text, draws them to its foot and
+// keeps the whole text; a text that fits is shown and measured as without the limit.
+TEST(NuvoLabelTest, ALabelOfAtMostTwoLinesIsTwoLinesHighAndKeepsItsText)
+{
+    const QString text = labelUnbrokenText();
+    LabelWrapScreen screen(kLabelWrapKinds[0], text);
+    NuvoLabel *label = screen.label;
+    label->setMaximumLines(2);
+    const int lineSpacing = label->fontMetrics().lineSpacing();
+    ASSERT_TRUE(testsupport::reached([&] {
+        return label->width() > 0 && label->height() < 3 * lineSpacing && label->height() == label->heightForWidth(label->width());
+    }));
+    EXPECT_GE(label->height(), 2 * lineSpacing);
+    EXPECT_EQ(label->text(), text);
+    EXPECT_GT(labelInkRows(label, label->height() / 2, label->height()), 2) << "the second line is drawn";
+
+    NuvoLabel fits(QStringLiteral("这个人还没有填写个人简介"));
+    NuvoLabel unlimited(fits.text());
+    for (NuvoLabel *each : { &fits, &unlimited })
+        each->setWordWrap(true);
+    fits.setMaximumLines(2);
+    EXPECT_EQ(fits.sizeHint(), unlimited.sizeHint());
+    EXPECT_EQ(fits.heightForWidth(400), unlimited.heightForWidth(400));
+}
+
 } // namespace

@@ -124,3 +124,51 @@ TEST(NuvoWrappedTextTest, RememberedLinesMeasureAndDrawAsFreshOnes)
 }
 
 } // namespace
+
+namespace {
+
+// A text cut to its lines keeps what fits them and ends in an ellipsis where it goes on: each line fits the width,
+// the lines start the text, and a text that fits, or whose last line break is its last line, stays whole.
+TEST(NuvoWrappedTextTest, AClampedTextKeepsItsFirstLinesAndEndsInAnEllipsis)
+{
+    const QFont font = wrappedTestFont(14);
+    const int width = 200;
+    const struct {
+        const char *name;
+        QString text;
+        int maxLines;
+        bool whole;
+    } cases[] = {
+        { "short", QStringLiteral("写一句简介 🌧️"), 2, true },
+        { "two lines by a break", QStringLiteral("第一行\n第二行"), 2, true },
+        { "three lines by breaks", QStringLiteral("第一行\n第二行\n第三行"), 2, false },
+        { "Chinese and emoji", QStringLiteral("写字").repeated(60) + QStringLiteral("🌧️").repeated(60), 2, false },
+        { "a run without spaces", wrappedUnbrokenText(), 2, false },
+        { "one line of a long text", wrappedUnbrokenText().repeated(60), 1, false },
+        { "all lines", wrappedUnbrokenText(), 0, true },
+    };
+    const QFontMetrics metrics(font);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString clamped = NuvoWrappedText::clamped(font, c.text, width, c.maxLines);
+        if (c.whole) {
+            EXPECT_EQ(clamped, c.text);
+            continue;
+        }
+        const QStringList lines = clamped.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), c.maxLines);
+        EXPECT_TRUE(lines.last().endsWith(QStringLiteral("…"))) << lines.last().toStdString();
+        QString first = lines.first();
+        if (c.maxLines == 1)
+            first.chop(1);
+        EXPECT_TRUE(c.text.startsWith(first)) << first.toStdString();
+        // Each line fits the width: laid out again, it stays one line.
+        for (const QString &line : lines) {
+            EXPECT_LE(metrics.horizontalAdvance(line), width) << line.toStdString();
+            EXPECT_EQ(NuvoWrappedText::measure(font, line, width).height(),
+                NuvoWrappedText::measure(font, line, 100000).height()) << line.toStdString();
+        }
+    }
+}
+
+} // namespace

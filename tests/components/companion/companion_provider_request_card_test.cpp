@@ -105,9 +105,7 @@ TEST(CompanionProviderRequestCardTest, ANarrowCardPutsAFullWidthButtonUnderTheIn
 TEST(CompanionProviderRequestCardTest, TheButtonOfACardInAPagedListAsksToOpenIt)
 {
     const CompanionProviderRequestCard::BookingAt bookingAt = [](const QModelIndex &index) -> const CompanionBooking * {
-        const auto *model = qobject_cast<const PagedListModel *>(index.model());
-        const QVariant *item = model ? model->itemAt(index.row()) : nullptr;
-        return item ? pagedValue<CompanionBooking>(*item) : nullptr;
+        return PagedListModel::itemOf<CompanionBooking>(index);
     };
     CompanionProviderRequestCard cards(bookingAt, false);
     NuvoPagedListOptions<CompanionBooking> options;

@@ -6,6 +6,7 @@
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_delegate_picker.h"
+#include "components/companion/companion_friend_row.h"
 #include "components/companion/companion_scaffold.h"
 #include "constants/routes/app_routes.h"
 #include "pages/companion/companion_booking_detail_page.h"
@@ -14,6 +15,8 @@
 #include "utils/json_read.h"
 
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace e2e {
 namespace {
@@ -59,6 +62,14 @@ TEST_F(CompanionDelegatesJourneyTest, TheBuyerNamesAFriendAsOnSiteContact)
     waitFor([&] { return named(picker, QStringLiteral("delegate-friend-10002")) != nullptr; });
     // The staff member is no friend to choose even where they are a friend of the buyer.
     EXPECT_FALSE(named(picker, QStringLiteral("delegate-friend-10006")));
+    // Each row draws its friend's avatar through the app's image loader.
+    waitFor([&] {
+        const QList<CompanionFriendRow *> rows = picker->findChildren<CompanionFriendRow *>();
+        return !rows.isEmpty() && std::all_of(rows.cbegin(), rows.cend(), [](const CompanionFriendRow *row) {
+            return !row->isVisible() || row->showsPicture();
+        });
+    });
+    screenshot(QStringLiteral("companion-delegate-picker-friends"));
     // Her remark finds him and is the name the row shows.
     auto *search = picker->findChild<QLineEdit *>();
     ASSERT_TRUE(search);

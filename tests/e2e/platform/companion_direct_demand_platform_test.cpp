@@ -191,6 +191,12 @@ TEST_F(CompanionDirectDemandJourneyTest, ABuyerPublishesADemandAndStaffClaimIt)
     screenshot(QStringLiteral("companion-direct-demand-pending"), { .sizes = { QSize(440, 844) } });
     closeAlert(blocked);
     EXPECT_EQ(router()->currentPage(), page);
+    // A location opened from elsewhere (a clicked notification) is refused the same way, and so is a tab switch.
+    router()->go(QStringLiteral("/messages"));
+    closeAlert(alertSaying(QStringLiteral("发布结果尚未确认，请先核对发布结果，避免重复发单")));
+    router()->goBranch(4, false);
+    closeAlert(alertSaying(QStringLiteral("发布结果尚未确认，请先核对发布结果，避免重复发单")));
+    EXPECT_EQ(router()->currentPage(), page);
 
     // "核对发布结果" sends the same body under the same key: the platform answers the demand it made, no second one.
     tap(page->submitButton());

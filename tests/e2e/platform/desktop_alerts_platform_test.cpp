@@ -6,6 +6,8 @@
 #include "main/desktop_alert_bindings.h"
 #include "pages/membership/membership_editor_page.h"
 #include "pages/membership/membership_module_gate.h"
+#include "pages/membership/membership_support_form_page.h"
+#include "viewmodels/membership/membership_support_form_page_state.h"
 #include "viewmodels/membership/appearance_editor.h"
 #include "viewmodels/membership/membership_editor_page_state.h"
 #include "services/diagnostics/diagnostic_errors.h"
@@ -15,6 +17,9 @@
 #include "support/run_task.h"
 #include "services/im/im_connection_providers.h"
 #include "services/im/im_connection_controller.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace e2e {
 namespace {
@@ -200,7 +205,10 @@ TEST_F(DesktopAlertsPlatformJourneyTest, AClickedNotificationAsksTheChangedAppea
     notifications->click(raised.id);
     NuvoAlertDialog *ask = nullptr;
     ASSERT_TRUE(reached([&] { return (ask = shownDialog(QStringLiteral("membership-editor-leave-dialog"))) != nullptr; }));
-    EXPECT_TRUE(shownButton(ask, QStringLiteral("放弃更改")));
+    ASSERT_TRUE(shownButton(ask, QStringLiteral("放弃更改")) && shownButton(ask, QStringLiteral("继续编辑")));
+    // Leaving is a red outlined button and staying a text button: neither is the filled default.
+    EXPECT_EQ(shownButton(ask, QStringLiteral("放弃更改"))->property("nuvoAlertAction").toString(), QStringLiteral("outlined"));
+    EXPECT_EQ(shownButton(ask, QStringLiteral("继续编辑"))->property("nuvoAlertAction").toString(), QStringLiteral("text"));
     screenshot(QStringLiteral("desktop-alerts-appearance-leave-question"));
     click(shownButton(ask, QStringLiteral("继续编辑")));
     ASSERT_TRUE(reached([&] { return !shownDialog(QStringLiteral("membership-editor-leave-dialog")) && !editor->state()->leaveDialogOpen(); }));
@@ -212,6 +220,49 @@ TEST_F(DesktopAlertsPlatformJourneyTest, AClickedNotificationAsksTheChangedAppea
     click(shownButton(ask, QStringLiteral("放弃更改")));
     ASSERT_TRUE(reached([&] { return location() == QStringLiteral("/messages") && shown<MessagesPage>(window.get()); }));
     EXPECT_FALSE(appearance.dirty());
+}
+
+// A message notification clicked while the support form holds a typed question: the router asks the form before the
+// messages replace it, "继续编辑" keeps the page and the text, "放弃本次草稿" empties the draft and opens the messages.
+TEST_F(DesktopAlertsPlatformJourneyTest, AClickedNotificationAsksTheSupportFormAboutItsUnsentQuestion)
+{
+    signInAs(kFirstPhone);
+    ASSERT_TRUE(showsHome());
+    ASSERT_TRUE(reached([&] { return container().read(imConnectionStateProvider) == ImConnectionState::Connected; }));
+    router()->go(QStringLiteral("/membership/help"));
+    MembershipSupportFormPage *form = nullptr;
+    ASSERT_TRUE(reached([&] {
+        form = qobject_cast<MembershipSupportFormPage *>(router()->currentPage());
+        return form && form->isVisible() && form->state().controller().editable() && !form->state().controller().loading();
+    }));
+    const QPointer<MembershipSupportFormPage> formShown(form);
+    const QString question = QStringLiteral("昨天续费后会员没有延长");
+    form->messageField()->setFocus();
+    // Chinese comes in through the input method as committed text.
+    form->messageField()->insertPlainText(question);
+    ASSERT_TRUE(reached([&] { return form->state().controller().message() == question; }));
+
+    PlatformChatPeer &yizhou = joinAs(kSecondPhone);
+    yizhou.send(QStringLiteral("小雨，问题发出去了吗"), kXiaoyuImId);
+    ASSERT_TRUE(reached([&] { return notifications->notifications().size() == 1; }));
+    const testsupport::FakeNotification raised = notifications->notifications().constFirst();
+
+    notifications->click(raised.id);
+    NuvoAlertDialog *ask = nullptr;
+    ASSERT_TRUE(reached([&] { return (ask = shownDialog(QStringLiteral("support-form-leave-dialog"))) != nullptr; }));
+    ASSERT_TRUE(shownButton(ask, QStringLiteral("放弃本次草稿")) && shownButton(ask, QStringLiteral("继续编辑")));
+    screenshot(QStringLiteral("desktop-alerts-support-form-leave-question"));
+    click(shownButton(ask, QStringLiteral("继续编辑")));
+    ASSERT_TRUE(reached([&] { return !shownDialog(QStringLiteral("support-form-leave-dialog")) && !form->state().leaving(); }));
+    EXPECT_EQ(location(), QStringLiteral("/membership/help"));
+    EXPECT_EQ(router()->currentPage(), form);
+    EXPECT_EQ(form->messageField()->toPlainText(), question);
+
+    notifications->click(raised.id);
+    ASSERT_TRUE(reached([&] { return (ask = shownDialog(QStringLiteral("support-form-leave-dialog"))) != nullptr; }));
+    click(shownButton(ask, QStringLiteral("放弃本次草稿")));
+    ASSERT_TRUE(reached([&] { return location() == QStringLiteral("/messages") && shown<MessagesPage>(window.get()); }));
+    EXPECT_FALSE(formShown) << "the form went with the navigation";
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Long texts without a break point in the real app against the local platform. Each is written through the app's
 // own flow (or, where another user writes it, over the platform's routes as that user's device): 2,000 characters
 // of Latin runs longer than any line with Chinese between them, or as many as the flow takes (a comment 1,000, a
-// group notice 500, a creator's introduction 200, a bio 100). Every screen that shows one wraps it inside the word
+// group notice 500, a creator's introduction 200, a bio 240). Every screen that shows one wraps it inside the word
 // that does not fit: its label or bubble stays inside the window at 440 and at 1440 px, is as tall as all its
 // lines, and its end is reached by scrolling.
 #include "e2e/platform/group_settings_journey.h"
@@ -403,7 +403,7 @@ TEST_F(LongTextPlatformJourneyTest, ChatBubblesServiceMessagesAndASupportQuestio
     shoot(QStringLiteral("long-text-support-question"), labelShot(supplementText));
 }
 
-// 林小雨 comments on 陈一舟's post and writes a bio of its full 100 characters; 陈一舟 finds the comment's
+// 林小雨 comments on 陈一舟's post and writes a bio of its full 240 characters; 陈一舟 finds the comment's
 // notification in the notification center, her bio on her profile (cut to its two lines there), and publishes a
 // group notice of 500 characters that the group's detail page shows whole.
 TEST_F(LongTextPlatformJourneyTest, CommentsNotificationsBiosAndGroupNoticesWrapTheirLongTexts)
@@ -425,7 +425,7 @@ TEST_F(LongTextPlatformJourneyTest, CommentsNotificationsBiosAndGroupNoticesWrap
     ASSERT_TRUE(reached([&] { return qobject_cast<MinePage *>(router()->currentPage()) && shown<MainShell>(window.get()); }));
 
     // "编辑个人资料": the bio of as many characters as it takes, then the mine tab's header shows it.
-    const QString bioText = unbrokenText(QStringLiteral("bio"), 100);
+    const QString bioText = unbrokenText(QStringLiteral("bio"), 240);
     ASSERT_TRUE(tapUntil([&] { return shownAnywhere(QStringLiteral("mine-edit-profile-entry")); },
         [&] { return qobject_cast<EditProfilePage *>(router()->currentPage()) != nullptr; }));
     auto *edit = qobject_cast<EditProfilePage *>(router()->currentPage());

@@ -85,7 +85,7 @@ TEST_F(ReportTest, FeedbackIsAcceptedWithOrWithoutDiagnostics)
 }
 
 // The note's limit is of the characters the report form counts and shows under the field: an emoji of several code
-// units, or a family joined of several emoji, is one.
+// units, a family joined of several emoji, or a flag, is one.
 TEST_F(ReportTest, TheNoteIsCountedInTheCharactersTheFormCounts)
 {
     const auto repeated = [](const QString &unit, int times) { return unit.repeated(times); };
@@ -99,6 +99,7 @@ TEST_F(ReportTest, TheNoteIsCountedInTheCharactersTheFormCounts)
         {"501 Chinese characters", repeated(QStringLiteral("举"), 501), 400},
         {"500 emoji of two code units", repeated(QStringLiteral("😀"), 500), 200},
         {"500 families of three joined emoji", repeated(QStringLiteral("👨‍👩‍👧"), 500), 200},
+        {"250 families each followed by a flag", repeated(QStringLiteral("👨‍👩‍👧🇨🇳"), 250), 200},
         {"501 emoji", repeated(QStringLiteral("😀"), 501), 400},
         {"500 and the spaces around them", QStringLiteral("  ") + repeated(QStringLiteral("举"), 500) + QStringLiteral("  "), 200},
     };
