@@ -49,8 +49,7 @@ const ScreenErrorTexts &membershipSupportErrorTexts()
 }
 
 MembershipSupportFormController::MembershipSupportFormController(Dependencies dependencies)
-    : StateHolder<quint64>(0)
-    , m_support(std::move(dependencies.support))
+    : m_support(std::move(dependencies.support))
     , m_purchases(std::move(dependencies.purchases))
     , m_journal(std::move(dependencies.journal))
     , m_journalScope(std::move(dependencies.journalScope))
@@ -60,9 +59,17 @@ MembershipSupportFormController::MembershipSupportFormController(Dependencies de
     , m_signedIn(m_identity.userId && !m_identity.userId->isEmpty())
     , m_orderId(m_journalScope.formKey().orderId())
 {
+    setState(facts());
 }
 
 MembershipSupportFormController::~MembershipSupportFormController() = default;
+
+MembershipSupportFormSnapshot MembershipSupportFormController::facts() const
+{
+    return MembershipSupportFormSnapshot { m_signedIn, m_capabilities, m_request, m_order, m_topic, m_message,
+        m_errorMessage, m_orderId, m_receipt, m_phase, m_pendingCommand, m_loading, m_submitting, m_journalReady,
+        m_capabilitiesReady, m_accessDenied, m_orderVerified, m_operationNotFound, m_requestReady };
+}
 
 bool MembershipSupportFormController::current() const
 {
@@ -72,7 +79,7 @@ bool MembershipSupportFormController::current() const
 void MembershipSupportFormController::changed()
 {
     if (current())
-        setState(++m_changes);
+        setState(facts());
 }
 
 bool MembershipSupportFormController::authorized() const
