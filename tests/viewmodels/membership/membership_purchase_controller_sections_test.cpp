@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 // A section of the purchase controller on its own, over a context of one session and the purchase engine's store:
 // what it writes into the context, and whether it publishes.
@@ -29,7 +31,8 @@ Json sectionsCatalog()
 struct ControllerSectionsFixture : paymenttest::PurchaseJournalFixture {
     testsupport::FakeClock fakeClock;
     testsupport::QTimerRangeClock clock { fakeClock };
-    std::shared_ptr<MembershipPurchaseRepository> repository = std::make_shared<NetworkMembershipPurchaseRepository>(client());
+    std::shared_ptr<MembershipPurchaseRepository> repository
+        = std::make_shared<NetworkMembershipPurchaseRepository>(client());
     MembershipPurchaseControllerContext context;
     std::unique_ptr<MembershipPurchaseControllerAvailability> availability;
     int published = 0;
@@ -135,6 +138,60 @@ TEST(MembershipPurchaseControllerCheckoutSectionTest, WithdrawingOrChangingThePl
     EXPECT_FALSE(f.context.agreementsAccepted);
     EXPECT_GT(f.context.confirmationGeneration, agreed) << "a confirmation captured before is no longer current";
     EXPECT_EQ(f.published, 4) << "each change that took publishes once";
+}
+
+TEST(MembershipPurchaseControllerAvailabilitySectionTest, ANewPurchaseNamesTheFirstReasonItCannotBeEntered)
+{
+    struct Case {
+        const char *name;
+        std::function<void(ControllerSectionsFixture &)> arrange;
+        std::optional<QString> reason;
+    };
+    const auto ios = [](ControllerSectionsFixture &f) {
+        f.context.platform = MembershipPlatform::ios;
+        f.context.purchaseEnabled = [] { return true; };
+    };
+    const Case cases[] = {
+        { "another session",
+            [&](ControllerSectionsFixture &f) {
+                ios(f);
+                f.liveSession.identity.userId = QStringLiteral("u2");
+            },
+            QStringLiteral("请登录当前购买归属账号后重试") },
+        { "signed out", [&](ControllerSectionsFixture &f) { ios(f); f.context.signedIn = false; },
+            QStringLiteral("请登录当前购买归属账号后重试") },
+        { "this desktop", [](ControllerSectionsFixture &) {},
+            QStringLiteral("当前平台仅展示会员信息，会员购买仅支持 iOS 客户端") },
+        { "the module's switch off",
+            [](ControllerSectionsFixture &f) { f.context.platform = MembershipPlatform::ios; },
+            QStringLiteral("新购能力尚未就绪，请刷新或核对服务端销售配置") },
+        { "a refresh runs",
+            [&](ControllerSectionsFixture &f) {
+                ios(f);
+                f.context.refreshing = true;
+                f.context.actionRunning = true;
+            },
+            QStringLiteral("正在刷新商品与会员状态") },
+        { "an action runs", [&](ControllerSectionsFixture &f) { ios(f); f.context.actionRunning = true; },
+            QStringLiteral("正在处理购买，请稍候") },
+        { "no catalog", ios, QStringLiteral("商品信息读取失败，请刷新重试") },
+        { "a stale catalog",
+            [&](ControllerSectionsFixture &f) {
+                ios(f);
+                f.readCatalog(kSectionsShippedTerms);
+                f.context.catalogCurrent = false;
+            },
+            QStringLiteral("商品信息读取失败，请刷新重试") },
+        { "sales off", [&](ControllerSectionsFixture &f) { ios(f); f.readCatalog(kSectionsShippedTerms); },
+            QStringLiteral("服务端暂未开放新购，请稍后重试") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerSectionsFixture f;
+        c.arrange(f);
+        EXPECT_EQ(f.availability->purchaseEntryUnavailableReason(), c.reason);
+        EXPECT_EQ(f.published, 0) << "answers publish nothing";
+    }
 }
 
 } // namespace
