@@ -47,7 +47,8 @@ QCoro::Task<void> PurchaseLaunchSection::continueOriginal(std::function<bool()> 
         co_return;
     if (m_s.record->stage == QLatin1String(PurchaseJournalStage::kLaunchRequested)
         || (m_s.record->stage == QLatin1String("launch_preparing") && !m_store.hasLaunchAuthorization())) {
-        co_await m_links.queryOriginal();
+        const auto queryOriginalLink = m_links.queryOriginal;
+        co_await queryOriginalLink();
         co_return;
     }
     const QPointer<PurchaseLaunchSection> self(this);
@@ -82,7 +83,8 @@ QCoro::Task<void> PurchaseLaunchSection::continueSteps(qint64 epoch, std::functi
     const QPointer<PurchaseLaunchSection> self(this);
     if (!confirmed())
         refuseNotStarted();
-    co_await m_links.readOrder(*m_s.record->orderId);
+    const auto readOrderLink = m_links.readOrder;
+    co_await readOrderLink(*m_s.record->orderId);
     if (!self || !isCurrentEpoch(epoch))
         co_return;
     if (m_s.record->stage == QLatin1String(PurchaseJournalStage::kCancellationPending)) {
@@ -175,7 +177,8 @@ QCoro::Task<void> PurchaseLaunchSection::launchAuthorized(qint64 epoch, std::fun
         co_return;
 
     try {
-        co_await m_links.readOrder(order.orderId);
+        const auto readOrderLink = m_links.readOrder;
+        co_await readOrderLink(order.orderId);
     } catch (...) {
         if (!self || !m_store.hasConfirmedPurchaseDelivery())
             throw;
@@ -335,7 +338,8 @@ QCoro::Task<void> PurchaseLaunchSection::completeKnownCancellation()
     }
     if (!self || !isCurrentEpoch(epoch))
         co_return;
-    co_await m_links.readOrder(*held.orderId);
+    const auto readOrderLink = m_links.readOrder;
+    co_await readOrderLink(*held.orderId);
     if (!self || !isCurrentEpoch(epoch))
         co_return;
 

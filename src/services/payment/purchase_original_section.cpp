@@ -182,8 +182,10 @@ QCoro::Task<void> PurchaseOriginalSection::acceptOperation(PurchaseOperation ope
     named.orderId = orderId;
     named.intentId = operation.intentId;
     co_await m_store.persist(m_s.record->copy(named));
-    if (self && isCurrentEpoch(epoch))
-        co_await m_links.readOrder(orderId);
+    if (self && isCurrentEpoch(epoch)) {
+        const auto readOrderLink = m_links.readOrder;
+        co_await readOrderLink(orderId);
+    }
 }
 
 QCoro::Task<void> PurchaseOriginalSection::queryOriginal()
@@ -240,11 +242,13 @@ QCoro::Task<void> PurchaseOriginalSection::queryHeldRecord(qint64 epoch)
     const QPointer<PurchaseOriginalSection> self(this);
     const PurchaseJournalRecord held = *m_s.record;
     if (held.stage == QLatin1String(PurchaseJournalStage::kCancellationPending)) {
-        co_await m_links.completeKnownCancellation();
+        const auto completeKnownCancellationLink = m_links.completeKnownCancellation;
+        co_await completeKnownCancellationLink();
         co_return;
     }
     if (PurchaseStore::isRestoreCommand(held.command)) {
-        co_await m_links.queryRestoreOriginal(epoch);
+        const auto queryRestoreOriginalLink = m_links.queryRestoreOriginal;
+        co_await queryRestoreOriginalLink(epoch);
         co_return;
     }
     if (!held.orderId) {
@@ -263,7 +267,8 @@ QCoro::Task<void> PurchaseOriginalSection::queryHeldRecord(qint64 epoch)
     }
     if (!isCurrentEpoch(epoch) || !m_s.record || !m_s.record->orderId)
         co_return;
-    co_await m_links.readOrder(*m_s.record->orderId);
+    const auto readOrderLink = m_links.readOrder;
+    co_await readOrderLink(*m_s.record->orderId);
     if (!self || !isCurrentEpoch(epoch))
         co_return;
     if (m_s.launchAuthorization && m_s.launchAuthorization->expiresAt <= m_store.authorizationNow() && m_s.record
@@ -330,18 +335,23 @@ QCoro::Task<void> PurchaseOriginalSection::retryHeldWrite(qint64 epoch)
 {
     const QPointer<PurchaseOriginalSection> self(this);
     if (const std::optional<PurchaseJournalRecord> cancellation = m_store.cancellationAwaitingPersistence()) {
-        co_await m_links.persistKnownCancellation(*cancellation);
-        if (self && isCurrentEpoch(epoch))
-            co_await m_links.completeKnownCancellation();
+        const auto persistKnownCancellationLink = m_links.persistKnownCancellation;
+        co_await persistKnownCancellationLink(*cancellation);
+        if (self && isCurrentEpoch(epoch)) {
+            const auto completeKnownCancellationLink = m_links.completeKnownCancellation;
+            co_await completeKnownCancellationLink();
+        }
         co_return;
     }
     const PurchaseJournalRecord held = *m_s.record;
     if (held.stage == QLatin1String(PurchaseJournalStage::kCancellationPending)) {
-        co_await m_links.completeKnownCancellation();
+        const auto completeKnownCancellationLink = m_links.completeKnownCancellation;
+        co_await completeKnownCancellationLink();
         co_return;
     }
     if (m_facts.restoreRetryable && PurchaseStore::isRestoreCommand(held.command)) {
-        co_await m_links.retryRestoreRegistration(epoch);
+        const auto retryRestoreRegistrationLink = m_links.retryRestoreRegistration;
+        co_await retryRestoreRegistrationLink(epoch);
         co_return;
     }
     if (m_facts.intentNotFound && !held.orderId) {
@@ -408,7 +418,8 @@ QCoro::Task<bool> PurchaseOriginalSection::adoptOriginalOrder(QString orderId)
 QCoro::Task<bool> PurchaseOriginalSection::adoptSteps(qint64 epoch, QString orderId)
 {
     const QPointer<PurchaseOriginalSection> self(this);
-    co_await m_links.readOrder(orderId);
+    const auto readOrderLink = m_links.readOrder;
+    co_await readOrderLink(orderId);
     if (!self || !isCurrentEpoch(epoch) || !m_s.orderFresh || !m_s.order)
         co_return false;
     const MembershipPurchaseOrder order = *m_s.order;
@@ -444,7 +455,7 @@ QCoro::Task<bool> PurchaseOriginalSection::adoptSteps(qint64 epoch, QString orde
     m_facts.restoreRetryable = false;
     m_s.pendingOperationId.reset();
     m_store.forgetRestoreProgress();
-    co_await m_links.readOrder(order.orderId);
+    co_await readOrderLink(order.orderId);
     if (!self)
         co_return false;
     co_return isCurrentEpoch(epoch) && m_s.orderFresh;

@@ -104,7 +104,8 @@ QCoro::Task<void> PurchaseRestoreSection::restore()
         co_return;
     const QPointer<PurchaseRestoreSection> self(this);
     if (!m_facts.journalRead) {
-        co_await m_links.recover();
+        const auto recoverLink = m_links.recover;
+        co_await recoverLink();
         if (!self)
             co_return;
     }
@@ -224,7 +225,8 @@ QCoro::Task<void> PurchaseRestoreSection::enumerateRestore()
     co_await storeRestoreStage(PurchaseJournalStage::kRestoreEnumerated);
     if (!self || !isCurrentEpoch(epoch))
         co_return;
-    co_await m_links.queryHeldOriginal();
+    const auto queryHeldOriginalLink = m_links.queryHeldOriginal;
+    co_await queryHeldOriginalLink();
 }
 
 QCoro::Task<void> PurchaseRestoreSection::continueRestore()

@@ -84,14 +84,16 @@ QCoro::Task<std::optional<MembershipPurchaseActionResult>> MembershipPurchaseCon
         co_return purchaseNotStarted();
     const AliveFlag self = m_context.alive.flag();
     m_context.actionMessage.reset();
-    const bool prepared = co_await m_links.prepareNewPurchase();
+    const auto prepareNewPurchaseLink = m_links.prepareNewPurchase;
+    const bool prepared = co_await prepareNewPurchaseLink();
     if (!self)
         co_return MembershipPurchaseActionResult {};
     if (!m_context.isCurrentPrivateEpoch(epoch))
         co_return interruptedPurchaseAction();
     if (!prepared)
         co_return purchaseNotStarted(m_context.purchaseMessage);
-    (void)co_await m_links.readPurchaseMembership();
+    const auto readPurchaseMembershipLink = m_links.readPurchaseMembership;
+    (void)co_await readPurchaseMembershipLink();
     if (!self)
         co_return MembershipPurchaseActionResult {};
     if (!m_context.isCurrentPrivateEpoch(epoch))
@@ -173,9 +175,12 @@ QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions:
         // The follow-up reads only bring the screen up to date; their failures stay with the coordinator and the
         // read errors the screen shows.
         try {
-            co_await m_links.recoverOriginal();
-            if (self && m_context.current())
-                co_await m_links.refreshAfterTransaction();
+            const auto recoverOriginalLink = m_links.recoverOriginal;
+            co_await recoverOriginalLink();
+            if (self && m_context.current()) {
+                const auto refreshAfterTransactionLink = m_links.refreshAfterTransaction;
+                co_await refreshAfterTransactionLink();
+            }
         } catch (...) {
         }
     }
@@ -234,8 +239,10 @@ QCoro::Task<void> MembershipPurchaseControllerActions::checkPaymentResult()
         co_await m_context.coordinator->original().refreshPendingPurchase();
     else
         co_await m_context.coordinator->original().queryOriginal();
-    if (self && m_context.isCurrentPrivateEpoch(epoch))
-        co_await m_links.refreshAfterTransaction();
+    if (self && m_context.isCurrentPrivateEpoch(epoch)) {
+        const auto refreshAfterTransactionLink = m_links.refreshAfterTransaction;
+        co_await refreshAfterTransactionLink();
+    }
 }
 
 QCoro::Task<bool> MembershipPurchaseControllerActions::prepareRepurchase()
@@ -262,7 +269,8 @@ QCoro::Task<bool> MembershipPurchaseControllerActions::prepareRepurchase()
         || m_context.original().order->purchaseState() != MembershipOrderState::closedUnpaid
         || m_context.coordinator->store().hasUnresolved() || recordOperation() != operationId)
         co_return false;
-    co_await m_links.refreshForPurchase();
+    const auto refreshForPurchaseLink = m_links.refreshForPurchase;
+    co_await refreshForPurchaseLink();
     if (!self || !m_context.isCurrentPrivateEpoch(epoch) || recordOperation() != operationId || !sameOrder())
         co_return false;
     m_context.clearConfirmation();
@@ -328,7 +336,8 @@ QCoro::Task<void> MembershipPurchaseControllerActions::reconcileOrder(QString or
             };
             if (heldFresh()) {
                 if (!m_context.original().order->canReconcile) {
-                    co_await m_links.refresh();
+                    const auto refreshLink = m_links.refresh;
+                    co_await refreshLink();
                     if (self && m_context.isCurrentPrivateEpoch(epoch))
                         m_context.purchaseMessage = notReconcilable;
                 } else {
@@ -337,8 +346,10 @@ QCoro::Task<void> MembershipPurchaseControllerActions::reconcileOrder(QString or
                     (void)co_await std::move(sending);
                     if (self && m_context.isCurrentPrivateEpoch(epoch)) {
                         co_await m_context.coordinator->orders().refreshOrder(orderId);
-                        if (self && m_context.isCurrentPrivateEpoch(epoch))
-                            co_await m_links.refresh();
+                        if (self && m_context.isCurrentPrivateEpoch(epoch)) {
+                            const auto refreshLink = m_links.refresh;
+                            co_await refreshLink();
+                        }
                     }
                 }
             }
@@ -385,5 +396,6 @@ QCoro::Task<void> MembershipPurchaseControllerActions::manage()
     co_await m_context.coordinator->restore().manage();
     if (!self || !m_context.current() || !m_context.isCurrentPrivateEpoch(epoch))
         co_return;
-    co_await m_links.refreshAfterTransaction();
+    const auto refreshAfterTransactionLink = m_links.refreshAfterTransaction;
+    co_await refreshAfterTransactionLink();
 }

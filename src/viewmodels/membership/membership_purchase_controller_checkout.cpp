@@ -174,7 +174,8 @@ QCoro::Task<void> MembershipPurchaseControllerCheckout::checkPurchaseWith(
     if (!self || !prepared || !confirmationHolds(confirmation, isCurrent))
         co_return;
     const qint64 epoch = m_context.privateEpoch();
-    co_await m_links.refreshForPurchase();
+    const auto refreshForPurchaseLink = m_links.refreshForPurchase;
+    co_await refreshForPurchaseLink();
     if (!self || !m_context.isCurrentPrivateEpoch(epoch) || !confirmationHolds(confirmation, isCurrent))
         co_return;
     if (m_context.availability().shouldSyncSubscription()) {
@@ -241,7 +242,8 @@ QCoro::Task<bool> MembershipPurchaseControllerCheckout::syncSubscriptionForPurch
                 }
             }
             if (self && m_context.isCurrentPrivateEpoch(epoch)) {
-                co_await m_links.refreshForPurchase();
+                const auto refreshForPurchaseLink = m_links.refreshForPurchase;
+                co_await refreshForPurchaseLink();
                 answer = self && m_context.isCurrentPrivateEpoch(epoch);
             }
         }

@@ -59,23 +59,27 @@ QCoro::Task<void> MembershipPurchaseControllerOriginal::queryOriginalWith(
             if (record->orderId)
                 co_await m_context.coordinator->orders().refreshOrder(*record->orderId);
         } else {
-            co_await m_links.recoverOriginal();
+            const auto recoverOriginalLink = m_links.recoverOriginal;
+            co_await recoverOriginalLink();
         }
         if (!self)
             co_return;
     }
     if (m_context.isCurrentPrivateEpoch(epoch) && stillAsked()) {
         const bool authorityCheck = checkPurchaseAuthority && readyOriginalForAuthorityCheck();
-        co_await m_links.refreshWith(false, true, readCatalog || authorityCheck);
+        const auto refreshWithLink = m_links.refreshWith;
+        co_await refreshWithLink(false, true, readCatalog || authorityCheck);
         if (!self)
             co_return;
         if (m_context.isCurrentPrivateEpoch(epoch) && authorityCheck && readyOriginalForAuthorityCheck()) {
-            (void)co_await m_links.readPurchaseMembership();
+            const auto readPurchaseMembershipLink = m_links.readPurchaseMembership;
+            (void)co_await readPurchaseMembershipLink();
             if (!self)
                 co_return;
             if (m_context.isCurrentPrivateEpoch(epoch) && readyOriginalForAuthorityCheck()
                 && m_context.availability().needsSubscriptionAuthority()) {
-                (void)co_await m_links.syncSubscriptionForPurchase(epoch);
+                const auto syncSubscriptionForPurchaseLink = m_links.syncSubscriptionForPurchase;
+                (void)co_await syncSubscriptionForPurchaseLink(epoch);
                 if (!self)
                     co_return;
             }
@@ -110,7 +114,8 @@ QCoro::Task<void> MembershipPurchaseControllerOriginal::refreshAfterTransaction(
     const AliveFlag self = m_context.alive.flag();
     std::exception_ptr failure;
     try {
-        co_await m_links.refreshWith(false, true, false);
+        const auto refreshWithLink = m_links.refreshWith;
+        co_await refreshWithLink(false, true, false);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -186,7 +191,8 @@ QCoro::Task<bool> MembershipPurchaseControllerOriginal::syncOriginalRead(
         co_return true;
     if (s.order->delivery != DeliveryState::delivered || s.order->verification != VerificationState::verified)
         co_return false;
-    co_await m_links.refreshWith(false, true, false);
+    const auto refreshWithLink = m_links.refreshWith;
+    co_await refreshWithLink(false, true, false);
     if (!self || !m_context.current())
         co_return true;
     if (!m_context.currentMembershipVerified())

@@ -205,7 +205,8 @@ QCoro::Task<void> MembershipPurchaseControllerRestore::rereadRestoreStatus(
     std::function<bool()> isCurrent, bool readOnlyOriginal)
 {
     const AliveFlag self = m_context.alive.flag();
-    co_await m_links.queryOriginalWith(false, isCurrent, true, readOnlyOriginal);
+    const auto queryOriginalWithLink = m_links.queryOriginalWith;
+    co_await queryOriginalWithLink(false, isCurrent, true, readOnlyOriginal);
     if (!self || !m_context.current() || (isCurrent && !isCurrent()) || restoreResourceReadError())
         co_return;
     m_context.restoreAccessError = nullptr;
