@@ -7,7 +7,6 @@
 #include "constants/theme/nuvo_theme.h"
 #include "main/nuvo_app_wrappers.h"
 #include "main/startup_loaders.h"
-#include "platform/channels/membership_store_kit_channel.h"
 #include "platform/channels/platform_messenger.h"
 #include "pages/companion/companion_benefits_page.h"
 #include "pages/companion/companion_booking_detail_page.h"
@@ -182,10 +181,6 @@ std::unique_ptr<SessionStartupGate> AppEntry::start(StartupDependencies dependen
     // points it at its own legal state.
     ConsentBinding &consent = ConsentBinding::ensureConsentInitialized(dependencies.consent.consentTest);
     consent.useConsentTest(dependencies.consent.consentTest);
-    // The App Store side is reached through the app's messenger; the binding lives for the process, so the channel
-    // only borrows it. No host handler answers it on this desktop.
-    MembershipStoreKitChannel::shared().bind(
-        std::shared_ptr<PlatformMessenger>(&consent.messenger(), [](PlatformMessenger *) {}));
     const NuvoTheme theme = NuvoTheme::light();
     theme.apply(*qApp);
     registerBuiltInFeatures();

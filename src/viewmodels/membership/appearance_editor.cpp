@@ -103,7 +103,8 @@ bool AppearanceEditor::current() const
 void AppearanceEditor::notifyChanged()
 {
     if (current())
-        setState(++m_changes);
+        setState(AppearanceEditorState { m_snapshot, m_confirmed, m_retryAllowed, m_draft, m_pending, m_phase, m_message,
+            m_restoreSelection, m_busy });
 }
 
 QStringList AppearanceEditor::mask() const

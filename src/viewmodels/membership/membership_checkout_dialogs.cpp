@@ -3,6 +3,7 @@
 #include "services/payment/purchase_coordinator.h"
 #include "services/payment/purchase_journal.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
 
 namespace {
 
@@ -40,21 +41,21 @@ MembershipCheckoutOrderFacts MembershipCheckoutOrderFacts::of(const MembershipPu
     const PurchaseCoordinator &coordinator = controller.coordinator();
     const std::optional<PurchaseJournalRecord> &record = coordinator.state().record;
     MembershipCheckoutOrderFacts facts;
-    facts.pendingRestore = controller.hasPendingRestore();
-    facts.knownCancellation = coordinator.hasKnownCancellation();
-    facts.attemptNotStarted = coordinator.lastAttemptOutcome() == PurchaseAttemptOutcome::notStarted
+    facts.pendingRestore = controller.availability().hasPendingRestore();
+    facts.knownCancellation = coordinator.store().hasKnownCancellation();
+    facts.attemptNotStarted = coordinator.store().lastAttemptOutcome() == PurchaseAttemptOutcome::notStarted
         || (record && record->cancellationReason == QStringLiteral("apple_purchase_not_started"));
-    facts.canRetryOriginal = controller.canRetryOriginal();
-    facts.canStartNewPurchaseAfterClosed = controller.canStartNewPurchaseAfterClosed();
-    facts.hasUnresolved = coordinator.hasUnresolved();
+    facts.canRetryOriginal = controller.availability().canRetryOriginal();
+    facts.canStartNewPurchaseAfterClosed = controller.availability().canStartNewPurchaseAfterClosed();
+    facts.hasUnresolved = coordinator.store().hasUnresolved();
     facts.holdsOrder = coordinator.state().order.has_value();
-    facts.recordNeedsReview = controller.purchaseRecordNeedsReview();
-    facts.associationRejected = controller.purchaseAssociationRejected();
-    facts.associationUnconfirmed = controller.purchaseAssociationUnconfirmed();
-    facts.windowExpired = controller.originalPaymentWindowExpired();
-    facts.applePending = controller.platform() == MembershipPlatform::ios && coordinator.hasApplePendingRequest();
+    facts.recordNeedsReview = controller.availability().purchaseRecordNeedsReview();
+    facts.associationRejected = controller.availability().purchaseAssociationRejected();
+    facts.associationUnconfirmed = controller.availability().purchaseAssociationUnconfirmed();
+    facts.windowExpired = controller.availability().originalPaymentWindowExpired();
+    facts.applePending = controller.context().platform == MembershipPlatform::ios && coordinator.store().hasApplePendingRequest();
     facts.appleAttemptPending = record && record->applePendingAttemptId.has_value();
-    facts.purchaseState = controller.purchaseState();
+    facts.purchaseState = controller.availability().purchaseState();
     facts.stage = record ? record->stage : QString();
     facts.cancellationReason = record ? record->cancellationReason : std::nullopt;
     return facts;

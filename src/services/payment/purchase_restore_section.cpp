@@ -1,33 +1,20 @@
-// The purchase coordinator's restore: registering a restore journal-first, the channel's enumeration, reading the
-// restore operation back and re-registering the same restore when the server lost it.
-#include "services/payment/purchase_coordinator.h"
+// The purchase engine's restore: registering a restore journal-first, the channel's enumeration, reading the
+// restore operation back and re-registering the same restore when the server lost it; and the platform's
+// subscription management.
+#include "services/payment/purchase_restore_section.h"
 
 #include "api/client/api_exception.h"
 #include "api/membership/membership_access_denial.h"
+#include "api/membership/membership_purchase_repository.h"
+#include "platform/logging/stack_trace.h"
 #include "services/payment/purchase_channel.h"
+#include "services/payment/subscription_manage_diagnostics.h"
 
 #include <QPointer>
 
 namespace {
 
-namespace RestoreJournalStage {
-constexpr char kRegistering[] = "restore_registering";
-constexpr char kRegistered[] = "restore_registered";
-constexpr char kRequested[] = "restore_requested";
-constexpr char kEnumerated[] = "restore_enumerated";
-} // namespace RestoreJournalStage
-
 constexpr char kRestoreKind[] = "restore_apple";
-
-// A restore reply that contradicts itself or the request it answers.
-class InvalidRestoreReply final : public ClientError {
-public:
-    InvalidRestoreReply()
-        : ClientError(ClientError::Domain::Membership, ClientError::Kind::Format,
-            QStringLiteral("restore reply contradicts the restore"), false)
-    {
-    }
-};
 
 QString restoreText(const char *text)
 {
@@ -51,8 +38,8 @@ bool isInconsistentRestoreReply(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const InvalidRestoreReply &) {
-        return true;
+    } catch (const ClientError &failure) {
+        return isPaymentFailure(failure, PaymentFailure::invalidRestoreReply);
     } catch (const ApiException &api) {
         return api.type() == ApiExceptionType::invalidResponse;
     } catch (...) {
@@ -60,9 +47,10 @@ bool isInconsistentRestoreReply(const std::exception_ptr &error)
     }
 }
 
+// A restore reply that contradicts itself or the request it answers.
 [[noreturn]] void rejectRestoreReply()
 {
-    throw InvalidRestoreReply();
+    throw paymentFormatError(PaymentFailure::invalidRestoreReply, QStringLiteral("restore reply contradicts the restore"));
 }
 
 // The enumeration has finished on the server: it must be complete and final.
@@ -74,30 +62,19 @@ void requireFinishedEnumeration(const MembershipRestoreResult &result)
 
 } // namespace
 
-bool PurchaseCoordinator::isRestoreCommand(const PurchaseCommand &command)
+PurchaseRestoreSection::PurchaseRestoreSection(PurchaseStore &store)
+    : PurchaseSection(store)
 {
-    const Json &payload = command.payload();
-    if (!payload.is_object())
-        return false;
-    const auto kind = payload.find("kind");
-    return kind != payload.end() && kind->is_string() && kind->get<std::string>() == kRestoreKind;
 }
 
-bool PurchaseCoordinator::canContinueRestore() const
+void PurchaseRestoreSection::showRestoreDenial()
 {
-    return current() && !m_s.running && !m_s.querying && m_adapter->supportsRestore()
-        && restoreRecordStageIs(m_s.record, { RestoreJournalStage::kRegistered }) && m_restoreOperationId
-        && *m_restoreOperationId == m_s.record->command.operationId();
-}
-
-void PurchaseCoordinator::showRestoreDenial()
-{
-    hidePrivateState();
+    m_links.hidePrivateState();
     m_s.restoreRecoveryReason = RestoreRecoveryReason::permissionDenied;
     m_s.message = restoreText("当前账号无法读取原购买记录，请重新核对账号与访问权限");
 }
 
-void PurchaseCoordinator::showRestoreFailure(
+void PurchaseRestoreSection::showRestoreFailure(
     const std::exception_ptr &error, RestoreRecoveryReason reason, const char *message)
 {
     if (isMembershipAccessDenial(error)) {
@@ -105,57 +82,51 @@ void PurchaseCoordinator::showRestoreFailure(
         return;
     }
     m_s.restoreResult.reset();
-    m_restoreOperationId.reset();
+    m_facts.restoreOperationId.reset();
     m_s.phase = PurchaseFlowPhase::unknown;
     m_s.restoreRecoveryReason = reason;
     m_s.message = restoreText(message);
 }
 
-void PurchaseCoordinator::forgetRestoreProgress()
-{
-    m_restoreOperationId.reset();
-    m_s.restoreRecoveryReason.reset();
-    m_s.restoreResult.reset();
-}
-
-QCoro::Task<void> PurchaseCoordinator::storeRestoreStage(const char *stage)
+QCoro::Task<void> PurchaseRestoreSection::storeRestoreStage(const char *stage)
 {
     if (!m_s.record)
         co_return;
     PurchaseJournalRecord::Changes changes;
     changes.stage = QString::fromLatin1(stage);
-    co_await persist(m_s.record->copy(changes));
+    co_await m_store.persist(m_s.record->copy(changes));
 }
 
-QCoro::Task<void> PurchaseCoordinator::restore()
+QCoro::Task<void> PurchaseRestoreSection::restore()
 {
     const qint64 epoch = m_s.privateEpoch;
-    if (!isCurrentEpoch(epoch) || m_s.running || m_s.querying || !m_adapter->supportsRestore())
+    if (!isCurrentEpoch(epoch) || m_s.running || m_s.querying || !m_store.adapter().supportsRestore())
         co_return;
-    const QPointer<PurchaseCoordinator> self(this);
-    if (!m_journalRead) {
-        co_await recover();
+    const QPointer<PurchaseRestoreSection> self(this);
+    if (!m_facts.journalRead) {
+        const auto recoverLink = m_links.recover;
+        co_await recoverLink();
         if (!self)
             co_return;
     }
-    if (!isCurrentEpoch(epoch) || !m_journalRead || m_s.running || m_s.querying || hasUnresolved())
+    if (!isCurrentEpoch(epoch) || !m_facts.journalRead || m_s.running || m_s.querying || m_store.hasUnresolved())
         co_return;
 
     m_s.running = true;
-    m_restoreRetryable = false;
-    forgetRestoreProgress();
+    m_facts.restoreRetryable = false;
+    m_store.forgetRestoreProgress();
     m_s.message.reset();
     notify();
 
-    const PurchaseCommand command(m_newOperationId(), Json { { "kind", kRestoreKind } });
+    const PurchaseCommand command(m_store.newOperationId(), Json { { "kind", kRestoreKind } });
     try {
-        PurchaseJournalRecord registering { m_scope, command, QString::fromLatin1(RestoreJournalStage::kRegistering),
+        PurchaseJournalRecord registering { m_store.journalScope(), command, QString::fromLatin1(PurchaseJournalStage::kRestoreRegistering),
             {}, {}, {}, {}, {}, {}, {} };
-        co_await persist(std::move(registering));
+        co_await m_store.persist(std::move(registering));
         if (!self)
             co_return;
         if (isCurrentEpoch(epoch)) {
-            auto registeringRestore = m_repository->registerRestore(command);
+            auto registeringRestore = m_store.repository().registerRestore(command);
             MembershipRestoreResult reply = co_await std::move(registeringRestore);
             if (!self)
                 co_return;
@@ -177,7 +148,7 @@ QCoro::Task<void> PurchaseCoordinator::restore()
                     "恢复登记返回的数据不一致，请查询原操作或查看购买帮助。");
             else
                 showRestoreFailure(failure,
-                    restoreRecordStageIs(m_s.record, { RestoreJournalStage::kRequested })
+                    restoreRecordStageIs(m_s.record, { PurchaseJournalStage::kRestoreRequested })
                         ? RestoreRecoveryReason::systemRestoreUncertain
                         : RestoreRecoveryReason::registrationUncertain,
                     "恢复结果待核验，不能确认无可恢复购买");
@@ -189,12 +160,12 @@ QCoro::Task<void> PurchaseCoordinator::restore()
     notify();
 }
 
-QCoro::Task<bool> PurchaseCoordinator::acceptRestoreRegistration(MembershipRestoreResult result)
+QCoro::Task<bool> PurchaseRestoreSection::acceptRestoreRegistration(MembershipRestoreResult result)
 {
     const qint64 epoch = m_s.privateEpoch;
     if (!m_s.record || result.operationId != m_s.record->command.operationId() || result.state == u"unknown")
         rejectRestoreReply();
-    const QPointer<PurchaseCoordinator> self(this);
+    const QPointer<PurchaseRestoreSection> self(this);
 
     if (result.enumerationRecorded) {
         requireFinishedEnumeration(result);
@@ -202,7 +173,7 @@ QCoro::Task<bool> PurchaseCoordinator::acceptRestoreRegistration(MembershipResto
         m_s.restoreResult = std::move(result);
         co_await storeRestoreStage(PurchaseJournalStage::kTerminal);
         if (self && isCurrentEpoch(epoch)) {
-            m_restoreOperationId.reset();
+            m_facts.restoreOperationId.reset();
             m_s.restoreRecoveryReason.reset();
             m_s.phase = restored ? PurchaseFlowPhase::delivered : PurchaseFlowPhase::stopped;
             m_s.message.reset();
@@ -226,43 +197,44 @@ QCoro::Task<bool> PurchaseCoordinator::acceptRestoreRegistration(MembershipResto
     held.state = QStringLiteral("processing");
     held.systemComplete = false;
     m_s.restoreResult = std::move(held);
-    co_await storeRestoreStage(RestoreJournalStage::kRegistered);
+    co_await storeRestoreStage(PurchaseJournalStage::kRestoreRegistered);
     if (!self || !isCurrentEpoch(epoch))
         co_return false;
-    m_restoreOperationId = operationId;
+    m_facts.restoreOperationId = operationId;
     m_s.restoreRecoveryReason.reset();
     co_return true;
 }
 
-QCoro::Task<void> PurchaseCoordinator::enumerateRestore()
+QCoro::Task<void> PurchaseRestoreSection::enumerateRestore()
 {
     const qint64 epoch = m_s.privateEpoch;
     if (!m_s.record)
         co_return;
-    const QPointer<PurchaseCoordinator> self(this);
+    const QPointer<PurchaseRestoreSection> self(this);
     const QString operationId = m_s.record->command.operationId();
-    m_restoreOperationId.reset();
+    m_facts.restoreOperationId.reset();
     m_s.restoreRecoveryReason.reset();
 
-    co_await storeRestoreStage(RestoreJournalStage::kRequested);
+    co_await storeRestoreStage(PurchaseJournalStage::kRestoreRequested);
     if (!self || !isCurrentEpoch(epoch))
         co_return;
-    auto enumerating = m_adapter->restorePurchases(operationId);
+    auto enumerating = m_store.adapter().restorePurchases(operationId);
     co_await std::move(enumerating);
     if (!self || !isCurrentEpoch(epoch))
         co_return;
-    co_await storeRestoreStage(RestoreJournalStage::kEnumerated);
+    co_await storeRestoreStage(PurchaseJournalStage::kRestoreEnumerated);
     if (!self || !isCurrentEpoch(epoch))
         co_return;
-    co_await queryHeldOriginal();
+    const auto queryHeldOriginalLink = m_links.queryHeldOriginal;
+    co_await queryHeldOriginalLink();
 }
 
-QCoro::Task<void> PurchaseCoordinator::continueRestore()
+QCoro::Task<void> PurchaseRestoreSection::continueRestore()
 {
     const qint64 epoch = m_s.privateEpoch;
-    if (!isCurrentEpoch(epoch) || !canContinueRestore())
+    if (!isCurrentEpoch(epoch) || !m_store.canContinueRestore())
         co_return;
-    const QPointer<PurchaseCoordinator> self(this);
+    const QPointer<PurchaseRestoreSection> self(this);
     m_s.running = true;
     notify();
     try {
@@ -281,7 +253,7 @@ QCoro::Task<void> PurchaseCoordinator::continueRestore()
     notify();
 }
 
-void PurchaseCoordinator::showRestoreQueryFailure(std::exception_ptr error)
+void PurchaseRestoreSection::showRestoreQueryFailure(std::exception_ptr error)
 {
     m_s.pendingOperationId.reset(); // a restore leaves nothing for the user to query under it
     if (isInconsistentRestoreReply(error))
@@ -292,15 +264,15 @@ void PurchaseCoordinator::showRestoreQueryFailure(std::exception_ptr error)
             error, RestoreRecoveryReason::queryFailed, "恢复结果读取失败，请检查网络后查询原操作或查看购买帮助。");
 }
 
-QCoro::Task<void> PurchaseCoordinator::queryRestoreOriginal(qint64 epoch)
+QCoro::Task<void> PurchaseRestoreSection::queryRestoreOriginal(qint64 epoch)
 {
-    const QPointer<PurchaseCoordinator> self(this);
-    forgetRestoreProgress();
+    const QPointer<PurchaseRestoreSection> self(this);
+    m_store.forgetRestoreProgress();
     m_s.message.reset();
     notify();
 
     const QString operationId = m_s.record->command.operationId();
-    auto reading = m_repository->readOperation(operationId);
+    auto reading = m_store.repository().readOperation(operationId);
     const PurchaseOperation operation = co_await std::move(reading);
     if (!self || !isCurrentEpoch(epoch) || !m_s.record)
         co_return;
@@ -310,10 +282,10 @@ QCoro::Task<void> PurchaseCoordinator::queryRestoreOriginal(qint64 epoch)
                                     : (operation.kind && *operation.kind == QLatin1String(kRestoreKind));
     if (operation.operationId != operationId || !kindFits || (undecided && operation.restoreResult))
         rejectRestoreReply();
-    m_restoreRetryable = operation.state == u"not_found"
+    m_facts.restoreRetryable = operation.state == u"not_found"
         && restoreRecordStageIs(m_s.record,
-            { RestoreJournalStage::kRegistering, RestoreJournalStage::kRegistered, RestoreJournalStage::kRequested,
-                RestoreJournalStage::kEnumerated });
+            { PurchaseJournalStage::kRestoreRegistering, PurchaseJournalStage::kRestoreRegistered, PurchaseJournalStage::kRestoreRequested,
+                PurchaseJournalStage::kRestoreEnumerated });
 
     if (operation.state == u"rejected") {
         m_s.restoreResult.reset();
@@ -326,7 +298,7 @@ QCoro::Task<void> PurchaseCoordinator::queryRestoreOriginal(qint64 epoch)
         m_s.phase = PurchaseFlowPhase::unknown;
         if (operation.state == u"not_found") {
             m_s.restoreRecoveryReason = RestoreRecoveryReason::operationNotFound;
-            m_s.message = m_restoreRetryable
+            m_s.message = m_facts.restoreRetryable
                 ? restoreText("当前服务未找到原恢复登记，可重试登记同一次恢复；不会新建购买。")
                 : restoreText("当前服务未找到原恢复登记，请核对当前账号和服务环境，或查看购买帮助。");
         } else if (operation.state == u"unknown") {
@@ -350,7 +322,7 @@ QCoro::Task<void> PurchaseCoordinator::queryRestoreOriginal(qint64 epoch)
         co_await acceptRestoreRegistration(result);
         co_return;
     }
-    if (operationSucceeded && restoreRecordStageIs(m_s.record, { RestoreJournalStage::kRegistering })) {
+    if (operationSucceeded && restoreRecordStageIs(m_s.record, { PurchaseJournalStage::kRestoreRegistering })) {
         const bool accepted = co_await acceptRestoreRegistration(result);
         if (self && accepted)
             m_s.message = restoreText("原恢复登记已核验，请明确继续系统恢复");
@@ -360,10 +332,10 @@ QCoro::Task<void> PurchaseCoordinator::queryRestoreOriginal(qint64 epoch)
         && ((!result.systemComplete && (result.state == u"accepted" || result.state == u"processing"))
             || (result.state == u"succeeded"
                 && restoreRecordStageIs(
-                    m_s.record, { RestoreJournalStage::kRegistered, RestoreJournalStage::kRequested })));
+                    m_s.record, { PurchaseJournalStage::kRestoreRegistered, PurchaseJournalStage::kRestoreRequested })));
     if (operationSucceeded && enumerationMayRun
         && restoreRecordStageIs(m_s.record,
-            { RestoreJournalStage::kRegistered, RestoreJournalStage::kRequested, RestoreJournalStage::kEnumerated })) {
+            { PurchaseJournalStage::kRestoreRegistered, PurchaseJournalStage::kRestoreRequested, PurchaseJournalStage::kRestoreEnumerated })) {
         const bool accepted = co_await acceptRestoreRegistration(result);
         if (self && accepted)
             m_s.message = restoreText("上次系统恢复尚未完成，可继续同一次恢复，不会新建购买。");
@@ -373,7 +345,7 @@ QCoro::Task<void> PurchaseCoordinator::queryRestoreOriginal(qint64 epoch)
     MembershipRestoreResult shown = result;
     shown.systemComplete = result.systemComplete
         && (result.enumerationRecorded
-            || restoreRecordStageIs(m_s.record, { RestoreJournalStage::kEnumerated, PurchaseJournalStage::kTerminal }));
+            || restoreRecordStageIs(m_s.record, { PurchaseJournalStage::kRestoreEnumerated, PurchaseJournalStage::kTerminal }));
     shown.enumerationRecorded = false;
     const bool final = shown.outcome() != RestoreOutcome::processing;
     m_s.restoreResult = std::move(shown);
@@ -381,19 +353,19 @@ QCoro::Task<void> PurchaseCoordinator::queryRestoreOriginal(qint64 epoch)
         co_await storeRestoreStage(PurchaseJournalStage::kTerminal);
 }
 
-QCoro::Task<void> PurchaseCoordinator::retryRestoreRegistration(qint64 epoch)
+QCoro::Task<void> PurchaseRestoreSection::retryRestoreRegistration(qint64 epoch)
 {
-    if (!isCurrentEpoch(epoch) || !m_s.record || !m_restoreRetryable || !isRestoreCommand(m_s.record->command))
+    if (!isCurrentEpoch(epoch) || !m_s.record || !m_facts.restoreRetryable || !PurchaseStore::isRestoreCommand(m_s.record->command))
         co_return;
-    const QPointer<PurchaseCoordinator> self(this);
-    m_restoreRetryable = false;
-    forgetRestoreProgress();
+    const QPointer<PurchaseRestoreSection> self(this);
+    m_facts.restoreRetryable = false;
+    m_store.forgetRestoreProgress();
     m_s.message.reset();
     const PurchaseCommand command = m_s.record->command;
-    co_await storeRestoreStage(RestoreJournalStage::kRegistering);
+    co_await storeRestoreStage(PurchaseJournalStage::kRestoreRegistering);
     if (!self || !isCurrentEpoch(epoch))
         co_return;
-    auto registering = m_repository->registerRestore(command);
+    auto registering = m_store.repository().registerRestore(command);
     MembershipRestoreResult reply = co_await std::move(registering);
     if (!self || !isCurrentEpoch(epoch))
         co_return;
@@ -402,7 +374,7 @@ QCoro::Task<void> PurchaseCoordinator::retryRestoreRegistration(qint64 epoch)
         m_s.message = restoreText("原恢复登记已核验，请明确继续系统恢复");
 }
 
-void PurchaseCoordinator::showRestoreRetryFailure(std::exception_ptr error)
+void PurchaseRestoreSection::showRestoreRetryFailure(std::exception_ptr error)
 {
     if (isInconsistentRestoreReply(error))
         showRestoreFailure(error, RestoreRecoveryReason::invalidResult,
@@ -410,4 +382,27 @@ void PurchaseCoordinator::showRestoreRetryFailure(std::exception_ptr error)
     else
         showRestoreFailure(error, RestoreRecoveryReason::registrationUncertain,
             "本次恢复登记结果尚未确认，请查询原操作；本次未继续系统恢复。");
+}
+
+QCoro::Task<void> PurchaseRestoreSection::manage()
+{
+    const qint64 epoch = m_s.privateEpoch;
+    if (!current() || m_s.running || m_s.querying || !m_store.adapter().supportsManagement())
+        co_return;
+    const QPointer<PurchaseRestoreSection> self(this);
+    m_s.running = true;
+    m_s.message.reset();
+    notify();
+    try {
+        auto managing = m_store.adapter().manage();
+        co_await std::move(managing);
+    } catch (...) {
+        logSubscriptionManageFailure(std::current_exception(), currentStackTrace());
+        if (self && isCurrentEpoch(epoch))
+            m_s.message = QString::fromUtf8("订阅管理暂不可用，请稍后重试");
+    }
+    if (!self)
+        co_return;
+    m_s.running = false;
+    notify();
 }

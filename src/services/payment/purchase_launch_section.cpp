@@ -1,7 +1,7 @@
-// The purchase coordinator's continuation of the original order: launch preparation, the authorization
-// check, the launch through the channel and what its outcome leaves; and the known cancellations a platform
-// block turns into, carried through to the server.
-#include "services/payment/purchase_coordinator.h"
+// The purchase engine's continuation of the original order: launch preparation, the authorization check, the
+// launch through the channel and what its outcome leaves; and the known cancellations a platform block turns
+// into, carried through to the server.
+#include "services/payment/purchase_launch_section.h"
 
 #include "api/membership/membership_purchase_repository.h"
 #include "services/payment/purchase_channel.h"
@@ -18,18 +18,7 @@ constexpr char kDeliveredUnconfirmedText[] = "本次购买权益已入账，原�
 
 [[noreturn]] void refuseNotStarted()
 {
-    throw ApplePurchaseBlockedException(QString::fromLatin1(kNotStartedCode));
-}
-
-template<class E> const E *launchFailureAs(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const E &error) {
-        return &error;
-    } catch (...) {
-        return nullptr;
-    }
+    throw applePurchaseBlockedError(QString::fromLatin1(kNotStartedCode));
 }
 
 bool fixedWindow(const std::optional<QString> &policy)
@@ -39,29 +28,34 @@ bool fixedWindow(const std::optional<QString> &policy)
 
 } // namespace
 
+PurchaseLaunchSection::PurchaseLaunchSection(PurchaseStore &store)
+    : PurchaseSection(store)
+{
+}
+
 // What a continuation got hold of before it failed: the authorization in hand and the launch record stored.
-struct PurchaseCoordinator::LaunchAttempt {
+struct PurchaseLaunchSection::LaunchAttempt {
     std::optional<PurchaseLaunchAuthorization> authorization;
     std::optional<PurchaseJournalRecord> launchRecord;
 };
 
-QCoro::Task<void> PurchaseCoordinator::continueOriginal(std::function<bool()> confirmationStillCurrent)
+QCoro::Task<void> PurchaseLaunchSection::continueOriginal(std::function<bool()> confirmationStillCurrent)
 {
     const qint64 epoch = m_s.privateEpoch;
-    if (!current() || m_s.running || m_s.querying || !m_adapter->supportsPurchase() || !m_purchaseEnabled
-        || !m_purchaseEnabled() || !m_s.record || !m_s.record->orderId
+    if (!current() || m_s.running || m_s.querying || !m_store.adapter().supportsPurchase() || !m_store.purchaseEnabled() || !m_s.record || !m_s.record->orderId
         || m_s.record->stage == QLatin1String(PurchaseJournalStage::kCancellationPending))
         co_return;
     if (m_s.record->stage == QLatin1String(PurchaseJournalStage::kLaunchRequested)
-        || (m_s.record->stage == QLatin1String("launch_preparing") && !hasLaunchAuthorization())) {
-        co_await queryOriginal();
+        || (m_s.record->stage == QLatin1String("launch_preparing") && !m_store.hasLaunchAuthorization())) {
+        const auto queryOriginalLink = m_links.queryOriginal;
+        co_await queryOriginalLink();
         co_return;
     }
-    const QPointer<PurchaseCoordinator> self(this);
+    const QPointer<PurchaseLaunchSection> self(this);
     m_s.running = true;
-    m_attemptOutcome.reset();
-    m_attemptOutcomeOperationId.reset();
-    m_attemptOutcomeEpoch.reset();
+    m_facts.attemptOutcome.reset();
+    m_facts.attemptOutcomeOperationId.reset();
+    m_facts.attemptOutcomeEpoch.reset();
     notify();
 
     const std::function<bool()> confirmed = [confirmationStillCurrent = std::move(confirmationStillCurrent)] {
@@ -84,12 +78,13 @@ QCoro::Task<void> PurchaseCoordinator::continueOriginal(std::function<bool()> co
     notify();
 }
 
-QCoro::Task<void> PurchaseCoordinator::continueSteps(qint64 epoch, std::function<bool()> confirmed, LaunchAttempt &attempt)
+QCoro::Task<void> PurchaseLaunchSection::continueSteps(qint64 epoch, std::function<bool()> confirmed, LaunchAttempt &attempt)
 {
-    const QPointer<PurchaseCoordinator> self(this);
+    const QPointer<PurchaseLaunchSection> self(this);
     if (!confirmed())
         refuseNotStarted();
-    co_await readOrder(*m_s.record->orderId);
+    const auto readOrderLink = m_links.readOrder;
+    co_await readOrderLink(*m_s.record->orderId);
     if (!self || !isCurrentEpoch(epoch))
         co_return;
     if (m_s.record->stage == QLatin1String(PurchaseJournalStage::kCancellationPending)) {
@@ -102,7 +97,7 @@ QCoro::Task<void> PurchaseCoordinator::continueSteps(qint64 epoch, std::function
     if (!current() || !order.canContinue || order.stage != QLatin1String("ready_to_launch") || !order.intentId
         || !order.confirmationRevision)
         co_return;
-    if (fixedWindow(order.intentPolicy) && (order.windowExpired || originalPaymentRemaining() == 0ms)) {
+    if (fixedWindow(order.intentPolicy) && (order.windowExpired || m_store.originalPaymentRemaining() == 0ms)) {
         m_s.message = QString::fromUtf8("原订单续付时间已结束，请核对原订单后重新确认购买");
         co_return;
     }
@@ -110,18 +105,18 @@ QCoro::Task<void> PurchaseCoordinator::continueSteps(qint64 epoch, std::function
     if (!m_s.launchAuthorization) {
         PurchaseJournalRecord::Changes preparing;
         preparing.stage = QStringLiteral("launch_preparing");
-        preparing.launchOperationId = m_newOperationId();
+        preparing.launchOperationId = m_store.newOperationId();
         preparing.launchConfirmationRevision = order.confirmationRevision;
-        co_await persist(m_s.record->copy(preparing));
+        co_await m_store.persist(m_s.record->copy(preparing));
         if (!self || !isCurrentEpoch(epoch))
             co_return;
         if (!confirmed()) {
             PurchaseJournalRecord::Changes lapsed;
             lapsed.stage = QStringLiteral("ready_to_launch");
-            co_await persist(m_s.record->copy(lapsed));
+            co_await m_store.persist(m_s.record->copy(lapsed));
             refuseNotStarted();
         }
-        auto preparingLaunch = m_repository->prepareLaunch(*order.intentId, launchPreparationCommand());
+        auto preparingLaunch = m_store.repository().prepareLaunch(*order.intentId, m_store.launchPreparationCommand());
         PurchaseLaunchAuthorization authorization = co_await std::move(preparingLaunch);
         if (!self || !isCurrentEpoch(epoch))
             co_return;
@@ -131,16 +126,16 @@ QCoro::Task<void> PurchaseCoordinator::continueSteps(qint64 epoch, std::function
     co_await launchAuthorized(epoch, std::move(confirmed), attempt);
 }
 
-QCoro::Task<void> PurchaseCoordinator::launchAuthorized(qint64 epoch, std::function<bool()> confirmed, LaunchAttempt &attempt)
+QCoro::Task<void> PurchaseLaunchSection::launchAuthorized(qint64 epoch, std::function<bool()> confirmed, LaunchAttempt &attempt)
 {
-    const QPointer<PurchaseCoordinator> self(this);
+    const QPointer<PurchaseLaunchSection> self(this);
     const PurchaseLaunchAuthorization authorization = *attempt.authorization;
     const MembershipPurchaseOrder order = *m_s.order;
     const PurchaseJournalRecord held = *m_s.record;
     const bool matches = authorization.operationId == held.launchOperationId
-        && fixedWindow(authorization.intentPolicy) == windowedOriginal() && authorization.orderId == order.orderId
+        && fixedWindow(authorization.intentPolicy) == m_store.windowedOriginal() && authorization.orderId == order.orderId
         && authorization.intentId == order.intentId && authorization.confirmationRevision == held.launchConfirmationRevision
-        && authorization.confirmationRevision == order.confirmationRevision && authorization.expiresAt > authorizationNow();
+        && authorization.confirmationRevision == order.confirmationRevision && authorization.expiresAt > m_store.authorizationNow();
     if (!matches)
         std::rethrow_exception(purchaseStateError("launch authorization mismatch"));
 
@@ -148,7 +143,7 @@ QCoro::Task<void> PurchaseCoordinator::launchAuthorized(qint64 epoch, std::funct
     requested.stage = QString::fromLatin1(PurchaseJournalStage::kLaunchRequested);
     requested.attemptId = authorization.attemptId;
     const PurchaseJournalRecord launchRecord = held.copy(requested);
-    const std::optional<PurchaseJournalRecord> stored = co_await persist(launchRecord);
+    const std::optional<PurchaseJournalRecord> stored = co_await m_store.persist(launchRecord);
     if (!self)
         co_return;
     if (stored)
@@ -163,55 +158,56 @@ QCoro::Task<void> PurchaseCoordinator::launchAuthorized(qint64 epoch, std::funct
     m_s.launchAuthorization.reset();
     m_s.phase = PurchaseFlowPhase::launchRequested;
     notify();
-    if (!isCurrentEpoch(epoch) || !m_purchaseEnabled() || !confirmed())
+    if (!isCurrentEpoch(epoch) || !m_store.purchaseEnabled() || !confirmed())
         refuseNotStarted();
-    const bool windowed = windowedOriginal();
+    const bool windowed = m_store.windowedOriginal();
     const std::function<bool()> guard = [self, epoch, confirmed, windowed] {
-        if (!self || !self->isCurrentEpoch(epoch) || !self->m_purchaseEnabled() || !confirmed())
+        if (!self || !self->isCurrentEpoch(epoch) || !self->m_store.purchaseEnabled() || !confirmed())
             return false;
         if (!windowed)
             return true;
-        const std::optional<std::chrono::milliseconds> left = self->originalPaymentRemaining();
+        const std::optional<std::chrono::milliseconds> left = self->m_store.originalPaymentRemaining();
         return self->m_s.orderFresh && self->m_s.order && !self->m_s.order->windowExpired && left && *left > 0ms;
     };
-    if (const auto *bound = purchaseChannelCapability<ConfirmationBoundPurchaseChannelAdapter>(*m_adapter))
+    if (const auto *bound = purchaseChannelCapability<ConfirmationBoundPurchaseChannelAdapter>(m_store.adapter()))
         co_await bound->launchWithConfirmation(authorization, guard);
     else
-        co_await m_adapter->launch(authorization);
+        co_await m_store.adapter().launch(authorization);
     if (!self || !isCurrentEpoch(epoch))
         co_return;
 
     try {
-        co_await readOrder(order.orderId);
+        const auto readOrderLink = m_links.readOrder;
+        co_await readOrderLink(order.orderId);
     } catch (...) {
-        if (!self || !hasConfirmedPurchaseDelivery())
+        if (!self || !m_store.hasConfirmedPurchaseDelivery())
             throw;
     }
     if (!self || !isCurrentEpoch(epoch))
         co_return;
-    if (hasConfirmedPurchaseDelivery()) {
+    if (m_store.hasConfirmedPurchaseDelivery()) {
         m_s.phase = PurchaseFlowPhase::delivered;
         const bool settled = m_s.orderFresh && m_s.order && m_s.order->purchaseState() == MembershipOrderState::succeeded;
         if (settled)
             m_s.message.reset();
         else
             m_s.message = QString::fromUtf8(kDeliveredUnconfirmedText);
-    } else if (hasUnmatchedPurchaseDelivery() || hasUnconfirmedPurchaseDelivery()) {
+    } else if (m_store.hasUnmatchedPurchaseDelivery() || m_store.hasUnconfirmedPurchaseDelivery()) {
         m_s.phase = PurchaseFlowPhase::unknown;
         m_s.message = QString::fromUtf8("已核对到购买记录，当前原订单仍需确认。请查看购买记录和会员有效期，不要重复付款。");
     }
 }
 
-QCoro::Task<void> PurchaseCoordinator::handleLaunchFailure(qint64 epoch, std::exception_ptr failure, LaunchAttempt &attempt)
+QCoro::Task<void> PurchaseLaunchSection::handleLaunchFailure(qint64 epoch, std::exception_ptr failure, LaunchAttempt &attempt)
 {
-    const QPointer<PurchaseCoordinator> self(this);
-    if (const auto *blocked = launchFailureAs<ApplePurchaseBlockedException>(failure)) {
-        co_await handleLaunchBlock(epoch, blocked->code(), attempt);
+    const QPointer<PurchaseLaunchSection> self(this);
+    if (const std::optional<QString> blocked = applePurchaseBlockCode(failure)) {
+        co_await handleLaunchBlock(epoch, *blocked, attempt);
         co_return;
     }
     if (!isCurrentEpoch(epoch))
         co_return;
-    const bool heldForApproval = launchFailureAs<ApplePurchasePendingException>(failure) && attempt.authorization
+    const bool heldForApproval = isPaymentFailure(failure, PaymentFailure::pending) && attempt.authorization
         && attempt.launchRecord && m_s.record
         && m_s.record->command.operationId() == attempt.launchRecord->command.operationId()
         && m_s.record->attemptId == attempt.authorization->attemptId;
@@ -221,7 +217,7 @@ QCoro::Task<void> PurchaseCoordinator::handleLaunchFailure(qint64 epoch, std::ex
         const PurchaseJournalRecord marked = m_s.record->copy(pending);
         bool written = true;
         try {
-            co_await persist(marked);
+            co_await m_store.persist(marked);
         } catch (...) {
             written = false;
         }
@@ -236,7 +232,7 @@ QCoro::Task<void> PurchaseCoordinator::handleLaunchFailure(qint64 epoch, std::ex
         }
         co_return;
     }
-    if (hasConfirmedPurchaseDelivery()) {
+    if (m_store.hasConfirmedPurchaseDelivery()) {
         m_s.phase = PurchaseFlowPhase::delivered;
         m_s.message = QString::fromUtf8(kDeliveredUnconfirmedText);
         co_return;
@@ -247,14 +243,14 @@ QCoro::Task<void> PurchaseCoordinator::handleLaunchFailure(qint64 epoch, std::ex
         m_s.pendingOperationId = m_s.record->command.operationId();
 }
 
-QCoro::Task<void> PurchaseCoordinator::handleLaunchBlock(qint64 epoch, QString code, LaunchAttempt &attempt)
+QCoro::Task<void> PurchaseLaunchSection::handleLaunchBlock(qint64 epoch, QString code, LaunchAttempt &attempt)
 {
-    const QPointer<PurchaseCoordinator> self(this);
+    const QPointer<PurchaseLaunchSection> self(this);
     if (!isCurrentEpoch(epoch)) {
         // The session moved on; the journal still learns that this launch never paid.
         if (attempt.launchRecord) {
             try {
-                co_await m_journal->recordKnownCancellation(*attempt.launchRecord, code);
+                co_await m_store.journal().recordKnownCancellation(*attempt.launchRecord, code);
             } catch (...) {
             }
         }
@@ -262,11 +258,11 @@ QCoro::Task<void> PurchaseCoordinator::handleLaunchBlock(qint64 epoch, QString c
     }
     m_s.pendingOperationId.reset();
     if (attempt.launchRecord && m_s.record && m_s.record->command.operationId() == attempt.launchRecord->command.operationId()) {
-        m_attemptOutcome = code == QLatin1String(kCancelledCode) ? PurchaseAttemptOutcome::cancelled : PurchaseAttemptOutcome::notStarted;
-        m_attemptOutcomeOperationId = attempt.launchRecord->command.operationId();
-        m_attemptOutcomeEpoch = epoch;
+        m_facts.attemptOutcome = code == QLatin1String(kCancelledCode) ? PurchaseAttemptOutcome::cancelled : PurchaseAttemptOutcome::notStarted;
+        m_facts.attemptOutcomeOperationId = attempt.launchRecord->command.operationId();
+        m_facts.attemptOutcomeEpoch = epoch;
     }
-    const QString blockText = ApplePurchaseBlockedException::messageFor(code);
+    const QString blockText = applePurchaseBlockText(code);
     const QString stillOpenText = blockText + QString::fromUtf8("原订单状态仍待同步，请查询原单。");
     if (attempt.authorization && m_s.record) {
         PurchaseJournalRecord::Changes cancellation;
@@ -274,8 +270,8 @@ QCoro::Task<void> PurchaseCoordinator::handleLaunchBlock(qint64 epoch, QString c
         cancellation.attemptId = attempt.authorization->attemptId;
         cancellation.cancellationReason = code;
         const PurchaseJournalRecord known = m_s.record->copy(cancellation);
-        m_pendingCancellation = known;
-        m_pendingCancellationEpoch = epoch;
+        m_facts.pendingCancellation = known;
+        m_facts.pendingCancellationEpoch = epoch;
         bool carried = true;
         try {
             co_await persistKnownCancellation(known);
@@ -295,50 +291,34 @@ QCoro::Task<void> PurchaseCoordinator::handleLaunchBlock(qint64 epoch, QString c
         co_return;
     }
     m_s.message = blockText;
-    if (hasUnresolved() && hasKnownCancellation()) {
+    if (m_store.hasUnresolved() && m_store.hasKnownCancellation()) {
         m_s.phase = PurchaseFlowPhase::unknown;
         m_s.message = stillOpenText;
     }
 }
 
-std::optional<PurchaseJournalRecord> PurchaseCoordinator::cancellationAwaitingPersistence() const
+QCoro::Task<void> PurchaseLaunchSection::persistKnownCancellation(PurchaseJournalRecord record)
 {
-    if (!m_pendingCancellation || !m_s.record || m_pendingCancellationEpoch != m_s.privateEpoch || !current())
-        return std::nullopt;
-    const PurchaseJournalRecord &pending = *m_pendingCancellation;
-    const PurchaseJournalRecord &held = *m_s.record;
-    const bool agree = pending.scope == m_scope && held.scope == m_scope
-        && held.stage == QLatin1String(PurchaseJournalStage::kLaunchRequested)
-        && pending.command.operationId() == held.command.operationId() && pending.orderId == held.orderId
-        && pending.intentId == held.intentId && pending.launchOperationId == held.launchOperationId
-        && pending.attemptId == held.attemptId;
-    if (!agree)
-        return std::nullopt;
-    return pending;
-}
-
-QCoro::Task<void> PurchaseCoordinator::persistKnownCancellation(PurchaseJournalRecord record)
-{
-    const QPointer<PurchaseCoordinator> self(this);
+    const QPointer<PurchaseLaunchSection> self(this);
     const qint64 epoch = m_s.privateEpoch;
-    co_await persist(std::move(record));
+    co_await m_store.persist(std::move(record));
     if (self && isCurrentEpoch(epoch)) {
-        m_pendingCancellation.reset();
-        m_pendingCancellationEpoch.reset();
+        m_facts.pendingCancellation.reset();
+        m_facts.pendingCancellationEpoch.reset();
     }
 }
 
-QCoro::Task<void> PurchaseCoordinator::completeKnownCancellation()
+QCoro::Task<void> PurchaseLaunchSection::completeKnownCancellation()
 {
     m_s.pendingOperationId.reset();
     const qint64 epoch = m_s.privateEpoch;
     if (!m_s.record || m_s.record->stage != QLatin1String(PurchaseJournalStage::kCancellationPending))
         co_return;
-    const QPointer<PurchaseCoordinator> self(this);
+    const QPointer<PurchaseLaunchSection> self(this);
     const PurchaseJournalRecord held = *m_s.record;
-    const bool windowed = windowedOriginal();
-    const auto *windowedReport = purchaseChannelCapability<WindowedPurchaseAttemptCancellationAdapter>(*m_adapter);
-    const auto *plainReport = purchaseChannelCapability<PurchaseAttemptCancellationAdapter>(*m_adapter);
+    const bool windowed = m_store.windowedOriginal();
+    const auto *windowedReport = purchaseChannelCapability<WindowedPurchaseAttemptCancellationAdapter>(m_store.adapter());
+    const auto *plainReport = purchaseChannelCapability<PurchaseAttemptCancellationAdapter>(m_store.adapter());
     const bool canReport = windowed ? windowedReport != nullptr : plainReport != nullptr;
     if (!held.intentId || !held.attemptId || !held.orderId || !canReport) {
         m_s.phase = PurchaseFlowPhase::unknown;
@@ -358,11 +338,12 @@ QCoro::Task<void> PurchaseCoordinator::completeKnownCancellation()
     }
     if (!self || !isCurrentEpoch(epoch))
         co_return;
-    co_await readOrder(*held.orderId);
+    const auto readOrderLink = m_links.readOrder;
+    co_await readOrderLink(*held.orderId);
     if (!self || !isCurrentEpoch(epoch))
         co_return;
 
-    const std::optional<std::chrono::milliseconds> left = originalPaymentRemaining();
+    const std::optional<std::chrono::milliseconds> left = m_store.originalPaymentRemaining();
     const bool reopened = windowed && m_s.orderFresh && m_s.order && fixedWindow(m_s.order->intentPolicy)
         && m_s.order->resolvedAttemptId == held.attemptId && m_s.order->canContinue
         && m_s.order->stage == QLatin1String("ready_to_launch") && !m_s.order->windowExpired && left && *left > 0ms;
@@ -371,7 +352,7 @@ QCoro::Task<void> PurchaseCoordinator::completeKnownCancellation()
         PurchaseJournalRecord::Changes open;
         open.stage = QStringLiteral("ready_to_launch");
         open.clearLaunchAttempt = true;
-        co_await persist(m_s.record->copy(open));
+        co_await m_store.persist(m_s.record->copy(open));
         if (!self || !isCurrentEpoch(epoch))
             co_return;
         m_s.phase = PurchaseFlowPhase::readyToLaunch;
@@ -380,8 +361,8 @@ QCoro::Task<void> PurchaseCoordinator::completeKnownCancellation()
                 : "本次未发起付款，原订单仍可在有效时间内继续付款。");
         co_return;
     }
-    const bool unresolved = hasUnresolved();
-    m_s.message = ApplePurchaseBlockedException::messageFor(reason)
+    const bool unresolved = m_store.hasUnresolved();
+    m_s.message = applePurchaseBlockText(reason)
         + (unresolved ? QString::fromUtf8("原单取消尚待同步，可重试取消原单。") : QString());
     if (unresolved)
         m_s.phase = PurchaseFlowPhase::unknown;
