@@ -20,9 +20,9 @@
 
 namespace {
 
-const QColor kBenefitGreen(0x24, 0x8A, 0x52);
-const QColor kBenefitDark(0x22, 0x2B, 0x26);
-const QColor kBenefitGrey(0x7A, 0x82, 0x7D);
+constexpr QColor kBenefitGreen(0x24, 0x8A, 0x52);
+constexpr QColor kBenefitDark(0x22, 0x2B, 0x26);
+constexpr QColor kBenefitGrey(0x7A, 0x82, 0x7D);
 
 // The ratio of a 14 px font's scaled size to 14: the breakpoints grow with the user's text size.
 qreal benefitTextScale(const QWidget *widget)

@@ -103,7 +103,7 @@ protected:
     }
 };
 
-const QString kSecondaryStyle = QStringLiteral(
+constexpr QLatin1StringView kSecondaryStyle(
     "QPushButton { min-height: 40px; padding: 0 14px; border: 1px solid #D5D9D3; border-radius: 20px; background: white;"
     " font-size: 12px; font-weight: 600; color: %1; } QPushButton:disabled { color: #A9B0AB; }");
 

@@ -22,11 +22,11 @@
 
 namespace {
 
-const QColor kRangeGreen(0x1E, 0x5E, 0x44);
-const QColor kRangeBand(0xE8, 0xF2, 0xED);
-const QColor kRangeDark(0x1C, 0x1F, 0x1B);
-const QColor kRangeGrey(0x7A, 0x82, 0x7D);
-const QColor kRangeBorder(0xDD, 0xDF, 0xDA);
+constexpr QColor kRangeGreen(0x1E, 0x5E, 0x44);
+constexpr QColor kRangeBand(0xE8, 0xF2, 0xED);
+constexpr QColor kRangeDark(0x1C, 0x1F, 0x1B);
+constexpr QColor kRangeGrey(0x7A, 0x82, 0x7D);
+constexpr QColor kRangeBorder(0xDD, 0xDF, 0xDA);
 constexpr qreal kRangeHeightFraction = 0.88;
 constexpr int kRangeRowHeight = 48;
 constexpr int kRangeCircle = 40;

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kFriendRowStyle = QStringLiteral(
+constexpr QLatin1StringView kFriendRowStyle(
     "QPushButton { text-align: left; padding: 10px 12px; border: 1px solid #E4E6E2; border-radius: 12px;"
     " background: white; font-size: 14px; color: #1C1F1B; } QPushButton:checked { background: #EAF4EE;"
     " border-color: #248A52; } QPushButton:disabled { color: #A9B0AB; }");

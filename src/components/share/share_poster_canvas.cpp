@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kPosterProductName = QStringLiteral("MaroVane");
+constexpr QLatin1StringView kPosterProductName("MaroVane");
 
 QFont posterFont(int pixelSize, int weight)
 {

@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString kKeyPrefix = QStringLiteral("reset-password-");
+constexpr QLatin1StringView kKeyPrefix("reset-password-");
 const AuthPasswordTexts kResetPasswordTexts { QStringLiteral("新密码至少8位，且必须包含字母和数字"),
     QStringLiteral("两次输入的新密码不一致") };
 

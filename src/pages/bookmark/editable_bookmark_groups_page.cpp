@@ -18,11 +18,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString kEditableFallback = QStringLiteral("/mine/bookmark-groups");
-
-} // namespace
 
 EditableBookmarkGroupsPage::EditableBookmarkGroupsPage(
     std::unique_ptr<EditableBookmarkGroupsViewModel> model, BookmarkPageNavigation navigation, QWidget *parent)
@@ -128,7 +123,7 @@ QWidget *EditableBookmarkGroupsPage::build()
 void EditableBookmarkGroupsPage::finishLeaving()
 {
     m_model->allowLeave();
-    m_navigation.leave(kEditableFallback);
+    m_navigation.leave(QStringLiteral("/mine/bookmark-groups"));
 }
 
 void EditableBookmarkGroupsPage::leave()

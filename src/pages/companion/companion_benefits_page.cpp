@@ -34,9 +34,8 @@
 
 namespace {
 
-const QString kMallRules = QStringLiteral(
-    "积分用于兑换已上架权益，不能直接提现。服务券的适用范围、最低订单金额、有效期及撤销规则，以各张券的规则为准。");
-const QString kNoRules = QStringLiteral("暂无可展示的规则，请以订单确认前的说明为准。");
+constexpr QStringView kMallRules =
+    u"积分用于兑换已上架权益，不能直接提现。服务券的适用范围、最低订单金额、有效期及撤销规则，以各张券的规则为准。";
 
 QPushButton *benefitsTextButton(const QString &text, const QString &key)
 {
@@ -289,7 +288,7 @@ void CompanionBenefitsPage::showRules(const QString &title, const QString &rules
             auto *dialog = new NuvoAlertDialog(self);
             dialog->setObjectName(QStringLiteral("companion-benefits-rules"));
             dialog->setTitle(title);
-            dialog->setMessage(rules.isEmpty() ? kNoRules : rules);
+            dialog->setMessage(rules.isEmpty() ? QStringLiteral("暂无可展示的规则，请以订单确认前的说明为准。") : rules);
             dialog->addAction(QStringLiteral("知道了"), NuvoAlertDialog::kConfirmed);
             auto choosing = dialog->choose();
             (void)co_await std::move(choosing);
@@ -447,7 +446,7 @@ QWidget *CompanionBenefitsPage::buildMall()
         footerColumn->setContentsMargins(0, 8, 0, 16);
         footerColumn->addWidget(companionBenefitLink(QStringLiteral("查看使用规则"), [self] {
             if (self)
-                self->showRules(QStringLiteral("积分与服务券规则"), kMallRules);
+                self->showRules(QStringLiteral("积分与服务券规则"), kMallRules.toString());
         }, QStringLiteral("companion-mall-rules-link")));
         footerColumn->addWidget(new CompanionBenefitNote(
             QStringLiteral("积分不能直接提现\n积分仅可用于兑换服务券等权益，现金奖励独立记账。")));

@@ -40,9 +40,9 @@
 
 namespace {
 
-const QColor kTabsGreen(0x24, 0x8A, 0x52);
-const QColor kTabsAmber(0xC2, 0x7C, 0x1A);
-const QColor kTabsGrey(0x7A, 0x82, 0x7D);
+constexpr QColor kTabsGreen(0x24, 0x8A, 0x52);
+constexpr QColor kTabsAmber(0xC2, 0x7C, 0x1A);
+constexpr QColor kTabsGrey(0x7A, 0x82, 0x7D);
 
 QPushButton *tabsButton(const QString &text, const QString &key, NuvoButtonKind kind)
 {

@@ -25,7 +25,7 @@
 
 namespace {
 
-const QColor kCalendarPageGrey(0x7A, 0x82, 0x7D);
+constexpr QColor kCalendarPageGrey(0x7A, 0x82, 0x7D);
 
 QCoro::Task<bool> calendarConfirmRemoval(QPointer<QWidget> anchor, QString title, QString text)
 {

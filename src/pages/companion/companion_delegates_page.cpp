@@ -18,8 +18,7 @@
 
 namespace {
 
-
-const QString kDecisionStyle = QStringLiteral(
+constexpr QLatin1StringView kDecisionStyle(
     "QPushButton { min-height: 36px; padding: 0 12px; border: 1px solid #D5D9D3; border-radius: 18px; background: white;"
     " font-size: 12px; color: #1F5F3A; } QPushButton:disabled { color: #A9B0AB; }");
 

@@ -26,10 +26,10 @@
 
 namespace {
 
-const QColor kWithdrawalGreen(0x24, 0x8A, 0x52);
-const QColor kWithdrawalGrey(0x7A, 0x82, 0x7D);
-const QString kWithdrawalRules = QStringLiteral(
-    "100元起提，每次须为100元整数倍；每天只能申请一次。提交后预计次日到账，实际以渠道打款结果为准。");
+constexpr QColor kWithdrawalGreen(0x24, 0x8A, 0x52);
+constexpr QColor kWithdrawalGrey(0x7A, 0x82, 0x7D);
+constexpr QStringView kWithdrawalRules =
+    u"100元起提，每次须为100元整数倍；每天只能申请一次。提交后预计次日到账，实际以渠道打款结果为准。";
 
 QScrollArea *withdrawalScroll(QWidget *content)
 {
@@ -85,7 +85,7 @@ CompanionWithdrawalPage::CompanionWithdrawalPage(ProviderContainer &container, Q
     m_error->setTextFormat(Qt::PlainText);
     m_error->setStyleSheet(QStringLiteral("color: #D64541;"));
     form->addView(m_error);
-    form->addView(companionBenefitText(kWithdrawalRules, 12, 400, kWithdrawalGrey));
+    form->addView(companionBenefitText(kWithdrawalRules.toString(), 12, 400, kWithdrawalGrey));
     column->addWidget(form);
     column->addSpacing(24);
     m_submit = new QPushButton(QStringLiteral("提交提现申请"));

@@ -608,11 +608,6 @@ QString ConversationPage::displayName(const QString &fallback, const QString &im
 
 // Leaving, the header's entries and the route.
 
-namespace {
-
-const QString kConversationMessagesLocation = QStringLiteral("/messages");
-
-} // namespace
 
 QCoro::Task<void> ConversationPage::returnFromConversation()
 {
@@ -636,7 +631,7 @@ QCoro::Task<void> ConversationPage::returnFromConversation()
     // Popping may destroy this page, so the flag is cleared before the navigation.
     clearReturning();
     if (toMessages || !router->pop())
-        router->go(kConversationMessagesLocation);
+        router->go(QStringLiteral("/messages"));
 }
 
 QCoro::Task<void> ConversationPage::openPrivateSettings()

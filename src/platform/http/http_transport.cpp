@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString kTransportDestroyedMessage = QStringLiteral("HTTP 客户端已销毁");
+constexpr QStringView kTransportDestroyedMessage = u"HTTP 客户端已销毁";
 
 QString cancelMessage(const QString &reason)
 {
@@ -65,7 +65,7 @@ HttpTransport::HttpTransport(QObject *parent)
 
 HttpTransport::~HttpTransport()
 {
-    abortAll(kTransportDestroyedMessage);
+    abortAll(kTransportDestroyedMessage.toString());
 }
 
 void HttpTransport::abortAll(const QString &message)
@@ -94,7 +94,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(RequestOptions options, TransferPo
     if (!transfer.isDone())
         co_await qCoro(&transfer, &HttpTransfer::done);
     if (!self)
-        throw HttpError::cancel(options, kTransportDestroyedMessage);
+        throw HttpError::cancel(options, kTransportDestroyedMessage.toString());
     m_transfers.removeOne(&transfer);
 
     const HttpTransfer::Outcome &outcome = transfer.outcome();
@@ -116,7 +116,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(RequestOptions options, TransferPo
     HttpResponse response = responseOf(options, outcome);
     response.data = co_await ResponseDecoder::decode(outcome.body, outcome.contentLength, options.responseType);
     if (!self)
-        throw HttpError::cancel(options, kTransportDestroyedMessage);
+        throw HttpError::cancel(options, kTransportDestroyedMessage.toString());
     if (!response.isSuccess() && !options.acceptedStatuses.contains(response.statusCode))
         throw HttpError::badResponse(std::move(response));
     co_return response;

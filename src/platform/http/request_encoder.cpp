@@ -6,8 +6,7 @@
 
 namespace {
 
-const QString kContentType = QStringLiteral("Content-Type");
-const QString kJsonType = QStringLiteral("application/json");
+constexpr QLatin1StringView kContentType("Content-Type");
 
 bool isTokenChar(QChar c)
 {
@@ -61,7 +60,7 @@ QString RequestEncoder::contentTypeFor(const RequestOptions &options)
         return {};
     if (!options.contentType.isEmpty())
         return options.contentType;
-    return data.kind() == RequestBody::Kind::json ? kJsonType : QString();
+    return data.kind() == RequestBody::Kind::json ? QStringLiteral("application/json") : QString();
 }
 
 EncodedRequest RequestEncoder::encode(const RequestOptions &options, bool followRedirects, int maxRedirects)
@@ -87,7 +86,7 @@ EncodedRequest RequestEncoder::encode(const RequestOptions &options, bool follow
     if (!isSafeHeaderValue(contentType))
         refuse(options, QStringLiteral("请求头无效：") + kContentType);
     if (!contentType.isEmpty())
-        encoded.request.setRawHeader(kContentType.toLatin1(), contentType.toUtf8());
+        encoded.request.setRawHeader(QByteArray(kContentType.latin1(), kContentType.size()), contentType.toUtf8());
 
     // Qt follows redirects unless told otherwise, so the policy is always set explicitly.
     encoded.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,

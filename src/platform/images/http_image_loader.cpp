@@ -39,7 +39,7 @@ QThreadPool *pictureDecodingPool()
         pool = new QThreadPool(QCoreApplication::instance());
     return pool;
 }
-const QString kBundledImagePrefix = QStringLiteral("assets/");
+constexpr QLatin1StringView kBundledImagePrefix("assets/");
 
 QString memoryKeyOf(const QString &address, QSize decodeSize)
 {

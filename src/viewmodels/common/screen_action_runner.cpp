@@ -9,8 +9,6 @@
 
 namespace {
 
-const QString kScreenActionFallback = QStringLiteral("操作失败，请稍后重试");
-
 ScreenActionRunner::FailureHandler failureHandlerOf(ScreenActionRunner::ErrorSink onError)
 {
     if (!onError)
@@ -71,7 +69,7 @@ void ScreenActionRunner::setTimeSource(ActionGuard::TimeSource now)
 
 QString ScreenActionRunner::messageOf(std::exception_ptr error, const QString &fallback)
 {
-    const QString otherwise = fallback.isEmpty() ? kScreenActionFallback : fallback;
+    const QString otherwise = fallback.isEmpty() ? QStringLiteral("操作失败，请稍后重试") : fallback;
     try {
         std::rethrow_exception(error);
     } catch (const ApiException &api) {

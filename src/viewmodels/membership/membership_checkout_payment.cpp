@@ -17,8 +17,8 @@ namespace {
 
 using Action = MembershipCheckoutDialogAction;
 
-const QString kPaymentChanged = QStringLiteral("购买信息已变化，请重新核对后再确认");
-const QString kPaymentReconfirm = QStringLiteral("请重新确认购买");
+constexpr QStringView kPaymentChanged = u"购买信息已变化，请重新核对后再确认";
+constexpr QStringView kPaymentReconfirm = u"请重新确认购买";
 
 MembershipCheckoutDialog paymentDialog(QString title, std::optional<QString> text, QString primary = QStringLiteral("我知道了"),
     Action primaryAction = Action::none, std::optional<QString> secondary = std::nullopt)
@@ -321,7 +321,7 @@ QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
     }
     if ((!continuing && !confirmation)
         || (continuing && (!controller->canContinueOriginal() || !displayReadyForOriginal()))) {
-        (void)co_await showPaymentDialog(paymentDialog(kPaymentReconfirm, kPaymentChanged));
+        (void)co_await showPaymentDialog(paymentDialog(kPaymentReconfirm.toString(), kPaymentChanged.toString()));
         co_return;
     }
 
@@ -391,7 +391,7 @@ QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
             if (!ownsContext()) {
                 stop = true;
             } else if (!checkoutStillCurrent()) {
-                finalDialog = paymentDialog(kPaymentReconfirm, store->message().value_or(kPaymentChanged));
+                finalDialog = paymentDialog(kPaymentReconfirm.toString(), store->message().value_or(kPaymentChanged.toString()));
                 stop = true;
             } else {
                 controller->traceCheckoutStage(QStringLiteral("checking_quote"));
@@ -406,7 +406,7 @@ QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
                 } else {
                     QString text = controller->message().value_or(QString());
                     if (text.isEmpty())
-                        text = controller->purchaseUnavailableReason().value_or(kPaymentChanged);
+                        text = controller->purchaseUnavailableReason().value_or(kPaymentChanged.toString());
                     finalDialog = paymentDialog(QStringLiteral("暂时无法购买"), text);
                     stop = true;
                 }
@@ -445,7 +445,7 @@ QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
                     alone ? Action::none : Action::refreshForCheckout, secondary, Action::none };
                 stop = true;
             } else if (!confirmationStillCurrent()) {
-                finalDialog = paymentDialog(kPaymentReconfirm, kPaymentChanged);
+                finalDialog = paymentDialog(kPaymentReconfirm.toString(), kPaymentChanged.toString());
                 stop = true;
             }
         }

@@ -18,8 +18,6 @@
 
 namespace {
 
-const QString kImConvEntryHomeStep = QStringLiteral("entry_home");
-
 QList<ImConversation> imConvDisplayed(const QList<ImConversation> &list, const QSet<QString> &terminatedPeers,
     const GroupAccessState &access, const QHash<QString, ConversationPin> &pins)
 {
@@ -179,7 +177,7 @@ const Provider<std::shared_ptr<C2cGuardLifecycle>> c2cGuardLifecycleProvider("c2
     auto runs = std::make_shared<int>(0);
     auto lifecycle = std::make_shared<C2cGuardLifecycle>(
         [container, authenticated] {
-            return authenticated && container->read(sessionStoreProvider).nextStep == kImConvEntryHomeStep;
+            return authenticated && container->read(sessionStoreProvider).nextStep == QStringLiteral("entry_home");
         },
         [container, disposed, runs] { return imConvLifecycleRun(container, disposed, (*runs)++ > 0); });
     const std::weak_ptr<C2cGuardLifecycle> weak = lifecycle;
