@@ -5,7 +5,8 @@
 #include "platform/http/trusted_certificates.h"
 #include "platform/http/response_decoder.h"
 
-#include <QNetworkAccessManager>
+#include "platform/http/network_access.h"
+
 #include <QPointer>
 
 #include <qcoro/qcorosignal.h>
@@ -58,7 +59,7 @@ HttpResponse responseOf(const RequestOptions &options, const HttpTransfer::Outco
 
 HttpTransport::HttpTransport(QObject *parent)
     : QObject(parent)
-    , m_network(new QNetworkAccessManager(this))
+    , m_network(new NetworkAccess(this))
 {
     TrustedCertificates::installBuiltIn();
 }
