@@ -47,8 +47,11 @@ trap '[ "$keep" = 1 ] || rm -rf "$dir"' EXIT
 
 export CCACHE_DISABLE=1
 export MAROVANE_BENCH_CPU_LOG="$dir/compile-cpu.log"
-jobs="$(nproc)"
 cxx="$(command -v "${MAROVANE_CXX:-clang++}")"
+. "$root/scripts/build-jobs.sh"
+build_jobs "$cxx" OFF
+jobs="$build_jobs_count"
+echo "build-benchmark: $jobs compile jobs ($build_jobs_reason)"
 
 now() { date +%s.%N; }
 since() { echo "$(now) - $1" | bc; }

@@ -63,7 +63,11 @@ if [ ! -f "$build/build.ninja" ] || ! grep -q '^CMAKE_BUILD_TYPE:STRING=Develop$
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Develop -DCMAKE_CXX_COMPILER="$cxx" \
     -DMAROVANE_SANITIZE="$sanitize"
 fi
-cmake --build "$build" --parallel "$(nproc)"
+# Compile jobs: one per core, as many as the memory available now holds (scripts/build-jobs.sh).
+. "$root/scripts/build-jobs.sh"
+build_jobs "$cxx" "$sanitize"
+echo "dev.sh: $build_jobs_count compile jobs ($build_jobs_reason)"
+cmake --build "$build" --parallel "$build_jobs_count"
 
 if [ "$mode" = test ] || [ "$mode" = sanitize ]; then
   export QT_QPA_PLATFORM=offscreen

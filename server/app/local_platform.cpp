@@ -1,12 +1,13 @@
 #include "app/local_platform.h"
 
-#include "api/companion_module.h"
+#include "api/companion/companion_module.h"
 #include "app/server_modules.h"
 #include "chat/chat_hub.h"
 #include "core/fault_plan.h"
 #include "core/sample_world.h"
 #include "core/server_context.h"
 #include "core/server_module.h"
+#include "core/times.h"
 #include "http/api_error.h"
 #include "http/api_router.h"
 #include "http/platform_http_server.h"
@@ -51,7 +52,7 @@ bool LocalPlatform::start()
             return false;
         // Listening comes before anything in the folder changes: a start that fails leaves the folder as it was.
         m_router = std::make_unique<ApiRouter>();
-        m_http = new PlatformHttpServer(*m_router, this);
+        m_http = new PlatformHttpServer(*m_router, m_options.connections, this);
         m_http->setRequestLog(m_options.requestLog);
         m_http->setLatencyMs(m_options.latencyMs);
         m_port = m_http->start(m_options.port, m_options.certificateFile, m_options.keyFile);
@@ -76,12 +77,13 @@ bool LocalPlatform::start()
         m_db->exec("CREATE TABLE IF NOT EXISTS platform_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
 
         m_context = std::unique_ptr<ServerContext>(
-            new ServerContext{*m_db, *m_router, *m_accounts, *m_sessions, *m_media, origin(), nullptr});
+            new ServerContext{*m_db, *m_router, *m_accounts, *m_sessions, *m_media, origin(), 0, nullptr});
         m_chat = std::make_unique<ChatHub>(*m_context);
         m_context->chat = m_chat.get();
         m_context->faults = m_faults.get();
         m_router->setFaults(m_faults.get());
-        m_http->setSocketHandler([this](std::unique_ptr<QWebSocket> socket) { m_chat->accept(std::move(socket)); });
+        m_http->setSocketHandler(ChatHub::kSocketPath,
+            [this](std::unique_ptr<QWebSocket> socket) { m_chat->accept(std::move(socket)); });
 
         SessionTokenStore &sessions = *m_sessions;
         m_router->setAuthenticator([&sessions](const QString &token) {
@@ -99,6 +101,9 @@ bool LocalPlatform::start()
         for (const auto &module : m_modules)
             module->createSchema(*m_context);
         seedWorld();
+        // A folder seeded before the time was kept takes this start's.
+        m_db->run("INSERT OR IGNORE INTO platform_meta (key, value) VALUES ('seeded_at', ?)", QString::number(times::nowMs()));
+        m_context->seededAtMs = m_db->scalar(0, "SELECT CAST(value AS INTEGER) FROM platform_meta WHERE key = 'seeded_at'");
         if (m_options.companionLedgerEntries > 0)
             (void)CompanionModule::extendSampleLedger(*m_context, m_options.companionLedgerEntries);
         for (const auto &module : m_modules)
@@ -139,5 +144,6 @@ void LocalPlatform::seedWorld()
             module->seed(*m_context, sampleWorld::document(QString::fromLatin1(module->name())));
         m_chat->seed(sampleWorld::document(QStringLiteral("chat")));
         m_db->run("INSERT INTO platform_meta (key, value) VALUES ('seeded', ?)", QStringLiteral("1"));
+        m_db->run("INSERT INTO platform_meta (key, value) VALUES ('seeded_at', ?)", QString::number(times::nowMs()));
     });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http/connection_limits.h"
+
 #include <QObject>
 #include <QString>
 
@@ -36,6 +38,8 @@ public:
         bool reset = false;
         bool requestLog = true;
         int latencyMs = 0;
+        // Time-outs of the steps of a request and the connection cap.
+        ConnectionLimits connections;
         // At least this many entries in the companion points ledger of the sample account 13800000001 (older
         // entries that leave its balance as it is), for benchmarks; 0 leaves the ledger as seeded.
         qint64 companionLedgerEntries = 0;

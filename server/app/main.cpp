@@ -43,8 +43,21 @@ int main(int argc, char *argv[])
     const QCommandLineOption companionLedgerOption(QStringLiteral("companion-ledger"),
         QStringLiteral("Give the companion points ledger of 13800000001 at least this many entries (benchmarks)."),
         QStringLiteral("entries"), QStringLiteral("0"));
-    parser.addOptions(
-        {portOption, dataOption, resetOption, certOption, keyOption, latencyOption, quietOption, companionLedgerOption});
+    const ConnectionLimits defaults;
+    const QCommandLineOption headTimeoutOption(QStringLiteral("head-timeout"),
+        QStringLiteral("Seconds a request's head may take from its first byte (408 after)."), QStringLiteral("seconds"),
+        QString::number(defaults.headTimeoutMs / 1000));
+    const QCommandLineOption bodyTimeoutOption(QStringLiteral("body-timeout"),
+        QStringLiteral("Seconds a request's body may pause (408 after)."), QStringLiteral("seconds"),
+        QString::number(defaults.bodyTimeoutMs / 1000));
+    const QCommandLineOption idleTimeoutOption(QStringLiteral("idle-timeout"),
+        QStringLiteral("Seconds a connection may wait between requests before it is closed."), QStringLiteral("seconds"),
+        QString::number(defaults.idleTimeoutMs / 1000));
+    const QCommandLineOption maxConnectionsOption(QStringLiteral("max-connections"),
+        QStringLiteral("Connections open at once, chat sockets included (503 past it)."), QStringLiteral("count"),
+        QString::number(defaults.maxConnections));
+    parser.addOptions({portOption, dataOption, resetOption, certOption, keyOption, latencyOption, quietOption,
+        companionLedgerOption, headTimeoutOption, bodyTimeoutOption, idleTimeoutOption, maxConnectionsOption});
     parser.process(app);
 
     LocalPlatform::Options options;
@@ -56,6 +69,24 @@ int main(int argc, char *argv[])
     options.latencyMs = parser.value(latencyOption).toInt();
     options.requestLog = !parser.isSet(quietOption);
     options.companionLedgerEntries = parser.value(companionLedgerOption).toLongLong();
+    // Each setting a positive whole number of seconds (or connections), within what a timer holds.
+    const auto positive = [&parser](const QCommandLineOption &option, int most, int *into, int scale) {
+        bool ok = false;
+        const int value = parser.value(option).toInt(&ok);
+        if (!ok || value <= 0 || value > most) {
+            std::fprintf(stderr, "marovane-server: --%s takes a whole number from 1 to %d\n",
+                qPrintable(option.names().constFirst()), most);
+            return false;
+        }
+        *into = value * scale;
+        return true;
+    };
+    constexpr int kMostSeconds = 24 * 3600;
+    if (!positive(headTimeoutOption, kMostSeconds, &options.connections.headTimeoutMs, 1000)
+        || !positive(bodyTimeoutOption, kMostSeconds, &options.connections.bodyTimeoutMs, 1000)
+        || !positive(idleTimeoutOption, kMostSeconds, &options.connections.idleTimeoutMs, 1000)
+        || !positive(maxConnectionsOption, 100000, &options.connections.maxConnections, 1))
+        return 2;
     if (options.certificateFile.isEmpty() != options.keyFile.isEmpty()) {
         std::fprintf(stderr, "marovane-server: --tls-cert and --tls-key go together\n");
         return 2;

@@ -20,7 +20,7 @@ QString chatFrameText(const Json &frame)
 Decoded decode(const QString &text)
 {
     Decoded decoded;
-    const std::optional<Json> frame = json::parse(text.toUtf8());
+    std::optional<Json> frame = json::parse(text.toUtf8());
     if (!frame || !frame->is_object()) {
         decoded.code = chatCode::kInvalidParameters;
         decoded.desc = QStringLiteral("frame is not a JSON object");
@@ -47,7 +47,7 @@ Decoded decode(const QString &text)
             decoded.desc = QStringLiteral("data must be an object");
             return decoded;
         }
-        data = *given;
+        data = std::move(*given);
     }
     decoded.request = Request{*op, *decoded.seq, std::move(data)};
     return decoded;

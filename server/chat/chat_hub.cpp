@@ -1,5 +1,6 @@
 #include "chat/chat_hub.h"
 
+#include "chat/chat_ids.h"
 #include "chat/chat_operations.h"
 #include "chat/chat_responder.h"
 #include "chat/chat_service.h"
@@ -24,7 +25,7 @@ QStringList chatUserIds(const QList<qint64> &userIds)
 {
     QStringList ids;
     for (const qint64 id : userIds)
-        ids.append(ChatHub::imUserId(id));
+        ids.append(chatIds::imUserId(id));
     return ids;
 }
 
@@ -41,11 +42,11 @@ ChatHub::ChatHub(ServerContext &context)
     m_uploads = std::make_unique<ChatUploads>(context, *m_store, now);
     m_operations = std::make_unique<ChatOperations>(*m_service, *m_uploads);
     m_sessions = std::make_unique<ChatSessions>(*m_service, *m_store, *m_operations, kChatSdkAppId);
-    m_responder = std::make_unique<ChatResponder>(*m_service, imUserId(10003), imGroupId(302));
+    m_responder = std::make_unique<ChatResponder>(*m_service, chatIds::imUserId(10003), chatIds::imGroupId(302));
     m_service->setPush([this](const QString &userId, const QString &op, const Json &data) { m_sessions->push(userId, op, data); });
     m_service->setPushFrame([this](const QString &userId, const QString &frame) { m_sessions->pushFrame(userId, frame); });
     // The answering account answers whether or not a socket of its own is open: it counts as present.
-    m_service->setOnline([this, responder = imUserId(10003)](const QString &userId) {
+    m_service->setOnline([this, responder = chatIds::imUserId(10003)](const QString &userId) {
         return userId == responder || m_sessions->isOnline(userId);
     });
     m_service->setDeliveryObserver([this](const ChatMessage &message) { m_responder->onDelivered(message); });
@@ -53,8 +54,8 @@ ChatHub::ChatHub(ServerContext &context)
     // The platform's relationships decide who reaches whom; its own accounts (no platform user) are not asked.
     m_service->setContactRules(
         [this](const QString &sender, const QString &receiver) {
-            const qint64 from = userIdOf(sender);
-            const qint64 to = userIdOf(receiver);
+            const qint64 from = chatIds::userIdOf(sender);
+            const qint64 to = chatIds::userIdOf(receiver);
             if (!m_context.directChatRefusal || from <= 0 || to <= 0)
                 return chatCode::kOk;
             const QString reason = m_context.directChatRefusal(from, to);
@@ -63,8 +64,8 @@ ChatHub::ChatHub(ServerContext &context)
             return reason == QLatin1String("blocked") ? chatCode::kSendBlocked : chatCode::kSendNotFriends;
         },
         [this](const QString &creator, const QString &member) {
-            const qint64 inviter = userIdOf(creator);
-            const qint64 invitee = userIdOf(member);
+            const qint64 inviter = chatIds::userIdOf(creator);
+            const qint64 invitee = chatIds::userIdOf(member);
             return !m_context.mayAddToGroup || (inviter > 0 && invitee > 0 && m_context.mayAddToGroup(inviter, invitee));
         });
 }
@@ -103,7 +104,7 @@ void ChatHub::registerRoutes()
         if (sig.isEmpty())
             throw ApiError::notFound(QStringLiteral("用户不存在"));
         const qint64 expiresAt = m_nowMs() + kChatUserSigValiditySeconds * 1000;
-        return ApiReply::ok(Json{{"sdk_app_id", sdkAppId()}, {"im_user_id", json::utf8(imUserId(request.userId()))},
+        return ApiReply::ok(Json{{"sdk_app_id", sdkAppId()}, {"im_user_id", json::utf8(chatIds::imUserId(request.userId()))},
             {"user_sig", json::utf8(sig)}, {"expires_at", json::utf8(times::iso(expiresAt))}, {"environment", "local"},
             {"account_status", "active"}, {"retry_after_seconds", 0}});
     }, {RouteAccess::User});
@@ -112,7 +113,7 @@ void ChatHub::registerRoutes()
 
 void ChatHub::accept(std::unique_ptr<QWebSocket> socket)
 {
-    if (socket->requestUrl().path() != QLatin1String("/im/socket")) {
+    if (socket->requestUrl().path() != QLatin1String(kSocketPath)) {
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("unknown path"));
         socket.release()->deleteLater();
         return;
@@ -120,29 +121,9 @@ void ChatHub::accept(std::unique_ptr<QWebSocket> socket)
     m_sessions->accept(std::move(socket));
 }
 
-QString ChatHub::imUserId(qint64 userId)
-{
-    return QStringLiteral("u%1").arg(userId);
-}
-
-qint64 ChatHub::userIdOf(const QString &imUserId)
-{
-    if (!imUserId.startsWith(QLatin1Char('u')))
-        return 0;
-    bool ok = false;
-    const qint64 id = imUserId.mid(1).toLongLong(&ok);
-    // Only the one spelling names the user ("u010001" or "u+1" would be a second account of the same person).
-    return ok && id > 0 && ChatHub::imUserId(id) == imUserId ? id : 0;
-}
-
-QString ChatHub::imGroupId(qint64 chatGroupId)
-{
-    return QStringLiteral("@TGS#%1").arg(chatGroupId);
-}
-
 QString ChatHub::issueUserSig(qint64 userId, qint64 validitySeconds, const QString &sessionId)
 {
-    const QString chatUser = imUserId(userId);
+    const QString chatUser = chatIds::imUserId(userId);
     if (!m_store->account(chatUser))
         return {};
     const qint64 now = m_nowMs();
@@ -171,9 +152,9 @@ bool ChatHub::createGroup(const QString &imGroupId, const QString &groupType, co
     request.groupType = groupType;
     request.name = name;
     request.faceUrl = faceUrl;
-    request.members.append({imUserId(ownerId), chatCode::kRoleOwner, {}});
+    request.members.append({chatIds::imUserId(ownerId), chatCode::kRoleOwner, {}});
     for (const qint64 id : memberIds)
-        request.members.append({imUserId(id), chatCode::kRoleMember, {}});
+        request.members.append({chatIds::imUserId(id), chatCode::kRoleMember, {}});
     bool created = false;
     m_store->transaction([&] { created = m_service->createGroup({}, request).ok(); });
     return created;
@@ -189,35 +170,35 @@ bool ChatHub::addGroupMembers(const QString &imGroupId, const QList<qint64> &use
 bool ChatHub::removeGroupMembers(const QString &imGroupId, qint64 operatorId, const QList<qint64> &userIds)
 {
     bool done = false;
-    m_store->transaction([&] { done = m_service->kickMembers(imGroupId, imUserId(operatorId), chatUserIds(userIds)); });
+    m_store->transaction([&] { done = m_service->kickMembers(imGroupId, chatIds::imUserId(operatorId), chatUserIds(userIds)); });
     return done;
 }
 
 bool ChatHub::quitGroup(const QString &imGroupId, qint64 userId)
 {
     bool done = false;
-    m_store->transaction([&] { done = m_service->quitGroup(imGroupId, imUserId(userId)); });
+    m_store->transaction([&] { done = m_service->quitGroup(imGroupId, chatIds::imUserId(userId)); });
     return done;
 }
 
 bool ChatHub::dismissGroup(const QString &imGroupId, qint64 operatorId)
 {
     bool done = false;
-    m_store->transaction([&] { done = m_service->dismissGroup(imGroupId, imUserId(operatorId)); });
+    m_store->transaction([&] { done = m_service->dismissGroup(imGroupId, chatIds::imUserId(operatorId)); });
     return done;
 }
 
 bool ChatHub::setGroupAdministrator(const QString &imGroupId, qint64 operatorId, qint64 userId, bool admin)
 {
     bool done = false;
-    m_store->transaction([&] { done = m_service->setAdministrator(imGroupId, imUserId(operatorId), imUserId(userId), admin); });
+    m_store->transaction([&] { done = m_service->setAdministrator(imGroupId, chatIds::imUserId(operatorId), chatIds::imUserId(userId), admin); });
     return done;
 }
 
 bool ChatHub::transferGroupOwner(const QString &imGroupId, qint64 operatorId, qint64 newOwnerId)
 {
     bool done = false;
-    m_store->transaction([&] { done = m_service->transferOwner(imGroupId, imUserId(operatorId), imUserId(newOwnerId)); });
+    m_store->transaction([&] { done = m_service->transferOwner(imGroupId, chatIds::imUserId(operatorId), chatIds::imUserId(newOwnerId)); });
     return done;
 }
 
@@ -233,7 +214,7 @@ QList<qint64> ChatHub::groupMemberIds(const QString &imGroupId) const
 {
     QList<qint64> ids;
     for (const auto &member : m_service->groupMemberIds(imGroupId))
-        if (const qint64 id = userIdOf(member); id > 0)
+        if (const qint64 id = chatIds::userIdOf(member); id > 0)
             ids.append(id);
     return ids;
 }
@@ -258,7 +239,7 @@ bool ChatHub::sendC2cText(qint64 fromUserId, qint64 toUserId, const QString &tex
     bool done = false;
     m_store->transaction([&] {
         done = m_service
-                   ->import(imUserId(fromUserId), imUserId(toUserId), {},
+                   ->import(chatIds::imUserId(fromUserId), chatIds::imUserId(toUserId), {},
                        Json{{"elem_type", chatCode::kElemText}, {"text_elem_content", json::utf8(text)}}, m_nowMs(), true)
                    .has_value();
     });

@@ -24,6 +24,9 @@ struct ServerContext;
 // and uploads. The REST families that act in chat (friends, chat groups) call it directly.
 class ChatHub final {
 public:
+    // The one path of the chat socket.
+    static constexpr const char *kSocketPath = "/im/socket";
+
     explicit ChatHub(ServerContext &context);
     ~ChatHub();
 
@@ -33,12 +36,6 @@ public:
     void registerRoutes();
     // Takes a socket the HTTP front upgraded.
     void accept(std::unique_ptr<QWebSocket> socket);
-
-    // The chat user id of a platform user ("u10001"), and back (0 when it is not one).
-    [[nodiscard]] static QString imUserId(qint64 userId);
-    [[nodiscard]] static qint64 userIdOf(const QString &imUserId);
-    // The chat group id of a platform chat group ("@TGS#301").
-    [[nodiscard]] static QString imGroupId(qint64 chatGroupId);
 
     // A fresh user signature for the user, valid for validitySeconds; never logged. One issued for a platform
     // session ends with it.

@@ -1,5 +1,6 @@
 #include "chat/chat_hub.h"
 
+#include "chat/chat_ids.h"
 #include "chat/chat_service.h"
 #include "chat/chat_store.h"
 #include "core/server_context.h"
@@ -52,8 +53,8 @@ void ChatHub::seed(const Json &world)
         const Json between = thread.value("between", Json::array());
         if (!between.is_array() || between.size() != 2 || !between[0].is_number_integer() || !between[1].is_number_integer())
             continue;
-        const QString a = imUserId(between[0].get<qint64>());
-        const QString b = imUserId(between[1].get<qint64>());
+        const QString a = chatIds::imUserId(between[0].get<qint64>());
+        const QString b = chatIds::imUserId(between[1].get<qint64>());
         seedThread(a + QLatin1Char('\n') + b, {}, thread, now);
     }
 }
@@ -64,16 +65,16 @@ void ChatHub::seedGroup(const Json &group, qint64 nowMs)
     if (id <= 0)
         return;
     const QString name = chatSeedText(group, "name");
-    ChatGroup record{imGroupId(id), chatSeedText(group, "type"), name, chatSeedText(group, "introduction"),
+    ChatGroup record{chatIds::imGroupId(id), chatSeedText(group, "type"), name, chatSeedText(group, "introduction"),
         chatSeedText(group, "notification"),
         m_context.absoluteUrl(samplePictures::avatar(m_context.media, QStringLiteral("group-%1").arg(id), name)), {}};
-    record.members.append({imUserId(json::integer(group, "owner").value_or(0)), chatCode::kRoleOwner, {}});
+    record.members.append({chatIds::imUserId(json::integer(group, "owner").value_or(0)), chatCode::kRoleOwner, {}});
     const Json admins = group.value("admins", Json::array());
     for (const Json &member : group.value("members", Json::array()))
         if (member.is_number_integer()) {
             const bool admin = std::find(admins.begin(), admins.end(), member) != admins.end();
             record.members.append(
-                {imUserId(member.get<qint64>()), admin ? chatCode::kRoleAdmin : chatCode::kRoleMember, {}});
+                {chatIds::imUserId(member.get<qint64>()), admin ? chatCode::kRoleAdmin : chatCode::kRoleMember, {}});
         }
     m_store->saveGroup(record);
     for (const auto &member : std::as_const(record.members)) {
@@ -88,7 +89,7 @@ void ChatHub::seedThread(const QString &pair, const QString &groupId, const Json
 {
     const QStringList peers = pair.split(QLatin1Char('\n'));
     for (const Json &message : thread.value("messages", Json::array())) {
-        const QString sender = imUserId(json::integer(message, "from").value_or(0));
+        const QString sender = chatIds::imUserId(json::integer(message, "from").value_or(0));
         const QString receiver = groupId.isEmpty() ? (sender == peers.value(0) ? peers.value(1) : peers.value(0)) : QString();
         const qint64 sentAt = nowMs - json::integer(message, "minutes_ago").value_or(0) * 60 * 1000;
         Json elem{{"elem_type", chatCode::kElemText}, {"text_elem_content", json::utf8(chatSeedText(message, "text"))}};

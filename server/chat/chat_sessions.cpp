@@ -22,10 +22,15 @@ ChatSessions::ChatSessions(ChatService &service, ChatStore &store, ChatOperation
     m_turn->setSingleShot(true);
     m_turn->setInterval(0);
     connect(m_turn, &QTimer::timeout, this, &ChatSessions::serveTurn);
+    // Two readers keep up with large frames from a few sockets at once while the event loop serves the rest.
+    m_readers.setMaxThreadCount(2);
 }
 
 ChatSessions::~ChatSessions()
 {
+    // A reader still at work hands its frame back before anything it refers to goes; one not started never starts.
+    m_readers.clear();
+    m_readers.waitForDone();
     // The sockets are children; they go without a word to the service, which goes with us.
     for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
         it.key()->disconnect(this);
@@ -78,38 +83,113 @@ void ChatSessions::onText(QWebSocket *socket, const QString &text)
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many frames waiting"));
         return;
     }
-    if (found->waiting.isEmpty() && !m_ready.contains(socket))
-        m_ready.append(socket);
-    found->waiting.append(text);
+    auto frame = std::make_shared<Frame>(Frame{text, bytes, std::nullopt, false});
+    const bool first = found->waiting.isEmpty();
+    found->waiting.append(frame);
     found->waitingBytes += bytes;
-    if (!m_turn->isActive())
+    // A socket with frames before this one is already in line, or waits for its first to be read.
+    if (!first)
+        return;
+    if (bytes > kReadAsideBytes)
+        readAside(socket, frame);
+    else if (!m_ready.contains(socket))
+        m_ready.append(socket);
+    if (!m_ready.isEmpty() && !m_turn->isActive())
         m_turn->start();
+}
+
+void ChatSessions::readAside(QWebSocket *socket, const std::shared_ptr<Frame> &frame)
+{
+    frame->reading = true;
+    const std::weak_ptr<Frame> weak = frame;
+    m_readers.start([this, socket, weak, text = frame->text] {
+        chatFrames::Decoded decoded = chatFrames::decode(text);
+        QMetaObject::invokeMethod(this, [this, socket, weak, decoded = std::move(decoded)]() mutable {
+            // Gone with its socket in the meantime.
+            const std::shared_ptr<Frame> read = weak.lock();
+            if (!read)
+                return;
+            read->decoded = std::move(decoded);
+            read->reading = false;
+            read->text.clear();
+            const auto found = m_connections.find(socket);
+            if (found == m_connections.end() || found->waiting.isEmpty() || found->waiting.first() != read)
+                return;
+            if (!m_ready.contains(socket))
+                m_ready.append(socket);
+            if (!m_turn->isActive())
+                m_turn->start();
+        }, Qt::QueuedConnection);
+    });
 }
 
 void ChatSessions::serveTurn()
 {
-    // The sockets that had frames waiting when the turn began; one that still has some goes to the back.
+    // The sockets that had frames waiting when the turn began; one that still has some goes to the back, and those
+    // the turn's budget did not reach to the front.
     const QList<QWebSocket *> turn = std::exchange(m_ready, {});
-    for (QWebSocket *socket : turn) {
-        for (int served = 0; served < kFramesPerTurn; ++served) {
-            const auto found = m_connections.find(socket);
-            if (found == m_connections.end() || found->waiting.isEmpty())
-                break;
-            const QString text = found->waiting.takeFirst();
-            found->waitingBytes -= text.size() * qint64(sizeof(QChar));
-            serve(socket, text);
+    int framesLeft = kFramesPerLoop;
+    qint64 bytesLeft = kBytesPerLoop;
+    QList<QWebSocket *> notReached;
+    for (qsizetype i = 0; i < turn.size(); ++i) {
+        if (framesLeft <= 0 || bytesLeft <= 0) {
+            for (QWebSocket *socket : turn.mid(i)) {
+                if (m_connections.contains(socket))
+                    notReached.append(socket);
+            }
+            break;
         }
-        const auto found = m_connections.find(socket);
-        if (found != m_connections.end() && !found->waiting.isEmpty() && !m_ready.contains(socket))
-            m_ready.append(socket);
+        serveSome(turn.at(i), framesLeft, bytesLeft);
     }
+    if (!notReached.isEmpty())
+        m_ready = notReached + m_ready;
     if (!m_ready.isEmpty())
         m_turn->start();
 }
 
-void ChatSessions::serve(QWebSocket *socket, const QString &text)
+void ChatSessions::serveSome(QWebSocket *socket, int &framesLeft, qint64 &bytesLeft)
 {
-    const chatFrames::Decoded decoded = chatFrames::decode(text);
+    int served = 0;
+    qint64 servedBytes = 0;
+    while (served < kFramesPerTurn && servedBytes < kBytesPerTurn && framesLeft > 0 && bytesLeft > 0) {
+        const auto found = m_connections.find(socket);
+        if (found == m_connections.end() || found->waiting.isEmpty())
+            return;
+        const std::shared_ptr<Frame> frame = found->waiting.first();
+        if (!frame->decoded && frame->bytes > kReadAsideBytes) {
+            // Served once a reader has read it, which puts the socket back in line.
+            if (!frame->reading)
+                readAside(socket, frame);
+            return;
+        }
+        found->waiting.removeFirst();
+        found->waitingBytes -= frame->bytes;
+        ++served;
+        servedBytes += frame->bytes;
+        --framesLeft;
+        bytesLeft -= frame->bytes;
+        if (!frame->decoded) {
+            serve(socket, chatFrames::decode(frame->text));
+            continue;
+        }
+        serve(socket, *frame->decoded);
+        // What a large frame held goes on a reader too: taking apart what it read costs as much as reading it.
+        m_readers.start([read = std::move(frame->decoded)]() mutable { read.reset(); });
+    }
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end() || found->waiting.isEmpty())
+        return;
+    const std::shared_ptr<Frame> &next = found->waiting.first();
+    if (!next->decoded && next->bytes > kReadAsideBytes) {
+        if (!next->reading)
+            readAside(socket, next);
+    } else if (!m_ready.contains(socket)) {
+        m_ready.append(socket);
+    }
+}
+
+void ChatSessions::serve(QWebSocket *socket, const chatFrames::Decoded &decoded)
+{
     if (!decoded.request) {
         send(socket, chatFrames::error(decoded.seq, decoded.code, decoded.desc));
         return;

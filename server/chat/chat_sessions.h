@@ -7,9 +7,11 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ChatOperations;
 class ChatService;
@@ -24,16 +26,23 @@ class QWebSocket;
 // one whose platform session ended ends its login without a word (the client signing out says logout next).
 // Bad frames are answered with an error frame and change nothing. Nothing here logs a signature or a message.
 //
-// Frames are served in turns: each socket with frames waiting has at most kFramesPerTurn of them run, then the
-// event loop goes round again, so one client that sends thousands of frames at once delays the others (the HTTP
-// requests included) by one turn, not by all of its frames. A socket that keeps more than kMaxWaitingBytes of
-// frames waiting is closed.
+// Frames are served in turns: each socket with frames waiting has at most kFramesPerTurn of them, or
+// kBytesPerTurn of their text, run (at least one), and a turn as a whole at most kFramesPerLoop frames or
+// kBytesPerLoop; then the event loop goes round again, so one client that sends thousands of frames, or large ones,
+// delays the others (the HTTP requests included) by one short turn, not by all of its frames. A frame past
+// kReadAsideBytes is read as JSON on a reader thread before its turn, one per socket at a time, so that reading it
+// holds up nobody. A socket that keeps more than kMaxWaitingBytes of frames waiting is closed.
 class ChatSessions final : public QObject {
     Q_OBJECT
 
 public:
     static constexpr qint64 kMaxFrameBytes = 1024 * 1024;
     static constexpr int kFramesPerTurn = 16;
+    // Bytes of a frame's text as held (two per character).
+    static constexpr qint64 kBytesPerTurn = 64 * 1024;
+    static constexpr int kFramesPerLoop = 64;
+    static constexpr qint64 kBytesPerLoop = 256 * 1024;
+    static constexpr qint64 kReadAsideBytes = 64 * 1024;
     static constexpr qint64 kMaxWaitingBytes = 16 * kMaxFrameBytes;
 
     ChatSessions(ChatService &service, ChatStore &store, ChatOperations &operations, qint64 sdkAppId,
@@ -50,22 +59,35 @@ public:
     void endLoginsOf(const QStringList &sessionIds);
 
 private:
+    struct Frame {
+        QString text;
+        qint64 bytes = 0;
+        // Read on a reader thread (a large frame), once that is done.
+        std::optional<chatFrames::Decoded> decoded;
+        bool reading = false;
+    };
     struct Connection {
         QString userId;
         // The platform session of the signature it logged in with (empty for none).
         QString sessionId;
         QTimer *sigTimer = nullptr;
         // Frames read and not yet served, in order, and their size in bytes.
-        QList<QString> waiting;
+        QList<std::shared_ptr<Frame>> waiting;
         qint64 waitingBytes = 0;
         // Closed for keeping too much waiting: what it still sends is dropped.
         bool refused = false;
     };
 
     void onText(QWebSocket *socket, const QString &text);
-    // Serves one turn: up to kFramesPerTurn frames of each socket that has some waiting.
+    // Serves one turn: a few frames of each socket that has some waiting, in order, as far as the turn's budget
+    // goes; the sockets it did not reach come first in the next.
     void serveTurn();
-    void serve(QWebSocket *socket, const QString &text);
+    // Serves the socket's frames within its own budget and the turn's, then puts it back in line when it has more
+    // (or, when its next frame is large, hands that to a reader first).
+    void serveSome(QWebSocket *socket, int &framesLeft, qint64 &bytesLeft);
+    // Hands a large frame to a reader thread; its socket is served again once it is read.
+    void readAside(QWebSocket *socket, const std::shared_ptr<Frame> &frame);
+    void serve(QWebSocket *socket, const chatFrames::Decoded &decoded);
     ChatResult login(QWebSocket *socket, const Json &data);
     // Ends the login on the socket (when there is one); the user goes offline.
     void endLogin(QWebSocket *socket);
@@ -79,7 +101,10 @@ private:
     qint64 m_sdkAppId;
     QHash<QWebSocket *, Connection> m_connections;
     QHash<QString, QWebSocket *> m_byUser;
-    // Sockets with frames waiting, in the order they got their first one; each at most once.
+    // Sockets with frames waiting, in the order they got their first one; each at most once. A socket whose first
+    // frame is being read aside is not in it.
     QList<QWebSocket *> m_ready;
     QTimer *m_turn = nullptr;
+    // Reads large frames; finished before anything else here goes.
+    QThreadPool m_readers;
 };

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "core/server_context.h"
 #include "store/account_store.h"
 #include "store/database.h"
@@ -129,7 +129,7 @@ std::optional<ChatAccount> ChatStore::account(const QString &userId)
 {
     if (const auto row = m_db.row("SELECT * FROM im_accounts WHERE user_id = ?", userId))
         return ChatAccount{row->text("user_id"), row->text("nick_name"), row->text("face_url"), row->integer("tiny_id")};
-    const qint64 platformId = ChatHub::userIdOf(userId);
+    const qint64 platformId = chatIds::userIdOf(userId);
     const std::optional<Account> platformUser = platformId > 0 ? m_context.accounts.byId(platformId) : std::nullopt;
     if (!platformUser)
         return std::nullopt;
@@ -142,7 +142,7 @@ std::optional<ChatAccount> ChatStore::account(const QString &userId)
 
 std::optional<ChatAccount> ChatStore::platformProfile(const QString &userId) const
 {
-    const qint64 platformId = ChatHub::userIdOf(userId);
+    const qint64 platformId = chatIds::userIdOf(userId);
     const std::optional<Account> platformUser = platformId > 0 ? m_context.accounts.byId(platformId) : std::nullopt;
     if (!platformUser)
         return std::nullopt;

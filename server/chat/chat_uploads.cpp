@@ -132,5 +132,5 @@ void ChatUploads::registerRoutes()
         const ChatUpload upload = store(ticket, bytes);
         return ApiReply::ok(Json{{"uuid", json::utf8(upload.uuid)}, {"url", json::utf8(m_context.absoluteUrl(upload.path))},
             {"size", upload.size}, {"width", upload.width}, {"height", upload.height}});
-    }, {RouteAccess::Anyone, false, BodyLimit{kMaxFileBytes, chatCode::kInvalidParameters, QStringLiteral("文件过大")}});
+    }, {RouteAccess::Anyone, false, BodyLimit::file(kMaxFileBytes, chatCode::kInvalidParameters, QStringLiteral("文件过大"))});
 }

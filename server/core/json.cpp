@@ -2,26 +2,139 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Builds a document in one linear pass and refuses one nested past the limit as soon as its container opens.
+// The library's own builder is not used: given a depth callback it walks the whole parent container at the end of
+// every object, and an ordered object compares each new key with every key before it, so both cost the square of
+// the number of siblings. Here each open object keeps an index of its keys once it has more than a few; a key
+// given twice keeps its first place and takes its last value, as the library's builder does.
+class JsonDocumentBuilder final {
+public:
+    [[nodiscard]] bool refused() const { return m_refused; }
+    [[nodiscard]] Json take() { return std::move(m_root); }
+
+    bool null() { return put(Json(nullptr)); }
+    bool boolean(bool value) { return put(Json(value)); }
+    bool number_integer(Json::number_integer_t value) { return put(Json(value)); }
+    bool number_unsigned(Json::number_unsigned_t value) { return put(Json(value)); }
+    bool number_float(Json::number_float_t value, const Json::string_t &) { return put(Json(value)); }
+    bool string(Json::string_t &value) { return put(Json(std::move(value))); }
+    bool binary(Json::binary_t &value) { return put(Json(std::move(value))); }
+
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(Json::string_t &name)
+    {
+        Open &object = m_open.back();
+        auto &members = static_cast<Json::object_t::Container &>(object.value->get_ref<Json::object_t &>());
+        std::size_t at = members.size();
+        if (!object.index.empty()) {
+            if (const auto found = object.index.find(name); found != object.index.end())
+                at = found->second;
+        } else {
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                if (members[i].first == name) {
+                    at = i;
+                    break;
+                }
+            }
+        }
+        if (at == members.size()) {
+            members.emplace_back(name, Json());
+            if (!object.index.empty())
+                object.index.emplace(std::move(name), at);
+            else if (members.size() > kLinearKeys) {
+                for (std::size_t i = 0; i < members.size(); ++i)
+                    object.index.emplace(members[i].first, i);
+            }
+        }
+        m_slot = &members[at].second;
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &)
+    {
+        m_refused = true;
+        return false;
+    }
+
+private:
+    // An object up to this many keys is searched key by key; a larger one through its index.
+    static constexpr std::size_t kLinearKeys = 16;
+
+    struct Open {
+        Json *value = nullptr;
+        std::unordered_map<std::string, std::size_t> index;
+    };
+
+    // Where the next value goes: the root, the slot its key made, or the end of the open array.
+    Json *place(Json value)
+    {
+        if (m_open.empty()) {
+            m_root = std::move(value);
+            return &m_root;
+        }
+        Json &container = *m_open.back().value;
+        if (container.is_array()) {
+            auto &items = container.get_ref<Json::array_t &>();
+            items.push_back(std::move(value));
+            return &items.back();
+        }
+        *m_slot = std::move(value);
+        return std::exchange(m_slot, nullptr);
+    }
+
+    bool put(Json value)
+    {
+        place(std::move(value));
+        return true;
+    }
+
+    bool open(Json container)
+    {
+        // The containers already open are those above this one.
+        if (m_open.size() >= std::size_t(json::kMaxDepth)) {
+            m_refused = true;
+            return false;
+        }
+        m_open.push_back(Open{place(std::move(container)), {}});
+        return true;
+    }
+
+    bool close()
+    {
+        m_open.pop_back();
+        return true;
+    }
+
+    Json m_root;
+    // The containers being filled, outermost first; each lives in the one before it, which gets no other member
+    // while it is open, so the pointers stay good.
+    std::vector<Open> m_open;
+    Json *m_slot = nullptr;
+    bool m_refused = false;
+};
+
+} // namespace
 
 namespace json {
 
 std::optional<Json> parse(const QByteArray &bytes)
 {
-    // The callback sees each container open at the depth of its parent; refusing it there keeps what lies deeper
-    // out of the value, and the flag turns the whole document down.
-    bool tooDeep = false;
-    const Json::parser_callback_t limitDepth = [&tooDeep](int depth, Json::parse_event_t event, Json &) {
-        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
-            && depth >= kMaxDepth) {
-            tooDeep = true;
-            return false;
-        }
-        return !tooDeep;
-    };
-    Json value = Json::parse(bytes.begin(), bytes.end(), limitDepth, false);
-    if (tooDeep || value.is_discarded())
+    JsonDocumentBuilder builder;
+    const bool read = Json::sax_parse(bytes.begin(), bytes.end(), &builder, Json::input_format_t::json, true);
+    if (!read || builder.refused())
         return std::nullopt;
-    return std::optional<Json>(std::move(value));
+    return std::optional<Json>(builder.take());
 }
 
 std::optional<qint64> exactInteger(const Json &value)

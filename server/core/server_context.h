@@ -23,6 +23,9 @@ struct ServerContext final {
     MediaStore &media;
     // "https://127.0.0.1:18443", without a trailing slash.
     QString origin;
+    // When the sample world was seeded (milliseconds since the epoch): the sample times no table holds count from
+    // it, as the stored ones were placed from it. Set before routes are registered.
+    qint64 seededAtMs = 0;
     // The chat service, for the families that act in chat (friends, groups); set before routes are registered.
     ChatHub *chat = nullptr;
     // Where the families deliver the notifications their actions produce (a like, a comment, a follow, a friend
@@ -38,6 +41,9 @@ struct ServerContext final {
     std::function<bool(qint64 inviterId, qint64 inviteeId)> mayAddToGroup = {};
     // The failures armed on demand (core/fault_plan.h); the families that can fail so ask it. Null: none.
     FaultPlan *faults = nullptr;
+    // Whether an account holds a membership payment order of this id; the order families set it, each asking the
+    // one set before it for the orders it does not hold. Without it no order is anybody's.
+    std::function<bool(qint64 userId, const QString &orderId)> holdsPaymentOrder = {};
 
     // origin + path for a served path ("/media/..."); empty for an empty path; an absolute URL unchanged.
     [[nodiscard]] QString absoluteUrl(const QString &path) const;

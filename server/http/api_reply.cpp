@@ -41,6 +41,14 @@ ApiReply ApiReply::raw(QByteArray body, QByteArray contentType, int status)
     return reply;
 }
 
+Json ApiReply::page(Json items, const QString &nextCursor)
+{
+    Json page = Json::object();
+    page["items"] = std::move(items);
+    page["next_cursor"] = nextCursor.isEmpty() ? Json(nullptr) : Json(json::utf8(nextCursor));
+    return page;
+}
+
 Json ApiReply::page(Json items, const QString &nextCursor, bool hasMore)
 {
     Json page = Json::object();

@@ -26,6 +26,8 @@ struct ApiReply final {
     [[nodiscard]] static ApiReply raw(QByteArray body, QByteArray contentType, int status = 200);
     // A cursor page: {"items", "next_cursor", "has_more"}.
     [[nodiscard]] static Json page(Json items, const QString &nextCursor, bool hasMore);
+    // A cursor page without "has_more": {"items", "next_cursor"}, the list ending where the cursor is null (empty).
+    [[nodiscard]] static Json page(Json items, const QString &nextCursor);
 
     ApiReply &withHeader(QByteArray name, QByteArray value);
     // The envelope's data when the body is one (for the idempotency store and the tests).

@@ -12,8 +12,16 @@ ApiRequest::ApiRequest(QByteArray method, QString path, QList<QPair<QString, QSt
     , m_headers(std::move(headers))
     , m_body(std::move(body))
 {
-    if (!m_body.isEmpty())
-        m_json = json::parse(m_body);
+}
+
+const std::optional<Json> &ApiRequest::jsonOrNothing() const
+{
+    if (!m_jsonRead) {
+        m_jsonRead = true;
+        if (!m_body.isEmpty())
+            m_json = json::parse(m_body);
+    }
+    return m_json;
 }
 
 qint64 ApiRequest::idParam(const QString &name) const
@@ -46,6 +54,17 @@ int ApiRequest::limit(int defaultLimit, int max) const
     return static_cast<int>(qBound(qint64(1), value, qint64(max)));
 }
 
+qint64 ApiRequest::offsetCursor() const
+{
+    static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}")));
+    const QString text = cursor();
+    if (text.isEmpty())
+        return 0;
+    if (!digits.match(text).hasMatch())
+        throw ApiError::badRequest(QStringLiteral("cursor 参数无效"));
+    return text.toLongLong();
+}
+
 QByteArray ApiRequest::header(const QByteArray &name) const
 {
     for (const auto &[key, value] : m_headers) {
@@ -66,9 +85,10 @@ bool ApiRequest::hasHeader(const QByteArray &name) const
 
 const Json &ApiRequest::json() const
 {
-    if (!m_json || !m_json->is_object())
+    const std::optional<Json> &body = jsonOrNothing();
+    if (!body || !body->is_object())
         throw ApiError::badRequest(QStringLiteral("请求体必须是 JSON 对象"));
-    return *m_json;
+    return *body;
 }
 
 QString ApiRequest::requireText(const char *key, const QString &message) const

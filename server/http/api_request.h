@@ -11,7 +11,8 @@
 #include <optional>
 
 // One request as a handler sees it: method, path, the route's parameters, query, headers, body, and the
-// signed-in user once the router checked the bearer token.
+// signed-in user once the router checked the bearer token. The body is read as JSON only when a handler first asks
+// for it, so a request refused on its route, method or token costs no parsing.
 class ApiRequest final {
 public:
     struct FormField {
@@ -42,6 +43,9 @@ public:
     [[nodiscard]] int limit(int defaultLimit = 20, int max = 50) const;
     // The "cursor" of a page; empty for the first page.
     [[nodiscard]] QString cursor() const { return query(QStringLiteral("cursor")).value_or(QString()).trimmed(); }
+    // The offset an offset-paged list's "cursor" stands for (0 without one); any text but up to nine digits is a
+    // 400 "cursor 参数无效".
+    [[nodiscard]] qint64 offsetCursor() const;
 
     // The first value of a header (names compare without case), or empty.
     [[nodiscard]] QByteArray header(const QByteArray &name) const;
@@ -51,7 +55,13 @@ public:
     // The body as a JSON object: a 400 with the API's envelope when it is not one.
     [[nodiscard]] const Json &json() const;
     // The body as JSON when it is, else nullopt; never throws.
-    [[nodiscard]] const std::optional<Json> &jsonOrNothing() const { return m_json; }
+    [[nodiscard]] const std::optional<Json> &jsonOrNothing() const;
+    // The body as read as JSON elsewhere (off the event loop), so that a handler's first ask reads nothing.
+    void setJson(std::optional<Json> body)
+    {
+        m_json = std::move(body);
+        m_jsonRead = true;
+    }
     // A field of the JSON body: required text (trimmed, non-empty), optional text, integers and flags; the
     // required forms answer a 400 naming nothing of the server's inside.
     [[nodiscard]] QString requireText(const char *key, const QString &message = {}) const;
@@ -82,7 +92,9 @@ private:
     QList<QPair<QString, QString>> m_query;
     QList<QPair<QByteArray, QByteArray>> m_headers;
     QByteArray m_body;
-    std::optional<Json> m_json;
+    // The body as JSON, once a handler asked for it.
+    mutable std::optional<Json> m_json;
+    mutable bool m_jsonRead = false;
     QHash<QString, QString> m_params;
     qint64 m_userId = 0;
     QString m_sessionId;

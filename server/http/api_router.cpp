@@ -78,6 +78,35 @@ BodyLimit ApiRouter::bodyLimit(const QByteArray &method, const QString &path) co
     return {};
 }
 
+QString ApiRouter::bearerToken(const ApiRequest &request)
+{
+    const QByteArray authorization = request.header("Authorization").trimmed();
+    const bool bearer = authorization.left(7).compare("Bearer ", Qt::CaseInsensitive) == 0;
+    return bearer ? QString::fromUtf8(authorization.mid(7)).trimmed() : QString();
+}
+
+bool ApiRouter::readsJsonBody(const ApiRequest &request) const
+{
+    const QStringList segments = splitPath(request.path());
+    for (const Route &route : m_routes) {
+        if (route.method != request.method() || !match(route, segments))
+            continue;
+        if (!route.options.body.json)
+            return false;
+        if (route.options.access == RouteAccess::Anyone)
+            return true;
+        const QString token = bearerToken(request);
+        if (token.isEmpty())
+            return route.options.access == RouteAccess::OptionalUser;
+        try {
+            return m_authenticator && m_authenticator(token).userId > 0;
+        } catch (const ApiError &) {
+            return false;
+        }
+    }
+    return false;
+}
+
 ApiReply ApiRouter::dispatch(ApiRequest &request) const
 {
     const QStringList segments = splitPath(request.path());
@@ -123,9 +152,7 @@ ApiReply ApiRouter::answer(const Route &route, ApiRequest &request) const
 {
     try {
         if (route.options.access != RouteAccess::Anyone) {
-            const QByteArray authorization = request.header("Authorization").trimmed();
-            const bool bearer = authorization.left(7).compare("Bearer ", Qt::CaseInsensitive) == 0;
-            const QString token = bearer ? QString::fromUtf8(authorization.mid(7)).trimmed() : QString();
+            const QString token = bearerToken(request);
             if (token.isEmpty()) {
                 if (route.options.access == RouteAccess::User)
                     throw ApiError::unauthorized(40101, QStringLiteral("请先登录"));

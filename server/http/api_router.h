@@ -56,6 +56,9 @@ public:
     [[nodiscard]] bool knowsPath(const QString &path) const;
     // The body limit of the route a request goes to; the JSON limit when none takes it.
     [[nodiscard]] BodyLimit bodyLimit(const QByteArray &method, const QString &path) const;
+    // Whether the request goes to a handler that reads its body as JSON: its route takes JSON, and its token (when
+    // the route asks for one) lets it in. A request that is refused before its handler needs no reading.
+    [[nodiscard]] bool readsJsonBody(const ApiRequest &request) const;
 
 private:
     struct Route {
@@ -70,6 +73,8 @@ private:
     // The route's answer, or the failure an armed fault puts in its place.
     [[nodiscard]] ApiReply run(const Route &route, ApiRequest &request) const;
     [[nodiscard]] ApiReply answer(const Route &route, ApiRequest &request) const;
+    // The bearer token of the request's Authorization header; empty when it has none.
+    [[nodiscard]] static QString bearerToken(const ApiRequest &request);
 
     QList<Route> m_routes;
     Authenticator m_authenticator;

@@ -4,7 +4,7 @@
 #include "http/api_request.h"
 #include "http/api_router.h"
 #include "http/http_wire.h"
-#include "http/request_size_guard.h"
+#include "http/connection_guard.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -74,34 +74,51 @@ QList<QPair<QString, QString>> decodedQuery(const QUrl &url)
     return pairs;
 }
 
-// Hands each connection to a size guard before Qt's parser connects to it (Qt takes connections through
-// nextPendingConnection and connects right after), so the guard hears every chunk first.
+// Hands each connection to its guard before Qt's parser connects to it (Qt takes connections through
+// nextPendingConnection and connects right after), so the guard hears every chunk first; a connection turned away
+// is the guard's alone and never reaches Qt.
 template<class Server> class GuardedServer final : public Server {
 public:
-    GuardedServer(RequestSizeGuard::LimitOf limitOf, QObject *parent)
+    GuardedServer(std::function<bool(QTcpSocket *)> admit, QObject *parent)
         : Server(parent)
-        , m_limitOf(std::move(limitOf))
+        , m_admit(std::move(admit))
     {
     }
 
     QTcpSocket *nextPendingConnection() override
     {
-        QTcpSocket *socket = Server::nextPendingConnection();
-        if (socket)
-            RequestSizeGuard::watch(socket, m_limitOf);
-        return socket;
+        while (QTcpSocket *socket = Server::nextPendingConnection()) {
+            if (m_admit(socket))
+                return socket;
+        }
+        return nullptr;
     }
 
 private:
-    RequestSizeGuard::LimitOf m_limitOf;
+    std::function<bool(QTcpSocket *)> m_admit;
 };
+
+QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name)
+{
+    return request.value(name).trimmed();
+}
 
 } // namespace
 
-PlatformHttpServer::PlatformHttpServer(ApiRouter &router, QObject *parent)
+PlatformHttpServer::PlatformHttpServer(ApiRouter &router, ConnectionLimits limits, QObject *parent)
     : QAbstractHttpServer(parent)
     , m_router(router)
+    , m_limits(limits)
 {
+    // Two readers keep up with large bodies from a few clients at once while the event loop answers the rest.
+    m_readers.setMaxThreadCount(2);
+}
+
+PlatformHttpServer::~PlatformHttpServer()
+{
+    // A reader still at work hands its body back before anything it refers to goes; one not started never starts.
+    m_readers.clear();
+    m_readers.waitForDone();
 }
 
 quint16 PlatformHttpServer::start(quint16 port, const QString &certificateFile, const QString &keyFile)
@@ -124,11 +141,11 @@ quint16 PlatformHttpServer::start(quint16 port, const QString &certificateFile, 
         configuration.setLocalCertificate(parsedCertificate);
         configuration.setPrivateKey(parsedKey);
         configuration.setProtocol(QSsl::SecureProtocols);
-        auto *secure = new GuardedServer<QSslServer>(bodyLimitOf(), this);
+        auto *secure = new GuardedServer<QSslServer>([this](QTcpSocket *socket) { return admit(socket); }, this);
         secure->setSslConfiguration(configuration);
         server = secure;
     } else {
-        server = new GuardedServer<QTcpServer>(bodyLimitOf(), this);
+        server = new GuardedServer<QTcpServer>([this](QTcpSocket *socket) { return admit(socket); }, this);
     }
     if (!server->listen(QHostAddress::LocalHost, port)) {
         delete server;
@@ -138,17 +155,35 @@ quint16 PlatformHttpServer::start(quint16 port, const QString &certificateFile, 
     return server->serverPort();
 }
 
-RequestSizeGuard::LimitOf PlatformHttpServer::bodyLimitOf() const
+ConnectionGuard::Settings PlatformHttpServer::guardSettings() const
 {
-    return [&router = m_router](const QByteArray &method, const QByteArray &target) {
+    ConnectionGuard::LimitOf limitOf = [&router = m_router](const QByteArray &method, const QByteArray &target) {
         return router.bodyLimit(method, decodedPath(QUrl::fromEncoded(target)));
     };
+    return ConnectionGuard::Settings{std::move(limitOf), m_limits, m_socketHandler ? m_socketPath : QByteArray()};
 }
 
-void PlatformHttpServer::setSocketHandler(SocketHandler handler)
+bool PlatformHttpServer::admit(QTcpSocket *socket)
+{
+    m_connections.removeIf([](const QPointer<QTcpSocket> &open) {
+        return !open || open->state() == QAbstractSocket::UnconnectedState;
+    });
+    if (m_connections.size() >= m_limits.maxConnections) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        ConnectionGuard::turnAway(socket, guardSettings());
+        return false;
+    }
+    m_connections.append(socket);
+    connect(socket, &QObject::destroyed, this, [this, socket] { m_inLine.remove(socket); });
+    ConnectionGuard::watch(socket, guardSettings());
+    return true;
+}
+
+void PlatformHttpServer::setSocketHandler(const QByteArray &path, SocketHandler handler)
 {
     const bool first = !m_socketHandler;
     m_socketHandler = std::move(handler);
+    m_socketPath = path;
     if (!first)
         return;
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
@@ -163,43 +198,97 @@ void PlatformHttpServer::setSocketHandler(SocketHandler handler)
 bool PlatformHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     // Qt asks first whether to take a WebSocket upgrade: true, with nothing written, hands the socket on to the
-    // socket handler (an answer written here would end the handshake).
-    if (request.value(QByteArrayLiteral("upgrade")).compare(QByteArrayLiteral("websocket"), Qt::CaseInsensitive) == 0) {
+    // socket handler (an answer written here would end the handshake); false has missingHandler answer it. Only
+    // the handshake the connection's guard let through is taken.
+    if (headerValue(request, "upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+        if (!m_socketHandler
+            || !ConnectionGuard::isSocketHandshake(methodName(request.method()),
+                request.url().path(QUrl::FullyEncoded).toUtf8(), request.headers(), m_socketPath))
+            return false;
         // A chat socket carries many small frames each way: each goes at once, not held back for the peer's
         // delayed acknowledgement of the one before (Nagle's algorithm).
-        if (m_socketHandler)
-            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        return static_cast<bool>(m_socketHandler);
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        return true;
     }
-    QElapsedTimer elapsed;
-    elapsed.start();
-    ApiRequest apiRequest(methodName(request.method()), decodedPath(request.url()), decodedQuery(request.url()),
-        request.headers(), request.body());
+    auto exchange = std::make_shared<Exchange>(Exchange{ApiRequest(methodName(request.method()), decodedPath(request.url()),
+        decodedQuery(request.url()), request.headers(), request.body()), {}, false});
+    exchange->elapsed.start();
+    QList<std::shared_ptr<Exchange>> &line = m_inLine[socket];
+    line.append(exchange);
+    if (exchange->request.body().size() > kReadAsideBytes && m_router.readsJsonBody(exchange->request)) {
+        readAside(socket, exchange);
+        return true;
+    }
+    exchange->ready = true;
+    answerInLine(socket);
+    return true;
+}
+
+void PlatformHttpServer::readAside(QTcpSocket *socket, const std::shared_ptr<Exchange> &exchange)
+{
+    const std::weak_ptr<Exchange> weak = exchange;
+    m_readers.start([this, socket, weak, body = exchange->request.body()] {
+        std::optional<Json> read = json::parse(body);
+        QMetaObject::invokeMethod(this, [this, socket, weak, read = std::move(read)]() mutable {
+            // Gone with its connection in the meantime.
+            const std::shared_ptr<Exchange> exchange = weak.lock();
+            if (!exchange)
+                return;
+            exchange->request.setJson(std::move(read));
+            exchange->ready = true;
+            answerInLine(socket);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void PlatformHttpServer::answerInLine(QTcpSocket *socket)
+{
+    const auto found = m_inLine.find(socket);
+    if (found == m_inLine.end())
+        return;
+    while (!found->isEmpty() && found->first()->ready) {
+        std::shared_ptr<Exchange> exchange = found->takeFirst();
+        answer(socket, *exchange);
+        // What a large body was read into is taken apart off the event loop as well.
+        if (exchange->request.body().size() > kReadAsideBytes)
+            m_readers.start([done = std::move(exchange)]() mutable { done.reset(); });
+    }
+    if (found->isEmpty())
+        m_inLine.erase(found);
+}
+
+void PlatformHttpServer::answer(QTcpSocket *socket, Exchange &exchange)
+{
+    ApiRequest &apiRequest = exchange.request;
     const ApiReply reply = m_router.dispatch(apiRequest);
     if (m_log) {
         std::printf("%s %s %d %.1fms\n", apiRequest.method().constData(), qPrintable(apiRequest.path()), reply.status,
-            static_cast<double>(elapsed.nsecsElapsed()) / 1e6);
+            static_cast<double>(exchange.elapsed.nsecsElapsed()) / 1e6);
         std::fflush(stdout);
     }
     if (reply.answerLost) {
         socket->abort();
-        return true;
+        return;
     }
     if (reply.answerHeld)
-        return true;
+        return;
     if (m_latencyMs <= 0) {
         httpWire::write(socket, reply.status, reply.contentType, reply.headers, reply.body);
-        return true;
+        return;
     }
     QTimer::singleShot(m_latencyMs, this, [socket = QPointer<QTcpSocket>(socket), reply] {
         if (socket)
             httpWire::write(socket, reply.status, reply.contentType, reply.headers, reply.body);
     });
-    return true;
 }
 
-void PlatformHttpServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
+void PlatformHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    const ApiReply reply = ApiReply::error(404, 40400, QStringLiteral("接口不存在"));
+    // A WebSocket handshake that is not one the socket handler takes: a broken one on the socket path is a bad
+    // request, one elsewhere asks for what is not there.
+    const bool brokenHandshake = headerValue(request, "upgrade").compare("websocket", Qt::CaseInsensitive) == 0
+        && !m_socketPath.isEmpty() && request.url().path(QUrl::FullyEncoded).toUtf8() == m_socketPath;
+    const ApiReply reply = brokenHandshake ? ApiReply::error(400, 40001, QStringLiteral("请求参数错误"))
+                                           : ApiReply::error(404, 40400, QStringLiteral("接口不存在"));
     httpWire::write(socket, reply.status, reply.contentType, reply.headers, reply.body);
 }

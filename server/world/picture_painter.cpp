@@ -159,6 +159,20 @@ void abstract(QPainter &painter, QRandomGenerator &random, int width, int height
 
 } // namespace
 
+QString avatarLetter(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        const bool pair = trimmed.at(i).isHighSurrogate() && i + 1 < trimmed.size() && trimmed.at(i + 1).isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(trimmed.at(i), trimmed.at(i + 1)) : char32_t(trimmed.at(i).unicode());
+        if (QChar::isLetterOrNumber(code) || QChar::category(code) == QChar::Symbol_Other)
+            return trimmed.mid(i, pair ? 2 : 1);
+        if (pair)
+            ++i;
+    }
+    return trimmed.left(1);
+}
+
 QByteArray avatar(const QString &name, quint32 seed, int size)
 {
     QRandomGenerator random(seed);
@@ -175,7 +189,7 @@ QByteArray avatar(const QString &name, quint32 seed, int size)
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(QColor(255, 255, 255));
-    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, name.left(1));
+    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, avatarLetter(name));
     painter.end();
     return png(image);
 }

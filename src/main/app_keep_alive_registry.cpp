@@ -16,7 +16,7 @@
 
 namespace {
 
-// The root view's fixed slots of the app-wide coordinators; the owners of the others join when they land.
+// The root view's fixed slots of the app-wide coordinators; the features that own the others register theirs.
 constexpr int kLegalConsentRetrySlot = 1;
 constexpr int kFriendListCacheLifecycleSlot = 2;
 constexpr int kHomeContentCacheLifecycleSlot = 3;

@@ -13,7 +13,7 @@
 #include <vector>
 
 // The app-wide coordinators the root view keeps alive for the whole run (consent retry, cache lifecycles,
-// the chat connection, desktop alerts, ...). Each subsystem's provider is registered once, under its fixed
+// the chat connection, desktop alerts, ...). Each feature's provider is registered once, under its fixed
 // slot; the root view listens to every registered one, in slot order, and never reads their values.
 class AppKeepAliveRegistry final {
 public:

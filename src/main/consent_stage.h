@@ -12,7 +12,7 @@
 
 class QWidget;
 
-// What the start-up loaders call of the legal subsystem, one entry per step: the legal runtime's load and
+// What the start-up loaders call of the legal feature, one entry per step: the legal runtime's load and
 // previous-consent check, the privacy consent gate, the remote legal host, the start-up consent upload and the
 // consent test of the consent-first binding. passThrough() stands in while those steps are not bound: the
 // release counts as loaded, no gate is shown, and the upload hands the restored tokens on unchanged.

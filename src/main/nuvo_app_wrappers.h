@@ -5,7 +5,7 @@
 class ProviderContainer;
 class QWidget;
 
-// The two outer layers of the root view's wrapper stack that other subsystems draw: the kicked-out notice
+// The two outer layers of the root view's wrapper stack that other features draw: the kicked-out notice
 // and the display-name scope. Each registers its wrapper once; a wrapper takes the page stack below it and
 // returns the widget that shows it (the child itself when it adds nothing). Unregistered layers add nothing.
 class NuvoAppWrappers final {

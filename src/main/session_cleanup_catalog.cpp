@@ -45,9 +45,9 @@
 
 #include <memory>
 
-// The one list of what a sign-out clears and invalidates. A subsystem that keeps per-account data adds its
-// entries here when it lands: its persisted cache to the sweep, its account-bound providers to the
-// invalidations (in the order listed), and the steps it owns (push and notification clean-up, chat disconnect).
+// The one list of what a sign-out clears and invalidates. A feature that keeps per-account data adds its entries
+// here: its persisted cache to the sweep, its account-bound providers to the invalidations (in the order listed),
+// and the steps it owns (push and notification clean-up, chat disconnect).
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "routes/route_back_keys.h"
 #include "stores/navigation/pending_share_link.h"
 #include "routes/route_table.h"
+#include "utils/route_leave_guard.h"
 #include "utils/text.h"
 
 #include <QAbstractButton>
@@ -33,6 +34,20 @@ bool sameExtra(const QVariant &shown, const QVariant &requested)
     if (!shown.isValid() || !requested.isValid())
         return shown.isValid() == requested.isValid();
     return shown == requested;
+}
+
+// The page's own guard, or the first one inside it (a gate wraps the page it lets through).
+RouteLeaveGuard *leaveGuardOf(QWidget *page)
+{
+    if (!page)
+        return nullptr;
+    if (auto *own = qobject_cast<RouteLeaveGuard *>(page))
+        return own;
+    for (QWidget *child : page->findChildren<QWidget *>()) {
+        if (auto *guard = qobject_cast<RouteLeaveGuard *>(child))
+            return guard;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -172,6 +187,11 @@ QCoro::Task<QVariant> AppRouter::navigate(Operation operation, QString location,
         if (*resolved == currentLocation())
             co_return QVariant();
         operation = Operation::go;
+    } else if (std::vector<QPointer<QWidget>> leaving = guardedPagesDroppedBy(operation, *resolved, extra); !leaving.empty()) {
+        auto asking = mayLeave(std::move(leaving));
+        const bool left = co_await std::move(asking);
+        if (!self || !m_alive || ticket != m_navigationTicket || !left)
+            co_return QVariant();
     }
     const auto result = apply(operation, *resolved, extra);
     if (!result)
@@ -358,6 +378,91 @@ void AppRouter::dropBranchPagesAboveRoot(int branch)
     }
 }
 
+std::vector<QPointer<QWidget>> AppRouter::guardedPagesDroppedBy(
+    Operation operation, const QString &location, const QVariant &extra) const
+{
+    // What apply() drops for this navigation, top first.
+    std::vector<const PageEntry *> dropped;
+    const auto takeTop = [&dropped](const std::vector<PageEntry> &stack, std::size_t keep) {
+        for (std::size_t i = stack.size(); i > keep; --i)
+            dropped.push_back(&stack[i - 1]);
+    };
+    const std::optional<RouteState> matched = RouteTable::match(location, extra);
+    const RouteEntry *entry = matched ? RouteTable::entryFor(matched->pattern) : nullptr;
+    if (operation == Operation::go && topEntry() && location == currentLocation() && sameExtra(topEntry()->extra, extra))
+        return {};
+    if (entry && entry->opensInBranch()) {
+        takeTop(m_rootPages, 0);
+        const std::vector<PageEntry> &stack = m_branchPages[entry->branch];
+        if (operation == Operation::go || entry->isBranchRoot())
+            takeTop(stack, 1);
+        else if (operation == Operation::replace && stack.size() > 1)
+            takeTop(stack, stack.size() - 1);
+    } else if (operation == Operation::go) {
+        takeTop(m_rootPages, 0);
+    } else if (operation == Operation::replace && !m_rootPages.empty()) {
+        takeTop(m_rootPages, m_rootPages.size() - 1);
+    }
+    std::vector<QPointer<QWidget>> guarded;
+    for (const PageEntry *each : dropped) {
+        if (leaveGuardOf(each->page))
+            guarded.push_back(each->page);
+    }
+    return guarded;
+}
+
+std::vector<QPointer<QWidget>> AppRouter::guardedPagesDroppedBySwitch(int branch, bool initialLocation) const
+{
+    std::vector<QPointer<QWidget>> guarded;
+    const auto take = [&guarded](const std::vector<PageEntry> &stack, std::size_t keep) {
+        for (std::size_t i = stack.size(); i > keep; --i) {
+            if (leaveGuardOf(stack[i - 1].page))
+                guarded.push_back(stack[i - 1].page);
+        }
+    };
+    take(m_rootPages, 0);
+    if (initialLocation)
+        take(m_branchPages[branch], 1);
+    return guarded;
+}
+
+QCoro::Task<bool> AppRouter::mayLeave(std::vector<QPointer<QWidget>> pages)
+{
+    QPointer<AppRouter> self(this);
+    for (const QPointer<QWidget> &page : pages) {
+        if (!page || !leaveGuardOf(page))
+            continue;
+        std::shared_ptr<Completer<bool>> answer = m_leaveAnswers.value(page.data());
+        if (!answer) {
+            answer = std::make_shared<Completer<bool>>();
+            m_leaveAnswers.insert(page.data(), answer);
+            fireAndForget(answerLeave(page.data(), page, answer));
+        }
+        const bool left = co_await answer->future();
+        if (!self || !left)
+            co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<void> AppRouter::answerLeave(QWidget *key, QPointer<QWidget> page, std::shared_ptr<Completer<bool>> answer)
+{
+    QPointer<AppRouter> self(this);
+    bool left = false;
+    try {
+        if (RouteLeaveGuard *guard = leaveGuardOf(page)) {
+            auto asking = guard->mayLeave();
+            left = co_await std::move(asking);
+        }
+    } catch (...) {
+        left = false;
+    }
+    if (self)
+        m_leaveAnswers.remove(key);
+    // A page gone meanwhile was dropped anyway: nothing is left to keep.
+    answer->complete(left || !page);
+}
+
 std::shared_ptr<Completer<QVariant>> AppRouter::apply(Operation operation, const QString &location, const QVariant &extra)
 {
     const std::optional<RouteState> matched = RouteTable::match(location, extra);
@@ -431,7 +536,7 @@ void AppRouter::back()
         return;
     case NavigationBack::PageBack::Kind::None:
         if (canPop())
-            pop();
+            fireAndForget(askToPop());
         return;
     }
 }
@@ -442,7 +547,25 @@ void AppRouter::popPageOf(QWidget *widget)
     if (!m_alive || !widget || !top || !top->page || !canPop())
         return;
     if (widget == top->page || top->page->isAncestorOf(widget))
-        pop();
+        fireAndForget(askToPop());
+}
+
+QCoro::Task<bool> AppRouter::askToPop(QVariant result)
+{
+    const PageEntry *top = topEntry();
+    if (!m_alive || !top || !top->page || !canPop())
+        co_return false;
+    QPointer<AppRouter> self(this);
+    const QPointer<QWidget> page = top->page;
+    if (leaveGuardOf(page)) {
+        // Leaving is a navigation: a later one supersedes it, and it supersedes one still waiting.
+        const quint64 ticket = ++m_navigationTicket;
+        auto asking = mayLeave({ page });
+        const bool left = co_await std::move(asking);
+        if (!self || !m_alive || !left || ticket != m_navigationTicket || currentPage() != page.data())
+            co_return false;
+    }
+    co_return pop(result);
 }
 
 bool AppRouter::pop(const QVariant &result)
@@ -468,6 +591,29 @@ void AppRouter::goBranch(int index, bool initialLocation)
 {
     if (!m_alive || index < 0 || index >= RouteTable::kBranchCount)
         return;
+    std::vector<QPointer<QWidget>> leaving = guardedPagesDroppedBySwitch(index, initialLocation);
+    if (leaving.empty())
+        switchBranch(index, initialLocation);
+    else
+        fireAndForget(switchBranchOnceLeft(index, initialLocation, std::move(leaving)));
+}
+
+QCoro::Task<void> AppRouter::switchBranchOnceLeft(int index, bool initialLocation, std::vector<QPointer<QWidget>> leaving)
+{
+    QPointer<AppRouter> self(this);
+    const quint64 ticket = ++m_navigationTicket;
+    auto asking = mayLeave(std::move(leaving));
+    const bool left = co_await std::move(asking);
+    if (!self || !m_alive || ticket != m_navigationTicket)
+        co_return;
+    if (left)
+        switchBranch(index, initialLocation);
+    else
+        updateView(); // the tab bar shows the stack that stays
+}
+
+void AppRouter::switchBranch(int index, bool initialLocation)
+{
     ensureBranchRoot(index);
     if (initialLocation)
         dropBranchPagesAboveRoot(index);

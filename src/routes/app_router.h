@@ -32,6 +32,8 @@ template<typename T> class Completer;
 // "not available yet" page. Every navigation (go, push, replace, a tab switch) and every refresh runs
 // the redirect; companion locations wait for the companion status before their page is shown. Pages
 // of the five tab branches live in the main shell, one stack per branch; the others stack above it.
+// A navigation that would drop a page that may refuse to be left (RouteLeaveGuard) waits for its answer
+// and ends when the page stays; a refresh (the session changed) and the router's end ask nobody.
 class AppRouter final : public QObject, public ShellNavigation {
     Q_OBJECT
 
@@ -66,8 +68,12 @@ public:
     QCoro::Task<QVariant> push(QString location, QVariant extra = {});
     // Replaces the top page of the stack the location opens on.
     void replace(const QString &location, const QVariant &extra = {});
-    // Pops the top page with its result; false when there is nothing to pop.
+    // Pops the top page with its result; false when there is nothing to pop. Asks nobody: for a page that has
+    // decided to go (or may not refuse).
     bool pop(const QVariant &result = {});
+    // Pops the top page once it agrees to be left (RouteLeaveGuard); false when there is nothing to pop, the page
+    // stays, or another navigation came first.
+    QCoro::Task<bool> askToPop(QVariant result = {});
     // What the back keys (Esc, Alt+Left, the Back key) and the mouse's back button do on a pushed page: press the
     // page's own back button (so a page that asks before leaving asks), or pop the page when it shows none. A tab
     // screen, the only page, and a page that hides its back button stay.
@@ -118,6 +124,15 @@ private:
     void dropRootPages();
     void dropBranchPagesAboveRoot(int branch);
     void dropEntry(PageEntry &entry, const QVariant &result);
+    // The pages the navigation (or tab switch) would drop that may refuse to be left, the top one first.
+    [[nodiscard]] std::vector<QPointer<QWidget>> guardedPagesDroppedBy(
+        Operation operation, const QString &location, const QVariant &extra) const;
+    [[nodiscard]] std::vector<QPointer<QWidget>> guardedPagesDroppedBySwitch(int branch, bool initialLocation) const;
+    // True when every page agrees to be left; one question per page, shared by the navigations waiting for it.
+    QCoro::Task<bool> mayLeave(std::vector<QPointer<QWidget>> pages);
+    QCoro::Task<void> answerLeave(QWidget *key, QPointer<QWidget> page, std::shared_ptr<Completer<bool>> answer);
+    void switchBranch(int index, bool initialLocation);
+    QCoro::Task<void> switchBranchOnceLeft(int index, bool initialLocation, std::vector<QPointer<QWidget>> leaving);
     [[nodiscard]] bool canPop() const;
     // A back button nobody handles: pops its page when that is the top page.
     void popPageOf(QWidget *widget);
@@ -143,4 +158,6 @@ private:
     PageStackNavigator *m_rootNavigator = nullptr;
     RouteBackKeys *m_backKeys = nullptr;
     std::array<PageStackNavigator *, 5> m_branchNavigators {};
+    // The open question of each page asked to be left.
+    QHash<const QWidget *, std::shared_ptr<Completer<bool>>> m_leaveAnswers;
 };

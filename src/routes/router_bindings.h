@@ -13,7 +13,7 @@
 class ProviderContainer;
 class Ref;
 
-// What the router reads of subsystems that bind it from their own providers: the intro guide, the companion
+// What the router reads of features that bind it from their own providers: the intro guide, the companion
 // status and the home preload. Each owner replaces its entries (an override of routerBindingsProvider, or a
 // new default once its providers exist); until then the defaults below hold.
 struct RouterBindings final {

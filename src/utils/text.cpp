@@ -160,6 +160,24 @@ QList<int> graphemeBoundaries(const QString &text)
     return joinRegionalIndicatorPairs(text, boundaries);
 }
 
+QString avatarInitial(const QString &name)
+{
+    const QString trimmed = trim(name);
+    if (trimmed.isEmpty())
+        return {};
+    const QList<int> boundaries = graphemeBoundaries(trimmed);
+    for (qsizetype i = 0; i + 1 < boundaries.size(); ++i) {
+        const int start = boundaries[i];
+        const QChar head = trimmed.at(start);
+        const char32_t code = head.isHighSurrogate() && start + 1 < trimmed.size() && trimmed.at(start + 1).isLowSurrogate()
+            ? QChar::surrogateToUcs4(head, trimmed.at(start + 1))
+            : char32_t(head.unicode());
+        if (QChar::isLetterOrNumber(code) || QChar::category(code) == QChar::Symbol_Other)
+            return trimmed.mid(start, boundaries[i + 1] - start);
+    }
+    return trimmed.left(boundaries.size() > 1 ? boundaries[1] : trimmed.size());
+}
+
 qsizetype graphemeLength(const QString &text)
 {
     return text.isEmpty() ? 0 : graphemeBoundaries(text).size() - 1;

@@ -33,6 +33,11 @@ namespace Text {
 // Bytes of QString::toUtf8() (which writes a lone surrogate as "?"), without building it.
 [[nodiscard]] qsizetype utf8Length(QStringView text);
 
+// The character an avatar shows for a name: the first grapheme of the trimmed name that starts with a letter
+// (ideographs included), a digit or a pictograph (an emoji, a flag), so that markup or punctuation in front of a
+// name ("<b>", "《") is passed over; the first grapheme when there is none; empty for a blank name.
+[[nodiscard]] QString avatarInitial(const QString &name);
+
 // The first `count` graphemes / code points; never splits a cluster or a surrogate pair.
 [[nodiscard]] QString truncateGraphemes(const QString &text, qsizetype count);
 [[nodiscard]] QString truncateCodePoints(const QString &text, qsizetype count);

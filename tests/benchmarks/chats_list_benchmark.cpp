@@ -1,10 +1,11 @@
-// Loads 10,000 conversations into the chats list model and applies 1,000 live updates the way the chats tab does
-// (the rows resolved through the tab's resolver, told which conversation the update changed as the conversation list
-// tells the tab, so it makes and places that row only, and applied to the model in place),
-// then prints the time per update, the first layout and paint of the visible rows at the client's default window
-// size and a repaint after the updates. Each figure stands beside its goal and beside a plain QStandardItemModel
-// loaded and updated with the same rows in the same run (one item per row, the changed row taken out and put back
-// in place), so that the ratio holds on a noisy machine. Runs offscreen:
+// Loads the chats list model with 1,000, 10,000 and 100,000 conversations (or the one count given) and applies live
+// updates the way the chats tab does (the rows resolved through the tab's resolver, told what the update changed as
+// the conversation list tells the tab, and applied to the model in place), then a burst of 500 conversations changed
+// at once, as after a reconnection. It prints the time per update, the first layout and paint of the visible rows at
+// the client's default window size and a repaint after the updates. Each figure stands beside its goal and beside a
+// plain QStandardItemModel loaded and updated with the same rows in the same run (one item per row, the changed row
+// taken out and put back in place), so that the ratio holds on a noisy machine, and is the fastest of three runs
+// (MAROVANE_LIST_RUNS), update by update; the goal lines come last. Runs offscreen:
 //     QT_QPA_PLATFORM=offscreen build/tests/benchmarks/chats_list_benchmark [conversations] [updates]
 // With "shot <file.png> [width] [height]" it instead paints the messages tab's frame (tab bar, create button,
 // search band) over a short list holding every kind of row into a PNG, for looking at the rows.
@@ -33,14 +34,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-constexpr int kChatsBenchConversations = 10000;
-constexpr int kChatsBenchUpdates = 1000;
-constexpr double kChatsBenchLoadGoalMs = 50;
-constexpr double kChatsBenchUpdateMeanGoalMs = 2;
-constexpr double kChatsBenchUpdateWorstGoalMs = 8;
+constexpr int kChatsBenchSizes[] = { 1000, 10000, 100000 };
+constexpr int kChatsBenchUpdates = 500;
+constexpr int kChatsBenchBurst = 500;
+constexpr double kChatsBenchLoadGoalMsPer10k = 50;
+// A live update's mean up to 10,000 conversations and beyond, its worst at every size, and its ratio to the plain
+// model's at every size.
+constexpr double kChatsBenchUpdateMeanGoalMs = 0.1;
+constexpr double kChatsBenchUpdateMeanGoalLargeMs = 0.2;
+constexpr double kChatsBenchUpdateWorstGoalMs = 1;
+constexpr double kChatsBenchRatioGoal = 20;
 
 ImConversation chatsBenchConversation(int i, qint64 minute)
 {
@@ -83,11 +90,13 @@ ConversationRowSources chatsBenchSources(int count)
 
 ChatsTabSnapshot chatsBenchSnapshot(const QList<ImConversation> &list, const ConversationRowSources &sources)
 {
+    QList<ConversationRow> rows;
+    rows.reserve(list.size());
+    for (const ImConversation &conversation : list)
+        rows.append(std::make_shared<ConversationRowContent>(ConversationRowRules::resolve(conversation, sources)));
     ChatsTabSnapshot snapshot;
     snapshot.section = ChatsSection::rows;
-    snapshot.rows.reserve(list.size());
-    for (const ImConversation &conversation : list)
-        snapshot.rows.append(std::make_shared<ConversationRowContent>(ConversationRowRules::resolve(conversation, sources)));
+    snapshot.rows = rows;
     return snapshot;
 }
 
@@ -109,29 +118,121 @@ QStandardItem *chatsBaselineItem(const ConversationRowContent &row)
     return item;
 }
 
-// The u-th live update: a new message lifts a conversation (mostly from below the fold) to just under the pinned
-// ones, and every tenth is an unread count change in place. Answers where the changed conversation now stands.
-int chatsBenchUpdate(QList<ImConversation> &list, int u)
+// The updates of one size, made once on a plain list so that every run replays the same ones: the u-th live update
+// lifts a conversation (mostly from below the fold) to just under the pinned ones, every tenth changes an unread
+// count in place; then a burst of conversations spread over the list get a new message each at once, as after a
+// reconnection, and go to the top under the pinned ones, newest first.
+struct ChatsBenchScript {
+    QList<ImConversation> initial;
+    QList<ImConversation> updates; // the conversation each update changed, as it now is
+    QList<int> places; // where it stands after its update
+    QList<ImConversation> burst; // as they stand after the burst, from the first row under the pinned ones on
+    QList<ImConversation> final;
+};
+
+ChatsBenchScript chatsBenchScript(int count, int updates, int burst)
 {
-    const int count = int(list.size());
-    const int from = 3 + (u * 7919) % (count - 3);
-    if (u % 10 == 9) {
-        list[from].unreadCount += 1;
-        return from;
+    ChatsBenchScript script;
+    QList<ImConversation> list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i)
+        list.append(chatsBenchConversation(i, count - i));
+    script.initial = list;
+    const auto at = [](int minute) { return Instant::fromMillis(qint64(1'700'000'000'000) + qint64(minute) * 60'000); };
+    for (int u = 0; u < updates; ++u) {
+        const int from = 3 + (u * 7919) % (count - 3);
+        if (u % 10 == 9) {
+            list[from].unreadCount += 1;
+            script.updates.append(list.at(from));
+            script.places.append(from);
+            continue;
+        }
+        list[from].lastMessageText = QStringLiteral("新消息 %1").arg(u);
+        list[from].updatedAt = at(count + u);
+        list[from].sortAt = list[from].updatedAt;
+        std::rotate(list.begin() + 3, list.begin() + from, list.begin() + from + 1);
+        script.updates.append(list.at(3));
+        script.places.append(3);
     }
-    ImConversation lifted = list.takeAt(from);
-    lifted.lastMessageText = QStringLiteral("新消息 %1").arg(u);
-    lifted.updatedAt = Instant::fromMillis(qint64(1'700'000'000'000) + qint64(count + u) * 60'000);
-    lifted.sortAt = lifted.updatedAt;
-    list.insert(3, lifted);
-    return 3;
+    const int step = std::max(1, (count - 3) / burst);
+    QList<ImConversation> rest;
+    for (int i = 3; i < count; ++i) {
+        if ((i - 3) % step == 0 && script.burst.size() < burst) {
+            ImConversation lifted = list.at(i);
+            lifted.lastMessageText = QStringLiteral("重连后的消息 %1").arg(i);
+            lifted.updatedAt = at(count + updates + i);
+            lifted.sortAt = lifted.updatedAt;
+            script.burst.append(lifted);
+        } else {
+            rest.append(list.at(i));
+        }
+    }
+    std::reverse(script.burst.begin(), script.burst.end()); // newest first
+    script.final = list.mid(0, 3) + script.burst + rest;
+    return script;
 }
+
+// One run's times; a figure is each update's fastest run.
+struct ChatsBenchTimes {
+    double loadMs = 0;
+    QList<double> updateMs;
+    QList<double> resolveMs; // of which resolving the rows
+    double burstMs = 0;
+    double firstPaintMs = 0;
+    double repaintMs = 0;
+};
 
 struct ChatsBenchFigures {
     double loadMs = 0;
     double updateMeanMs = 0;
     double updateWorstMs = 0;
+    double resolveMeanMs = 0;
+    double burstMs = 0;
+    double firstPaintMs = 0;
+    double repaintMs = 0;
 };
+
+// How many times each size runs: an update's work is the same every time, another process's interference is not,
+// so each update's fastest run is its own cost (MAROVANE_LIST_RUNS, 3).
+int chatsBenchRuns()
+{
+    bool given = false;
+    const int runs = qEnvironmentVariableIntValue("MAROVANE_LIST_RUNS", &given);
+    return std::max(1, given ? runs : 3);
+}
+
+ChatsBenchFigures chatsBenchFastest(const QList<ChatsBenchTimes> &runs)
+{
+    ChatsBenchFigures figures;
+    const ChatsBenchTimes &first = runs.first();
+    figures.loadMs = first.loadMs;
+    figures.burstMs = first.burstMs;
+    figures.firstPaintMs = first.firstPaintMs;
+    figures.repaintMs = first.repaintMs;
+    for (const ChatsBenchTimes &run : runs) {
+        figures.loadMs = std::min(figures.loadMs, run.loadMs);
+        figures.burstMs = std::min(figures.burstMs, run.burstMs);
+        figures.firstPaintMs = std::min(figures.firstPaintMs, run.firstPaintMs);
+        figures.repaintMs = std::min(figures.repaintMs, run.repaintMs);
+    }
+    const qsizetype updates = first.updateMs.size();
+    double totalMs = 0;
+    double resolvingMs = 0;
+    for (qsizetype u = 0; u < updates; ++u) {
+        // The run in which the update was fastest, and its share of resolving.
+        const ChatsBenchTimes *fastest = &first;
+        for (const ChatsBenchTimes &run : runs) {
+            if (run.updateMs.at(u) < fastest->updateMs.at(u))
+                fastest = &run;
+        }
+        totalMs += fastest->updateMs.at(u);
+        resolvingMs += fastest->resolveMs.isEmpty() ? 0 : fastest->resolveMs.at(u);
+        figures.updateWorstMs = std::max(figures.updateWorstMs, fastest->updateMs.at(u));
+    }
+    figures.updateMeanMs = updates > 0 ? totalMs / double(updates) : 0;
+    figures.resolveMeanMs = updates > 0 ? resolvingMs / double(updates) : 0;
+    return figures;
+}
 
 void chatsBenchLine(const char *what, double ms, const char *goal, double baselineMs)
 {
@@ -139,42 +240,41 @@ void chatsBenchLine(const char *what, double ms, const char *goal, double baseli
         baselineMs > 0 ? ms / baselineMs : 0.0);
 }
 
-// The same load and updates on a QStandardItemModel that is told which row changed: the floor a model that touches
-// only the changed row can reach.
-ChatsBenchFigures chatsBaselineRun(const QList<ImConversation> &initial, const ConversationRowSources &sources, int updates)
+// The same load, updates and burst on a QStandardItemModel that is told which row changed: the floor a model that
+// touches only the changed row can reach.
+ChatsBenchTimes chatsBaselineOnce(const ChatsBenchScript &script, const ConversationRowSources &sources)
 {
-    QList<ImConversation> list = initial;
-    const int count = int(list.size());
-    ChatsBenchFigures figures;
+    ChatsBenchTimes times;
     QStandardItemModel model;
     QHash<ImConversationKey, QStandardItem *> items;
     QElapsedTimer timer;
     timer.start();
     QList<QStandardItem *> column;
-    column.reserve(count);
-    for (const ImConversation &conversation : std::as_const(list)) {
+    column.reserve(script.initial.size());
+    for (const ImConversation &conversation : script.initial) {
         QStandardItem *item = chatsBaselineItem(ConversationRowRules::resolve(conversation, sources));
         items.insert(conversation.key, item);
         column.append(item);
     }
     model.invisibleRootItem()->appendRows(column);
-    figures.loadMs = chatsBenchMs(timer);
-    double totalMs = 0;
-    for (int u = 0; u < updates; ++u) {
-        const int at = chatsBenchUpdate(list, u);
-        timer.restart();
-        const ImConversation &changed = list.at(at);
+    times.loadMs = chatsBenchMs(timer);
+    const auto place = [&model, &items](const ImConversation &changed, int at) {
         QStandardItem *item = items.value(changed.key);
         if (item->row() != at)
             model.insertRow(at, model.takeRow(item->row()));
         item->setData(changed.unreadCount, ChatsListModel::UnreadRole);
         item->setData(ConversationRowRules::secondLineText(changed), ChatsListModel::SecondLineRole);
-        const double ms = chatsBenchMs(timer);
-        totalMs += ms;
-        figures.updateWorstMs = std::max(figures.updateWorstMs, ms);
+    };
+    for (qsizetype u = 0; u < script.updates.size(); ++u) {
+        timer.restart();
+        place(script.updates.at(u), script.places.at(u));
+        times.updateMs.append(chatsBenchMs(timer));
     }
-    figures.updateMeanMs = totalMs / updates;
-    return figures;
+    timer.restart();
+    for (qsizetype i = 0; i < script.burst.size(); ++i)
+        place(script.burst.at(i), int(3 + i));
+    times.burstMs = chatsBenchMs(timer);
+    return times;
 }
 
 // One row of every kind: pinned C2C and group, a group grid, unread badges, a mention, no last message, a blank
@@ -276,27 +376,11 @@ int chatsShot(const QString &file, int width, int height)
     return saved ? 0 : 1;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// One run of the chats list model and its view over the script: the load, each update resolved and applied as the
+// chats tab does, then the burst. Ends the program when the rows are not the script's at the end.
+ChatsBenchTimes chatsBenchOnce(const ChatsBenchScript &script, const ConversationRowSources &sources)
 {
-    QApplication app(argc, argv);
-    NuvoTheme::light().apply(app);
-    if (argc > 2 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("shot")) {
-        const NuvoTheme shotTheme = NuvoTheme::light();
-        return chatsShot(QString::fromLocal8Bit(argv[2]), argc > 3 ? atoi(argv[3]) : shotTheme.metrics().windowWidth,
-            argc > 4 ? atoi(argv[4]) : shotTheme.metrics().windowHeight);
-    }
-    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : kChatsBenchConversations;
-    const int updates = argc > 2 ? std::max(1, atoi(argv[2])) : kChatsBenchUpdates;
-
-    const ConversationRowSources sources = chatsBenchSources(count);
-    QList<ImConversation> list;
-    list.reserve(count);
-    for (int i = 0; i < count; ++i)
-        list.append(chatsBenchConversation(i, count - i));
-    const QList<ImConversation> initial = list;
-
+    ChatsBenchTimes times;
     ChatsListModel model(Clock::system());
     MessageTimelineImages images;
     ChatsListDelegate delegate(&images);
@@ -312,59 +396,146 @@ int main(int argc, char **argv)
 
     ConversationRowResolver resolver;
     resolver.setSources(sources);
-    auto snapshotOf = [&resolver](const QList<ImConversation> &conversations, const QList<ImConversationKey> &changed) {
+    // The rows after a change and the steps that led there, as the chats tab publishes them.
+    auto snapshotOf = [&resolver](const ConversationListChange &change) {
         ChatsTabSnapshot snapshot;
         snapshot.section = ChatsSection::rows;
-        snapshot.rows = changed.isEmpty() ? resolver.resolve(conversations) : resolver.resolve(conversations, changed);
+        if (std::optional<ConversationRowUpdate> update = resolver.apply(change)) {
+            snapshot.rows = update->steps.after;
+            snapshot.rowSteps = std::move(update->steps);
+        }
         return snapshot;
     };
     QElapsedTimer timer;
     timer.start();
-    model.apply(snapshotOf(list, {}));
-    const double loadMs = chatsBenchMs(timer);
+    {
+        ChatsTabSnapshot loaded;
+        loaded.section = ChatsSection::rows;
+        (void)resolver.resolve(script.initial);
+        loaded.rows = resolver.rows();
+        model.apply(loaded);
+    }
+    times.loadMs = chatsBenchMs(timer);
 
     timer.restart();
     view.show();
     (void)view.grab();
-    const double firstPaintMs = chatsBenchMs(timer);
+    times.firstPaintMs = chatsBenchMs(timer);
 
-    double totalMs = 0;
-    double worstMs = 0;
-    double resolveMs = 0;
-    for (int u = 0; u < updates; ++u) {
-        // The new list and the key of the conversation it changed are the update's input, as the conversation
-        // list hands them on: made before the clock starts (the resolver keeps the previous list, so changing it
-        // copies the list).
-        const int at = chatsBenchUpdate(list, u);
-        const QList<ImConversationKey> changed { list.at(at).key };
+    for (const ImConversation &changed : script.updates) {
+        // The conversation an update changed is its input, as the conversation list hands it on.
+        const ConversationListChange change { { changed }, {} };
         timer.restart();
-        const ChatsTabSnapshot next = snapshotOf(list, changed);
-        resolveMs += chatsBenchMs(timer);
+        const ChatsTabSnapshot next = snapshotOf(change);
+        times.resolveMs.append(chatsBenchMs(timer));
         model.apply(next);
-        const double ms = chatsBenchMs(timer);
-        totalMs += ms;
-        worstMs = std::max(worstMs, ms);
+        times.updateMs.append(chatsBenchMs(timer));
     }
     QApplication::processEvents();
 
     timer.restart();
     (void)view.grab();
-    const double repaintMs = chatsBenchMs(timer);
+    times.repaintMs = chatsBenchMs(timer);
 
-    const ChatsBenchFigures baseline = chatsBaselineRun(initial, sources, updates);
+    const ConversationListChange reconnected { script.burst, {} };
+    timer.restart();
+    model.apply(snapshotOf(reconnected));
+    times.burstMs = chatsBenchMs(timer);
+    QApplication::processEvents();
+
+    // The figures count only when the rows are the list the updates made.
+    const qsizetype count = script.final.size();
+    bool same = resolver.rows().size() == count && model.rowCount() == ChatsListModel::kNoticeRows + count;
+    for (qsizetype i = 0; same && i < count; ++i)
+        same = resolver.rows().at(i).conversation() == script.final.at(i);
+    for (qsizetype i = 0; same && i < count; i += std::max<qsizetype>(1, count / 100)) {
+        const ConversationRowContent *row = model.conversationAt(int(ChatsListModel::kNoticeRows + i));
+        same = row && row->conversation == script.final.at(i);
+    }
+    if (!same) {
+        std::printf("chats list: the rows after the updates are not the list's\n");
+        std::exit(1);
+    }
+    return times;
+}
+
+// One size, its runs and the plain model's: prints the size's figures and answers them with the baseline's.
+std::pair<ChatsBenchFigures, ChatsBenchFigures> chatsBenchSize(int count, int updates)
+{
+    const ConversationRowSources sources = chatsBenchSources(count);
+    const ChatsBenchScript script = chatsBenchScript(count, updates, kChatsBenchBurst);
+    QList<ChatsBenchTimes> ours;
+    QList<ChatsBenchTimes> plain;
+    const int runs = chatsBenchRuns();
+    for (int run = 0; run < runs; ++run) {
+        ours.append(chatsBenchOnce(script, sources));
+        plain.append(chatsBaselineOnce(script, sources));
+    }
+    const ChatsBenchFigures figures = chatsBenchFastest(ours);
+    const ChatsBenchFigures baseline = chatsBenchFastest(plain);
 
     char loadGoal[32];
     char meanGoal[32];
     char worstGoal[32];
-    std::snprintf(loadGoal, sizeof loadGoal, "<= %.0f ms", kChatsBenchLoadGoalMs);
-    std::snprintf(meanGoal, sizeof meanGoal, "<= %.0f ms", kChatsBenchUpdateMeanGoalMs);
+    std::snprintf(loadGoal, sizeof loadGoal, "<= %.0f ms", kChatsBenchLoadGoalMsPer10k * std::max(1, count / 10000));
+    std::snprintf(meanGoal, sizeof meanGoal, "<= %.1f ms",
+        count > 10000 ? kChatsBenchUpdateMeanGoalLargeMs : kChatsBenchUpdateMeanGoalMs);
     std::snprintf(worstGoal, sizeof worstGoal, "<= %.0f ms", kChatsBenchUpdateWorstGoalMs);
-    std::printf("chats list: %d conversations, %d live updates (baseline: a plain QStandardItemModel)\n", count, updates);
-    chatsBenchLine("load into the model", loadMs, loadGoal, baseline.loadMs);
-    chatsBenchLine("live update, mean", totalMs / updates, meanGoal, baseline.updateMeanMs);
-    chatsBenchLine("live update, worst", worstMs, worstGoal, baseline.updateWorstMs);
-    std::printf("    of which resolving the rows %8.3f ms mean\n", resolveMs / updates);
-    std::printf("  first layout + paint         %8.2f ms (%dx%d)\n", firstPaintMs, view.width(), view.height());
-    std::printf("  repaint after the updates    %8.2f ms\n", repaintMs);
+    std::printf("chats list: %d conversations, %d live updates, each the fastest of %d runs (baseline: a plain "
+                "QStandardItemModel)\n",
+        count, updates, runs);
+    chatsBenchLine("load into the model", figures.loadMs, loadGoal, baseline.loadMs);
+    chatsBenchLine("live update, mean", figures.updateMeanMs, meanGoal, baseline.updateMeanMs);
+    chatsBenchLine("live update, worst", figures.updateWorstMs, worstGoal, baseline.updateWorstMs);
+    std::printf("    of which resolving the rows %8.3f ms mean\n", figures.resolveMeanMs);
+    chatsBenchLine("a burst of 500 at once", figures.burstMs, "one layout change", baseline.burstMs);
+    const NuvoTheme theme = NuvoTheme::light();
+    std::printf("  first layout + paint         %8.2f ms (%dx%d)\n", figures.firstPaintMs, theme.metrics().windowWidth,
+        theme.metrics().windowHeight);
+    std::printf("  repaint after the updates    %8.2f ms\n", figures.repaintMs);
+    std::fflush(stdout);
+    return { figures, baseline };
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    NuvoTheme::light().apply(app);
+    if (argc > 2 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("shot")) {
+        const NuvoTheme shotTheme = NuvoTheme::light();
+        return chatsShot(QString::fromLocal8Bit(argv[2]), argc > 3 ? atoi(argv[3]) : shotTheme.metrics().windowWidth,
+            argc > 4 ? atoi(argv[4]) : shotTheme.metrics().windowHeight);
+    }
+    QList<int> sizes(std::begin(kChatsBenchSizes), std::end(kChatsBenchSizes));
+    if (argc > 1)
+        sizes = { std::max(4, atoi(argv[1])) };
+    const int updates = argc > 2 ? std::max(1, atoi(argv[2])) : kChatsBenchUpdates;
+    struct Outcome {
+        int count = 0;
+        ChatsBenchFigures figures;
+        ChatsBenchFigures baseline;
+    };
+    QList<Outcome> outcomes;
+    for (const int count : std::as_const(sizes)) {
+        const auto [figures, baseline] = chatsBenchSize(count, updates);
+        outcomes.append(Outcome { count, figures, baseline });
+    }
+    std::printf("chats list goals (a live update: mean <= %.1f ms up to 10,000 conversations and <= %.1f ms beyond, "
+                "worst <= %.0f ms, under %.0fx the plain model's mean, at every size)\n",
+        kChatsBenchUpdateMeanGoalMs, kChatsBenchUpdateMeanGoalLargeMs, kChatsBenchUpdateWorstGoalMs,
+        kChatsBenchRatioGoal);
+    for (const Outcome &outcome : std::as_const(outcomes)) {
+        const double meanGoal = outcome.count > 10000 ? kChatsBenchUpdateMeanGoalLargeMs : kChatsBenchUpdateMeanGoalMs;
+        const double ratio
+            = outcome.baseline.updateMeanMs > 0 ? outcome.figures.updateMeanMs / outcome.baseline.updateMeanMs : 0.0;
+        const bool met = outcome.figures.updateMeanMs <= meanGoal
+            && outcome.figures.updateWorstMs <= kChatsBenchUpdateWorstGoalMs && ratio < kChatsBenchRatioGoal;
+        std::printf("  %7d conversations: mean %7.3f ms (goal <= %.1f), worst %7.3f ms (goal <= %.0f), ratio %6.1fx "
+                    "(goal < %.0fx)   %s\n",
+            outcome.count, outcome.figures.updateMeanMs, meanGoal, outcome.figures.updateWorstMs,
+            kChatsBenchUpdateWorstGoalMs, ratio, kChatsBenchRatioGoal, met ? "met" : "missed");
+    }
     return 0;
 }

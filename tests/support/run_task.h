@@ -133,27 +133,33 @@ private:
 
 } // namespace runtask
 
-// Processes events until the event loop is idle (two passes in a row deliver nothing) and the predicate holds.
-// Idle means what was posted, queued or due has run, with all it posted in turn; timers not yet due and bytes
-// still on their way are not waited for. A test that checks that something did NOT happen first waits for the
-// sign that the work is over (a reply served, a signal, the fake clock advanced, nothing in flight), then
-// settles here before it looks. Throws TimedOut when the loop never goes quiet.
+// Processes events until the predicate holds and the event loop is idle (two passes in a row, begun with the
+// predicate holding, deliver nothing). Idle means what was posted, queued or due has run, with all it posted in
+// turn; timers not yet due and bytes still on their way are not waited for. A test that checks that something did
+// NOT happen first waits for the sign that the work is over (a reply served, a signal, the fake clock advanced,
+// nothing in flight), then settles here before it looks. Throws TimedOut when the loop never goes quiet.
 inline void runUntilIdle(const std::function<bool()> &predicate = {}, std::chrono::milliseconds timeout = 10s)
 {
     QElapsedTimer elapsed;
     elapsed.start();
     const runtask::EventCounter counter;
+    // Counted only from a pass begun with the predicate holding: the event that made it hold (a reply handled
+    // while the loop waited, say) may have posted work, and that runs before this returns.
     int quietPasses = 0;
-    while (quietPasses < 2 || (predicate && !predicate())) {
+    for (;;) {
         if (elapsed.elapsed() > timeout.count())
             throw TimedOut("event loop did not settle in time");
+        const bool held = !predicate || predicate();
         const quint64 before = counter.count();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
             dispatcher->processEvents(QEventLoop::AllEvents);
-        quietPasses = counter.count() == before ? quietPasses + 1 : 0;
-        if (quietPasses >= 2 && predicate && !predicate())
+        const bool quiet = counter.count() == before;
+        quietPasses = quiet && held ? quietPasses + 1 : 0;
+        if (quietPasses >= 2)
+            return;
+        if (quiet && !held)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }
 }

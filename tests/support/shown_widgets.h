@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStringList>
 #include <QWidget>
 
@@ -25,6 +26,22 @@ inline QPushButton *shownButton(QWidget *root, const QString &name)
         if (found->isVisibleTo(root))
             return found;
     return nullptr;
+}
+
+// Whether the widget shows and lies wholly inside the viewport of every scroll area around it.
+inline bool inViewOfEveryScrollArea(QWidget *widget)
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    for (QWidget *at = widget->parentWidget(); at; at = at->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(at);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(widget))
+            continue;
+        const QRect shown(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+        if (!area->viewport()->rect().contains(shown))
+            return false;
+    }
+    return true;
 }
 
 } // namespace testsupport

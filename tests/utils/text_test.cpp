@@ -88,6 +88,25 @@ TEST(TextTest, TruncateNeverSplitsAUnit)
     EXPECT_EQ(Text::truncateCodePoints(emoji, -1), QString());
 }
 
+TEST(TextTest, TheAvatarInitialIsTheFirstLetterDigitOrPictograph)
+{
+    const std::pair<QString, QString> cases[] = {
+        { u("  \xE5\xAE\x89\xE5\xA8\x9C "), u("\xE5\xAE\x89") }, // 安娜
+        { u("<b>\xE7\xB2\x97</b>"), u("b") }, // markup in front
+        { u("\xE3\x80\x8A\xE4\xB9\xA6\xE3\x80\x8B"), u("\xE4\xB9\xA6") }, // 《书》
+        { u("@e\xCC\x81t\xC3\xA9"), u("e\xCC\x81") }, // the combining accent stays with its letter
+        { u("#7"), u("7") },
+        { u(kFamily) + u("\xE6\x9E\x97"), u(kFamily) }, // an emoji is a pictograph
+        { u("<") + u(kFlagCn), u(kFlagCn) },
+        { u("!?"), u("!") }, // nothing else: the first grapheme
+        { u(" \xE3\x80\x80 "), QString() },
+    };
+    for (const auto &[name, initial] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(Text::avatarInitial(name), initial);
+    }
+}
+
 TEST(TextTest, CodeUnitOrder)
 {
     // U+1F600 is D83D DE00 in UTF-16: below U+FF61 by code units, above it by code points.

@@ -22,7 +22,8 @@ QCoro::Task<void> AppTransactionRequestPolicy::beforeSend(RequestExchange &excha
         co_return;
     if (!m_loader)
         throw ApiException(ApiExceptionType::business, QStringLiteral("Apple 支付环境暂不可用，请稍后重试"));
-    auto loading = m_loader();
+    const auto loader = m_loader;
+    auto loading = loader();
     const QString statement = co_await std::move(loading);
     exchange.args.options.headers.set(QStringLiteral("X-Apple-App-Transaction"), statement);
     exchange.notes.insert(this, statement);

@@ -18,6 +18,7 @@ bool CompanionRequestPolicy::appliesTo(const RequestExchange &exchange) const
 
 QCoro::Task<void> CompanionRequestPolicy::beforeSend(RequestExchange &exchange) const
 {
-    auto guarding = m_guard(exchange.path, exchange.method);
+    const auto guard = m_guard;
+    auto guarding = guard(exchange.path, exchange.method);
     co_await std::move(guarding);
 }

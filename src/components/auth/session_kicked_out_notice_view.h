@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/common/nuvo_toast_message.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -7,7 +9,6 @@
 #include <optional>
 
 class Clock;
-class NuvoToastMessage;
 class SessionKickedOutNoticeViewModel;
 
 // The outermost wrapper of every page: shows the page unchanged and, when the chat service reported that

@@ -102,8 +102,8 @@ QList<QRectF> GroupCompositeAvatar::tileRects(int count, QSizeF box, qreal gap, 
 
 QString GroupCompositeAvatar::tileLetter(const QString &name)
 {
-    const QString trimmed = Text::trim(name);
-    return trimmed.isEmpty() ? QStringLiteral("群") : Text::truncateGraphemes(trimmed, 1);
+    const QString initial = Text::avatarInitial(name);
+    return initial.isEmpty() ? QStringLiteral("群") : initial;
 }
 
 void GroupCompositeAvatar::paint(QPainter &painter, const QRectF &rect, const Content &content,

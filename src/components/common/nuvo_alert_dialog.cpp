@@ -97,11 +97,13 @@ void NuvoAlertDialog::setInlineActions(bool inlineActions)
     m_inlineActions = inlineActions;
 }
 
-QPushButton *NuvoAlertDialog::addAction(const QString &label, int result)
+QPushButton *NuvoAlertDialog::addAction(const QString &label, int result, ActionLook look)
 {
     auto *button = new QPushButton(label);
     connect(button, &QPushButton::clicked, this, [this, result] { finishWith(result); });
     addAction(button);
+    if (look != ActionLook::Position)
+        m_looks.insert(button, look);
     return button;
 }
 
@@ -185,7 +187,7 @@ void NuvoAlertDialog::build()
     setContent(column);
 }
 
-void NuvoAlertDialog::restyle(QWidget *action, bool primary) const
+void NuvoAlertDialog::restyle(QWidget *action, bool last) const
 {
     auto *button = qobject_cast<QPushButton *>(action);
     if (!button)
@@ -193,9 +195,23 @@ void NuvoAlertDialog::restyle(QWidget *action, bool primary) const
     const NuvoDialogStyle &style = NuvoDialogStyle::standard();
     // The caller's look is replaced; its text, icon, name and connections stay.
     button->setProperty(NuvoTheme::kButtonKindProperty, QVariant());
-    button->setStyleSheet(primary ? style.primaryActionStyleSheet(accent()) : style.secondaryActionStyleSheet());
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setAutoDefault(false);
+    const ActionLook look = m_looks.value(button, ActionLook::Position);
+    const bool primary = look == ActionLook::Position && last;
     button->setDefault(primary);
-    button->setProperty("nuvoAlertAction", primary ? QStringLiteral("primary") : QStringLiteral("secondary"));
+    switch (look) {
+    case ActionLook::Position:
+        button->setStyleSheet(primary ? style.primaryActionStyleSheet(accent()) : style.secondaryActionStyleSheet());
+        button->setProperty("nuvoAlertAction", primary ? QStringLiteral("primary") : QStringLiteral("secondary"));
+        break;
+    case ActionLook::AccentOutlined:
+        button->setStyleSheet(style.outlinedActionStyleSheet(accent()));
+        button->setProperty("nuvoAlertAction", QStringLiteral("outlined"));
+        break;
+    case ActionLook::Text:
+        button->setStyleSheet(style.textActionStyleSheet());
+        button->setProperty("nuvoAlertAction", QStringLiteral("text"));
+        break;
+    }
 }

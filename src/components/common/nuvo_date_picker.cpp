@@ -1,10 +1,10 @@
 #include "components/common/nuvo_date_picker.h"
 
+#include "components/common/nuvo_date_picker_calendar.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_picker_style.h"
 #include "constants/theme/nuvo_css.h"
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -37,14 +37,10 @@ NuvoDatePickerDialog::NuvoDatePickerDialog(
                               .arg(nuvoCssColor(style.headerBackground), nuvoCssColor(style.text)));
     layout->addWidget(header);
 
-    m_calendar = new QCalendarWidget(content);
-    m_calendar->setLocale(shownLocale);
-    m_calendar->setDateRange(first, last);
-    m_calendar->setSelectedDate(initial);
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calendar = new NuvoDatePickerCalendar(first, initial, last, content);
     auto showDate = [header, shownLocale](QDate date) { header->setText(shownLocale.toString(date, QLocale::LongFormat)); };
     showDate(m_calendar->selectedDate());
-    connect(m_calendar, &QCalendarWidget::selectionChanged, this, [this, showDate] { showDate(m_calendar->selectedDate()); });
+    connect(m_calendar, &NuvoDatePickerCalendar::selectionChanged, this, [this, showDate] { showDate(m_calendar->selectedDate()); });
     layout->addWidget(m_calendar);
 
     layout->addLayout(style.buildButtonRow(

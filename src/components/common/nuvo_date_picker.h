@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/common/nuvo_date_picker_calendar.h"
 #include "components/common/nuvo_dialog.h"
 
 #include <QDate>
@@ -9,22 +10,20 @@
 
 #include <optional>
 
-class QCalendarWidget;
-
-// The date picker dialog in the app's palette: a pale accent header with the chosen date, a calendar
-// limited to [first, last] (calendar days), "取消" and "确定".
+// The date picker dialog in the app's palette: a pale accent header with the chosen date, the kit's month calendar
+// (weeks from Monday) limited to [first, last] (calendar days, the others drawn disabled), "取消" and "确定".
 class NuvoDatePickerDialog final : public NuvoDialog {
     Q_OBJECT
 
 public:
     NuvoDatePickerDialog(QWidget *anchor, QDate first, QDate initial, QDate last, std::optional<QLocale> locale);
 
-    [[nodiscard]] QCalendarWidget *calendar() const { return m_calendar; }
+    [[nodiscard]] NuvoDatePickerCalendar *calendar() const { return m_calendar; }
     // The date confirmed with "确定", or none.
     [[nodiscard]] std::optional<QDate> confirmedDate() const { return m_confirmed; }
 
 private:
-    QCalendarWidget *m_calendar = nullptr;
+    NuvoDatePickerCalendar *m_calendar = nullptr;
     std::optional<QDate> m_confirmed;
 };
 

@@ -48,6 +48,48 @@ QString NuvoDialogStyle::secondaryActionStyleSheet() const
             nuvoCssColor(secondaryBackground.darker(kSecondaryPressedDarker)));
 }
 
+QString NuvoDialogStyle::outlinedActionStyleSheet(const QColor &accentColor) const
+{
+    // As the secondary action, the border and text in the accent; hovering tints the surface with it.
+    QColor hover = accentColor;
+    hover.setAlphaF(0.06f);
+    QColor pressed = accentColor;
+    pressed.setAlphaF(0.12f);
+    return QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %2; border-radius: %3px;"
+                          " padding: %4px %5px; min-height: %6px; font-size: %7px; font-weight: %8; }"
+                          " QPushButton:hover { background-color: %9; }"
+                          " QPushButton:pressed { background-color: %10; }")
+        .arg(nuvoCssColor(surface), nuvoCssColor(accentColor))
+        .arg(actionRadius)
+        .arg(actionVerticalPadding - 1)
+        .arg(actionHorizontalPadding - 1)
+        .arg(actionMinHeight - 2 * actionVerticalPadding)
+        .arg(actionFontSize)
+        .arg(actionFontWeight)
+        .arg(nuvoCssColor(hover), nuvoCssColor(pressed));
+}
+
+QString NuvoDialogStyle::textActionStyleSheet() const
+{
+    // No box, but the height of the boxed actions, so a stack of mixed actions keeps one rhythm.
+    QColor hover = textActionForeground;
+    hover.setAlphaF(0.06f);
+    QColor pressed = textActionForeground;
+    pressed.setAlphaF(0.12f);
+    return QStringLiteral("QPushButton { background-color: transparent; color: %1; border: none; border-radius: %2px;"
+                          " padding: %3px %4px; min-height: %5px; font-size: %6px; font-weight: %7; }"
+                          " QPushButton:hover { background-color: %8; }"
+                          " QPushButton:pressed { background-color: %9; }")
+        .arg(nuvoCssColor(textActionForeground))
+        .arg(actionRadius)
+        .arg(actionVerticalPadding)
+        .arg(actionHorizontalPadding)
+        .arg(actionMinHeight - 2 * actionVerticalPadding)
+        .arg(actionFontSize)
+        .arg(actionFontWeight)
+        .arg(nuvoCssColor(hover), nuvoCssColor(pressed));
+}
+
 const NuvoDialogStyle &NuvoDialogStyle::standard()
 {
     static const NuvoDialogStyle style = [] {
@@ -67,6 +109,7 @@ const NuvoDialogStyle &NuvoDialogStyle::standard()
         s.secondaryBackground = c.background;
         s.secondaryForeground = c.muted;
         s.secondaryBorder = c.outline;
+        s.textActionForeground = c.accent;
         return s;
     }();
     return style;

@@ -33,7 +33,8 @@ struct NuvoDialogStyle final {
     int actionsGap = 20;
     int actionSpacing = 8;
 
-    // Restyled actions: the last is filled in the accent, the others outlined.
+    // Restyled actions: the last is filled in the accent, the others outlined; an action of its own look is
+    // outlined in the accent or a text button in textActionForeground.
     int actionFontSize = 14;
     int actionFontWeight = 600;
     int actionHorizontalPadding = 12;
@@ -44,8 +45,11 @@ struct NuvoDialogStyle final {
     QColor secondaryBackground;
     QColor secondaryForeground;
     QColor secondaryBorder;
+    QColor textActionForeground; // the kit's text buttons: accent green, also in a destructive dialog
 
     [[nodiscard]] QString primaryActionStyleSheet(const QColor &accentColor) const;
     [[nodiscard]] QString secondaryActionStyleSheet() const;
+    [[nodiscard]] QString outlinedActionStyleSheet(const QColor &accentColor) const;
+    [[nodiscard]] QString textActionStyleSheet() const;
     [[nodiscard]] static const NuvoDialogStyle &standard();
 };

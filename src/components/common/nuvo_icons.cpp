@@ -1,5 +1,7 @@
 #include "components/common/nuvo_icons.h"
 
+#include "components/common/nuvo_icon_cache.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -379,6 +381,24 @@ void paintContentShapes(QPainter &painter, NuvoIconShape shape, const QColor &co
         drawPolyline(painter, color, line, { { 20, 15.5 }, { 5, 15.5 } });
         drawPolyline(painter, color, line, { { 8.5, 12 }, { 5, 15.5 }, { 8.5, 19 } });
         break;
+    case NuvoIconShape::AccountBalance:
+        drawPolyline(painter, color, line, { { 3.5, 9.5 }, { 12, 4 }, { 20.5, 9.5 }, { 3.5, 9.5 } });
+        for (const qreal x : { 6.5, 10.2, 13.8, 17.5 })
+            drawPolyline(painter, color, line, { { x, 12 }, { x, 17 } });
+        drawPolyline(painter, color, line, { { 3.5, 20 }, { 20.5, 20 } });
+        break;
+    case NuvoIconShape::Help: {
+        strokePath(painter, color, line, circlePath({ 12, 12 }, 9));
+        QPainterPath mark;
+        mark.moveTo(9.4, 9.6);
+        mark.quadTo(9.4, 7.2, 12, 7.2);
+        mark.quadTo(14.6, 7.2, 14.6, 9.5);
+        mark.quadTo(14.6, 11, 13, 11.9);
+        mark.quadTo(12, 12.5, 12, 13.8);
+        strokePath(painter, color, line, mark);
+        drawDot(painter, color, { 12, 16.7 }, 1.2);
+        break;
+    }
     default:
         paintServiceShapes(painter, shape, color);
         break;
@@ -653,16 +673,21 @@ QPixmap NuvoIcons::pixmap(NuvoIconShape shape, const QColor &color, int size, qr
 
 QIcon NuvoIcons::icon(NuvoIconShape shape, const QColor &color, int size)
 {
-    QIcon icon;
-    addIconPixmaps(icon, shape, color, size, QIcon::Off);
-    return icon;
+    return NuvoIconCache::icon("nuvo", { qint64(shape), NuvoIconCache::key(color), size }, [&] {
+        QIcon icon;
+        addIconPixmaps(icon, shape, color, size, QIcon::Off);
+        return icon;
+    });
 }
 
 QIcon NuvoIcons::toggleIcon(
     NuvoIconShape off, const QColor &offColor, NuvoIconShape on, const QColor &onColor, int size)
 {
-    QIcon icon;
-    addIconPixmaps(icon, off, offColor, size, QIcon::Off);
-    addIconPixmaps(icon, on, onColor, size, QIcon::On);
-    return icon;
+    return NuvoIconCache::icon("nuvo-toggle",
+        { qint64(off), NuvoIconCache::key(offColor), qint64(on), NuvoIconCache::key(onColor), size }, [&] {
+            QIcon icon;
+            addIconPixmaps(icon, off, offColor, size, QIcon::Off);
+            addIconPixmaps(icon, on, onColor, size, QIcon::On);
+            return icon;
+        });
 }

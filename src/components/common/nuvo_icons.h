@@ -72,6 +72,8 @@ enum class NuvoIconShape {
     Lock, // a closed padlock: a record the account may not see
     History, // a clock face with an arrow turning back: past records
     Swap, // two arrows in opposite directions, one above the other: a replacement of staff
+    AccountBalance, // a bank building with columns: a payout account
+    Help, // a question mark in a circle: help
 };
 
 // The UI kit's few line icons, drawn as rounded strokes so they scale to any size and colour.

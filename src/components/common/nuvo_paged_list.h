@@ -22,8 +22,8 @@ template<typename T> struct NuvoPagedListOptions final {
     int pageSize = 20;
     // Identity for de-duplication across pages: the first occurrence wins.
     std::function<QString(const T &)> keyOf;
-    // Painted rows: this delegate paints and measures every item row (read it with pagedValue<T> on
-    // PagedListModel::ItemRole); no widget per row, so long lists stay fast. Not owned.
+    // Painted rows: this delegate paints and measures every item row (read it with PagedListModel::itemOf<T>
+    // on its index); no widget per row, so long lists stay fast. Not owned.
     QAbstractItemDelegate *itemDelegate = nullptr;
     // Widget rows, used without itemDelegate: one widget per item, for short lists with live controls.
     std::function<QWidget *(const T &)> itemBuilder;

@@ -1,6 +1,7 @@
 #include "components/common/nuvo_paged_list_delegate.h"
 
 #include "components/common/nuvo_paged_list_style.h"
+#include "components/common/nuvo_wrapped_text.h"
 #include "stores/paging/paged_list_model.h"
 
 #include <QElapsedTimer>
@@ -101,7 +102,7 @@ void NuvoPagedListDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     painter->setFont(font);
     painter->setPen(action && !enabled ? style.actionDisabled : text.color);
     const QRect box = option.rect.adjusted(style.statusRowPadding, 0, -style.statusRowPadding, 0);
-    painter->drawText(box, int(Qt::AlignCenter | Qt::TextWordWrap), index.data(Qt::DisplayRole).toString());
+    NuvoWrappedText::paint(painter, box, index.data(Qt::DisplayRole).toString(), Qt::AlignCenter);
     painter->restore();
 }
 
@@ -122,9 +123,7 @@ QSize NuvoPagedListDelegate::sizeHint(const QStyleOptionViewItem &option, const 
     if (isSpinnerRow(index))
         return { width, style.spinnerSize + 2 * style.statusRowPadding };
     const NuvoTextStyle &text = isActionRow(index) ? style.actionText : style.secondaryText;
-    const QFontMetrics metrics(text.font);
     const int textWidth = std::max(1, width - 2 * style.statusRowPadding);
-    const QRect bounds = metrics.boundingRect(
-        QRect(0, 0, textWidth, 0), int(Qt::AlignCenter | Qt::TextWordWrap), index.data(Qt::DisplayRole).toString());
+    const QSize bounds = NuvoWrappedText::measure(text.font, index.data(Qt::DisplayRole).toString(), textWidth);
     return { width, bounds.height() + 2 * style.statusRowPadding };
 }

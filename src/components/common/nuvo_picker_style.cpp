@@ -53,6 +53,7 @@ const NuvoPickerStyle &NuvoPickerStyle::standard()
         s.headerBackground = c.accentPale;
         s.header = NuvoTextStyle::make(base, 16, 600, c.text);
         s.timeDigits = NuvoTextStyle::make(base, 28, 600, c.accent);
+        s.monthTitle = NuvoTextStyle::make(base, 16, 600, c.text);
         return s;
     }();
     return style;

@@ -30,6 +30,8 @@ struct NuvoPickerStyle final {
     QColor headerBackground; // date header and time fields
     NuvoTextStyle header;
     NuvoTextStyle timeDigits;
+    NuvoTextStyle monthTitle; // the date picker's month between its arrows
+    int monthArrowSize = 22;
 
     // Boxed text fields.
     int fieldPadding = 12;

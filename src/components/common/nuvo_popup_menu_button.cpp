@@ -2,9 +2,12 @@
 
 #include "components/common/nuvo_menu_style.h"
 #include "constants/theme/nuvo_css.h"
+#include "constants/theme/nuvo_menu_window.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QMenu>
+
+#include <algorithm>
 
 NuvoPopupMenuButton::NuvoPopupMenuButton(QWidget *parent)
     : QToolButton(parent)
@@ -46,8 +49,7 @@ void NuvoPopupMenuButton::openMenu()
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("nuvo-popup-menu"));
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
-    m_menu->setAttribute(Qt::WA_TranslucentBackground);
-    m_menu->setWindowFlags(m_menu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    nuvoPrepareMenuWindow(m_menu, NuvoMenuStyle::standard().cornerRadius);
     m_menu->setStyleSheet(menuStyleSheet());
     m_menu->setMinimumWidth(m_minWidth);
     m_menu->setMaximumWidth(m_maxWidth);
@@ -60,5 +62,7 @@ void NuvoPopupMenuButton::openMenu()
         const QVariant value = entry.value;
         connect(action, &QAction::triggered, this, [this, value] { Q_EMIT selected(value); });
     }
+    // The caller's width, but never narrower than the longest label: a row's text is never cut.
+    m_menu->setMaximumWidth(std::max(m_maxWidth, m_menu->sizeHint().width()));
     m_menu->popup(mapToGlobal(QPoint(0, height()) + m_offset));
 }

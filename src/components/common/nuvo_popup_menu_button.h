@@ -8,8 +8,8 @@
 
 #include <QMenu>
 
-// The standard popup menu button with the kit's look: a white card, radius 12, a 1-px divider between
-// entries. The menu opens with popup() (never exec(): no nested event loop); the choice arrives through
+// The standard popup menu button with the kit's look: a white card, radius 12, clear outside its corners, a 1-px
+// divider between entries, as wide as its longest label at least. The menu opens with popup() (never exec(): no nested event loop); the choice arrives through
 // selected().
 class NuvoPopupMenuButton final : public QToolButton {
     Q_OBJECT

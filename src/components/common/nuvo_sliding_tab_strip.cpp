@@ -1,11 +1,13 @@
 #include "components/common/nuvo_sliding_tab_strip.h"
 
+#include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_page_controller.h"
 #include "components/common/nuvo_tab_style.h"
 
 #include <QAbstractButton>
 #include <QEasingCurve>
 #include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -63,6 +65,41 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), NuvoTabStyle::standard().selected); }
 };
 
+// The hint at an edge with more tabs beyond it: the tabs fade into the bar under a small chevron.
+class SlidingTabMoreHint final : public QAbstractButton {
+public:
+    SlidingTabMoreHint(bool atEnd, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_atEnd(atEnd)
+    {
+        setObjectName(atEnd ? QStringLiteral("nuvo_sliding_tab_more_end") : QStringLiteral("nuvo_sliding_tab_more_start"));
+        setAccessibleName(atEnd ? QStringLiteral("后面还有标签") : QStringLiteral("前面还有标签"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const NuvoTabStyle &style = NuvoTabStyle::standard();
+        QPainter painter(this);
+        QColor clear = style.moreFade;
+        clear.setAlpha(0);
+        QLinearGradient fade(QPointF(m_atEnd ? 0 : width(), 0), QPointF(m_atEnd ? width() : 0, 0));
+        fade.setColorAt(0, clear);
+        fade.setColorAt(0.55, style.moreFade);
+        fade.setColorAt(1, style.moreFade);
+        painter.fillRect(rect(), fade);
+        const int size = style.moreChevronSize;
+        const QRectF chevron(m_atEnd ? width() - size - 2 : 2, (height() - size) / 2.0, size, size);
+        NuvoIcons::paint(painter, m_atEnd ? NuvoIconShape::ChevronRight : NuvoIconShape::ChevronLeft, chevron, style.moreChevron);
+    }
+
+private:
+    bool m_atEnd;
+};
+
 } // namespace
 
 NuvoSlidingTabStrip::NuvoSlidingTabStrip(QWidget *parent)
@@ -72,6 +109,10 @@ NuvoSlidingTabStrip::NuvoSlidingTabStrip(QWidget *parent)
     m_row = new QWidget(this);
     m_indicator = new Underline(m_row);
     m_indicator->setObjectName(QStringLiteral("nuvo_sliding_tab_indicator"));
+    m_startHint = new SlidingTabMoreHint(false, this);
+    m_endHint = new SlidingTabMoreHint(true, this);
+    connect(static_cast<QAbstractButton *>(m_startHint), &QAbstractButton::clicked, this, [this] { scrollByPage(-1); });
+    connect(static_cast<QAbstractButton *>(m_endHint), &QAbstractButton::clicked, this, [this] { scrollByPage(1); });
     // With no labels the strip is an empty box of no size.
     setFixedHeight(0);
 }
@@ -163,6 +204,9 @@ void NuvoSlidingTabStrip::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     relayout();
+    // A narrower strip must not hide the selected tab (a link may open the last one before the window has its size).
+    if (!m_revealAnimation)
+        keepInView(m_selected);
 }
 
 void NuvoSlidingTabStrip::wheelEvent(QWheelEvent *event)
@@ -201,8 +245,11 @@ void NuvoSlidingTabStrip::relayout()
 {
     const bool empty = m_labels.isEmpty();
     m_row->setVisible(!empty);
-    if (empty)
+    if (empty) {
+        m_startHint->hide();
+        m_endHint->hide();
         return;
+    }
     const NuvoTabStripLayout layout = currentLayout();
     const int h = height();
     const qreal start = m_options.paddingLeft;
@@ -235,7 +282,11 @@ void NuvoSlidingTabStrip::reveal()
         return;
     const NuvoTabStripLayout layout = currentLayout();
     const qreal centre = m_options.paddingLeft + layout.centre(m_selected);
-    const int target = std::clamp(int(std::lround(centre - width() / 2.0)), 0, maxScroll());
+    animateScroll(std::clamp(int(std::lround(centre - width() / 2.0)), 0, maxScroll()));
+}
+
+void NuvoSlidingTabStrip::animateScroll(int target)
+{
     if (m_revealAnimation)
         m_revealAnimation->stop();
     auto *animation = new QVariantAnimation(this);
@@ -248,11 +299,40 @@ void NuvoSlidingTabStrip::reveal()
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+void NuvoSlidingTabStrip::keepInView(int index)
+{
+    if (index < 0 || index >= m_labels.size() || maxScroll() <= 0)
+        return;
+    const NuvoTabStripLayout layout = currentLayout();
+    const int hint = NuvoTabStyle::standard().moreHintWidth;
+    const int left = int(std::floor(m_options.paddingLeft + layout.left(index)));
+    const int right = int(std::ceil(m_options.paddingLeft + layout.left(index) + layout.width(index)));
+    int target = m_scroll;
+    if (right + hint > target + width())
+        target = right + hint - width();
+    if (left - hint < target)
+        target = left - hint;
+    setScroll(target);
+}
+
+void NuvoSlidingTabStrip::scrollByPage(int direction)
+{
+    const int page = std::max(1, width() - 2 * NuvoTabStyle::standard().moreHintWidth);
+    animateScroll(std::clamp(m_scroll + direction * page, 0, maxScroll()));
+}
+
 void NuvoSlidingTabStrip::setScroll(int offset)
 {
     const int clamped = std::clamp(offset, 0, std::max(0, maxScroll()));
     m_scroll = clamped;
     m_row->move(-clamped, 0);
+    const int hint = NuvoTabStyle::standard().moreHintWidth;
+    m_startHint->setGeometry(0, 0, std::min(hint, width()), height());
+    m_endHint->setGeometry(std::max(0, width() - hint), 0, std::min(hint, width()), height());
+    m_startHint->setVisible(!m_labels.isEmpty() && clamped > 0);
+    m_endHint->setVisible(!m_labels.isEmpty() && clamped < maxScroll());
+    m_startHint->raise();
+    m_endHint->raise();
 }
 
 int NuvoSlidingTabStrip::maxScroll() const

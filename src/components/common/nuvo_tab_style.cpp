@@ -22,6 +22,8 @@ const NuvoTabStyle &NuvoTabStyle::standard()
         s.unselected = c.muted;
         s.barBackground = c.surface;
         s.barBorder = c.outline;
+        s.moreFade = c.surface;
+        s.moreChevron = c.muted;
         s.labelFont = theme.text(NuvoTextRole::LabelMedium).font;
         s.labelFont.setWeight(QFont::Weight(s.labelWeight));
         return s;

@@ -29,6 +29,12 @@ struct NuvoTabStyle final {
     int fillIndicatorWidth = 24;
     int barBorderWidth = 1;
 
+    // The hint at an edge with more tabs beyond it: a fade into the bar's colour with a small chevron.
+    QColor moreFade;
+    QColor moreChevron;
+    int moreHintWidth = 36;
+    int moreChevronSize = 16;
+
     // Tab widths.
     int fillMinTabWidth = 44;
     int fillLabelAllowance = 16;

@@ -67,8 +67,6 @@ void PaintedAvatars::paint(QPainter *painter, const QRect &circle, const QImage 
 
 QString PaintedAvatars::initialOf(const QString &name, const QString &fallback)
 {
-    const QString trimmed = Text::trim(name);
-    if (trimmed.isEmpty())
-        return fallback;
-    return trimmed.at(0).isHighSurrogate() && trimmed.size() > 1 ? trimmed.left(2) : trimmed.left(1);
+    const QString initial = Text::avatarInitial(name);
+    return initial.isEmpty() ? fallback : initial;
 }

@@ -26,7 +26,7 @@ public:
 
     static void paint(QPainter *painter, const QRect &circle, const QImage &picture, const QString &initial,
         const QColor &ground, const QColor &ink, const QFont &font);
-    // The first character of the trimmed name (a surrogate pair kept whole), fallback for an empty name.
+    // The name's avatar character (Text::avatarInitial), fallback for an empty name.
     [[nodiscard]] static QString initialOf(const QString &name, const QString &fallback);
 
 private:

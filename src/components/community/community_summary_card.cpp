@@ -3,6 +3,7 @@
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_spinner.h"
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/community/community_card_style.h"
 #include "components/community/community_card_text.h"
 #include "components/community/community_image_fallback.h"
@@ -39,9 +40,7 @@ QStringList communityWrappedLines(const QString &text, const QFont &font, int wi
     if (text.isEmpty() || width <= 0)
         return lines;
     QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    layout.setTextOption(NuvoWrappedText::option());
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);

@@ -6,7 +6,6 @@
 #include "components/companion/companion_formats.h"
 #include "components/companion/companion_style.h"
 #include "components/mine/mine_setting_row.h"
-#include "stores/paging/paged_items.h"
 #include "stores/paging/paged_list_model.h"
 
 #include <QBoxLayout>
@@ -406,7 +405,7 @@ QString companionLedgerLabel(const CompanionBenefitItem &item)
 
 void CompanionLedgerDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const CompanionBenefitItem *item = pagedValue<CompanionBenefitItem>(index.data(PagedListModel::ItemRole));
+    const CompanionBenefitItem *item = PagedListModel::itemOf<CompanionBenefitItem>(index);
     if (!item)
         return;
     const CompanionStyle &style = CompanionStyle::standard();

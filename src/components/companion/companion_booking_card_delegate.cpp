@@ -2,7 +2,6 @@
 
 #include "api/companion/companion_booking.h"
 #include "components/common/nuvo_icons.h"
-#include "components/common/painted_avatars.h"
 #include "components/companion/companion_booking_card_content.h"
 #include "components/companion/companion_cover.h"
 #include "components/companion/companion_service_landscape.h"
@@ -87,6 +86,8 @@ CompanionBookingCardDelegate::Layout CompanionBookingCardDelegate::layoutFor(
     int y = std::max(layout.cover.bottom(), layout.badge.bottom()) + 1 + kCardGap;
     if (content.staffRow) {
         layout.staff = QRect(inner.x(), y, inner.width(), kCardStaffHeight);
+        layout.avatar = QRect(layout.staff.x() + 10, layout.staff.center().y() - kCardAvatarRadius, 2 * kCardAvatarRadius,
+            2 * kCardAvatarRadius);
         y = layout.staff.bottom() + 1 + kCardGap;
     }
     const int amountHeight = QFontMetrics(style.cardAmount.font).height();
@@ -143,11 +144,11 @@ void CompanionBookingCardDelegate::paint(QPainter *painter, const QStyleOptionVi
     coverClip.addRoundedRect(QRectF(layout.cover), style.coverCompactRadius, style.coverCompactRadius);
     painter->save();
     painter->setClipPath(coverClip);
-    const QPixmap picture = m_pictureAt && CompanionCover::isLoadableCover(content.coverUrl)
+    const QImage picture = m_pictureAt && CompanionCover::isLoadableCover(content.coverUrl)
         ? m_pictureAt(content.coverUrl, layout.cover.size())
-        : QPixmap();
+        : QImage();
     if (!picture.isNull())
-        painter->drawPixmap(layout.cover, picture);
+        companionPaintCoverPicture(*painter, QRectF(layout.cover), picture);
     else
         CompanionServiceLandscape::paintScene(*painter, QRectF(layout.cover), content.serviceType == QStringLiteral("shanghai_disney"));
     painter->restore();
@@ -187,12 +188,17 @@ void CompanionBookingCardDelegate::paint(QPainter *painter, const QStyleOptionVi
         painter->setPen(Qt::NoPen);
         painter->setBrush(style.tintedSurface);
         painter->drawRoundedRect(QRectF(layout.staff), 12, 12);
-        const QRect avatar(layout.staff.x() + 10, layout.staff.center().y() - kCardAvatarRadius, 2 * kCardAvatarRadius, 2 * kCardAvatarRadius);
+        const QRect &avatar = layout.avatar;
         const QImage avatarImage = m_pictureAt && !content.staffAvatarUrl.isEmpty()
-            ? m_pictureAt(content.staffAvatarUrl, avatar.size()).toImage()
+            ? m_pictureAt(content.staffAvatarUrl, avatar.size())
             : QImage();
         if (!avatarImage.isNull()) {
-            PaintedAvatars::paint(painter, avatar, avatarImage, QString(), style.tintedSurface, style.accent, lineFont);
+            painter->save();
+            QPainterPath round;
+            round.addEllipse(QRectF(avatar));
+            painter->setClipPath(round);
+            companionPaintCoverPicture(*painter, QRectF(avatar), avatarImage);
+            painter->restore();
         } else {
             painter->setBrush(style.surface);
             painter->drawEllipse(avatar);

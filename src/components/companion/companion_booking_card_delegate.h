@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPixmap>
+#include "components/companion/companion_card_pictures.h"
+
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -17,10 +18,12 @@ class CompanionBookingCardDelegate final : public QStyledItemDelegate {
 
 public:
     using BookingAt = std::function<const CompanionBooking *(const QModelIndex &index)>;
-    // The picture at an "https" address at this size once loaded, else a null pixmap (the landscape shows).
-    using PictureAt = std::function<QPixmap(const QString &url, const QSize &size)>;
+    // The cover at an "https" address and the staff avatar once loaded, else a null image (the landscape, the
+    // person icon show).
+    using PictureAt = CompanionCardPictureAt;
 
     CompanionBookingCardDelegate(BookingAt bookingAt, bool showActions, PictureAt pictureAt = {}, QObject *parent = nullptr);
+    void setPictureAt(PictureAt pictureAt) { m_pictureAt = std::move(pictureAt); }
 
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -32,6 +35,7 @@ public:
         QRect text;
         QRect badge;
         QRect staff;
+        QRect avatar; // the staff member's round avatar inside the staff row
         QRect amount;
         QRect action;
         QRect messages;

@@ -13,7 +13,8 @@ CompanionBookingCardView::CompanionBookingCardView(CompanionBooking booking, QWi
     setObjectName(QStringLiteral("companion-booking-card-") + m_booking.id);
     setAccessibleName(m_booking.productTitle);
     m_painter = new CompanionBookingCardDelegate(
-        [this](const QModelIndex &) -> const CompanionBooking * { return &m_booking; }, false, {}, this);
+        [this](const QModelIndex &) -> const CompanionBooking * { return &m_booking; }, false,
+        companionCardPictures(this, [this] { update(); }), this);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -1,6 +1,8 @@
 #include "components/companion/companion_calendar_views.h"
 
+#include "components/common/nuvo_calendar_style.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_month_calendar.h"
 #include "components/common/nuvo_label.h"
 #include "components/companion/companion_blocks.h"
 #include "constants/theme/nuvo_theme.h"
@@ -17,70 +19,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr int kCalendarDot = 6;
-constexpr int kCalendarCircle = 30;
-
-// One cell of the month grid: the day number (on a green circle when selected) and up to two dots.
-class CalendarGridCell final : public QAbstractButton {
-public:
-    CalendarGridCell(QDate date, bool inMonth, bool selected, QList<CompanionCalendarMark> marks, QWidget *parent)
-        : QAbstractButton(parent)
-        , m_inMonth(inMonth)
-        , m_selected(selected)
-        , m_marks(std::move(marks))
-    {
-        setObjectName(QStringLiteral("calendar-day-") + date.toString(QStringLiteral("yyyy-MM-dd")));
-        setText(QString::number(date.day()));
-        setAccessibleName(companionLongDate(date));
-        setCheckable(true);
-        setChecked(selected);
-        setEnabled(inMonth);
-        setCursor(inMonth ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        setFixedHeight(CompanionCalendarGrid::rowHeight());
-        setMinimumWidth(kCalendarCircle + 2);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-    [[nodiscard]] QSize sizeHint() const override { return { kCalendarCircle + 8, CompanionCalendarGrid::rowHeight() }; }
-    [[nodiscard]] const QList<CompanionCalendarMark> &marks() const { return m_marks; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal top = (height() - kCalendarCircle - kCalendarDot - 4) / 2.0;
-        const QRectF circle((width() - kCalendarCircle) / 2.0, top, kCalendarCircle, kCalendarCircle);
-        if (m_selected) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(CompanionCalendarColors::available);
-            painter.drawEllipse(circle);
-        }
-        QFont font = this->font();
-        font.setPixelSize(14);
-        font.setWeight(m_selected ? QFont::DemiBold : QFont::Normal);
-        painter.setFont(font);
-        painter.setPen(m_selected ? QColor(Qt::white)
-                                  : (m_inMonth ? CompanionCalendarColors::day : CompanionCalendarColors::neighbour));
-        painter.drawText(circle, Qt::AlignCenter, text());
-        const qreal gap = 4;
-        const qreal total = m_marks.size() * kCalendarDot + (m_marks.size() - 1) * gap;
-        qreal x = (width() - total) / 2.0;
-        const qreal y = circle.bottom() + 4;
-        painter.setPen(Qt::NoPen);
-        for (const CompanionCalendarMark mark : m_marks) {
-            painter.setBrush(CompanionCalendarColors::of(mark));
-            painter.drawEllipse(QRectF(x, y, kCalendarDot, kCalendarDot));
-            x += kCalendarDot + gap;
-        }
-    }
-
-private:
-    bool m_inMonth;
-    bool m_selected;
-    QList<CompanionCalendarMark> m_marks;
-};
 
 QWidget *calendarDot(const QColor &color)
 {
@@ -146,31 +84,33 @@ QToolButton *companionCalendarIconButton(NuvoIconShape shape, const QString &tip
     return button;
 }
 
-int CompanionCalendarGrid::rowHeight()
+int companionCalendarRowHeight()
 {
     QFont font;
     font.setPixelSize(14);
     return int(std::ceil(1.4 * QFontInfo(font).pixelSize())) + 24;
 }
 
-CompanionCalendarGrid::CompanionCalendarGrid(QDate month, QDate selected, const Marks &marks, QWidget *parent)
-    : QWidget(parent)
-    , m_rows(companionCalendarRows(month))
+NuvoMonthCalendar *companionCalendarGrid(
+    QDate month, QDate selected, const std::function<QList<CompanionCalendarMark>(QDate)> &marks)
 {
-    setObjectName(QStringLiteral("provider-month-grid"));
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(0);
-    grid->setVerticalSpacing(0);
-    for (int column = 0; column < 7; ++column)
-        grid->setColumnStretch(column, 1);
-    for (int cell = 0; cell < m_rows * 7; ++cell) {
-        const QDate date = companionCalendarCellDate(month, cell);
-        const bool inMonth = date.month() == month.month() && date.year() == month.year();
-        auto *button = new CalendarGridCell(date, inMonth, date == selected, marks(date), this);
-        connect(button, &QAbstractButton::clicked, this, [this, date] { Q_EMIT dayTapped(date); });
-        grid->addWidget(button, cell / 7, cell % 7);
-    }
+    NuvoMonthCalendarOptions options;
+    options.weekStart = kCompanionCalendarWeekStart;
+    options.neighbourDays = true;
+    options.dotRow = true;
+    options.circle = NuvoCalendarStyle::standard().compactCircle;
+    options.rowHeight = companionCalendarRowHeight();
+    options.dayKeyPrefix = QStringLiteral("calendar-day-");
+    auto *grid = new NuvoMonthCalendar(options);
+    grid->setObjectName(QStringLiteral("provider-month-grid"));
+    grid->showMonth(month, [selected, marks](QDate date) {
+        NuvoCalendarDay day;
+        day.selected = date == selected;
+        for (const CompanionCalendarMark mark : marks(date))
+            day.dots.append(CompanionCalendarColors::of(mark));
+        return day;
+    });
+    return grid;
 }
 
 QWidget *companionCalendarLegend()

@@ -11,6 +11,7 @@
 #include <functional>
 
 class NuvoLabel;
+class NuvoMonthCalendar;
 class QToolButton;
 enum class NuvoIconShape;
 
@@ -29,27 +30,13 @@ inline const QColor day { 0x1C, 0x1F, 0x1B }; // days of the shown month
 // A flat icon button of the calendar screens with its tooltip (also its accessible name) and view key.
 [[nodiscard]] QToolButton *companionCalendarIconButton(NuvoIconShape shape, const QString &tip, const QString &key);
 
-// The month grid "provider-month-grid", weeks from Sunday: every row full, the neighbouring months' days in light
-// grey (not tappable), the selected day on a green circle, and under each number the marks of its entries. Each
-// cell is the button "calendar-day-yyyy-MM-dd".
-class CompanionCalendarGrid final : public QWidget {
-    Q_OBJECT
-
-public:
-    using Marks = std::function<QList<CompanionCalendarMark>(QDate)>;
-
-    CompanionCalendarGrid(QDate month, QDate selected, const Marks &marks, QWidget *parent = nullptr);
-
-    [[nodiscard]] int rows() const { return m_rows; }
-    // 1.4 times 14 px text, plus 24.
-    [[nodiscard]] static int rowHeight();
-
-Q_SIGNALS:
-    void dayTapped(QDate date);
-
-private:
-    int m_rows = 0;
-};
+// The month grid "provider-month-grid" on the kit's month calendar, weeks from Sunday: every row full, the
+// neighbouring months' days in light grey (not tappable), the selected day on a green circle, and under each
+// number the marks of its entries. Each cell is the button "calendar-day-yyyy-MM-dd"; a tap reports dayChosen.
+[[nodiscard]] NuvoMonthCalendar *companionCalendarGrid(
+    QDate month, QDate selected, const std::function<QList<CompanionCalendarMark>(QDate)> &marks);
+// 1.4 times 14 px text, plus 24.
+[[nodiscard]] int companionCalendarRowHeight();
 
 // A centred legend: a green dot "可接单" and an amber dot "已有预约".
 [[nodiscard]] QWidget *companionCalendarLegend();

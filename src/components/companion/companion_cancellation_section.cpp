@@ -138,7 +138,10 @@ void CompanionCancellationSection::setBooking(const CompanionBooking &booking)
 void CompanionCancellationSection::render()
 {
     const CompanionCancellationView &view = m_state->state();
-    const bool settled = !view.requests.isLoading() && !view.requests.hasError() && view.requests.hasValue();
+    // A reload of a list already read keeps it on screen, with the form: the reason being typed stays in its
+    // field, with the focus and the caret.
+    const bool held = view.requests.isLoading() && view.requests.hasValue();
+    const bool settled = (held || !view.requests.isLoading()) && !view.requests.hasError() && view.requests.hasValue();
     const bool empty = settled && view.requests.value().items.isEmpty() && !view.canRequest();
     // Inside its page the block takes no room (nor the page's spacing) while it shows nothing.
     if (parentWidget())
@@ -169,7 +172,8 @@ void CompanionCancellationSection::render()
     if (locked && m_reason->toPlainText() != view.keptReason())
         m_reason->setPlainText(view.keptReason());
     m_reason->setReadOnly(locked);
-    m_reason->setEnabled(!view.busy() && !locked);
+    // Only a write takes the field: a reload of the booking or of the list leaves it in the user's hands.
+    m_reason->setEnabled(!view.writing() && !locked);
     m_reasonError->setText(view.reasonError);
     m_request->setEnabled(!view.busy());
 }

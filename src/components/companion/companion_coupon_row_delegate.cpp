@@ -1,10 +1,10 @@
 #include "components/companion/companion_coupon_row_delegate.h"
 
 #include "api/companion/companion_coupon_picker_item.h"
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_style.h"
 #include "constants/theme/nuvo_theme.h"
-#include "stores/paging/paged_items.h"
 #include "stores/paging/paged_list_model.h"
 
 #include <QApplication>
@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kCouponRowLineGap = 10;
 constexpr int kCouponRowAmountGap = 8;
-constexpr int kCouponRowTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
 QFont couponRowFont(int pixelSize, int weight)
 {
@@ -70,20 +69,19 @@ const CouponRowButtonLook &couponButtonLook()
 // The rectangle a wrapped text takes from the top of a column of this width.
 QRect couponTextBox(int x, int y, int width, const QFont &font, const QString &text)
 {
-    const QRect bound = QFontMetrics(font).boundingRect(QRect(0, 0, std::max(1, width), 100000), kCouponRowTextFlags, text);
-    return { x, y, width, bound.height() };
+    return { x, y, width, NuvoWrappedText::measure(font, text, std::max(1, width)).height() };
 }
 
 void couponPaintText(QPainter &painter, const QRect &box, const QString &text, const QFont &font, const QColor &color)
 {
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(box, kCouponRowTextFlags, text);
+    NuvoWrappedText::paint(&painter, box, text);
 }
 
 const CompanionSelectableCoupon *couponAt(const QModelIndex &index)
 {
-    return pagedValue<CompanionSelectableCoupon>(index.data(PagedListModel::ItemRole));
+    return PagedListModel::itemOf<CompanionSelectableCoupon>(index);
 }
 
 } // namespace

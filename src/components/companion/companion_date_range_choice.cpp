@@ -1,5 +1,7 @@
 #include "components/companion/companion_date_range_choice.h"
 
+#include "utils/month_grid.h"
+
 #include <algorithm>
 
 CompanionDateRangeChoice::CompanionDateRangeChoice(QDate first, QDate initial, QDate last)
@@ -108,10 +110,10 @@ qint64 CompanionDateRangeChoice::days(QDate start, QDate end)
 
 int CompanionDateRangeChoice::mondayBlanks(QDate month)
 {
-    return monthOf(month).dayOfWeek() - 1;
+    return MonthGrid::leadingCells(month, Qt::Monday);
 }
 
 int CompanionDateRangeChoice::mondayRows(QDate month)
 {
-    return (mondayBlanks(month) + month.daysInMonth() + 6) / 7;
+    return MonthGrid::rows(month, Qt::Monday);
 }

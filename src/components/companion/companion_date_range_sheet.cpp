@@ -1,6 +1,8 @@
 #include "components/companion/companion_date_range_sheet.h"
 
+#include "components/common/nuvo_calendar_style.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_month_calendar.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_sheet_surface.h"
 #include "components/companion/companion_calendar_views.h"
@@ -10,104 +12,22 @@
 #include <QAccessible>
 #include <QBoxLayout>
 #include <QGridLayout>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QScopeGuard>
 #include <QToolButton>
-#include <QVariantAnimation>
 
 #include <algorithm>
 
 namespace {
 
 constexpr QColor kRangeGreen(0x1E, 0x5E, 0x44);
-constexpr QColor kRangeBand(0xE8, 0xF2, 0xED);
 constexpr QColor kRangeDark(0x1C, 0x1F, 0x1B);
 constexpr QColor kRangeGrey(0x7A, 0x82, 0x7D);
 constexpr QColor kRangeBorder(0xDD, 0xDF, 0xDA);
 constexpr qreal kRangeHeightFraction = 0.88;
-constexpr int kRangeRowHeight = 48;
-constexpr int kRangeCircle = 40;
 // The top and bottom margins of the sheet and the action row under the scrolled area.
 constexpr int kRangeChromeHeight = 8 + 12 + 8 + 52 + 4;
-
-// One day of the grid: a 40 by 40 circle on the range's band, which runs from the start's centre to the end's; the
-// number dark when enabled, grey at 45 % when not.
-class RangeSheetDayCell final : public QAbstractButton {
-public:
-    RangeSheetDayCell(QDate day, bool endPoint, bool band, bool bandLeft, bool bandRight, QWidget *parent = nullptr)
-        : QAbstractButton(parent)
-        , m_endPoint(endPoint)
-        , m_bandLeft(band && bandLeft)
-        , m_bandRight(band && bandRight)
-    {
-        setObjectName(QStringLiteral("range-day-") + day.toString(QStringLiteral("yyyy-MM-dd")));
-        setText(QString::number(day.day()));
-        setAccessibleName(companionLongDate(day));
-        setCheckable(true);
-        setChecked(endPoint || band);
-        setFixedHeight(kRangeRowHeight);
-        setMinimumWidth(kRangeCircle);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-    [[nodiscard]] QSize sizeHint() const override { return { kRangeCircle + 4, kRangeRowHeight }; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle(
-            (width() - kRangeCircle) / 2.0, (height() - kRangeCircle) / 2.0, kRangeCircle, kRangeCircle);
-        const qreal middle = width() / 2.0;
-        QColor band = kRangeBand;
-        band.setAlphaF(m_bandOpacity);
-        if (m_bandLeft)
-            painter.fillRect(QRectF(0, circle.top(), middle, circle.height()), band);
-        if (m_bandRight)
-            painter.fillRect(QRectF(middle, circle.top(), width() - middle, circle.height()), band);
-        if (m_endPoint) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(kRangeGreen);
-            painter.drawEllipse(circle);
-        }
-        QFont font = this->font();
-        font.setPixelSize(14);
-        font.setWeight(m_endPoint ? QFont::DemiBold : QFont::Normal);
-        painter.setFont(font);
-        QColor ink = m_endPoint ? QColor(Qt::white) : kRangeDark;
-        if (!isEnabled())
-            ink.setAlphaF(0.45);
-        painter.setPen(ink);
-        painter.drawText(circle, Qt::AlignCenter, text());
-    }
-
-public:
-    // The band fades in over 200 ms on a day that was not in the range before.
-    void fadeInBand()
-    {
-        auto *fade = new QVariantAnimation(this);
-        fade->setDuration(200);
-        fade->setStartValue(0.0);
-        fade->setEndValue(1.0);
-        connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-            m_bandOpacity = value.toReal();
-            update();
-        });
-        m_bandOpacity = 0;
-        fade->start(QAbstractAnimation::DeleteWhenStopped);
-    }
-
-private:
-    bool m_endPoint;
-    bool m_bandLeft;
-    bool m_bandRight;
-    qreal m_bandOpacity = 1;
-};
 
 // Empties a layout at once: its widgets leave the sheet now (a tapped cell may still be in its click) and are
 // deleted later.
@@ -220,28 +140,15 @@ QWidget *CompanionDateRangeSheet::buildBody()
     column->addLayout(monthRow);
 
     m_stack = new QStackedWidget;
-    m_grid = new QWidget;
-    auto *gridColumn = new QVBoxLayout(m_grid);
-    gridColumn->setContentsMargins(0, 0, 0, 0);
-    gridColumn->setSpacing(0);
-    auto *weekdays = new QGridLayout;
-    weekdays->setSpacing(0);
-    const QStringList names = { QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四"),
-        QStringLiteral("五"), QStringLiteral("六"), QStringLiteral("日") };
-    for (int i = 0; i < 7; ++i) {
-        NuvoLabel *name = companionCalendarText(names[i], 12, 400, kRangeGrey);
-        name->setAlignment(Qt::AlignCenter);
-        weekdays->addWidget(name, 0, i);
-        weekdays->setColumnStretch(i, 1);
-    }
-    gridColumn->addLayout(weekdays);
-    gridColumn->addSpacing(4);
-    m_gridLayout = new QGridLayout;
-    m_gridLayout->setHorizontalSpacing(0);
-    m_gridLayout->setVerticalSpacing(2);
-    for (int i = 0; i < 7; ++i)
-        m_gridLayout->setColumnStretch(i, 1);
-    gridColumn->addLayout(m_gridLayout);
+    NuvoMonthCalendarOptions calendar;
+    calendar.weekStart = Qt::Monday;
+    calendar.circle = NuvoCalendarStyle::standard().pickerCircle;
+    calendar.rowHeight = NuvoCalendarStyle::standard().pickerRowHeight;
+    calendar.rowGap = NuvoCalendarStyle::standard().pickerRowGap;
+    calendar.dayKeyPrefix = QStringLiteral("range-day-");
+    m_grid = new NuvoMonthCalendar(calendar);
+    m_grid->setObjectName(QStringLiteral("range-grid"));
+    connect(m_grid, &NuvoMonthCalendar::dayChosen, this, &CompanionDateRangeSheet::tapDay);
     m_monthList = new QWidget;
     m_monthListLayout = new QGridLayout(m_monthList);
     m_monthListLayout->setContentsMargins(0, 0, 0, 0);
@@ -339,32 +246,19 @@ void CompanionDateRangeSheet::renderFields()
 void CompanionDateRangeSheet::renderGrid()
 {
     const std::optional<CompanionDateRange> shown = m_choice.range();
-    const auto remember = qScopeGuard([this, shown] { m_shownRange = shown; });
-    clearRangeLayout(m_gridLayout);
-    m_gridMonth = m_choice.month();
-    const int blanks = CompanionDateRangeChoice::mondayBlanks(m_gridMonth);
-    const int days = m_gridMonth.daysInMonth();
-    const int rows = CompanionDateRangeChoice::mondayRows(m_gridMonth);
-    for (int cell = 0; cell < rows * 7; ++cell) {
-        const int row = cell / 7;
-        const int column = cell % 7;
-        const int dayNumber = cell - blanks + 1;
-        if (dayNumber < 1 || dayNumber > days) {
-            auto *blank = new QWidget;
-            blank->setFixedHeight(kRangeRowHeight);
-            m_gridLayout->addWidget(blank, row, column);
-            continue;
-        }
-        const QDate day(m_gridMonth.year(), m_gridMonth.month(), dayNumber);
-        const bool band = m_choice.inRange(day);
-        auto *cellButton = new RangeSheetDayCell(
-            day, m_choice.isEndPoint(day), band, day != m_choice.start(), day != m_choice.end());
-        if (band && !(m_shownRange && day >= m_shownRange->start && day <= m_shownRange->end))
-            cellButton->fadeInBand();
-        cellButton->setEnabled(m_choice.dayEnabled(day));
-        connect(cellButton, &QAbstractButton::clicked, this, [this, day] { tapDay(day); });
-        m_gridLayout->addWidget(cellButton, row, column);
-    }
+    const std::optional<CompanionDateRange> before = m_shownRange;
+    m_shownRange = shown;
+    m_grid->showMonth(m_choice.month(), [this, before](QDate day) {
+        NuvoCalendarDay content;
+        content.enabled = m_choice.dayEnabled(day);
+        content.selected = m_choice.isEndPoint(day);
+        content.inRange = m_choice.inRange(day);
+        content.rangeStart = day == m_choice.start();
+        content.rangeEnd = day == m_choice.end();
+        // The band fades in on a day that was not in the range before.
+        content.bandFadesIn = content.inRange && !(before && day >= before->start && day <= before->end);
+        return content;
+    });
 }
 
 void CompanionDateRangeSheet::renderMonths()

@@ -9,6 +9,7 @@
 #include <optional>
 
 class NuvoLabel;
+class NuvoMonthCalendar;
 class QBoxLayout;
 class QGridLayout;
 class QPushButton;
@@ -60,13 +61,11 @@ private:
     QToolButton *m_next = nullptr;
     QPushButton *m_monthButton = nullptr;
     QStackedWidget *m_stack = nullptr;
-    QWidget *m_grid = nullptr;
-    QGridLayout *m_gridLayout = nullptr;
+    NuvoMonthCalendar *m_grid = nullptr;
     QWidget *m_monthList = nullptr;
     QGridLayout *m_monthListLayout = nullptr;
     NuvoLabel *m_summary = nullptr;
     QPushButton *m_confirm = nullptr;
-    QDate m_gridMonth;
     QWidget *m_scrolled = nullptr;
     // The range whose band the grid showed last.
     std::optional<CompanionDateRange> m_shownRange;

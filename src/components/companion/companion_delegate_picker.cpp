@@ -6,6 +6,7 @@
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_menu_style.h"
 #include "components/companion/companion_async_view.h"
+#include "components/companion/companion_friend_row.h"
 #include "constants/theme/nuvo_theme.h"
 
 #include <QHBoxLayout>
@@ -16,11 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr QLatin1StringView kFriendRowStyle(
-    "QPushButton { text-align: left; padding: 10px 12px; border: 1px solid #E4E6E2; border-radius: 12px;"
-    " background: white; font-size: 14px; color: #1C1F1B; } QPushButton:checked { background: #EAF4EE;"
-    " border-color: #248A52; } QPushButton:disabled { color: #A9B0AB; }");
 
 NuvoLabel *pickerText(const QString &text, int size, int weight = 400, const QString &color = QStringLiteral("#1C1F1B"))
 {
@@ -78,6 +74,12 @@ CompanionDelegatePicker::CompanionDelegatePicker(QWidget *anchor, CompanionDeleg
     content->setMinimumHeight(420);
     setContent(content);
 
+    m_pictureAt = companionCardPictures(this, [this] {
+        if (m_rows) {
+            for (CompanionFriendRow *row : m_rows->findChildren<CompanionFriendRow *>())
+                row->update();
+        }
+    });
     m_state->subscribe(this, [this](const CompanionDelegatePickerView &) { render(); });
     render();
 }
@@ -111,14 +113,11 @@ void CompanionDelegatePicker::render()
     if (view.shown.isEmpty())
         rows->addWidget(pickerText(view.emptyText(), 14, 400, QStringLiteral("#7A827D")));
     for (const FriendSummary &friendSummary : view.shown) {
-        const bool selected = view.selected == friendSummary.userId;
-        auto *row = new QPushButton((selected ? QStringLiteral("◉  ") : QStringLiteral("○  ")) + friendSummary.nickname
-            + QStringLiteral("\n     CoBo号 ") + friendSummary.platformId());
+        auto *row = new CompanionFriendRow(
+            { m_state->nameOf(friendSummary), friendSummary.platformId(), friendSummary.avatarUrl }, m_pictureAt);
         row->setObjectName(QStringLiteral("delegate-friend-") + QString::number(friendSummary.userId));
-        row->setCheckable(true);
-        row->setChecked(selected);
+        row->setChecked(view.selected == friendSummary.userId);
         row->setEnabled(!view.verifying);
-        row->setStyleSheet(kFriendRowStyle);
         const qint64 id = friendSummary.userId;
         connect(row, &QPushButton::clicked, this, [this, id] { m_state->select(id); });
         rows->addWidget(row);
@@ -128,6 +127,7 @@ void CompanionDelegatePicker::render()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(list);
+    m_rows = list;
     m_async->showContent(scroll);
 }
 
@@ -160,7 +160,7 @@ QCoro::Task<bool> CompanionDelegatePicker::askConfirmation(FriendSummary friendS
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(pickerText(friendSummary.nickname, 15, 600));
+    column->addWidget(pickerText(m_state->nameOf(friendSummary), 15, 600));
     column->addWidget(pickerText(QStringLiteral("CoBo号 ") + friendSummary.platformId(), 13));
     column->addSpacing(12);
     column->addWidget(pickerText(QStringLiteral("对方接受后可按授权确认到场与服务开始、结束；不能替你付款或取消整单。请确认对方已满18周岁并愿意担任现场联系人。"), 13));

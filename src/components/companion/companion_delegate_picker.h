@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/common/nuvo_bottom_sheet.h"
+#include "components/companion/companion_card_pictures.h"
 #include "viewmodels/companion/companion_delegate_picker_state.h"
 
 #include <QPointer>
@@ -12,8 +13,8 @@ class QPushButton;
 class QVBoxLayout;
 
 // The sheet in which a buyer names one friend as a booking's on-site contact: a search, the eligible friends
-// (rows "delegate-friend-" and the id), the error text and "下一步", which confirms and verifies the friend before
-// the sheet closes with them.
+// (rows "delegate-friend-" and the id, each with its avatar), the error text and "下一步", which confirms and
+// verifies the friend before the sheet closes with them.
 class CompanionDelegatePicker final : public NuvoBottomSheet {
     Q_OBJECT
 
@@ -35,8 +36,9 @@ private:
     CompanionDelegatePickerState *m_state = nullptr;
     QLineEdit *m_search = nullptr;
     CompanionAsyncView *m_async = nullptr;
-    QWidget *m_rows = nullptr;
-    QVBoxLayout *m_rowsLayout = nullptr;
+    // The rows shown now (rebuilt on every change) and the avatars they draw, kept across rebuilds.
+    QPointer<QWidget> m_rows;
+    CompanionCardPictureAt m_pictureAt;
     NuvoLabel *m_error = nullptr;
     QPushButton *m_next = nullptr;
     std::optional<FriendSummary> m_chosen;

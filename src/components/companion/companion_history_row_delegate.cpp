@@ -3,7 +3,6 @@
 #include "api/companion/companion_history.h"
 #include "components/companion/companion_formats.h"
 #include "components/companion/companion_style.h"
-#include "stores/paging/paged_items.h"
 #include "stores/paging/paged_list_model.h"
 
 namespace {
@@ -12,7 +11,7 @@ constexpr int kHistoryBlockGap = 10;
 
 const CompanionServiceHistory *historySegmentAt(const QModelIndex &index)
 {
-    return pagedValue<CompanionServiceHistory>(index.data(PagedListModel::ItemRole));
+    return PagedListModel::itemOf<CompanionServiceHistory>(index);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "components/companion/companion_message_row_delegate.h"
 
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/companion/companion_style.h"
 
 #include <QFontMetrics>
@@ -17,7 +18,6 @@ constexpr int kMessagePadX = 12;
 constexpr int kMessagePadY = 9;
 constexpr qreal kMessageRadius = 14;
 constexpr qreal kMessageTightRadius = 3;
-constexpr int kMessageTextFlags = Qt::TextWordWrap;
 
 QFont messageFont(int pixelSize, int weight)
 {
@@ -61,11 +61,14 @@ QPainterPath messageBubblePath(const QRectF &box, bool mine)
 
 CompanionMessageRowDelegate::CompanionMessageRowDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
+    , m_lines(std::make_unique<NuvoWrappedText>())
 {
 }
 
+CompanionMessageRowDelegate::~CompanionMessageRowDelegate() = default;
+
 CompanionMessageRowDelegate::Layout CompanionMessageRowDelegate::layoutFor(
-    const QRect &full, const CompanionMessageRowContent &content)
+    const QRect &full, const CompanionMessageRowContent &content) const
 {
     Layout layout;
     const QRect row = full.adjusted(kMessageRowInset, 0, -kMessageRowInset, 0);
@@ -74,7 +77,7 @@ CompanionMessageRowDelegate::Layout CompanionMessageRowDelegate::layoutFor(
     const QFontMetrics timeMetrics(messageTimeFont());
     const int available = qMax(1, int(row.width() * kMessageBubbleShare) - 2 * kMessagePadX);
     // The text takes the width it needs up to the bubble's share of the row, and the height its lines need there.
-    const QRect text = textMetrics.boundingRect(QRect(0, 0, available, 1 << 20), kMessageTextFlags, content.text);
+    const QSize text = m_lines->size(messageTextFont(), content.text, available);
     const int textWidth = qMax(1, qMin(available, text.width()));
     const int textHeight = qMax(textMetrics.height(), text.height());
     const auto placed = [&row, &content](int width, int top, int height) {
@@ -126,7 +129,7 @@ void CompanionMessageRowDelegate::paint(QPainter *painter, const QStyleOptionVie
     }
     painter->setFont(messageTextFont());
     painter->setPen(content.mine ? QColor(Qt::white) : style.cardTitle.color);
-    painter->drawText(layout.text, Qt::AlignLeft | Qt::AlignTop | kMessageTextFlags, content.text);
+    m_lines->draw(painter, layout.text, content.text);
     painter->setFont(messageTimeFont());
     painter->setPen(style.cardLine.color);
     painter->drawText(layout.time, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, content.time);

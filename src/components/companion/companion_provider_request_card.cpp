@@ -152,7 +152,7 @@ CompanionProviderRequestCard::Layout CompanionProviderRequestCard::layoutFor(
 }
 
 void CompanionProviderRequestCard::paintCard(QPainter &painter, const Layout &layout,
-    const CompanionProviderRequestCardContent &content, const QPixmap &cover)
+    const CompanionProviderRequestCardContent &content, const QImage &cover)
 {
     const CompanionStyle &style = CompanionStyle::standard();
     painter.save();
@@ -166,7 +166,7 @@ void CompanionProviderRequestCard::paintCard(QPainter &painter, const Layout &la
     painter.save();
     painter.setClipPath(coverClip);
     if (!cover.isNull())
-        painter.drawPixmap(layout.cover, cover);
+        companionPaintCoverPicture(painter, QRectF(layout.cover), cover);
     else
         CompanionServiceLandscape::paintScene(
             painter, QRectF(layout.cover), content.serviceType.isEmpty() || content.serviceType == QStringLiteral("shanghai_disney"));
@@ -238,9 +238,9 @@ void CompanionProviderRequestCard::paint(
         return;
     const CompanionProviderRequestCardContent content = CompanionProviderRequestCardContent::of(*booking, m_available);
     const Layout layout = layoutFor(option.rect, content);
-    const QPixmap cover = m_pictureAt && CompanionCover::isLoadableCover(content.coverUrl)
+    const QImage cover = m_pictureAt && CompanionCover::isLoadableCover(content.coverUrl)
         ? m_pictureAt(content.coverUrl, layout.cover.size())
-        : QPixmap();
+        : QImage();
     paintCard(*painter, layout, content, cover);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "components/companion/companion_card_pictures.h"
 #include "components/companion/companion_provider_trip_summary.h"
 
-#include <QPixmap>
 #include <QStringList>
 #include <QStyledItemDelegate>
 
@@ -40,10 +40,11 @@ public:
     static constexpr int kButtonHeight = 44;
 
     using BookingAt = std::function<const CompanionBooking *(const QModelIndex &index)>;
-    // The picture at an "https" address at this size once loaded, else a null pixmap (the landscape shows).
-    using PictureAt = std::function<QPixmap(const QString &url, const QSize &size)>;
+    // The cover at an "https" address once loaded, else a null image (the landscape shows).
+    using PictureAt = CompanionCardPictureAt;
 
     CompanionProviderRequestCard(BookingAt bookingAt, bool available, PictureAt pictureAt = {}, QObject *parent = nullptr);
+    void setPictureAt(PictureAt pictureAt) { m_pictureAt = std::move(pictureAt); }
 
     struct Layout {
         QRect card;
@@ -58,7 +59,7 @@ public:
     };
     [[nodiscard]] static Layout layoutFor(const QRect &row, const CompanionProviderRequestCardContent &content);
     static void paintCard(QPainter &painter, const Layout &layout, const CompanionProviderRequestCardContent &content,
-        const QPixmap &cover);
+        const QImage &cover);
 
     [[nodiscard]] bool available() const { return m_available; }
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -1,6 +1,7 @@
 #include "components/companion/companion_provider_workbench_views.h"
 
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/companion/companion_style.h"
 #include "components/mine/mine_setting_row.h"
 
@@ -110,6 +111,7 @@ QStringList CompanionProviderClampedText::linesAt(int width) const
         return lines;
     const QFontMetrics metrics(m_font);
     QTextLayout layout(m_text, m_font);
+    layout.setTextOption(NuvoWrappedText::option());
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);

@@ -3,7 +3,6 @@
 #include "api/companion/companion_replacement.h"
 #include "components/companion/companion_formats.h"
 #include "components/companion/companion_style.h"
-#include "stores/paging/paged_items.h"
 #include "stores/paging/paged_list_model.h"
 
 namespace {
@@ -12,7 +11,7 @@ constexpr int kReplacementBlockGap = 10;
 
 const CompanionReplacement *replacementAt(const QModelIndex &index)
 {
-    return pagedValue<CompanionReplacement>(index.data(PagedListModel::ItemRole));
+    return PagedListModel::itemOf<CompanionReplacement>(index);
 }
 
 } // namespace

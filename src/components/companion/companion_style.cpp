@@ -59,6 +59,12 @@ const CompanionStyle &CompanionStyle::standard()
         s.cardName = NuvoTextStyle::make(base, 14, 500, c.text);
         s.cardAmount = NuvoTextStyle::make(base, 15, 700, c.accent);
         s.cardButton = NuvoTextStyle::make(base, 13, 500, c.accent).font;
+        s.friendRowBorder = c.outline;
+        s.friendMutedText = c.hint;
+        s.friendMarkRing = c.hint;
+        s.friendName = NuvoTextStyle::make(base, 14, 500, c.text);
+        s.friendNumber = NuvoTextStyle::make(base, 12, 400, c.muted);
+        s.friendInitial = NuvoTextStyle::make(base, 16, 600, c.accent).font;
         return s;
     }();
     return style;

@@ -74,6 +74,22 @@ struct CompanionStyle final {
     NuvoTextStyle cardName; // medium, the staff member
     NuvoTextStyle cardAmount; // bold, accent green
     QFont cardButton; // small, medium weight
+    // The friend rows of the on-site contact picker.
+    int friendRowHeight = 64;
+    int friendRowPadding = 12;
+    int friendRowRadius = 12;
+    int friendRowGap = 12; // between the avatar, the texts and the mark
+    int friendAvatarSize = 40;
+    int friendMarkSize = 18;
+    int friendMarkDot = 8; // the dot of the chosen friend's mark
+    int friendLineGap = 2; // between the name and the number
+    qreal friendDisabledOpacity = 0.5; // avatar and mark while the friendship is verified
+    QColor friendRowBorder; // hairline; the accent for the chosen friend
+    QColor friendMutedText; // the texts while the friendship is verified
+    QColor friendMarkRing; // the ring of an unchosen friend's mark
+    NuvoTextStyle friendName; // medium, the shown name
+    NuvoTextStyle friendNumber; // small, grey, "CoBo号" and the public number
+    QFont friendInitial; // the initial on the avatar's ground while there is no picture
 
     [[nodiscard]] static const CompanionStyle &standard();
 };

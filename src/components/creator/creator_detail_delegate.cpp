@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/creator/creator_detail_labels.h"
 #include "components/creator/creator_detail_list_model.h"
 #include "components/creator/creator_detail_style.h"
@@ -22,9 +23,8 @@ using CreatorRowKind = CreatorDetailRow::Kind;
 // The height of text wrapped at the width, at most maxLines lines.
 int creatorTextHeight(const QFont &font, const QString &text, int width, int maxLines)
 {
-    const QFontMetrics metrics(font);
-    const int wrapped = metrics.boundingRect(QRect(0, 0, std::max(width, 1), 100000), Qt::TextWordWrap, text).height();
-    return std::min(wrapped, metrics.lineSpacing() * maxLines);
+    const int wrapped = NuvoWrappedText::measure(font, text, std::max(width, 1)).height();
+    return std::min(wrapped, QFontMetrics(font).lineSpacing() * maxLines);
 }
 
 QString creatorRowCover(const CreatorDetailRow &row)
@@ -195,7 +195,10 @@ void CreatorDetailDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         p.setPen(style.color);
         p.save();
         p.setClipRect(rect);
-        p.drawText(rect, flags, text);
+        if (flags & Qt::TextWordWrap)
+            NuvoWrappedText::paint(&p, rect, text, Qt::Alignment(flags & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)));
+        else
+            p.drawText(rect, flags, text);
         p.restore();
     };
     const int wrap = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;

@@ -2,6 +2,7 @@
 
 #include "api/creator/creator_summary.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/discover/treasure_creator_grid_model.h"
 #include "components/discover/treasure_creators_style.h"
 #include "components/messages/message_timeline_images.h"
@@ -31,6 +32,7 @@ void treasurePaintTwoLines(QPainter &painter, const QString &text, const QRect &
 {
     const QFontMetrics metrics(style.font);
     QTextLayout layout(text, style.font);
+    layout.setTextOption(NuvoWrappedText::option());
     layout.beginLayout();
     QStringList lines;
     int start = 0;

@@ -3,7 +3,7 @@
 #include "api/im/friend_candidate.h"
 #include "components/friends/friend_candidate_tile_style.h"
 #include "platform/images/image_loader.h"
-#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_list_model.h"
 #include "utils/text.h"
 
 #include <QAbstractItemView>
@@ -91,7 +91,7 @@ QSize FriendCandidateTile::sizeHint(const QStyleOptionViewItem &option, const QM
 
 void FriendCandidateTile::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const FriendCandidate *candidate = pagedValue<FriendCandidate>(index.data(PagedListModel::ItemRole));
+    const FriendCandidate *candidate = PagedListModel::itemOf<FriendCandidate>(index);
     if (!candidate)
         return;
     const FriendCandidateTileStyle &s = FriendCandidateTileStyle::standard();

@@ -1,6 +1,7 @@
 #include "components/friends/message_create_menu.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_icon_cache.h"
 #include "components/common/nuvo_icons.h"
 #include "constants/theme/nuvo_theme.h"
 #include "utils/guarded_navigation.h"
@@ -96,9 +97,14 @@ QList<AnchoredActionMenuEntry<MessageCreateAction>> MessageCreateMenu::entries()
     const QColor color = theme.colors().muted;
     QList<AnchoredActionMenuEntry<MessageCreateAction>> list;
     if (m_offerScan)
-        list.append({ MessageCreateAction::scan, createMenuScanIcon(color), QStringLiteral("扫一扫"),
+        list.append({ MessageCreateAction::scan,
+            NuvoIconCache::icon("create-menu-scan", { NuvoIconCache::key(color) }, [&] { return createMenuScanIcon(color); }),
+            QStringLiteral("扫一扫"),
             QStringLiteral("message_create_action_scan") });
-    list.append({ MessageCreateAction::addFriend, createMenuPersonAddIcon(color), QStringLiteral("添加朋友"),
+    list.append({ MessageCreateAction::addFriend,
+        NuvoIconCache::icon(
+            "create-menu-add-friend", { NuvoIconCache::key(color) }, [&] { return createMenuPersonAddIcon(color); }),
+        QStringLiteral("添加朋友"),
         QStringLiteral("message_create_action_addFriend") });
     if (m_offerCreateGroup)
         list.append({ MessageCreateAction::createGroup,

@@ -1,6 +1,7 @@
 #include "components/home/hall_creator_card.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/home/home_image_placeholder.h"
 #include "components/home/home_style.h"
 #include "components/post/post_author_style.h"
@@ -38,9 +39,7 @@ QStringList hallCardIntroLines(const QString &text, const QFont &font, qreal wid
 {
     QStringList lines;
     QTextLayout layout(text, font);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    layout.setTextOption(NuvoWrappedText::option(Qt::AlignHCenter));
     layout.beginLayout();
     while (lines.size() < 2) {
         QTextLine line = layout.createLine();

@@ -1,6 +1,7 @@
 #include "components/home/home_activity_banner.h"
 
 #include "components/common/image_loader_scope.h"
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/home/home_image_address.h"
 #include "components/home/home_image_placeholder.h"
 #include "components/home/home_style.h"
@@ -40,9 +41,7 @@ QStringList bannerTitleLines(const QString &title, const QFont &font, qreal widt
     if (title.isEmpty())
         return lines;
     QTextLayout layout(title, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    layout.setTextOption(NuvoWrappedText::option());
     layout.beginLayout();
     int consumed = 0;
     while (lines.size() < 2) {

@@ -19,6 +19,9 @@ const MembershipViewStyle &MembershipViewStyle::standard()
         s.rowTitle = theme.text(NuvoTextRole::BodyLarge);
         s.rowSubtitle = theme.text(NuvoTextRole::BodySmall);
         s.notice = theme.text(NuvoTextRole::BodyLarge);
+        // The theme sizes its fonts in pixels, so a larger title is a larger pixel size (a point size is unset).
+        s.headerTitle = NuvoTextStyle::make(
+            s.rowTitle.font, qRound(s.rowTitle.pixelSize() * 1.3), QFont::Bold, s.rowTitle.color);
         return s;
     }();
     return style;

@@ -28,6 +28,7 @@ struct MembershipViewStyle final {
     NuvoTextStyle rowTitle; // large body
     NuvoTextStyle rowSubtitle; // small body
     NuvoTextStyle notice;
+    NuvoTextStyle headerTitle; // the membership center's header card: the row title, larger and bold
 
     [[nodiscard]] static const MembershipViewStyle &standard();
 };

@@ -1,5 +1,6 @@
 #include "components/messages/chat_group_application_delegate.h"
 
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/messages/chat_group_application_row_model.h"
 #include "components/messages/chat_group_screen_style.h"
 
@@ -28,8 +29,7 @@ int messageHeight(const QString &message, int width)
 {
     if (message.isEmpty())
         return 0;
-    const QFontMetrics metrics(ChatGroupScreenStyle::standard().mutedText.font);
-    return metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, message).height();
+    return NuvoWrappedText::measure(ChatGroupScreenStyle::standard().mutedText.font, message, width).height();
 }
 
 void paintButton(QPainter *painter, const QRect &box, const QString &text, bool filled)
@@ -108,8 +108,7 @@ void ChatGroupApplicationDelegate::paint(
     if (!message.isEmpty()) {
         painter->setFont(s.mutedText.font);
         painter->setPen(s.mutedText.color);
-        painter->drawText(QRect(box.left(), top, width, messageHeight(message, width)),
-            Qt::AlignLeft | Qt::TextWordWrap, message);
+        NuvoWrappedText::paint(painter, QRect(box.left(), top, width, messageHeight(message, width)), message);
     }
     paintButton(painter, rejectRect(box), kReject.toString(), false);
     paintButton(painter, approveRect(box), kApprove.toString(), true);

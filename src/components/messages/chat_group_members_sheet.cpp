@@ -41,7 +41,7 @@ QSize ChatGroupMemberRowDelegate::sizeHint(const QStyleOptionViewItem &option, c
 
 void ChatGroupMemberRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const ChatGroupMember *member = pagedValue<ChatGroupMember>(index.data(PagedListModel::ItemRole));
+    const ChatGroupMember *member = PagedListModel::itemOf<ChatGroupMember>(index);
     if (!member)
         return;
     const GroupSettingsStyle &s = GroupSettingsStyle::standard();

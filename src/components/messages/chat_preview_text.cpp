@@ -1,5 +1,7 @@
 #include "components/messages/chat_preview_text.h"
 
+#include "components/common/nuvo_wrapped_text.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -20,6 +22,7 @@ QList<PreviewLine> previewLines(const QString &text, const QFont &font, qreal wi
     QString flat = text;
     flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
     QTextLayout layout(flat, font);
+    layout.setTextOption(NuvoWrappedText::option());
     layout.beginLayout();
     while (true) {
         QTextLine line = layout.createLine();

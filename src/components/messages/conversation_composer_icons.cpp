@@ -1,5 +1,7 @@
 #include "components/messages/conversation_composer_icons.h"
 
+#include "components/common/nuvo_icon_cache.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -92,11 +94,15 @@ void ConversationComposerIcons::paint(QPainter &painter, ComposerIconShape shape
 
 QIcon ConversationComposerIcons::icon(ComposerIconShape shape, const QColor &color, int size, const QColor &disabledColor)
 {
-    QIcon icon;
-    for (const qreal ratio : { 1.0, 2.0 }) {
-        icon.addPixmap(composerIconPixmap(shape, color, size, ratio), QIcon::Normal);
-        if (disabledColor.isValid())
-            icon.addPixmap(composerIconPixmap(shape, disabledColor, size, ratio), QIcon::Disabled);
-    }
-    return icon;
+    const std::initializer_list<qint64> look { qint64(shape), NuvoIconCache::key(color), size,
+        NuvoIconCache::key(disabledColor) };
+    return NuvoIconCache::icon("composer", look, [&] {
+        QIcon icon;
+        for (const qreal ratio : { 1.0, 2.0 }) {
+            icon.addPixmap(composerIconPixmap(shape, color, size, ratio), QIcon::Normal);
+            if (disabledColor.isValid())
+                icon.addPixmap(composerIconPixmap(shape, disabledColor, size, ratio), QIcon::Disabled);
+        }
+        return icon;
+    });
 }

@@ -95,7 +95,8 @@ QCoro::Task<void> ConversationDeleteSwipe::activateDelete()
     m_deleting = true;
     Q_EMIT changed();
     const QPointer<ConversationDeleteSwipe> self(this);
-    auto deleting = m_callbacks.onDelete();
+    const auto onDelete = m_callbacks.onDelete;
+    auto deleting = onDelete();
     bool removed = false;
     try {
         removed = co_await std::move(deleting);

@@ -1,5 +1,7 @@
 #include "components/messages/conversation_frame_icons.h"
 
+#include "components/common/nuvo_icon_cache.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -85,16 +87,18 @@ void ConversationFrameIcons::paint(QPainter &painter, ConversationFrameIcon shap
 
 QIcon ConversationFrameIcons::icon(ConversationFrameIcon shape, const QColor &color, int size)
 {
-    QIcon result;
-    for (const int scale : { 1, 2 }) {
-        QPixmap pixmap(size * scale, size * scale);
-        pixmap.fill(Qt::transparent);
-        {
-            QPainter painter(&pixmap);
-            paint(painter, shape, QRectF(0, 0, size * scale, size * scale), color);
+    return NuvoIconCache::icon("conversation-frame", { qint64(shape), NuvoIconCache::key(color), size }, [&] {
+        QIcon result;
+        for (const int scale : { 1, 2 }) {
+            QPixmap pixmap(size * scale, size * scale);
+            pixmap.fill(Qt::transparent);
+            {
+                QPainter painter(&pixmap);
+                paint(painter, shape, QRectF(0, 0, size * scale, size * scale), color);
+            }
+            pixmap.setDevicePixelRatio(scale);
+            result.addPixmap(pixmap);
         }
-        pixmap.setDevicePixelRatio(scale);
-        result.addPixmap(pixmap);
-    }
-    return result;
+        return result;
+    });
 }

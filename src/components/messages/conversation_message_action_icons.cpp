@@ -1,5 +1,7 @@
 #include "components/messages/conversation_message_action_icons.h"
 
+#include "components/common/nuvo_icon_cache.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -143,8 +145,10 @@ void ConversationMessageActionIcons::paint(
 
 QIcon ConversationMessageActionIcons::icon(ConversationMessageActionIcon icon, const QColor &color, int size)
 {
-    QIcon result;
-    result.addPixmap(messageActionIconPixmap(icon, color, size, 1.0));
-    result.addPixmap(messageActionIconPixmap(icon, color, size, 2.0));
-    return result;
+    return NuvoIconCache::icon("message-action", { qint64(icon), NuvoIconCache::key(color), size }, [&] {
+        QIcon result;
+        result.addPixmap(messageActionIconPixmap(icon, color, size, 1.0));
+        result.addPixmap(messageActionIconPixmap(icon, color, size, 2.0));
+        return result;
+    });
 }

@@ -4,6 +4,7 @@
 #include "components/messages/conversation_message_action_style.h"
 #include "constants/theme/nuvo_css.h"
 
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
@@ -13,10 +14,10 @@
 #include <cmath>
 
 ConversationMessageActionMenuGeometry ConversationMessageActionMenuGeometry::place(
-    int actionCount, QPointF pointer, int windowWidth, int topInset)
+    int actionCount, QPointF pointer, int windowWidth, int topInset, int cellWidth)
 {
     const ConversationMessageActionStyle &style = ConversationMessageActionStyle::standard();
-    const int cell = style.cellExtent;
+    const int cell = std::max(style.cellExtent, cellWidth);
     const int margin = style.screenMargin;
     ConversationMessageActionMenuGeometry geometry;
     if (actionCount <= 0)
@@ -24,7 +25,7 @@ ConversationMessageActionMenuGeometry ConversationMessageActionMenuGeometry::pla
     geometry.columns = std::clamp((windowWidth - 2 * margin) / cell, 1, actionCount);
     geometry.rows = (actionCount + geometry.columns - 1) / geometry.columns;
     const int width = geometry.columns * cell;
-    const int height = geometry.rows * cell;
+    const int height = geometry.rows * style.cellExtent;
     if (std::isnan(pointer.x()) || std::isnan(pointer.y()))
         pointer = QPointF(margin, topInset + margin);
     const double wantedLeft = pointer.x() - width / 2.0;
@@ -36,6 +37,16 @@ ConversationMessageActionMenuGeometry ConversationMessageActionMenuGeometry::pla
         top = pointer.y() + style.pointerGap;
     geometry.panel = QRect(int(std::lround(left)), int(std::lround(top)), width, height);
     return geometry;
+}
+
+int ConversationMessageActionMenuGeometry::cellWidthFor(const QStringList &labels)
+{
+    const ConversationMessageActionStyle &style = ConversationMessageActionStyle::standard();
+    const QFontMetricsF metrics(style.label.font);
+    qreal widest = 0;
+    for (const QString &label : labels)
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    return std::max(style.cellExtent, int(std::ceil(widest)) + 2 * style.labelPadding);
 }
 
 ConversationMessageActionMenu::ConversationMessageActionMenu(
@@ -64,7 +75,12 @@ ConversationMessageActionMenu::ConversationMessageActionMenu(
     shadow->setColor(style.shadow);
     m_panel->setGraphicsEffect(shadow);
 
-    m_geometry = ConversationMessageActionMenuGeometry::place(m_count, m_pointer, host() ? host()->width() : 0);
+    QStringList labels;
+    for (const ConversationMessageAction &action : actions)
+        labels.append(action.label);
+    const int cellWidth = ConversationMessageActionMenuGeometry::cellWidthFor(labels);
+    m_geometry = ConversationMessageActionMenuGeometry::place(
+        m_count, m_pointer, host() ? host()->width() : 0, 0, cellWidth);
     const int columns = std::max(1, m_geometry.columns);
     auto *grid = new QGridLayout(m_panel);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +94,7 @@ ConversationMessageActionMenu::ConversationMessageActionMenu(
         cell->setIcon(ConversationMessageActionIcons::icon(action.icon, style.foreground, style.iconSize));
         cell->setIconSize(QSize(style.iconSize, style.iconSize));
         cell->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        cell->setFixedSize(style.cellExtent, style.cellExtent);
+        cell->setFixedSize(cellWidth, style.cellExtent);
         cell->setCursor(Qt::PointingHandCursor);
         cell->setFocusPolicy(Qt::NoFocus);
         connect(cell, &QToolButton::clicked, this, [this, i] { finish(i); });

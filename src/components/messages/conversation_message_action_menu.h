@@ -6,11 +6,13 @@
 #include <QList>
 #include <QPointF>
 #include <QRect>
+#include <QStringList>
 
 class QFrame;
 
-// Where the message menu goes, in the host window's coordinates: as many 58-px columns as fit between the
-// 12-px margins (at least one, at most one per action), rows filled in order; centred on the pointer
+// Where the message menu goes, in the host window's coordinates: as many columns as fit between the 12-px margins
+// (at least one, at most one per action), each 58 px or as wide as the longest label needs, rows of 58 px filled
+// in order; centred on the pointer
 // horizontally and kept inside the margins; above the pointer unless that reaches into the top margin, then
 // below it.
 struct ConversationMessageActionMenuGeometry final {
@@ -19,7 +21,9 @@ struct ConversationMessageActionMenuGeometry final {
     QRect panel;
 
     [[nodiscard]] static ConversationMessageActionMenuGeometry place(
-        int actionCount, QPointF pointer, int windowWidth, int topInset = 0);
+        int actionCount, QPointF pointer, int windowWidth, int topInset = 0, int cellWidth = 0);
+    // The column width that shows every label whole in the menu's label font: at least the 58-px cell.
+    [[nodiscard]] static int cellWidthFor(const QStringList &labels);
 };
 
 // The floating menu over a transparent barrier ("关闭消息操作菜单"); resolves with the clicked cell's index,

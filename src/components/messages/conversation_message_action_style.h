@@ -13,6 +13,7 @@ struct ConversationMessageActionStyle final {
     int cornerRadius = 12;
     int elevation = 8; // the panel's shadow blur
     int iconSize = 21;
+    int labelPadding = 6; // each side of the widest label in a cell
     QColor panel;
     QColor shadow;
     QColor foreground; // icons and labels

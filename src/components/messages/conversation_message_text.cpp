@@ -1,5 +1,6 @@
 #include "components/messages/conversation_message_text.h"
 
+#include "components/common/nuvo_wrapped_text.h"
 #include "models/im/im_message.h"
 
 #include <QFontMetricsF>
@@ -181,9 +182,7 @@ void ConversationMessageText::Private::buildSpans()
     layout.clearLayout();
     layout.setText(displayText);
     layout.setFont(style.font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    layout.setTextOption(NuvoWrappedText::option());
     layout.setFormats(formats);
     spansDirty = false;
     layoutDirty = true;

@@ -1,6 +1,7 @@
 #include "components/messages/group_notice_row_list.h"
 
 #include "components/common/image_loader_scope.h"
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/common/painted_avatars.h"
 #include "components/messages/group_notice_sections_view.h"
 #include "components/messages/group_notice_style.h"
@@ -110,8 +111,7 @@ int groupNoticeMessageHeight(const QString &message, int width)
 {
     const GroupNoticeStyle &style = GroupNoticeStyle::standard();
     const int textWidth = qMax(1, width - 2 * style.messagePadding);
-    const QRect bounds = QFontMetrics(style.body.font).boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, message);
-    return bounds.height() + 2 * style.messagePadding;
+    return NuvoWrappedText::measure(style.body.font, message, textWidth).height() + 2 * style.messagePadding;
 }
 
 int groupNoticeButtonWidth(const QString &text)
@@ -247,8 +247,8 @@ private:
         painter->fillPath(tinted, style.messageFill);
         painter->setFont(style.body.font);
         painter->setPen(style.muted);
-        painter->drawText(box.adjusted(style.messagePadding, style.messagePadding, -style.messagePadding, -style.messagePadding),
-            Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, message);
+        NuvoWrappedText::paint(painter,
+            box.adjusted(style.messagePadding, style.messagePadding, -style.messagePadding, -style.messagePadding), message);
 
         if (index.data(GroupNoticeRowList::ProcessingRole).toBool()) {
             // In place of the buttons while the decision runs.

@@ -1,5 +1,6 @@
 #include "components/messages/group_pinned_message_banner.h"
 
+#include "components/common/nuvo_icon_cache.h"
 #include "components/common/nuvo_label.h"
 #include "components/messages/group_pinned_message_preview.h"
 #include "components/messages/group_pinned_message_style.h"
@@ -128,7 +129,9 @@ GroupPinnedMessageBanner::GroupPinnedMessageBanner(QWidget *parent)
     m_listButton->setAutoRaise(true);
     m_listButton->setFixedSize(style.listButtonSize, style.listButtonSize);
     m_listButton->setIconSize(QSize(style.chevronSize, style.chevronSize));
-    m_listButton->setIcon(pinnedBannerChevronIcon(style.meta.color, style.chevronSize));
+    m_listButton->setIcon(NuvoIconCache::icon("pinned-banner-chevron",
+        { NuvoIconCache::key(style.meta.color), style.chevronSize },
+        [&] { return pinnedBannerChevronIcon(style.meta.color, style.chevronSize); }));
     m_listButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; border-radius: %1px; }"
                                                "QToolButton:hover { background: %2; }")
                                     .arg(style.listButtonSize / 2)

@@ -2,6 +2,7 @@
 
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/messages/group_pinned_message_preview.h"
 #include "components/messages/group_pinned_message_style.h"
 #include "constants/theme/nuvo_css.h"
@@ -32,6 +33,7 @@ QStringList pinnedListTitleLines(const QString &text, const QFont &font, int wid
     QString plain = text;
     plain.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(plain, font);
+    layout.setTextOption(NuvoWrappedText::option());
     layout.beginLayout();
     for (;;) {
         QTextLine line = layout.createLine();

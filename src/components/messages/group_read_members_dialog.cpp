@@ -6,6 +6,7 @@
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_dialog_style.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/messages/group_read_receipt_style.h"
 #include "platform/images/image_loader.h"
 #include "stores/paging/paged_items.h"
@@ -90,6 +91,7 @@ private:
         if (width <= 0 || metrics.horizontalAdvance(text) <= width)
             return text;
         QTextLayout layout(text, font);
+        layout.setTextOption(NuvoWrappedText::option());
         layout.beginLayout();
         QTextLine first = layout.createLine();
         first.setLineWidth(width);

@@ -1,5 +1,6 @@
 #include "components/messages/message_row_layout.h"
 
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/messages/c2c_read_receipt_label.h"
 #include "components/messages/chat_preview_style.h"
 #include "components/messages/chat_share_preview_card.h"
@@ -137,7 +138,7 @@ MessageRowLayout MessageRowLayout::compute(const MessageTimelineModel &model, in
     const auto centredLabel = [&](const QString &text, int bottom) {
         layout.labelText = text;
         const int maxText = std::max(1, inner - 2 * s.dividerPaddingH);
-        const QRect bounds = small.boundingRect(QRect(0, 0, maxText, 0), Qt::TextWordWrap | Qt::AlignHCenter, text);
+        const QSize bounds = NuvoWrappedText::measure(s.smallLabel.font, text, maxText);
         const QSize box(bounds.width() + 2 * s.dividerPaddingH, std::max(bounds.height(), small.height()) + 2 * s.dividerPaddingV);
         layout.labelBox = QRect(QPoint((width - box.width()) / 2, 0), box);
         layout.labelTextRect = layout.labelBox.adjusted(s.dividerPaddingH, s.dividerPaddingV, -s.dividerPaddingH, -s.dividerPaddingV);

@@ -1,6 +1,7 @@
 #include "components/messages/message_timeline_delegate.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/messages/chat_preview_style.h"
 #include "components/messages/chat_share_preview_card.h"
 #include "components/messages/conversation_web_preview.h"
@@ -240,7 +241,7 @@ void MessageTimelineDelegate::paint(QPainter *painter, const QStyleOptionViewIte
         painter->drawRoundedRect(layout->labelBox, s.dividerRadius, s.dividerRadius);
         painter->setFont(s.smallLabel.font);
         painter->setPen(layout->warning ? s.warning : s.muted);
-        painter->drawText(layout->labelTextRect, Qt::AlignCenter | Qt::TextWordWrap, layout->labelText);
+        NuvoWrappedText::paint(painter, layout->labelTextRect, layout->labelText, Qt::AlignCenter);
     } else {
         paintNormal(*painter, *layout, index);
     }

@@ -2,7 +2,6 @@
 
 #include "api/mine/mine_blocked_users_page.h"
 #include "components/mine/mine_style.h"
-#include "stores/paging/paged_items.h"
 #include "stores/paging/paged_list_model.h"
 #include "utils/text.h"
 
@@ -15,10 +14,8 @@ BlockedUserDelegate::BlockedUserDelegate(QObject *parent)
 
 QString BlockedUserDelegate::initialOf(const QString &name)
 {
-    const QString trimmed = Text::trim(name);
-    if (trimmed.isEmpty())
-        return QStringLiteral("M");
-    return trimmed.at(0).isHighSurrogate() && trimmed.size() > 1 ? trimmed.left(2) : trimmed.left(1);
+    const QString initial = Text::avatarInitial(name);
+    return initial.isEmpty() ? QStringLiteral("M") : initial;
 }
 
 QRect BlockedUserDelegate::removeButtonRect(const QRect &row)
@@ -36,7 +33,7 @@ QSize BlockedUserDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
 
 void BlockedUserDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const MineBlockedUser *user = pagedValue<MineBlockedUser>(index.data(PagedListModel::ItemRole));
+    const MineBlockedUser *user = PagedListModel::itemOf<MineBlockedUser>(index);
     if (!user)
         return;
     const MineStyle &style = MineStyle::standard();

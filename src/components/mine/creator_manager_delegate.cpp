@@ -2,7 +2,6 @@
 
 #include "components/mine/creator_manager_style.h"
 #include "components/mine/mine_style.h"
-#include "stores/paging/paged_items.h"
 #include "stores/paging/paged_list_model.h"
 #include "utils/text.h"
 
@@ -117,8 +116,8 @@ QString CreatorManagerDelegate::nameOf(const CreatorManagerRow &row)
 
 QString CreatorManagerDelegate::initialOf(const QString &name)
 {
-    const QString trimmed = Text::trim(name);
-    return trimmed.isEmpty() ? QStringLiteral("管") : Text::truncateGraphemes(trimmed, 1);
+    const QString initial = Text::avatarInitial(name);
+    return initial.isEmpty() ? QStringLiteral("管") : initial;
 }
 
 QString CreatorManagerDelegate::expiryLabel(const CreatorManagerDelegation &delegation)
@@ -149,7 +148,7 @@ QList<QPair<CreatorManagerAction, QRect>> CreatorManagerDelegate::buttons(const 
 QSize CreatorManagerDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const CreatorManagerStyle &style = CreatorManagerStyle::standard();
-    const CreatorManagerRow *row = pagedValue<CreatorManagerRow>(index.data(PagedListModel::ItemRole));
+    const CreatorManagerRow *row = PagedListModel::itemOf<CreatorManagerRow>(index);
     if (!row)
         return QSize(option.rect.width(), 0);
     int height = style.tileHeight;
@@ -175,7 +174,7 @@ QSize CreatorManagerDelegate::sizeHint(const QStyleOptionViewItem &option, const
 
 void CreatorManagerDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const CreatorManagerRow *row = pagedValue<CreatorManagerRow>(index.data(PagedListModel::ItemRole));
+    const CreatorManagerRow *row = PagedListModel::itemOf<CreatorManagerRow>(index);
     if (!row)
         return;
     const MineStyle &mine = MineStyle::standard();

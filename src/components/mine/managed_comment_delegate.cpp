@@ -1,9 +1,9 @@
 #include "components/mine/managed_comment_delegate.h"
 
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/community/moderation_timeline.h"
 #include "components/mine/managed_comment_style.h"
 #include "components/mine/mine_style.h"
-#include "stores/paging/paged_items.h"
 #include "stores/paging/paged_list_model.h"
 #include "utils/text.h"
 
@@ -22,9 +22,7 @@ QStringList managedWrappedLines(const QString &text, const QFont &font, int widt
         return lines;
     const QFontMetrics metrics(font);
     QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    layout.setTextOption(NuvoWrappedText::option());
     layout.beginLayout();
     while (true) {
         QTextLine line = layout.createLine();
@@ -222,7 +220,7 @@ QList<ManagedCommentButton> ManagedCommentDelegate::buttons(const ManagedComment
 
 QSize ManagedCommentDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const ManagedComment *item = pagedValue<ManagedComment>(index.data(PagedListModel::ItemRole));
+    const ManagedComment *item = PagedListModel::itemOf<ManagedComment>(index);
     if (!item)
         return QSize(option.rect.width(), 0);
     const int width = option.rect.width() > 0 ? option.rect.width() : 360;
@@ -231,7 +229,7 @@ QSize ManagedCommentDelegate::sizeHint(const QStyleOptionViewItem &option, const
 
 void ManagedCommentDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const ManagedComment *item = pagedValue<ManagedComment>(index.data(PagedListModel::ItemRole));
+    const ManagedComment *item = PagedListModel::itemOf<ManagedComment>(index);
     if (!item)
         return;
     const MineStyle &mine = MineStyle::standard();

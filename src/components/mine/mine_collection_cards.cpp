@@ -103,12 +103,12 @@ void mineCardPaintLetter(QPainter &painter, const QRectF &rect, const QString &n
         painter.drawEllipse(rect);
     else
         painter.drawRoundedRect(rect, 10, 10);
-    const QString trimmed = Text::trim(name);
-    if (trimmed.isEmpty())
+    const QString initial = Text::avatarInitial(name);
+    if (initial.isEmpty())
         return;
     painter.setFont(m.letter.font);
     painter.setPen(m.letter.color);
-    painter.drawText(rect, Qt::AlignCenter, trimmed.left(1));
+    painter.drawText(rect, Qt::AlignCenter, initial);
 }
 
 // The light-green chip of a short text, at most 88 px wide; returns its width (0 for a blank text).

@@ -108,7 +108,8 @@ QCoro::Task<void> MineCreatorTile::unfollow()
     setBusy(true);
     std::exception_ptr failure;
     try {
-        co_await m_unfollow();
+        const auto unfollow = m_unfollow;
+        co_await unfollow();
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,5 +1,6 @@
 #include "components/mine/mine_glyph.h"
 
+#include "components/common/nuvo_icon_cache.h"
 #include "components/common/nuvo_icons.h"
 
 #include <QPainter>
@@ -164,15 +165,17 @@ void MineGlyphs::paint(QPainter &painter, MineGlyph glyph, const QRectF &rect, c
 
 QIcon MineGlyphs::icon(MineGlyph glyph, const QColor &color, int size)
 {
-    QIcon icon;
-    for (const qreal ratio : { 1.0, 2.0 }) {
-        QPixmap pixmap(QSize(size, size) * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paint(painter, glyph, QRectF(0, 0, size, size), color);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return NuvoIconCache::icon("mine-glyph", { qint64(glyph), NuvoIconCache::key(color), size }, [&] {
+        QIcon icon;
+        for (const qreal ratio : { 1.0, 2.0 }) {
+            QPixmap pixmap(QSize(size, size) * ratio);
+            pixmap.setDevicePixelRatio(ratio);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            paint(painter, glyph, QRectF(0, 0, size, size), color);
+            painter.end();
+            icon.addPixmap(pixmap);
+        }
+        return icon;
+    });
 }

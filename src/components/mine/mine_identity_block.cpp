@@ -8,7 +8,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QtMath>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -56,12 +55,13 @@ MineIdentityBlock::MineIdentityBlock(
     column->addLayout(row);
 
     column->addWidget(new MembershipProfileBadge(std::move(decoration), this), 0, Qt::AlignLeft);
-    m_bio = new NuvoLabel(content.bio, this);
+    auto *bio = new NuvoLabel(content.bio, this);
+    m_bio = bio;
     m_bio->setObjectName(content.keyPrefix + QStringLiteral("-bio"));
     m_bio->setWordWrap(true);
     m_bio->setTextFormat(Qt::PlainText);
     m_bio->setFont(s.home.bio.font);
     m_bio->setStyleSheet(QStringLiteral("color: %1;").arg(s.home.bio.color.name()));
-    m_bio->setMaximumHeight(qCeil(s.home.bio.lineSpacing() * s.home.bioLines) + 2);
+    bio->setMaximumLines(s.home.bioLines);
     column->addWidget(m_bio);
 }

@@ -2,6 +2,7 @@
 
 #include "api/notification/notification_records.h"
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/notification/announcement_list_model.h"
 #include "components/notification/local_notification_type_icon.h"
 #include "components/notification/notification_style.h"
@@ -54,6 +55,7 @@ int drawAnnouncementSummary(QPainter *painter, const QString &text, int x, int y
     const QFont font = announcementSummaryFont();
     const QFontMetrics metrics(font);
     QTextLayout layout(text, font);
+    layout.setTextOption(NuvoWrappedText::option());
     layout.beginLayout();
     int height = 0;
     QList<QPair<int, int>> lines;

@@ -1,6 +1,7 @@
 #include "components/notification/notification_tile_delegate.h"
 
 #include "api/notification/notification_records.h"
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/notification/local_notification_type_icon.h"
 #include "components/notification/notification_list_model.h"
 #include "components/notification/notification_presentation.h"
@@ -21,6 +22,7 @@ int layoutNoticeText(QPainter *painter, const QString &text, const QList<QTextLa
     if (text.isEmpty())
         return 0;
     QTextLayout layout(text, font);
+    layout.setTextOption(NuvoWrappedText::option());
     layout.setFormats(formats);
     layout.beginLayout();
     int height = 0;

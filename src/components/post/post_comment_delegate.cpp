@@ -2,6 +2,7 @@
 
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/post/post_comment_list_model.h"
 #include "components/post/post_comment_style.h"
 #include "components/post/post_detail_labels.h"
@@ -25,9 +26,7 @@ PostCommentTextBlock measurePostCommentText(const QString &text, const QFont &fo
 {
     const PostCommentStyle &s = PostCommentStyle::standard();
     QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    layout.setTextOption(NuvoWrappedText::option());
     layout.beginLayout();
     int lines = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -307,9 +306,7 @@ void PostCommentDelegate::paintComment(QPainter &painter, const PostCommentRow &
     } else {
         const QString text = commentText(row);
         QTextLayout layout(text, s.body.font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
+        layout.setTextOption(NuvoWrappedText::option());
         if (row.kind == PostCommentRow::Kind::reply && row.comment.replyToAuthor) {
             const QString name = text.mid(3, text.indexOf(QStringLiteral("："), 3) - 3);
             QTextLayout::FormatRange range;
@@ -325,7 +322,8 @@ void PostCommentDelegate::paintComment(QPainter &painter, const PostCommentRow &
             lines.append(line);
         }
         layout.endLayout();
-        const int lineSpacing = QFontMetrics(s.body.font).lineSpacing();
+        const QFontMetrics metrics(s.body.font);
+        const int lineSpacing = metrics.lineSpacing();
         painter.setPen(s.body.color);
         painter.setFont(s.body.font);
         for (int i = 0; i < g.text.shownLines && i < lines.size(); ++i) {
@@ -336,7 +334,11 @@ void PostCommentDelegate::paintComment(QPainter &painter, const PostCommentRow &
                 painter.drawText(QRectF(origin, QSizeF(g.body.width(), lineSpacing)), Qt::AlignLeft | Qt::AlignTop,
                     painter.fontMetrics().elidedText(rest, Qt::ElideRight, g.body.width()));
             } else {
-                lines.at(i).draw(&painter, QPointF(g.body.left(), g.body.top() + i * lineSpacing - lines.at(i).y()));
+                // Every line on the body font's baseline: a line holding Chinese from a fallback font has a higher
+                // ascent, which would push its baseline down onto the next line.
+                const QTextLine &line = lines.at(i);
+                line.draw(&painter,
+                    QPointF(g.body.left(), g.body.top() + i * lineSpacing - line.y() - (line.ascent() - metrics.ascent())));
             }
         }
         if (!g.toggle.isNull()) {

@@ -1,5 +1,6 @@
 #include "components/post/post_feed_card_layout.h"
 
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/post/post_author_style.h"
 #include "components/post/post_feed_card_content.h"
 #include "components/post/post_feed_card_style.h"
@@ -51,9 +52,7 @@ QStringList PostFeedCardLayout::elidedLines(const QString &text, const QFont &fo
     QString flat = text.size() > bound ? PostTextExcerpt::excerpt(text.left(bound + 1), bound) : text;
     flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(flat, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    layout.setTextOption(NuvoWrappedText::option());
     layout.beginLayout();
     while (lines.size() < maxLines) {
         QTextLine line = layout.createLine();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "api/feed/feed_post.h"
+#include "viewmodels/post/post_list_actions.h"
 #include "viewmodels/post/post_media_source.h"
 
+#include <QAbstractItemView>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -10,8 +12,6 @@
 class ImageLoader;
 class PostFeedCardDelegate;
 class PostFeedCardMediaPool;
-class PostListActions;
-class QAbstractItemView;
 class QModelIndex;
 class QTimer;
 

@@ -1,5 +1,6 @@
 #include "components/post/publish_image_tile.h"
 
+#include "components/common/nuvo_icon_cache.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_image_preview.h"
 #include "components/common/nuvo_network_image.h"
@@ -71,7 +72,7 @@ PublishImageTile::PublishImageTile(const PublishImageGridItem &item, QWidget *pa
     m_delete->setAutoRaise(true);
     m_delete->setFixedSize(kPublishDeleteTouch, kPublishDeleteTouch);
     m_delete->setIconSize(QSize(kPublishDeleteIcon, kPublishDeleteIcon));
-    m_delete->setIcon(publishDeleteIcon());
+    m_delete->setIcon(NuvoIconCache::icon("publish-delete", {}, &publishDeleteIcon));
     m_delete->setCursor(Qt::PointingHandCursor);
     connect(m_delete, &QToolButton::clicked, this, [this] { Q_EMIT deleteRequested(m_item.localId); });
     rebuildPrepared();

@@ -1,5 +1,6 @@
 #include "components/search/search_highlighted_label.h"
 
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/search/search_style.h"
 #include "viewmodels/search/search_result_text.h"
 
@@ -47,6 +48,7 @@ void SearchHighlightedLabel::render(int width)
     const QString single = QString(m_text).replace(QLatin1Char('\n'), QLatin1Char(' '));
     // The lines the text takes at this width; the last one shown is cut with an ellipsis when more follow.
     QTextLayout layout(single, font());
+    layout.setTextOption(NuvoWrappedText::option());
     layout.beginLayout();
     qsizetype shownEnd = single.size();
     int lines = 0;

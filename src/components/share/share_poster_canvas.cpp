@@ -1,6 +1,7 @@
 #include "components/share/share_poster_canvas.h"
 
 #include "components/common/nuvo_network_image.h"
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/share/share_poster_style.h"
 #include "constants/theme/nuvo_theme.h"
 
@@ -33,6 +34,7 @@ qreal posterTextHeight(const QString &text, const QFont &font, qreal width, int 
     if (text.isEmpty())
         return 0;
     QTextLayout layout(text, font);
+    layout.setTextOption(NuvoWrappedText::option());
     layout.beginLayout();
     int lines = 0;
     while (lines < maxLines) {
@@ -52,6 +54,7 @@ void drawPosterText(QPainter &painter, const QString &text, const QFont &font, c
     if (text.isEmpty())
         return;
     QTextLayout layout(text, font);
+    layout.setTextOption(NuvoWrappedText::option());
     layout.beginLayout();
     QList<QTextLine> lines;
     while (true) {

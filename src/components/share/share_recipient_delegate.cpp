@@ -1,6 +1,7 @@
 #include "components/share/share_recipient_delegate.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/messages/message_timeline_images.h"
 #include "platform/images/image_loader.h"
 #include "components/share/share_picker_style.h"
@@ -17,6 +18,7 @@ void paintShareRecipientName(QPainter *painter, const QString &name, const QRect
 {
     const QFontMetricsF metrics(style.font);
     QTextLayout layout(name, style.font);
+    layout.setTextOption(NuvoWrappedText::option());
     layout.beginLayout();
     QStringList lines;
     while (lines.size() < 2) {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "components/messages/message_timeline_images.h"
+
 #include <QPointer>
 #include <QStyledItemDelegate>
-
-class MessageTimelineImages;
 
 // Paints one recipient: a 40 by 40 avatar (rounded square for groups, round for people, an icon without a
 // picture), the name in at most two lines, and a chevron; a recipient that cannot be used reads "群资料暂不可用"

@@ -6,7 +6,6 @@
 
 #include <QPainter>
 #include <QRegion>
-#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -61,12 +60,8 @@ PublicUserProfileAvatar::PublicUserProfileAvatar(const QString &url, const QStri
 
 QString PublicUserProfileAvatar::fallbackGlyph(const QString &displayName)
 {
-    const QString name = Text::trim(displayName);
-    if (name.isEmpty())
-        return QStringLiteral("?");
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
-    const qsizetype end = finder.toNextBoundary();
-    return name.left(end > 0 ? end : 1);
+    const QString initial = Text::avatarInitial(displayName);
+    return initial.isEmpty() ? QStringLiteral("?") : initial;
 }
 
 void PublicUserProfileAvatar::resizeEvent(QResizeEvent *)

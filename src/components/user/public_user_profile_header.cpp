@@ -78,15 +78,15 @@ PublicUserProfileHeader::PublicUserProfileHeader(
     nameRow->addStretch(1);
     facts->addLayout(nameRow);
 
-    m_bio = new NuvoLabel;
+    auto *bioLabel = new NuvoLabel;
+    m_bio = bioLabel;
     m_bio->setObjectName(QStringLiteral("public-profile-bio"));
     m_bio->setWordWrap(true);
     m_bio->setFont(s.bio.font);
     m_bio->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(s.bio.color)));
     const QString bio = profile.bio.isEmpty() ? QStringLiteral("这个人还没有填写个人简介") : profile.bio;
-    // At most two lines: the label is kept to their height and the text cut to what they hold.
-    const QFontMetrics metrics(s.bio.font);
-    m_bio->setMaximumHeight(metrics.lineSpacing() * 2 + 1);
+    // At most two lines, the second cut with an ellipsis where the bio goes on.
+    bioLabel->setMaximumLines(2);
     m_bio->setText(bio);
     m_bio->setToolTip(nuvoPlainToolTip(bio));
     facts->addWidget(m_bio);

@@ -45,5 +45,6 @@ NuvoColorTokens NuvoColorTokens::light()
     tokens.menuShadow = QColor::fromRgba(kBlack12);
     tokens.menuHover = QColor::fromRgba(kDeepGreen4);
     tokens.sheetBarrier = QColor::fromRgba(kBlack48);
+    tokens.calendarOutsideDay = QColor::fromRgba(kLightGrey);
     return tokens;
 }

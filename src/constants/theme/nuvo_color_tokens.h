@@ -28,6 +28,7 @@ inline constexpr QRgb kBlack48 = 0x7A000000;
 inline constexpr QRgb kBlack12 = 0x1F000000;
 inline constexpr QRgb kBlack10 = 0x1A000000;
 inline constexpr QRgb kDeepGreen4 = 0x0A1E5E44;
+inline constexpr QRgb kLightGrey = 0xFFBDBDBD;
 } // namespace NuvoPrimitiveColors
 
 // What each colour is for. Views ask for a token, never for a primitive.
@@ -62,6 +63,7 @@ struct NuvoColorTokens final {
     QColor menuShadow; // shadow of menu cards
     QColor menuHover; // hover and press overlay of menu rows
     QColor sheetBarrier; // the barrier behind bottom sheets
+    QColor calendarOutsideDay; // days of a neighbouring month in a month grid
 
     [[nodiscard]] static NuvoColorTokens light();
 };

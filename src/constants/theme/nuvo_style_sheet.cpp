@@ -89,6 +89,11 @@ QFrame[nuvoSurface="divider"] {
     background-color: @outline; border: none; min-height: @divider; max-height: @divider;
 }
 QToolTip { background-color: @text; color: @surface; border: none; padding: 4px 8px; }
+QMenu { background-color: @surface; border: none; border-radius: @menuRadius; padding: 0px; }
+QMenu::item { color: @text; background: transparent; padding: @menuItemVPadding @menuItemHPadding; }
+QMenu::item:selected { background-color: @menuHover; }
+QMenu::item:disabled { color: @mutedDisabled; }
+QMenu::separator { height: @divider; background: @outline; margin: 0px; }
 )css";
 
 } // namespace
@@ -140,6 +145,10 @@ QString buildNuvoStyleSheet(const NuvoTheme &theme)
         { QStringLiteral("fieldHPadding"), px(m.fieldHorizontalPadding) },
         { QStringLiteral("divider"), px(m.dividerThickness) },
         { QStringLiteral("navIconSize"), px(m.navigationIconSize) },
+        { QStringLiteral("menuRadius"), px(m.menuRadius) },
+        { QStringLiteral("menuItemVPadding"), px(m.menuItemVerticalPadding) },
+        { QStringLiteral("menuItemHPadding"), px(m.menuItemHorizontalPadding) },
+        { QStringLiteral("menuHover"), nuvoCssColor(c.menuHover) },
         { QStringLiteral("filledFont"), font(t.filledButton) },
         { QStringLiteral("outlinedFont"), font(t.outlinedButton) },
         { QStringLiteral("textButtonFont"), t.textButton.styleSheet() },

@@ -45,6 +45,10 @@ struct NuvoThemeMetrics final {
     int fieldUnderlineRadius = 4;
     int dividerThickness = 1;
     int navigationIconSize = 24;
+    // Popup menus: a white card with rounded corners and rows that fit their labels.
+    int menuRadius = 12;
+    int menuItemVerticalPadding = 12;
+    int menuItemHorizontalPadding = 12;
     // Size of a newly opened client window (a phone-shaped column on the desktop).
     int windowWidth = 390;
     int windowHeight = 844;

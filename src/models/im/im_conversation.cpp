@@ -14,12 +14,12 @@ bool hasTarget(const ImConversationKey &key)
     return !Text::isBlank(key.targetId);
 }
 
-Instant sortTime(const ImConversation &conversation)
+} // namespace
+
+Instant imConversationSortTime(const ImConversation &conversation)
 {
     return conversation.sortAt.value_or(conversation.updatedAt.value_or(Instant()));
 }
-
-} // namespace
 
 QList<ImConversation> sortImConversations(const QList<ImConversation> &conversations)
 {
@@ -32,7 +32,7 @@ QList<ImConversation> sortImConversations(const QList<ImConversation> &conversat
     std::stable_sort(sorted.begin(), sorted.end(), [](const ImConversation &a, const ImConversation &b) {
         if (a.isPinned != b.isPinned)
             return a.isPinned;
-        return sortTime(a) > sortTime(b);
+        return imConversationSortTime(a) > imConversationSortTime(b);
     });
     return sorted;
 }

@@ -24,6 +24,8 @@ struct ImConversation final {
     friend bool operator==(const ImConversation &, const ImConversation &) = default;
 };
 
+// The time the list sorts a conversation by: sortAt, else updatedAt, else the epoch.
+[[nodiscard]] Instant imConversationSortTime(const ImConversation &conversation);
 // Drops conversations without a target id; pinned first, then newest first by sortAt, else updatedAt, else
 // the epoch.
 [[nodiscard]] QList<ImConversation> sortImConversations(const QList<ImConversation> &conversations);

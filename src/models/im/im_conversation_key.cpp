@@ -17,6 +17,17 @@ QString ImConversationKey::value() const
     return ImEnums::name(kind) + QLatin1Char(':') + targetId;
 }
 
+std::optional<ImConversationKey> ImConversationKey::fromValue(const QString &value)
+{
+    const qsizetype colon = value.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return std::nullopt;
+    const std::optional<ImConversationKind> kind = ImEnums::parseConversationKind(value.first(colon));
+    if (!kind)
+        return std::nullopt;
+    return ImConversationKey { *kind, value.sliced(colon + 1) };
+}
+
 bool ImConversationKey::isValid() const
 {
     return !Text::isBlank(targetId);

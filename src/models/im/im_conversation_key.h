@@ -5,6 +5,8 @@
 #include <QHashFunctions>
 #include <QString>
 
+#include <optional>
+
 // The identity of one conversation: a one-to-one chat with a peer's chat user id, or a group by its IM
 // group id. value() is the key of every map, set, cache row and route that holds conversations.
 struct ImConversationKey final {
@@ -16,6 +18,8 @@ struct ImConversationKey final {
 
     // The kind's name, ":" and the target id: "c2c:alice", "group:@TGS#1".
     [[nodiscard]] QString value() const;
+    // The key of a value() text; none for a text without a kind's name and a colon before the target id.
+    [[nodiscard]] static std::optional<ImConversationKey> fromValue(const QString &value);
     // The target id is not blank.
     [[nodiscard]] bool isValid() const;
 

@@ -18,22 +18,35 @@ int rank(const ImMessage &message)
 // An insertion-ordered map identity -> message from which entries can be taken out.
 class OrderedMessages final {
 public:
-    std::optional<ImMessage> take(const QString &identity)
+    struct Taken {
+        ImMessage message;
+        std::size_t slot;
+    };
+
+    // The entry taken out; its place stays free for the copy that replaces it.
+    std::optional<Taken> take(const QString &identity)
     {
         const auto found = m_index.constFind(identity);
         if (found == m_index.constEnd())
             return std::nullopt;
-        std::optional<ImMessage> taken = std::move(m_slots[*found]);
-        m_slots[*found].reset();
+        const std::size_t slot = *found;
+        Taken taken { std::move(*m_slots[slot]), slot };
+        m_slots[slot].reset();
         m_index.erase(found);
         return taken;
     }
 
-    // Keeps a stored copy of higher rank; otherwise replaces it in its place, or appends.
-    void store(const QString &identity, ImMessage message)
+    // Keeps a stored copy of higher rank; otherwise replaces it in its place, or takes the free place given (that
+    // of the copy it replaces), or appends.
+    void store(const QString &identity, ImMessage message, std::optional<std::size_t> freePlace = std::nullopt)
     {
         const auto found = m_index.constFind(identity);
         if (found == m_index.constEnd()) {
+            if (freePlace && !m_slots[*freePlace]) {
+                m_index.insert(identity, *freePlace);
+                m_slots[*freePlace] = std::move(message);
+                return;
+            }
             m_index.insert(identity, m_slots.size());
             m_slots.emplace_back(std::move(message));
             return;
@@ -81,6 +94,20 @@ ImMessage reconcile(const ImMessage &earlier, const ImMessage &later)
 
 } // namespace
 
+bool imMessageOrderedBefore(const ImMessage &a, const ImMessage &b)
+{
+    if (a.sentAt != b.sentAt)
+        return a.sentAt < b.sentAt;
+    if (a.sequence.has_value() != b.sequence.has_value())
+        return a.sequence.has_value();
+    return a.sequence && *a.sequence < *b.sequence;
+}
+
+void sortImMessages(QList<ImMessage> &messages)
+{
+    std::stable_sort(messages.begin(), messages.end(), imMessageOrderedBefore);
+}
+
 QString imMessageIdentity(const ImMessage &message)
 {
     if (message.captureNotice)
@@ -102,19 +129,22 @@ QList<ImMessage> mergeImMessages(
 
     const auto add = [&](const ImMessage &message) {
         ImMessage current = message;
+        std::optional<std::size_t> earlierPlace;
         if (!message.id.isEmpty()) {
             const QString providerKey = message.conversationKey.value() + QLatin1Char(':') + message.id;
             const auto seen = identityOfProviderKey.constFind(providerKey);
             if (seen != identityOfProviderKey.constEnd()) {
-                if (std::optional<ImMessage> earlier = stored.take(*seen))
-                    current = reconcile(*earlier, current);
+                if (auto earlier = stored.take(*seen)) {
+                    current = reconcile(earlier->message, current);
+                    earlierPlace = earlier->slot;
+                }
             }
             identityOfProviderKey.insert(providerKey, imMessageIdentity(current));
         }
         const QString identity = imMessageIdentity(current);
         if (recalledMessageIds.contains(identity) || recalledMessageIds.contains(current.id))
             current = current.asRecalled();
-        stored.store(identity, std::move(current));
+        stored.store(identity, std::move(current), earlierPlace);
     };
     for (const ImMessage &message : existing)
         add(message);
@@ -122,8 +152,7 @@ QList<ImMessage> mergeImMessages(
         add(message);
 
     QList<ImMessage> merged = stored.values();
-    std::stable_sort(
-        merged.begin(), merged.end(), [](const ImMessage &a, const ImMessage &b) { return a.sentAt < b.sentAt; });
+    sortImMessages(merged);
     return merged;
 }
 

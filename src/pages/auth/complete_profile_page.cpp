@@ -189,7 +189,8 @@ QCoro::Task<void> CompleteProfilePage::pickAvatar()
     QPointer<CompleteProfilePage> self(this);
     setBusy(true);
     try {
-        auto picking = m_picker(this);
+        const auto picker = m_picker;
+        auto picking = picker(this);
         const std::optional<PickedImage> picked = co_await std::move(picking);
         if (!self)
             co_return;

@@ -211,13 +211,24 @@ void BookmarkGroupManagementPage::finishLeaving()
 
 void BookmarkGroupManagementPage::leave(const QString &destination)
 {
-    fireAndForget(runLeave(destination));
+    if (destination.isEmpty())
+        m_navigation.leave(kManagementFallback);
+    else
+        fireAndForget(openInstead(destination));
 }
 
-QCoro::Task<void> BookmarkGroupManagementPage::runLeave(QString destination)
+QCoro::Task<bool> BookmarkGroupManagementPage::mayLeave()
+{
+    if (m_model->canClose())
+        co_return true;
+    auto asking = askToLeave();
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<bool> BookmarkGroupManagementPage::askToLeave()
 {
     if (!m_model->beginLeave())
-        co_return;
+        co_return false;
     QPointer<BookmarkGroupManagementPage> self(this);
     bool confirmed = true;
     if (m_model->needsLeaveConfirmation()) {
@@ -226,14 +237,19 @@ QCoro::Task<void> BookmarkGroupManagementPage::runLeave(QString destination)
         confirmed = co_await std::move(asking);
     }
     if (!self)
-        co_return;
+        co_return true;
     m_model->finishLeave();
-    if (!confirmed)
+    co_return confirmed;
+}
+
+QCoro::Task<void> BookmarkGroupManagementPage::openInstead(QString destination)
+{
+    // A push only covers the page, so the router asks nothing: the page asks itself, as the draft goes.
+    QPointer<BookmarkGroupManagementPage> self(this);
+    auto asking = askToLeave();
+    const bool confirmed = co_await std::move(asking);
+    if (!self || !confirmed)
         co_return;
-    if (destination.isEmpty()) {
-        finishLeaving();
-        co_return;
-    }
     m_model->dropDraft();
     fireAndForget(GuardedNavigation::pushGuarded(m_navigation.navigatorNow(), destination));
 }

@@ -1,5 +1,6 @@
 #include "pages/bookmark/bookmark_routes.h"
 
+#include "async/fire_and_forget.h"
 #include "constants/routes/route_state.h"
 #include "pages/bookmark/bookmark_group_detail_page.h"
 #include "pages/bookmark/bookmark_group_management_page.h"
@@ -67,7 +68,10 @@ BookmarkPageNavigation bookmarkNavigationOf(QPointer<AppRouter> owner, std::shar
         // Only the page shown leaves: a second back press queued behind the first does nothing.
         if (!owner || !*page || owner->currentPage() != *page)
             return;
-        if (!owner->pop())
+        // Both ways ask a page that may refuse to be left (an unsaved draft) first.
+        if (owner->canPopNow())
+            fireAndForget(owner->askToPop());
+        else
             owner->go(fallback);
     };
     return navigation;

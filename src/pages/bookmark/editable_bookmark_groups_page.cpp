@@ -128,25 +128,24 @@ void EditableBookmarkGroupsPage::finishLeaving()
 
 void EditableBookmarkGroupsPage::leave()
 {
-    fireAndForget(runLeave());
+    m_navigation.leave(kEditableFallback);
 }
 
-QCoro::Task<void> EditableBookmarkGroupsPage::runLeave()
+QCoro::Task<bool> EditableBookmarkGroupsPage::mayLeave()
 {
+    if (m_model->canClose())
+        co_return true;
+    // One question at a time.
     if (!m_model->beginLeave())
-        co_return;
+        co_return false;
     QPointer<EditableBookmarkGroupsPage> self(this);
-    bool confirmed = true;
-    if (m_model->needsLeaveConfirmation()) {
-        auto asking = confirmDiscardBookmarkDraft(
-            this, m_model->controller()->state().pendingCommand.has_value(), QStringLiteral("可编辑组选择"));
-        confirmed = co_await std::move(asking);
-    }
+    auto asking = confirmDiscardBookmarkDraft(
+        this, m_model->controller()->state().pendingCommand.has_value(), QStringLiteral("可编辑组选择"));
+    const bool confirmed = co_await std::move(asking);
     if (!self)
-        co_return;
+        co_return true;
     m_model->finishLeave();
-    if (confirmed)
-        finishLeaving();
+    co_return confirmed;
 }
 
 QCoro::Task<void> EditableBookmarkGroupsPage::save()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/bookmark/bookmark_page_frame.h"
+#include "utils/route_leave_guard.h"
 
 #include <QWidget>
 
@@ -12,9 +13,10 @@ class EditableBookmarkGroupsViewModel;
 
 // "选择可编辑组": with the membership ended and more than 3 groups, the user chooses at most 3 that stay
 // editable; once every group is editable again the page shows that instead. Asks before leaving with an
-// unsaved choice or an unsettled command.
-class EditableBookmarkGroupsPage final : public QWidget {
+// unsaved choice or an unsettled command, whichever navigation drops the page (the router asks it).
+class EditableBookmarkGroupsPage final : public QWidget, public RouteLeaveGuard {
     Q_OBJECT
+    Q_INTERFACES(RouteLeaveGuard)
 
 public:
     EditableBookmarkGroupsPage(std::unique_ptr<EditableBookmarkGroupsViewModel> model, BookmarkPageNavigation navigation,
@@ -23,10 +25,10 @@ public:
 
     [[nodiscard]] EditableBookmarkGroupsViewModel *viewModel() const { return m_model.get(); }
     void leave();
+    [[nodiscard]] QCoro::Task<bool> mayLeave() override;
 
 private:
     QWidget *build();
-    QCoro::Task<void> runLeave();
     QCoro::Task<void> save();
     void finishLeaving();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 #include <memory>
@@ -9,7 +10,6 @@ class AppRouter;
 class CommunityReportTaskDetailViewModel;
 class NuvoRebuiltScrollArea;
 class ProviderContainer;
-class QPushButton;
 struct CommunityReportTaskDetailState;
 
 // "/communities/:community_id/report-tasks/:case_id": one report task with its history, and its answers

@@ -16,6 +16,7 @@
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_dialogs.h"
 #include "components/companion/companion_formats.h"
+#include "components/companion/companion_provider_workbench_views.h"
 #include "components/companion/companion_style.h"
 #include "components/mine/mine_setting_row.h"
 #include "config/app_config.h"
@@ -424,6 +425,7 @@ void CompanionBenefitsPage::buildIncome(QVBoxLayout *column)
     MineSettingRowOptions row;
     row.title = QStringLiteral("收款账户");
     row.subtitle = QStringLiteral("查看账户及核验状态");
+    row.leading = companionProviderIcon(NuvoIconShape::AccountBalance, CompanionStyle::standard().rowIconSize);
     row.key = QStringLiteral("companion-income-recipients");
     row.onTap = [self] {
         if (self)

@@ -17,7 +17,9 @@
 #include "pages/companion/companion_booking_actions_maker.h"
 #include "pages/companion/companion_cancellation_maker.h"
 #include "platform/lifecycle/app_foreground.h"
+#include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "stores/companion/companion_providers.h"
 #include "utils/clock.h"
 #include "viewmodels/companion/companion_booking_detail_rows.h"
 #include "viewmodels/companion/companion_booking_detail_state.h"
@@ -102,7 +104,7 @@ void CompanionBookingDetailPage::registerPages(AppRouter &router, ProviderContai
         auto page = std::make_shared<QPointer<QWidget>>();
         const auto onTop = [owner, page] { return owner && *page && owner->currentPage() == page->data(); };
         auto state = std::make_unique<CompanionBookingDetailState>(*providers,
-            route.pathParameter(QStringLiteral("booking_id")).value_or(QString()), Clock::system(), onTop,
+            route.pathParameter(QStringLiteral("booking_id")).value_or(QString()), *providers->read(companionBookingClockProvider), onTop,
             AppForeground::instance().isInForeground());
         CompanionBookingSlots slots;
         slots.actions = companionBookingActionsMaker(*providers, owner);
@@ -132,12 +134,13 @@ void CompanionBookingDetailPage::render()
         renderBottom(view);
     if (!bodyChanged)
         return;
-    parkKeptViews();
     if (shown.isLoading() || shown.hasError() || !shown.hasValue()) {
+        parkKeptViews();
+        m_sectionsScroll = nullptr;
         m_body->show(shown, [](const CompanionBooking &) -> QWidget * { return nullptr; });
         return;
     }
-    m_body->showContent(sections(view));
+    showSections(view);
 }
 
 void CompanionBookingDetailPage::parkKeptViews()
@@ -169,15 +172,45 @@ void CompanionBookingDetailPage::renderBottom(const CompanionBookingDetailView &
         strip->setVisible(bar != nullptr);
 }
 
-QWidget *CompanionBookingDetailPage::sections(const CompanionBookingDetailView &view)
+void CompanionBookingDetailPage::showSections(const CompanionBookingDetailView &view)
+{
+    if (m_sectionsScroll && m_body->shown() == CompanionAsyncView::Shown::content && m_body->content() == m_sectionsScroll) {
+        fillSections(view);
+        return;
+    }
+    parkKeptViews();
+    m_sectionsContent = new QWidget;
+    m_sectionsContent->setObjectName(QStringLiteral("companion-booking-sections"));
+    m_sectionsColumn = new QVBoxLayout(m_sectionsContent);
+    m_sectionsColumn->setContentsMargins(16, 16, 16, 16);
+    m_sectionsColumn->setSpacing(6);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("companion-booking-scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(m_sectionsContent);
+    m_sectionsScroll = scroll;
+    fillSections(view);
+    m_body->showContent(scroll);
+}
+
+void CompanionBookingDetailPage::fillSections(const CompanionBookingDetailView &view)
 {
     const CompanionBooking booking = view.shown().value();
     const QString id = m_state->bookingId();
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("companion-booking-sections"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(6);
+    QWidget *content = m_sectionsContent;
+    QVBoxLayout *column = m_sectionsColumn;
+    // The kept views stay in the content (a new parent would hide them and drop the focus); the rest is made anew.
+    while (QLayoutItem *item = column->takeAt(0)) {
+        QWidget *widget = item->widget();
+        if (widget && widget != m_cancellation && widget != m_pageActions) {
+            // Out of the tree now, deleted later: the widget may be the sender of the signal being handled.
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
     const auto add = [column](QWidget *widget) {
         if (widget)
             column->addWidget(widget);
@@ -208,7 +241,8 @@ QWidget *CompanionBookingDetailPage::sections(const CompanionBookingDetailView &
             // One block for the page's booking, carried into each new body with the new read: what the user typed
             // and a request body kept for its retry survive the rebuilds.
             if (m_cancellation) {
-                m_cancellation->setParent(content);
+                if (m_cancellation->parentWidget() != content)
+                    m_cancellation->setParent(content);
                 if (auto *section = dynamic_cast<CompanionCancellationSection *>(m_cancellation.data()))
                     section->setBooking(booking);
             } else if (m_slots.cancellation) {
@@ -223,7 +257,8 @@ QWidget *CompanionBookingDetailPage::sections(const CompanionBookingDetailView &
             break;
         case CompanionBookingRow::actions:
             if (m_pageActions) {
-                m_pageActions->setParent(content);
+                if (m_pageActions->parentWidget() != content)
+                    m_pageActions->setParent(content);
                 if (auto *actions = dynamic_cast<CompanionBookingActions *>(m_pageActions.data()))
                     actions->setBooking(booking);
             } else if (m_slots.actions) {
@@ -277,13 +312,11 @@ QWidget *CompanionBookingDetailPage::sections(const CompanionBookingDetailView &
         }
     }
     column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("companion-booking-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    return scroll;
+    // A kept view the new record has no row for takes no room.
+    for (QWidget *kept : { m_cancellation.data(), m_pageActions.data() }) {
+        if (kept && kept->parentWidget() == content && column->indexOf(kept) < 0)
+            kept->hide();
+    }
 }
 
 QWidget *CompanionBookingDetailPage::changesList(const CompanionBookingDetailView &view)

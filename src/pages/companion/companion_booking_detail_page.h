@@ -43,7 +43,11 @@ protected:
 private:
     void render();
     void renderBottom(const CompanionBookingDetailView &view);
-    [[nodiscard]] QWidget *sections(const CompanionBookingDetailView &view);
+    // The body's sections for the shown record, built into the held scroll area (made on first use): a reload
+    // replaces the sections around the kept views in place, so the scroll position, the focus and what is being
+    // typed stay where they were.
+    void showSections(const CompanionBookingDetailView &view);
+    void fillSections(const CompanionBookingDetailView &view);
     [[nodiscard]] QWidget *changesList(const CompanionBookingDetailView &view);
     [[nodiscard]] bool compactCosts() const;
     void open(const QString &location);
@@ -62,6 +66,9 @@ private:
     void parkKeptViews();
     CompanionScaffold *m_scaffold = nullptr;
     CompanionAsyncView *m_body = nullptr;
+    QPointer<QWidget> m_sectionsScroll;
+    QWidget *m_sectionsContent = nullptr;
+    QVBoxLayout *m_sectionsColumn = nullptr;
     QWidget *m_bottom = nullptr;
     QVBoxLayout *m_bottomColumn = nullptr;
     std::unique_ptr<CompanionBookingDetailView> m_shown;

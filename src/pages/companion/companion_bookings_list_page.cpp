@@ -2,6 +2,7 @@
 
 #include "api/companion/companion_booking.h"
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/common/nuvo_secondary_tab_view.h"
 #include "components/companion/companion_booking_card_delegate.h"
@@ -117,10 +118,9 @@ QWidget *CompanionBookingsPage::makeTab(const QString &group)
         };
     } else {
         // A delegate per list, reading the booking of the index's own model (its rows count the status rows too).
-        const CompanionBookingCardDelegate::BookingAt bookingAt = [](const QModelIndex &index) -> const CompanionBooking * {
-            const auto *model = qobject_cast<const PagedListModel *>(index.model());
-            const QVariant *item = model ? model->itemAt(index.row()) : nullptr;
-            return item ? pagedValue<CompanionBooking>(*item) : nullptr;
+        const CompanionBookingCardDelegate::BookingAt bookingAt
+            = [](const QModelIndex &index) -> const CompanionBooking * {
+            return PagedListModel::itemOf<CompanionBooking>(index);
         };
         cards = new CompanionBookingCardDelegate(bookingAt, true);
         connect(cards, &CompanionBookingCardDelegate::openRequested, this, [this](const QString &path) { open(path); });
@@ -131,6 +131,10 @@ QWidget *CompanionBookingsPage::makeTab(const QString &group)
     list->setObjectName(QStringLiteral("companion-bookings-list-") + group);
     if (cards) {
         cards->setParent(list);
+        cards->setPictureAt(companionCardPictures(list, [view = QPointer<NuvoListView>(list->listView())] {
+            if (view)
+                view->viewport()->update();
+        }));
         m_cards.insert(group, cards);
     }
     m_lists.insert(group, list);

@@ -4,6 +4,7 @@
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_month_calendar.h"
 #include "components/companion/companion_async_view.h"
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_calendar_views.h"
@@ -175,17 +176,9 @@ QWidget *CompanionCalendarPage::buildContent()
     header->addWidget(title, 1);
     header->addWidget(next);
     monthPanel->column()->addLayout(header);
-    auto *weekdays = new QHBoxLayout;
-    weekdays->setSpacing(0);
-    for (const char16_t *name : { u"日", u"一", u"二", u"三", u"四", u"五", u"六" }) {
-        NuvoLabel *label = companionCalendarText(QString::fromUtf16(name), 12, 400, kCalendarPageGrey);
-        label->setAlignment(Qt::AlignCenter);
-        weekdays->addWidget(label, 1);
-    }
-    monthPanel->column()->addLayout(weekdays);
-    auto *grid = new CompanionCalendarGrid(view.month, view.selected,
-        [&entries](QDate date) { return companionCalendarMarks(entries, date); });
-    connect(grid, &CompanionCalendarGrid::dayTapped, this, [this](QDate date) { m_state->select(date); });
+    NuvoMonthCalendar *grid = companionCalendarGrid(
+        view.month, view.selected, [&entries](QDate date) { return companionCalendarMarks(entries, date); });
+    connect(grid, &NuvoMonthCalendar::dayChosen, this, [this](QDate date) { m_state->select(date); });
     monthPanel->addView(grid);
     monthPanel->addView(companionCalendarLegend());
     column->addWidget(monthPanel);

@@ -171,6 +171,20 @@ QWidget *CompanionDirectDemandPage::buildForm()
     column->addWidget(rules);
     column->addStretch(1);
 
+    m_formErrors.clear();
+    const auto addError = [this](Field field) { m_formErrors.addField(this->field(field), m_errors.value(static_cast<int>(field))); };
+    addError(Field::location);
+    addError(Field::duration);
+    addError(Field::offer);
+    // The date row is drawn anew as the form changes.
+    m_formErrors.addField([this] { return m_dateSlot->count() ? m_dateSlot->itemAt(0)->widget() : nullptr; },
+        [this] { return !m_dateError->isHidden(); }, m_dateError);
+    addError(Field::adults);
+    addError(Field::children);
+    addError(Field::contactName);
+    addError(Field::contactPhone);
+    m_formErrors.addField([this] { return m_accept; }, [this] { return !m_state->state().form.accepted; });
+
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("direct-demand-form"));
     scroll->setWidgetResizable(true);

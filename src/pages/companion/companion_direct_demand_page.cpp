@@ -158,12 +158,16 @@ void CompanionDirectDemandPage::retry()
 
 void CompanionDirectDemandPage::goBack()
 {
-    if (m_state->state().leaveBlocked()) {
-        showAlert(CompanionDirectDemandView::kLeaveBlocked);
-        return;
-    }
     if (m_router && m_router->currentPage() == this)
-        m_router->pop();
+        fireAndForget(m_router->askToPop());
+}
+
+QCoro::Task<bool> CompanionDirectDemandPage::mayLeave()
+{
+    if (!m_state->state().leaveBlocked())
+        co_return true;
+    showAlert(CompanionDirectDemandView::kLeaveBlocked);
+    co_return false;
 }
 
 void CompanionDirectDemandPage::submit()
@@ -181,6 +185,8 @@ void CompanionDirectDemandPage::submit()
         }
         if (outcome.alert)
             self->showAlert(*outcome.alert);
+        else if (self->m_form)
+            (void)self->m_formErrors.revealFirstError();
     }(self));
 }
 

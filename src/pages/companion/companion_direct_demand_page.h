@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/common/nuvo_form_errors.h"
+#include "utils/route_leave_guard.h"
 #include "viewmodels/companion/companion_direct_demand_state.h"
 
 #include <QHash>
@@ -27,9 +29,10 @@ class QVBoxLayout;
 // "/companion/demands/new": publish a free-form demand, or (query "booking_id") revise one that waits for staff,
 // or (query "requote_booking_id") publish one again at a fresh quote. A write that went through replaces the
 // page with the booking; one whose outcome is unknown keeps the form locked and the page cannot be left until
-// "核对发布结果" settles it.
-class CompanionDirectDemandPage final : public QWidget {
+// "核对发布结果" settles it, whichever navigation would drop it (the router asks it).
+class CompanionDirectDemandPage final : public QWidget, public RouteLeaveGuard {
     Q_OBJECT
+    Q_INTERFACES(RouteLeaveGuard)
 
 public:
     CompanionDirectDemandPage(ProviderContainer &container, QPointer<AppRouter> router, Clock &clock,
@@ -45,6 +48,8 @@ public:
     [[nodiscard]] QLineEdit *field(CompanionDirectDemandForm::Field field) const;
     // Runs the back button: leaves the page unless a publication waits to be settled.
     void goBack();
+    // Refused, with "发布结果尚未确认，请先核对发布结果，避免重复发单", while a publication waits to be settled.
+    [[nodiscard]] QCoro::Task<bool> mayLeave() override;
 
 private:
     void render();
@@ -79,6 +84,8 @@ private:
     NuvoLabel *m_dateError = nullptr;
     NuvoLabel *m_rules = nullptr;
     QCheckBox *m_accept = nullptr;
+    // The fields a failed submit brings into view, in their order on the form.
+    NuvoFormErrors m_formErrors;
     QString m_shownRows;
 
     bool m_alertShowing = false;

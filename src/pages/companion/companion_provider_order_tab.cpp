@@ -6,6 +6,7 @@
 #include "components/common/nuvo_flow_row.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list.h"
 #include "components/companion/companion_provider_request_card.h"
 #include "components/companion/companion_provider_workbench_views.h"
@@ -46,9 +47,7 @@ void CompanionProviderOrderTab::rebuild()
     // A delegate per list, reading the booking of the index's own model: model rows count the status rows above
     // the cards, and the old list paints its own rows until it is gone.
     const CompanionProviderRequestCard::BookingAt bookingAt = [](const QModelIndex &index) -> const CompanionBooking * {
-        const auto *model = qobject_cast<const PagedListModel *>(index.model());
-        const QVariant *item = model ? model->itemAt(index.row()) : nullptr;
-        return item ? pagedValue<CompanionBooking>(*item) : nullptr;
+        return PagedListModel::itemOf<CompanionBooking>(index);
     };
     m_cards = new CompanionProviderRequestCard(bookingAt, m_state.available(), {});
     connect(m_cards, &CompanionProviderRequestCard::openRequested, this,
@@ -74,6 +73,10 @@ void CompanionProviderOrderTab::rebuild()
     auto *built = new NuvoPagedList<CompanionBooking>(std::move(options));
     built->setObjectName(QStringLiteral("provider-order-list"));
     m_cards->setParent(built);
+    m_cards->setPictureAt(companionCardPictures(built, [view = QPointer<NuvoListView>(built->listView())] {
+        if (view)
+            view->viewport()->update();
+    }));
     m_list = built;
     m_column->addWidget(built);
 }

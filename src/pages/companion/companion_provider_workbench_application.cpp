@@ -128,19 +128,21 @@ QWidget *CompanionProviderWorkbenchPage::applicationForm()
         head->addWidget(counter, 0, Qt::AlignRight | Qt::AlignBottom);
         rows->addLayout(head);
         QPointer<CompanionProviderWorkbenchPage> self(this);
-        rows->addWidget(workbenchField(m_state->formText(key), field.maxLength, key == QStringLiteral("introduction"),
+        QWidget *input = workbenchField(m_state->formText(key), field.maxLength, key == QStringLiteral("introduction"),
             QStringLiteral("provider-form:") + key,
             [self, key](const QString &value) {
                 if (self)
                     self->m_state->setFormText(key, value);
             },
-            counter));
+            counter);
+        rows->addWidget(input);
         NuvoTextStyle errorStyle = style.cardLine;
         errorStyle.color = theme.colors().danger;
         auto *error = companionProviderText(QString(), errorStyle, QStringLiteral("provider-form-error:") + key);
         error->hide();
         rows->addWidget(error);
         m_fieldErrors.insert(key, error);
+        m_formErrors.addField(input, error);
         panel->addView(block);
     }
     panel->addView(companionProviderText(
@@ -149,7 +151,16 @@ QWidget *CompanionProviderWorkbenchPage::applicationForm()
     submit->setObjectName(QStringLiteral("provider-form-submit"));
     NuvoTheme::setButtonKind(submit, NuvoButtonKind::Filled);
     submit->setCursor(Qt::PointingHandCursor);
-    connect(submit, &QPushButton::clicked, this, [this] { fireAndForget(m_state->apply()); });
+    connect(submit, &QPushButton::clicked, this, [this] {
+        QPointer<CompanionProviderWorkbenchPage> self(this);
+        fireAndForget([](QPointer<CompanionProviderWorkbenchPage> self) -> QCoro::Task<void> {
+            auto applying = self->m_state->apply();
+            const bool sent = co_await std::move(applying);
+            // The messages stay until the next submit; the first of them is brought into view.
+            if (self && !sent)
+                (void)self->m_formErrors.revealFirstError();
+        }(self));
+    });
     m_submit = submit;
     panel->addView(submit);
     return panel;

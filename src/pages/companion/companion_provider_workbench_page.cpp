@@ -103,6 +103,7 @@ void CompanionProviderWorkbenchPage::render()
         m_shownLoading = false;
         m_shownSerial = view.bodySerial;
         m_fieldErrors.clear();
+        m_formErrors.clear();
         m_qualifications.clear();
         m_dashboardShown = false;
         m_body->show(view.profile, [this](const CompanionProvider &provider) -> QWidget * {

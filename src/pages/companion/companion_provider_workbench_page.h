@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/companion/companion_staff.h"
+#include "components/common/nuvo_form_errors.h"
 #include "providers/async_value.h"
 
 #include <QHash>
@@ -68,6 +69,8 @@ private:
     bool m_shownLoading = true;
     // The application form.
     QHash<QString, QPointer<NuvoLabel>> m_fieldErrors;
+    // The application's fields in their order, brought into view after a refused submit.
+    NuvoFormErrors m_formErrors;
     QPointer<QPushButton> m_submit;
     // The working view.
     QPointer<NuvoSecondaryTabView> m_tabs;

@@ -227,6 +227,8 @@ void CompanionReservePage::press()
             NuvoToast::show(self, *outcome.toast, std::nullopt, kReserveToast, &self->m_state->clock());
         if (outcome.bookingPath && self->m_router)
             self->m_router->replace(*outcome.bookingPath);
+        else if (self->m_form)
+            (void)self->m_formErrors.revealFirstError();
     }(self));
 }
 

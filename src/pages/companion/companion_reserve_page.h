@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/common/nuvo_form_errors.h"
+
 #include <QDate>
 #include <QPointer>
 #include <QString>
@@ -87,6 +89,8 @@ private:
     NuvoLabel *m_contactPhoneError = nullptr;
     QCheckBox *m_agreed = nullptr;
     QWidget *m_offerPanel = nullptr;
+    // The fields a failed submit brings into view, in their order on the form.
+    NuvoFormErrors m_formErrors;
     // Rebuilt on every change: the panels that only show the state.
     QVBoxLayout *m_top = nullptr;
     QVBoxLayout *m_middle = nullptr;

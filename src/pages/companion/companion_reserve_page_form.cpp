@@ -194,6 +194,21 @@ QWidget *CompanionReservePage::buildForm()
     column->addWidget(rules);
     column->addStretch(1);
 
+    m_formErrors.clear();
+    if (m_offer)
+        m_formErrors.addField(m_offer, m_offerError);
+    for (const bool adultsRow : { true, false }) {
+        // The steppers are drawn anew as the form changes; each shows its own line.
+        const QString key = adultsRow ? QStringLiteral("reserve-adults") : QStringLiteral("reserve-children");
+        m_formErrors.addField([content, key] { return content->findChild<QWidget *>(key); },
+            [this, adultsRow] {
+                const CompanionReserveView &shown = m_state->state();
+                return shown.validated && shown.peopleError(adultsRow).has_value();
+            });
+    }
+    m_formErrors.addField(m_contactName, m_contactNameError);
+    m_formErrors.addField(m_contactPhone, m_contactPhoneError);
+
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("companion-reserve-form"));
     scroll->setWidgetResizable(true);
@@ -213,7 +228,7 @@ void CompanionReservePage::renderForm(const CompanionReserveView &view)
     if (m_offer) {
         if (m_offer->text() != view.offer)
             m_offer->setText(view.offer);
-        m_offer->setEnabled(!locked);
+        m_offer->setEnabled(!view.textLocked());
         showReserveError(m_offerError, view.offerError(), view.validated);
     }
     if (m_notes->toPlainText() != view.notes)

@@ -8,7 +8,9 @@
 #include "components/companion/companion_benefit_views.h"
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_formats.h"
+#include "components/companion/companion_provider_workbench_views.h"
 #include "components/companion/companion_scaffold.h"
+#include "components/companion/companion_style.h"
 #include "components/mine/mine_setting_row.h"
 #include "constants/theme/nuvo_theme.h"
 #include "routes/app_router.h"
@@ -91,7 +93,11 @@ CompanionWithdrawalPage::CompanionWithdrawalPage(ProviderContainer &container, Q
     m_submit = new QPushButton(QStringLiteral("提交提现申请"));
     m_submit->setObjectName(QStringLiteral("withdrawal-submit"));
     NuvoTheme::setButtonKind(m_submit, NuvoButtonKind::Filled);
-    connect(m_submit, &QPushButton::clicked, this, [this] { fireAndForget(m_state->submit()); });
+    connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
+    m_formErrors.addField([this] { return m_recipientLayout->count() ? m_recipientLayout->itemAt(0)->widget() : nullptr; },
+        [this] { return m_state->state().error == CompanionWithdrawalState::kChooseRecipient; }, m_error);
+    m_formErrors.addField([this] { return m_amount; },
+        [this] { return m_state->state().error == CompanionWithdrawalState::kBadAmount; }, m_error);
     column->addWidget(m_submit);
     column->addStretch(1);
 
@@ -144,6 +150,7 @@ void CompanionWithdrawalPage::render()
         }
         MineSettingRowOptions row;
         row.title = QStringLiteral("收款账户");
+        row.leading = companionProviderIcon(NuvoIconShape::AccountBalance, CompanionStyle::standard().rowIconSize);
         row.subtitle = view.recipient ? (view.recipient->label.isEmpty() ? QStringLiteral("收款账户") : view.recipient->label)
                                       : QStringLiteral("选择已核验收款账户");
         row.key = QStringLiteral("withdrawal-recipient");
@@ -161,6 +168,17 @@ void CompanionWithdrawalPage::render()
     m_submit->setText(view.busy() ? QStringLiteral("正在提交…") : QStringLiteral("提交提现申请"));
     m_submit->setEnabled(view.ready() && !view.busy());
     m_refresh->setEnabled(!view.busy());
+}
+
+void CompanionWithdrawalPage::submit()
+{
+    QPointer<CompanionWithdrawalPage> self(this);
+    fireAndForget([](QPointer<CompanionWithdrawalPage> self) -> QCoro::Task<void> {
+        auto submitting = self->m_state->submit();
+        const bool sent = co_await std::move(submitting);
+        if (self && !sent)
+            (void)self->m_formErrors.revealFirstError();
+    }(self));
 }
 
 void CompanionWithdrawalPage::chooseRecipient()
@@ -200,6 +218,7 @@ CompanionRecipientsPage::CompanionRecipientsPage(
     auto *help = new QPushButton(QStringLiteral("收款账户核验帮助"));
     help->setObjectName(QStringLiteral("companion-recipients-help"));
     NuvoTheme::setButtonKind(help, NuvoButtonKind::Text);
+    help->setIcon(NuvoIcons::icon(NuvoIconShape::Help, CompanionStyle::standard().icon, 18));
     connect(help, &QPushButton::clicked, this, [this] {
         if (m_router)
             fireAndForget(GuardedNavigation::pushGuarded(m_router->navigatorOf(this), QStringLiteral("/mine/help")));
@@ -239,6 +258,7 @@ void CompanionRecipientsPage::render()
             const bool choosable = CompanionRecipientsState::choosable(item);
             MineSettingRowOptions row;
             row.title = item.label.isEmpty() ? QStringLiteral("收款账户") : item.label;
+            row.leading = companionProviderIcon(NuvoIconShape::AccountBalance, CompanionStyle::standard().rowIconSize);
             row.subtitle = companionBenefitStatus(item.status);
             row.key = QStringLiteral("companion-recipient:") + item.id;
             row.showChevron = view.selecting && choosable;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/common/nuvo_form_errors.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -34,6 +36,7 @@ public:
 
 private:
     void render();
+    void submit();
     void chooseRecipient();
 
     QPointer<AppRouter> m_router;
@@ -46,6 +49,8 @@ private:
     QLineEdit *m_amount = nullptr;
     QPushButton *m_fill = nullptr;
     NuvoLabel *m_error = nullptr;
+    // The recipient row and the amount, brought into view with the message after a refused submit.
+    NuvoFormErrors m_formErrors;
     QPushButton *m_submit = nullptr;
     QToolButton *m_refresh = nullptr;
     bool m_balanceShown = false;

@@ -1,5 +1,7 @@
 #include "pages/home/activity_page_icons.h"
 
+#include "components/common/nuvo_icon_cache.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -46,11 +48,13 @@ void ActivityPageIcons::paint(QPainter &painter, ActivityPageIconShape shape, co
 
 QIcon ActivityPageIcons::icon(ActivityPageIconShape shape, const QColor &color, int size)
 {
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paint(painter, shape, QRectF(0, 0, size, size), color);
-    painter.end();
-    return QIcon(pixmap);
+    return NuvoIconCache::icon("activity-page", { qint64(shape), NuvoIconCache::key(color), size }, [&] {
+        QPixmap pixmap(size * 2, size * 2);
+        pixmap.setDevicePixelRatio(2);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(painter, shape, QRectF(0, 0, size, size), color);
+        painter.end();
+        return QIcon(pixmap);
+    });
 }

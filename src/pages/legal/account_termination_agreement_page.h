@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/legal/legal_web_view.h"
+
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -10,7 +12,6 @@
 
 class AsyncBody;
 class AsyncBodyNotice;
-class LegalWebView;
 class MineDetailScaffold;
 class QProgressBar;
 class QPushButton;

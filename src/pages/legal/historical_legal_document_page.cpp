@@ -47,7 +47,8 @@ QCoro::Task<void> HistoricalLegalDocumentPage::runLoad()
     const QPointer<HistoricalLegalDocumentPage> self(this);
     std::optional<QString> text;
     try {
-        auto loading = m_loader(m_document);
+        const auto loader = m_loader;
+        auto loading = loader(m_document);
         text = co_await std::move(loading);
     } catch (...) {
         text.reset();

@@ -71,7 +71,8 @@ QCoro::Task<std::unique_ptr<QWidget>> RemoteLegalHost::load()
     const QPointer<RemoteLegalHost> self(this);
     if (!m_environment.prepare && !m_preparation)
         m_preparation = std::make_unique<RemoteLegalPreparation>(m_legal);
-    auto preparing = m_environment.prepare ? m_environment.prepare() : m_preparation->prepare();
+    const auto prepare = m_environment.prepare;
+    auto preparing = prepare ? prepare() : m_preparation->prepare();
     std::shared_ptr<RemoteLegalState> state = co_await std::move(preparing);
     if (!self) {
         state->dispose();

@@ -29,7 +29,12 @@ QWidget *appearanceEditorPage(QPointer<AppRouter> router, ProviderContainer *pro
     };
     auto state = std::make_unique<MembershipEditorPageState>(editor, identity, avatarUrl);
     MembershipEditorPage::Navigation navigation;
-    navigation.pop = [router] { return router && router->pop(); };
+    navigation.canPop = [router] { return router && router->canPopNow(); };
+    navigation.pop = [router]() -> QCoro::Task<bool> {
+        if (!router)
+            return []() -> QCoro::Task<bool> { co_return false; }();
+        return router->askToPop();
+    };
     navigation.openCenter = [router] {
         if (router)
             router->go(QStringLiteral("/membership"));

@@ -39,9 +39,7 @@ QWidget *membershipCenterHeader()
     auto *lines = new QVBoxLayout(header);
     lines->setContentsMargins(style.padding + 4, style.padding + 4, style.padding + 4, style.padding + 4);
     lines->setSpacing(style.subtitleGap);
-    NuvoTextStyle title = style.rowTitle;
-    title.font.setPointSizeF(title.font.pointSizeF() * 1.3);
-    title.font.setWeight(QFont::Bold);
+    const NuvoTextStyle &title = style.headerTitle;
     const QColor onAccent(Qt::white);
     lines->addWidget(membershipCenterText(QStringLiteral("MaroVane 会员"), title, onAccent));
     lines->addWidget(membershipCenterText(QStringLiteral("让喜欢更有归属"), style.rowTitle, onAccent));
@@ -269,8 +267,9 @@ void MembershipCenterPage::render()
 
 QCoro::Task<void> MembershipCenterPage::pushAndWait(QString location)
 {
-    if (m_navigation.pushAndWait)
-        co_await m_navigation.pushAndWait(std::move(location));
+    const auto push = m_navigation.pushAndWait;
+    if (push)
+        co_await push(std::move(location));
 }
 
 QCoro::Task<void> MembershipCenterPage::showProblem(QString problem)

@@ -292,38 +292,41 @@ void MembershipEditorPage::leave()
 
 QCoro::Task<void> MembershipEditorPage::runLeave()
 {
-    QPointer<MembershipEditorPage> self(this);
-    if (m_state->leaveDialogOpen())
-        co_return;
-    if (const std::optional<AppearanceLeaveQuestion> question = m_state->leaveQuestion()) {
-        if (!m_state->beginLeaveQuestion())
-            co_return;
-        const std::shared_ptr<AppearanceEditor> asked = m_state->sharedEditor();
-        QPointer<NuvoAlertDialog> dialog = new NuvoAlertDialog(this);
-        dialog->setObjectName(QStringLiteral("membership-editor-leave-dialog"));
-        dialog->setTitle(question->title);
-        dialog->setMessage(question->text);
-        dialog->setDestructive(true);
-        dialog->addAction(QStringLiteral("继续编辑"), NuvoAlertDialog::kCancelled);
-        dialog->addAction(question->leaveLabel, NuvoAlertDialog::kConfirmed);
-        const std::optional<int> answer = co_await dialog->choose();
-        if (!self)
-            co_return;
-        const bool leaving = answer == NuvoAlertDialog::kConfirmed && m_state->sharedEditor() == asked;
-        m_state->endLeaveQuestion(leaving);
-        if (!leaving)
-            co_return;
-    } else {
-        m_state->confirmLeave();
-    }
-    QTimer::singleShot(0, this, [self] {
-        if (!self)
-            return;
-        if (!self->m_navigation.pop || !self->m_navigation.pop()) {
-            if (self->m_navigation.openCenter)
-                self->m_navigation.openCenter();
+    // Both ways go through the router, which asks this page (mayLeave) before it drops it.
+    if (m_navigation.canPop && m_navigation.canPop()) {
+        if (m_navigation.pop) {
+            const auto pop = m_navigation.pop;
+            auto popping = pop();
+            co_await std::move(popping);
         }
-    });
+    } else if (m_navigation.openCenter) {
+        m_navigation.openCenter();
+    }
+}
+
+QCoro::Task<bool> MembershipEditorPage::mayLeave()
+{
+    QPointer<MembershipEditorPage> self(this);
+    if (m_state->mayPop())
+        co_return true;
+    const std::optional<AppearanceLeaveQuestion> question = m_state->leaveQuestion();
+    if (!question || !m_state->beginLeaveQuestion())
+        co_return !question;
+    const std::shared_ptr<AppearanceEditor> asked = m_state->sharedEditor();
+    QPointer<NuvoAlertDialog> dialog = new NuvoAlertDialog(this);
+    dialog->setObjectName(QStringLiteral("membership-editor-leave-dialog"));
+    dialog->setTitle(question->title);
+    dialog->setMessage(question->text);
+    dialog->setDestructive(true);
+    // Leaving is a red outlined button, staying a text button below it: neither is the filled default.
+    dialog->addAction(QStringLiteral("继续编辑"), NuvoAlertDialog::kCancelled, NuvoAlertDialog::ActionLook::Text);
+    dialog->addAction(question->leaveLabel, NuvoAlertDialog::kConfirmed, NuvoAlertDialog::ActionLook::AccentOutlined);
+    const std::optional<int> answer = co_await dialog->choose();
+    if (!self)
+        co_return true;
+    const bool leaving = answer == NuvoAlertDialog::kConfirmed && m_state->sharedEditor() == asked;
+    m_state->endLeaveQuestion(leaving);
+    co_return leaving;
 }
 
 QCoro::Task<void> MembershipEditorPage::runApply()

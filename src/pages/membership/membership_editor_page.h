@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/route_leave_guard.h"
+
 #include <QPointer>
 
 #include <qcoro/qcorotask.h>
@@ -16,15 +18,19 @@ class NuvoScreenFrame;
 class QPushButton;
 
 // The avatar page ("头像装扮": frame and member badge) and the theme page ("主页主题") of the own appearance, over
-// the editor of their kind. Leaving with changes or an unsettled save asks first; the restore sheet brings back
-// choices that fell back when the membership lapsed.
-class MembershipEditorPage final : public QWidget {
+// the editor of their kind. Leaving with changes or an unsettled save asks first, whichever way the page is left
+// (the router asks it); the restore sheet brings back choices that fell back when the membership lapsed.
+class MembershipEditorPage final : public QWidget, public RouteLeaveGuard {
     Q_OBJECT
+    Q_INTERFACES(RouteLeaveGuard)
 
 public:
     struct Navigation {
-        // Pops the page; false when there was nothing to pop.
-        std::function<bool()> pop;
+        // Whether there is a page below to go back to.
+        std::function<bool()> canPop;
+        // Pops the page once it agrees to be left.
+        std::function<QCoro::Task<bool>()> pop;
+        // Goes to the membership center (the page is asked first as well).
         std::function<void()> openCenter;
         // Pushes the theme preview of a theme id (with the draft's resource, if any).
         std::function<void(QWidget *preview)> pushPreview;
@@ -41,8 +47,10 @@ public:
     [[nodiscard]] NuvoScreenFrame *frame() const { return m_frame; }
     [[nodiscard]] QWidget *content() const;
     [[nodiscard]] QPushButton *applyButton() const;
-    // What the back button, Escape and a refused pop do.
+    // What the back button and Escape do: back, or to the center when nothing is below.
     void leave();
+    // "放弃这次更改？" (or "保存结果仍需确认" with a save pending) when there is anything to lose.
+    [[nodiscard]] QCoro::Task<bool> mayLeave() override;
     void openRestore();
 
 protected:

@@ -42,9 +42,7 @@ namespace {
 
 std::optional<MembershipOrderHistoryCard> historyCardAt(const QModelIndex &index)
 {
-    const auto *model = qobject_cast<const PagedListModel *>(index.model());
-    const QVariant *item = model ? model->itemAt(index.row()) : nullptr;
-    const MembershipPurchaseOrder *order = item ? pagedValue<MembershipPurchaseOrder>(*item) : nullptr;
+    const MembershipPurchaseOrder *order = PagedListModel::itemOf<MembershipPurchaseOrder>(index);
     if (!order)
         return std::nullopt;
     return MembershipPurchaseHistoryPage::cardOf(*order);

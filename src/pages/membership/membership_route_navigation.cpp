@@ -1,5 +1,6 @@
 #include "pages/membership/membership_route_navigation.h"
 
+#include "async/fire_and_forget.h"
 #include "routes/app_router.h"
 
 #include <QWidget>
@@ -20,9 +21,10 @@ MembershipRouteNavigation membershipRouterNavigation(QPointer<AppRouter> router,
     if (!router)
         return navigation;
     navigation.canPop = [router, page] { return membershipPageShown(router, page) && router->canPopNow(); };
+    // The asking pop: a page that may refuse to be left (an unsent draft) is asked first.
     navigation.pop = [router, page] {
         if (membershipPageShown(router, page) && router->canPopNow())
-            router->pop();
+            fireAndForget(router->askToPop());
     };
     navigation.openCenter = [router] {
         if (router)

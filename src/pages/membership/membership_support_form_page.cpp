@@ -334,37 +334,34 @@ void MembershipSupportFormPage::push(const QString &location)
 
 void MembershipSupportFormPage::leave()
 {
-    fireAndForget(runLeave());
+    membershipSafeBack(m_navigation.back);
 }
 
-QCoro::Task<void> MembershipSupportFormPage::runLeave()
+QCoro::Task<bool> MembershipSupportFormPage::mayLeave()
 {
+    // A pending or accepted command is never asked about: leaving cancels nothing that was sent.
+    if (m_state->allowPop() || !m_state->leaveAsks())
+        co_return true;
+    if (!m_state->beginLeave())
+        co_return false;
     QPointer<MembershipSupportFormPage> self(this);
-    if (m_state->leaving())
-        co_return;
-    if (m_state->leaveAsks()) {
-        if (!m_state->beginLeave())
-            co_return;
-        const std::shared_ptr<MembershipSupportFormController> asked = m_state->sharedController();
-        QPointer<NuvoAlertDialog> dialog = new NuvoAlertDialog(this);
-        dialog->setObjectName(QStringLiteral("support-form-leave-dialog"));
-        dialog->setTitle(QStringLiteral("放弃本次草稿？"));
-        dialog->setMessage(QStringLiteral("这段说明还没有发送。放弃不会撤回已受理的问题，也不会取消购买或退款。"));
-        dialog->addAction(QStringLiteral("继续编辑"), NuvoAlertDialog::kCancelled);
-        dialog->addAction(QStringLiteral("放弃本次草稿"), NuvoAlertDialog::kConfirmed);
-        const std::optional<int> answer = co_await dialog->choose();
-        if (!self)
-            co_return;
-        const bool discard = answer == NuvoAlertDialog::kConfirmed && asked == m_state->sharedController();
-        m_state->endLeave(discard, asked);
-        if (!discard)
-            co_return;
-    }
+    const std::shared_ptr<MembershipSupportFormController> asked = m_state->sharedController();
+    QPointer<NuvoAlertDialog> dialog = new NuvoAlertDialog(this);
+    dialog->setObjectName(QStringLiteral("support-form-leave-dialog"));
+    dialog->setTitle(QStringLiteral("放弃本次草稿？"));
+    dialog->setMessage(QStringLiteral("这段说明还没有发送。放弃不会撤回已受理的问题，也不会取消购买或退款。"));
+    // Keeping the draft is the primary (last) action.
+    dialog->addAction(QStringLiteral("放弃本次草稿"), NuvoAlertDialog::kConfirmed);
+    dialog->addAction(QStringLiteral("继续编辑"), NuvoAlertDialog::kCancelled);
+    const std::optional<int> answer = co_await dialog->choose();
+    if (!self)
+        co_return true;
+    const bool discard = answer == NuvoAlertDialog::kConfirmed && asked == m_state->sharedController();
+    m_state->endLeave(discard, asked);
+    if (!discard)
+        co_return false;
     m_state->letPop();
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            membershipSafeBack(self->m_navigation.back);
-    });
+    co_return true;
 }
 
 QCoro::Task<void> MembershipSupportFormPage::runSubmit()

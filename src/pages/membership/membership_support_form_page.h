@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/membership/membership_purchase_scaffold.h"
+#include "utils/route_leave_guard.h"
 
 #include <QPointer>
 #include <QString>
@@ -21,10 +22,12 @@ class QVBoxLayout;
 class RouteNavigator;
 
 // The support form: a new question ("购买帮助", on "/membership/help") or a supplement to one ("补充原问题"). It
-// shows the controller of its form key, keeps an unsent draft from being left by accident, links one of the
-// user's orders through the order picker, and sends through the controller.
-class MembershipSupportFormPage final : public QWidget {
+// shows the controller of its form key, links one of the user's orders through the order picker, and sends
+// through the controller. An unsent draft asks "放弃本次草稿？" before any navigation drops the page (the router
+// asks it: its back, Esc, a notification, a tab switch).
+class MembershipSupportFormPage final : public QWidget, public RouteLeaveGuard {
     Q_OBJECT
+    Q_INTERFACES(RouteLeaveGuard)
 
 public:
     struct Navigation {
@@ -42,7 +45,9 @@ public:
     [[nodiscard]] MembershipPurchaseScaffold *frame() const { return m_frame; }
 
     void setNavigation(Navigation navigation);
+    // What the frame's back does: back, or to the membership center when nothing is below; the router asks first.
     void leave();
+    [[nodiscard]] QCoro::Task<bool> mayLeave() override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -55,7 +60,6 @@ private:
     void syncField(MembershipSupportFormController &controller);
     void push(const QString &location);
     [[nodiscard]] QPointer<RouteNavigator> navigator() const;
-    QCoro::Task<void> runLeave();
     QCoro::Task<void> runSubmit();
     QCoro::Task<void> runChooseOrder();
 

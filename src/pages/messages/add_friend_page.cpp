@@ -315,7 +315,7 @@ bool AddFriendPage::eventFilter(QObject *watched, QEvent *event)
 void AddFriendPage::onListClicked(NuvoPagedListBase *list, const QPoint &at)
 {
     const QModelIndex index = list->listView()->indexAt(at);
-    const FriendCandidate *candidate = pagedValue<FriendCandidate>(index.data(PagedListModel::ItemRole));
+    const FriendCandidate *candidate = PagedListModel::itemOf<FriendCandidate>(index);
     if (!candidate || !FriendCandidateTile::buttonRect(list->listView()->visualRect(index)).contains(at))
         return;
     if (!m_viewModel->buttonOf(*candidate).enabled)

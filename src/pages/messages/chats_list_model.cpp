@@ -65,10 +65,23 @@ const ConversationRowContent *ChatsListModel::conversationAt(int row) const
 
 int ChatsListModel::rowOf(const QString &keyValue) const
 {
+    if (!m_rows.isOrdered()) {
+        // Rows out of their order (only ever handed in whole) are looked through.
+        int row = kNoticeRows;
+        for (const ConversationRow &shown : m_rows) {
+            if (shown.keyValue() == keyValue)
+                return row;
+            ++row;
+        }
+        return -1;
+    }
     if (m_indexStale)
         reindex();
-    const auto found = m_indexByKey.constFind(keyValue);
-    return found == m_indexByKey.cend() ? -1 : *found + kNoticeRows;
+    const auto found = m_orderByKey.constFind(keyValue);
+    if (found == m_orderByKey.cend())
+        return -1;
+    const qsizetype place = m_rows.placeOf(*found);
+    return place < m_rows.size() && m_rows.at(place).keyValue() == keyValue ? int(place) + kNoticeRows : -1;
 }
 
 void ChatsListModel::apply(const ChatsTabSnapshot &snapshot)
@@ -87,12 +100,18 @@ void ChatsListModel::apply(const ChatsTabSnapshot &snapshot)
         beginResetModel();
         m_section = snapshot.section;
         m_errorText = snapshot.errorText;
-        m_rows = m_section == ChatsSection::rows ? snapshot.rows : QList<ConversationRow> {};
+        m_rows = m_section == ChatsSection::rows ? snapshot.rows : ConversationRowList {};
         m_indexStale = true;
         endResetModel();
         return;
     }
-    applyRows(snapshot.rows);
+    // The same rows when only the open row or the counts changed.
+    if (!snapshot.rows.isSharedWith(m_rows)) {
+        if (snapshot.rowSteps && snapshot.rowSteps->before.isSharedWith(m_rows))
+            followSteps(*snapshot.rowSteps);
+        else
+            applyRows(snapshot.rows);
+    }
     for (const std::optional<QString> &key : { previousOpen, m_openRowKey }) {
         if (key && previousOpen != m_openRowKey) {
             const int row = rowOf(*key);
@@ -102,13 +121,113 @@ void ChatsListModel::apply(const ChatsTabSnapshot &snapshot)
     }
 }
 
-void ChatsListModel::applyRows(const QList<ConversationRow> &rows)
+void ChatsListModel::followSteps(const ConversationRowSteps &steps)
 {
-    const QList<ConversationRow> old = m_rows; // shared, not copied
+    if (steps.reordered) {
+        reorder(steps);
+        return;
+    }
+    for (const ConversationRowStep &step : steps.steps) {
+        const int from = int(step.from) + kNoticeRows;
+        const int to = int(step.to) + kNoticeRows;
+        bool changed = false;
+        switch (step.kind) {
+        case ConversationRowStep::Kind::moved:
+            changed = !sameContent(m_rows.at(step.from), step.row.row);
+            beginMoveRows({}, from, from, {}, step.to > step.from ? to + 1 : to);
+            m_rows = step.after;
+            endMoveRows();
+            break;
+        case ConversationRowStep::Kind::changed:
+            changed = !sameContent(m_rows.at(step.from), step.row.row);
+            m_rows = step.after;
+            break;
+        case ConversationRowStep::Kind::inserted:
+            beginInsertRows({}, to, to);
+            m_rows = step.after;
+            endInsertRows();
+            break;
+        case ConversationRowStep::Kind::removed:
+            beginRemoveRows({}, from, from);
+            m_rows = step.after;
+            endRemoveRows();
+            break;
+        }
+        if (changed)
+            Q_EMIT dataChanged(index(to), index(to));
+        if (m_indexStale)
+            continue;
+        if (step.kind == ConversationRowStep::Kind::removed)
+            m_orderByKey.remove(step.row.row.keyValue());
+        else
+            m_orderByKey.insert(step.row.row.keyValue(), step.row.order());
+    }
+    m_rows = steps.after;
+}
+
+void ChatsListModel::reorder(const ConversationRowSteps &steps)
+{
+    const ConversationRowList &rows = steps.after;
+    if (rows.size() != m_rows.size()) {
+        beginResetModel();
+        m_rows = rows;
+        m_indexStale = true;
+        endResetModel();
+        return;
+    }
+    // Many rows at once: one new order. The views' rows (current, hovered, pressed) follow their conversations: a
+    // row the update did not touch keeps its order, so its place is found from it; a row it changed takes its
+    // new row's place.
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QModelIndexList from;
+    QModelIndexList to;
+    const QModelIndexList persistent = persistentIndexList();
+    if (!persistent.isEmpty()) {
+        QHash<QString, const ConversationRowEdit *> editOfKey;
+        for (const ConversationRowEdit &edit : steps.edits) {
+            if (edit.before)
+                editOfKey.insert(edit.before->row.keyValue(), &edit);
+        }
+        for (const QModelIndex &kept : persistent) {
+            const qsizetype place = kept.row() - kNoticeRows;
+            if (place < 0 || place >= m_rows.size())
+                continue;
+            const ConversationRow &row = m_rows.at(place);
+            const ConversationRowEdit *edit = editOfKey.value(row.keyValue(), nullptr);
+            qsizetype now = -1;
+            if (edit && edit->before->row == row)
+                now = edit->after ? rows.placeOf(edit->after->order()) : -1;
+            else
+                now = rows.placeOf(m_rows.orderAt(place));
+            const bool found = now >= 0 && now < rows.size() && rows.at(now).keyValue() == row.keyValue();
+            from.append(kept);
+            to.append(found ? index(int(now) + kNoticeRows, kept.column()) : QModelIndex());
+        }
+    }
+    m_rows = rows;
+    if (!m_indexStale) {
+        for (const ConversationRowEdit &edit : steps.edits) {
+            if (edit.before)
+                m_orderByKey.remove(edit.before->row.keyValue());
+        }
+        for (const ConversationRowEdit &edit : steps.edits) {
+            if (edit.after)
+                m_orderByKey.insert(edit.after->row.keyValue(), edit.after->order());
+        }
+    }
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ChatsListModel::applyRows(const ConversationRowList &rows)
+{
+    m_indexStale = true; // the rows may come with other ranks, even in the same order
+    const QList<ConversationRow> old = m_rows.toList();
+    const QList<ConversationRow> next = rows.toList();
     const qsizetype oldCount = old.size();
-    const qsizetype newCount = rows.size();
+    const qsizetype newCount = next.size();
     const ConversationRow *was = old.constData();
-    const ConversationRow *now = rows.constData();
+    const ConversationRow *now = next.constData();
     qsizetype first = 0;
     while (first < oldCount && first < newCount && sameKey(was[first], now[first]))
         ++first;
@@ -198,10 +317,10 @@ void ChatsListModel::applyRows(const QList<ConversationRow> &rows)
 
 void ChatsListModel::reindex() const
 {
-    m_indexByKey.clear();
-    m_indexByKey.reserve(m_rows.size());
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        m_indexByKey.insert(m_rows.at(i).keyValue(), int(i));
+    m_orderByKey.clear();
+    m_orderByKey.reserve(m_rows.size());
+    for (auto it = m_rows.begin(); it != m_rows.end(); ++it)
+        m_orderByKey.insert(it->keyValue(), it.order());
     m_indexStale = false;
 }
 

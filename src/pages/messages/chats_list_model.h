@@ -9,9 +9,11 @@
 class Clock;
 
 // The chats list as one list of rows: the two notice rows, then the conversation section (a loading, error,
-// empty or no-match row, or one row per conversation). A new snapshot is applied in place: a conversation that
-// moved, arrived or left is one move, insert or remove, and changed rows (another shared row) are reported one by
-// one, so 10,000 conversations cost what the visible rows cost. The index by key is made again only when asked.
+// empty or no-match row, or one row per conversation). A new snapshot is applied in place: a snapshot that says how
+// its rows came from the ones shown is followed step by step (one move, insert, remove or changed row each, or one
+// layout change for many rows at once), in time logarithmic in the list; any other is compared with the rows shown,
+// a conversation that moved, arrived or left being one move, insert or remove and each changed row reported. The
+// place of a key is found by its order, from an index by key kept with the rows.
 class ChatsListModel final : public QAbstractListModel {
     Q_OBJECT
 
@@ -54,7 +56,9 @@ public:
 
 private:
     [[nodiscard]] int sectionRows() const;
-    void applyRows(const QList<ConversationRow> &rows);
+    void applyRows(const ConversationRowList &rows);
+    void followSteps(const ConversationRowSteps &steps);
+    void reorder(const ConversationRowSteps &steps);
     void reindex() const;
 
     Clock &m_clock;
@@ -62,7 +66,8 @@ private:
     QString m_errorText;
     std::optional<ChatsNoticeCounts> m_counts;
     std::optional<QString> m_openRowKey;
-    QList<ConversationRow> m_rows;
-    mutable QHash<QString, int> m_indexByKey;
+    ConversationRowList m_rows;
+    // The order of each row by key (the place is found from it), while the rows are in their order.
+    mutable QHash<QString, ConversationOrder> m_orderByKey;
     mutable bool m_indexStale = false;
 };

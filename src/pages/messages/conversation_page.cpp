@@ -198,7 +198,8 @@ void ConversationPage::buildLayout()
     m_timeline->setObjectName(QStringLiteral("conversation_timeline"));
     m_timeline->setPeerReadState(&m_state->receipts().peerReadState());
     timelineColumn->addWidget(m_timeline);
-    m_historyHeader = new ConversationHistoryHeader;
+    // Parented at once: the timeline holds it only while the history header shows, and the page must end it either way.
+    m_historyHeader = new ConversationHistoryHeader(this);
     m_historyHeader->hide();
     m_newMessagesButton = new QPushButton(m_timelineHost);
     m_newMessagesButton->setObjectName(QStringLiteral("conversation_new_messages"));

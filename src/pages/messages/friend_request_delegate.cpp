@@ -5,7 +5,6 @@
 #include "platform/images/image_loader.h"
 #include "stores/messages/user_display_name_context.h"
 #include "stores/messages/user_display_names.h"
-#include "stores/paging/paged_items.h"
 #include "stores/paging/paged_list_model.h"
 #include "utils/text.h"
 #include "viewmodels/friends/new_friends_view_model.h"
@@ -101,7 +100,7 @@ FriendRequestDelegate::Hit FriendRequestDelegate::hitAt(
 
 void FriendRequestDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const FriendRequestSummary *request = pagedValue<FriendRequestSummary>(index.data(PagedListModel::ItemRole));
+    const FriendRequestSummary *request = PagedListModel::itemOf<FriendRequestSummary>(index);
     if (!request)
         return;
     const FriendRequestStyle &s = FriendRequestStyle::standard();

@@ -4,6 +4,7 @@
 #include "components/chat/groups_page_style.h"
 #include "components/common/anchored_action_menu.h"
 #include "components/common/inner_tab_drag.h"
+#include "components/common/nuvo_icon_cache.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_page_controller.h"
 #include "components/common/nuvo_page_view.h"
@@ -303,7 +304,9 @@ QCoro::Task<void> GroupsPage::openActionMenu()
             QStringLiteral("groups_action_find") },
         { Action::create, NuvoIcons::icon(NuvoIconShape::People, s.icon, s.menuIcon), QStringLiteral("发起群聊"),
             QStringLiteral("groups_action_create") },
-        { Action::invitations, groupsChecklistIcon(s.icon, s.menuIcon), QStringLiteral("群申请"),
+        { Action::invitations, NuvoIconCache::icon("groups-checklist", { NuvoIconCache::key(s.icon), s.menuIcon },
+                                       [&] { return groupsChecklistIcon(s.icon, s.menuIcon); }),
+            QStringLiteral("群申请"),
             QStringLiteral("groups_action_invitations") },
     };
     const QPointer<GroupsPage> self(this);

@@ -95,7 +95,7 @@ bool NewFriendsPage::eventFilter(QObject *watched, QEvent *event)
             continue;
         const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
         const QModelIndex index = list->listView()->indexAt(at);
-        const FriendRequestSummary *request = pagedValue<FriendRequestSummary>(index.data(PagedListModel::ItemRole));
+        const FriendRequestSummary *request = PagedListModel::itemOf<FriendRequestSummary>(index);
         if (!request)
             break;
         const FriendRequestSummary chosen = *request;

@@ -4,6 +4,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_dialog.h"
+#include "components/common/nuvo_icon_cache.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
@@ -137,7 +138,7 @@ NotificationCenterPage::NotificationCenterPage(NotificationCenterViewModel *view
     m_markAll->setObjectName(QStringLiteral("system-messages-mark-all-read"));
     m_markAll->setText(QStringLiteral("已读"));
     m_markAll->setAccessibleName(QStringLiteral("一键已读"));
-    m_markAll->setIcon(readAllIcon(18));
+    m_markAll->setIcon(NuvoIconCache::icon("notification-read-all", { 18 }, [] { return readAllIcon(18); }));
     m_markAll->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_markAll->setAutoRaise(true);
     connect(m_markAll, &QToolButton::clicked, this, [this] { fireAndForget(m_viewModel->confirmMarkAllRead()); });

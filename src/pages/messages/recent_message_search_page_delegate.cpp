@@ -1,6 +1,7 @@
 #include "pages/messages/recent_message_search_page_delegate.h"
 
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_wrapped_text.h"
 #include "components/messages/message_timeline_images.h"
 #include "pages/messages/recent_message_search_page_results.h"
 #include "pages/messages/recent_message_search_page_style.h"
@@ -28,6 +29,7 @@ void paintSearchPreview(QPainter *painter, const RecentMessageSearchRow &row, co
         formats.append(range);
     }
     QTextLayout layout(text, style.preview.font);
+    layout.setTextOption(NuvoWrappedText::option());
     layout.setFormats(formats);
     const QFontMetricsF metrics(style.preview.font);
     const QString ellipsis = QStringLiteral("…");

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "components/messages/message_timeline_images.h"
+
 #include <QPointer>
 #include <QStyledItemDelegate>
-
-class MessageTimelineImages;
 
 // Paints one result of the conversation search: the avatar, the name on one line with the time beside it, and
 // the preview in at most two lines, cut with an ellipsis, the keyword bold in the accent colour.

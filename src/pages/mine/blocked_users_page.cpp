@@ -77,7 +77,7 @@ bool BlockedUsersPage::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonRelease && watched == m_list->listView()->viewport()) {
         const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
         const QModelIndex index = m_list->listView()->indexAt(at);
-        const MineBlockedUser *user = pagedValue<MineBlockedUser>(index.data(PagedListModel::ItemRole));
+        const MineBlockedUser *user = PagedListModel::itemOf<MineBlockedUser>(index);
         if (user && BlockedUserDelegate::removeButtonRect(m_list->listView()->visualRect(index)).contains(at)) {
             fireAndForget(unblock(*user));
             return true;

@@ -148,7 +148,7 @@ bool CreatorCommentsPage::eventFilter(QObject *watched, QEvent *event)
         && watched == m_list->listView()->viewport()) {
         const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
         const QModelIndex index = m_list->listView()->indexAt(at);
-        if (const ManagedComment *item = pagedValue<ManagedComment>(index.data(PagedListModel::ItemRole))) {
+        if (const ManagedComment *item = PagedListModel::itemOf<ManagedComment>(index)) {
             for (const ManagedCommentButton &button : m_delegate->buttons(*item, m_list->listView()->visualRect(index))) {
                 if (button.rect.contains(at)) {
                     if (button.enabled)

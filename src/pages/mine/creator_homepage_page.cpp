@@ -343,6 +343,11 @@ QCoro::Task<void> CreatorHomepagePage::requestClose()
     return m_guard.requestClose();
 }
 
+QCoro::Task<bool> CreatorHomepagePage::mayLeave()
+{
+    return m_guard.mayLeave();
+}
+
 void CreatorHomepagePage::keyPressEvent(QKeyEvent *event)
 {
     if (!m_guard.handleKey(event))

@@ -2,6 +2,7 @@
 
 #include "pages/mine/mine_draft_page_guard.h"
 #include "pages/mine/mine_page_navigation.h"
+#include "utils/route_leave_guard.h"
 
 #include <QWidget>
 
@@ -21,8 +22,9 @@ class QVBoxLayout;
 // "创作者主页" at "/mine/creator-homepage": the certification, industry and community cards the platform sets,
 // the editable introduction and featured works, "保存" while the draft is dirty, and the questions before a
 // stale save is reloaded or a dirty page is left. Draws its holder's state and forwards input.
-class CreatorHomepagePage final : public QWidget {
+class CreatorHomepagePage final : public QWidget, public RouteLeaveGuard {
     Q_OBJECT
+    Q_INTERFACES(RouteLeaveGuard)
 
 public:
     CreatorHomepagePage(ProviderContainer &container, std::unique_ptr<CreatorHomepageEditorViewModel> viewModel,
@@ -35,6 +37,8 @@ public:
 
     // Leaves unless the draft is dirty; then asks first.
     QCoro::Task<void> requestClose();
+    // Asked by the router before any navigation drops the page: a dirty draft asks first.
+    [[nodiscard]] QCoro::Task<bool> mayLeave() override;
     QCoro::Task<void> openWorkPicker();
 
 protected:

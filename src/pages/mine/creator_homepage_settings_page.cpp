@@ -316,6 +316,11 @@ QCoro::Task<void> CreatorHomepageSettingsPage::requestClose()
     return m_guard.requestClose();
 }
 
+QCoro::Task<bool> CreatorHomepageSettingsPage::mayLeave()
+{
+    return m_guard.mayLeave();
+}
+
 void CreatorHomepageSettingsPage::keyPressEvent(QKeyEvent *event)
 {
     if (!m_guard.handleKey(event))

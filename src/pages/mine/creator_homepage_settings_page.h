@@ -2,6 +2,7 @@
 
 #include "pages/mine/mine_draft_page_guard.h"
 #include "pages/mine/mine_page_navigation.h"
+#include "utils/route_leave_guard.h"
 
 #include <QWidget>
 
@@ -18,8 +19,9 @@ class QVBoxLayout;
 // "专属主页编辑" at "/mine/creator-homepage-settings": the live preview card, the cover with its crop page, the
 // pinned works and links sheets, the entry community, "保存" while the draft is dirty, the full preview through
 // the creator page, and the questions before a stale save is reloaded or a dirty page is left.
-class CreatorHomepageSettingsPage final : public QWidget {
+class CreatorHomepageSettingsPage final : public QWidget, public RouteLeaveGuard {
     Q_OBJECT
+    Q_INTERFACES(RouteLeaveGuard)
 
 public:
     CreatorHomepageSettingsPage(ProviderContainer &container,
@@ -31,6 +33,8 @@ public:
     [[nodiscard]] NuvoAppBarTextAction *saveAction() const { return m_save; }
 
     QCoro::Task<void> requestClose();
+    // Asked by the router before any navigation drops the page: a dirty draft asks first.
+    [[nodiscard]] QCoro::Task<bool> mayLeave() override;
     QCoro::Task<void> pickCover();
     QCoro::Task<void> editWorks();
     QCoro::Task<void> editSocialLinks();

@@ -82,7 +82,7 @@ bool CreatorManagersPage::eventFilter(QObject *watched, QEvent *event)
                 continue;
             const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
             const QModelIndex index = list->listView()->indexAt(at);
-            const CreatorManagerRow *row = pagedValue<CreatorManagerRow>(index.data(PagedListModel::ItemRole));
+            const CreatorManagerRow *row = PagedListModel::itemOf<CreatorManagerRow>(index);
             if (!row)
                 break;
             for (const auto &[action, rect] : CreatorManagerDelegate::buttons(*row, list->listView()->visualRect(index))) {

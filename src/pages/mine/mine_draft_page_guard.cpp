@@ -35,31 +35,46 @@ QCoro::Task<void> MineDraftPageGuard::askAboutConflict()
     const QPointer<QWidget> page(m_page);
     auto asking = showMineConfirmDialog(page, m_conflict.confirm, m_conflict.message, m_conflict.title);
     const bool reload = co_await std::move(asking);
+    const auto reloadDraft = m_draft.reload;
     if (page && reload)
-        co_await m_draft.reload();
+        co_await reloadDraft();
 }
 
 QCoro::Task<void> MineDraftPageGuard::requestClose()
 {
     if (m_closing || m_modalOpen)
         co_return;
-    if (!m_draft.dirty()) {
-        m_closing = true;
-        m_navigation.close();
+    if (m_navigation.leave) {
+        // The router asks mayLeave() before it drops the page.
+        m_navigation.leave();
         co_return;
     }
+    const QPointer<QWidget> page(m_page);
+    auto asking = mayLeave();
+    const bool leave = co_await std::move(asking);
+    if (!page || !leave)
+        co_return;
+    m_closing = true;
+    m_navigation.close();
+}
+
+QCoro::Task<bool> MineDraftPageGuard::mayLeave()
+{
+    if (!m_draft.dirty())
+        co_return true;
+    if (m_modalOpen)
+        co_return false;
     const QPointer<QWidget> page(m_page);
     m_modalOpen = true;
     auto asking = showMineConfirmDialog(page, m_leave.confirm, m_leave.message, m_leave.title, true);
     const bool discard = co_await std::move(asking);
     if (!page)
-        co_return;
+        co_return true;
     m_modalOpen = false;
     if (!discard)
-        co_return;
+        co_return false;
     m_draft.discard();
-    m_closing = true;
-    m_navigation.close();
+    co_return true;
 }
 
 bool MineDraftPageGuard::handleKey(QKeyEvent *event)

@@ -21,7 +21,8 @@ struct MineDraftQuestion final {
 // What a mine page editing a draft does around it, the same on every such page: a toast for each new message
 // of its holder, the question after a stale save (reload on yes), the question before a dirty draft is left
 // (discard and leave on yes), one question or sheet at a time, F5 to refresh and Escape to leave. The page owns
-// it as a member; the holder is reached through the draft's functions.
+// it as a member; the holder is reached through the draft's functions. A page the router shows answers the
+// router's leave question (RouteLeaveGuard) with mayLeave(), so every navigation that drops it asks.
 class MineDraftPageGuard final {
 public:
     struct Draft final {
@@ -49,8 +50,12 @@ public:
 
     // From the page's render: the serials of the holder's last message and last stale-save conflict.
     void show(quint64 messageSerial, const QString &message, quint64 conflictSerial);
-    // Leaves unless the draft is dirty; then asks first.
+    // Leaves unless the draft is dirty; then asks first. Through the router when it shows the page (it asks
+    // mayLeave()), else here.
     QCoro::Task<void> requestClose();
+    // True when the draft is clean or the user gave it up (it is then discarded); false while another question or
+    // sheet is open or when the user keeps the draft.
+    QCoro::Task<bool> mayLeave();
     // F5 and Escape; false for a key the page handles itself.
     bool handleKey(QKeyEvent *event);
 

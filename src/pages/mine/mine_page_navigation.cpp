@@ -1,5 +1,6 @@
 #include "pages/mine/mine_page_navigation.h"
 
+#include "async/fire_and_forget.h"
 #include "routes/app_router.h"
 #include "utils/route_navigator.h"
 
@@ -21,6 +22,10 @@ MinePageNavigation MinePageNavigation::ofRouterPage(QPointer<AppRouter> owner, s
     navigation.pop = [owner, page](const QVariant &result) {
         if (owner && *page && owner->currentPage() == *page)
             owner->pop(result);
+    };
+    navigation.leave = [owner, page] {
+        if (owner && *page && owner->currentPage() == *page)
+            fireAndForget(owner->askToPop());
     };
     navigation.go = [owner](const QString &location) {
         if (owner)

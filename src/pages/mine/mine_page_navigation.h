@@ -16,6 +16,9 @@ class QWidget;
 struct MinePageNavigation final {
     std::function<RouteNavigator *()> navigator;
     std::function<void(const QVariant &result)> pop;
+    // Closes the page once it agrees to be left: the router asks a page that may refuse (RouteLeaveGuard) first.
+    // Empty where no router shows the page.
+    std::function<void()> leave;
     std::function<void(const QString &location)> go;
     // The page of location (opened with extra) takes this page's place, while this page is the one shown.
     std::function<void(const QString &location, const QVariant &extra)> replace;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "components/post/post_comment_composer.h"
 #include "viewmodels/post/post_detail_prompts.h"
 
 #include <QPointer>
 
 #include <functional>
 
-class PostCommentComposer;
 class ProviderContainer;
 class RouteNavigator;
 class QWidget;

@@ -8,6 +8,7 @@
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
+#include "components/common/nuvo_form_errors.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/mine_inline_notice.h"
 #include "components/mine/mine_setting_row.h"
@@ -57,21 +58,6 @@ QLabel *publishRowIcon(NuvoIconShape shape)
 
 constexpr int kPublishExitDiscard = 10;
 constexpr int kPublishExitSave = 11;
-
-QCoro::Task<void> runPublishExitDialog(QPointer<NuvoAlertDialog> dialog, QPointer<PublishPostPageState> state)
-{
-    auto choosing = dialog->choose();
-    const std::optional<int> chosen = co_await std::move(choosing);
-    if (!state)
-        co_return;
-    std::optional<PublishPostPageState::ExitAnswer> answer;
-    if (chosen == kPublishExitDiscard)
-        answer = PublishPostPageState::ExitAnswer::Discard;
-    else if (chosen == kPublishExitSave)
-        answer = PublishPostPageState::ExitAnswer::Save;
-    auto answering = state->answerExit(answer);
-    co_await std::move(answering);
-}
 
 QCoro::Task<void> runPublishImageSort(QPointer<QWidget> anchor, QPointer<RouteNavigator> navigator,
     QPointer<PublishPostPageState> state, QList<PostSortableImage> images)
@@ -141,10 +127,17 @@ PublishPostPage::PublishPostPage(
 {
     build();
     connect(m_state.get(), &StateHolderBase::stateChanged, this, &PublishPostPage::render);
+    connect(m_state.get(), &PublishPostPageState::publishRefused, this, [this](PublishPostPageState::Refused field) {
+        if (field == PublishPostPageState::Refused::images)
+            NuvoFormErrors::reveal(m_imageGrid);
+        else
+            NuvoFormErrors::reveal(m_editor);
+    });
     connect(m_state.get(), &PublishPostPageState::toastRequested, this,
         [this](const QString &message) { NuvoToast::show(this, message); });
-    connect(m_state.get(), &PublishPostPageState::exitDialogRequested, this, &PublishPostPage::showExitDialog);
-    connect(m_state.get(), &PublishPostPageState::leaveRequested, this, &PublishPostPage::leave);
+    // The holder asks for the leave question only from mayLeave(), which shows it and lets the router leave.
+    connect(m_state.get(), &PublishPostPageState::exitDialogRequested, this,
+        [this](const QString &message) { m_exitMessage = message; });
     connect(m_state.get(), &PublishPostPageState::replaceRequested, this, [this](const QString &location) {
         // The post's page takes the editor's place, so going back returns to the screen that opened it.
         QPointer<PublishPostPage> self(this);
@@ -183,7 +176,7 @@ void PublishPostPage::build()
     m_publish->setObjectName(QStringLiteral("publish-post-action"));
     connect(m_publish, &QPushButton::clicked, this, [this] { fireAndForget(m_state->publisher().publish()); });
     bar->addAction(m_publish);
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] { m_state->requestExit(); });
+    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, &PublishPostPage::goBack);
     m_appBar = bar;
 
     // The body: a thin progress line while the draft is read or written, over the notice or the editor.
@@ -440,10 +433,7 @@ void PublishPostPage::showEvent(QShowEvent *event)
 void PublishPostPage::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
-        if (m_state->canPopDirectly())
-            leave();
-        else
-            m_state->requestExit();
+        goBack();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -512,18 +502,6 @@ void PublishPostPage::openWatermarkSheet()
     fireAndForget(runPublishWatermarkSheet(this, &m_container, navigator, m_state.get(), m_state->state().policy));
 }
 
-void PublishPostPage::showExitDialog(const QString &message)
-{
-    m_editor->clearFocus();
-    auto *dialog = new NuvoAlertDialog(this);
-    dialog->setTitle(QStringLiteral("保留未发布内容？"));
-    dialog->setMessage(message);
-    dialog->addAction(QStringLiteral("放弃"), kPublishExitDiscard);
-    dialog->addAction(QStringLiteral("保存草稿并退出"), kPublishExitSave);
-    dialog->addAction(QStringLiteral("继续编辑"), NuvoAlertDialog::kCancelled);
-    fireAndForget(runPublishExitDialog(dialog, m_state.get()));
-}
-
 void PublishPostPage::confirmDeleteDraft()
 {
     if (!m_state->canDeleteUnreadableDraft())
@@ -531,13 +509,52 @@ void PublishPostPage::confirmDeleteDraft()
     fireAndForget(runPublishDraftDeletion(this, m_state.get()));
 }
 
-void PublishPostPage::leave()
+void PublishPostPage::goBack()
 {
+    if (!m_router || m_router->currentPage() != this)
+        return;
+    if (m_router->canPopNow())
+        fireAndForget(m_router->askToPop());
+    else
+        m_router->go(QStringLiteral("/discover"));
+}
+
+QCoro::Task<bool> PublishPostPage::mayLeave()
+{
+    // While the draft is read nothing has been typed (the editor is locked) and the draft stays on this device:
+    // a navigation from elsewhere loses nothing, though the back button waits for the read.
+    const PublishPostPageFields &fields = m_state->state();
+    if (m_state->canPopDirectly() || (fields.restoring && !fields.draftBusy && !m_state->hasEdits()))
+        co_return true;
+    // The holder leaves at once (nothing typed, the account changed), asks for the question, or keeps the page
+    // (a draft read or write, a publication, a picked image still being read).
+    m_exitMessage.reset();
+    m_state->requestExit();
+    if (m_state->state().left)
+        co_return true;
+    if (!m_exitMessage)
+        co_return false;
     QPointer<PublishPostPage> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self || !self->m_router)
-            return;
-        if (!self->m_router->pop())
-            self->m_router->go(QStringLiteral("/discover"));
-    });
+    m_editor->clearFocus();
+    auto *dialog = new NuvoAlertDialog(this);
+    dialog->setObjectName(QStringLiteral("publish-exit-dialog"));
+    dialog->setTitle(QStringLiteral("保留未发布内容？"));
+    dialog->setMessage(*m_exitMessage);
+    dialog->addAction(QStringLiteral("放弃"), kPublishExitDiscard);
+    dialog->addAction(QStringLiteral("保存草稿并退出"), kPublishExitSave);
+    dialog->addAction(QStringLiteral("继续编辑"), NuvoAlertDialog::kCancelled);
+    const std::optional<int> chosen = co_await dialog->choose();
+    if (!self)
+        co_return true;
+    std::optional<PublishPostPageState::ExitAnswer> answer;
+    if (chosen == kPublishExitDiscard)
+        answer = PublishPostPageState::ExitAnswer::Discard;
+    else if (chosen == kPublishExitSave)
+        answer = PublishPostPageState::ExitAnswer::Save;
+    // Saving or clearing the draft may fail: the page then stays with the holder's message.
+    auto answering = m_state->answerExit(answer);
+    co_await std::move(answering);
+    if (!self)
+        co_return true;
+    co_return m_state->state().left;
 }

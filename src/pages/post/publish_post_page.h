@@ -1,9 +1,11 @@
 #pragma once
 
 #include "api/feed/content_topic.h"
+#include "utils/route_leave_guard.h"
 
 #include <QList>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -27,9 +29,12 @@ class QVBoxLayout;
 
 // The publish editor at "/publish": the text, up to nine images with their uploads and the prepared preview, the
 // watermark notice, the topics, the location and the community, with drafts kept on this device, and the publish
-// action in the app bar.
-class PublishPostPage final : public QWidget {
+// action in the app bar. Unpublished content asks "保留未发布内容？" before any navigation drops the page (the
+// router asks it: its back, Esc, a notification, a tab switch); while a draft is read or written, a publication
+// runs or its outcome is pending, the page stays.
+class PublishPostPage final : public QWidget, public RouteLeaveGuard {
     Q_OBJECT
+    Q_INTERFACES(RouteLeaveGuard)
 
 public:
     PublishPostPage(ProviderContainer &container, AppRouter *router, std::unique_ptr<PublishPostPageState> state,
@@ -46,6 +51,10 @@ public:
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
 
+    // The bar's back and Esc: back, or to the discover tab when nothing is below; the router asks first.
+    void goBack();
+    [[nodiscard]] QCoro::Task<bool> mayLeave() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -60,14 +69,14 @@ private:
     void openSortSheet();
     void openWatermarkSheet();
     void renderImages();
-    void showExitDialog(const QString &message);
     void confirmDeleteDraft();
-    void leave();
 
     ProviderContainer &m_container;
     QPointer<AppRouter> m_router;
     std::unique_ptr<PublishPostPageState> m_state;
     bool m_started = false;
+    // The message of the leave question the holder asked for while mayLeave() runs.
+    std::optional<QString> m_exitMessage;
     QProgressBar *m_progress = nullptr;
     QStackedWidget *m_body = nullptr;
     QLabel *m_noticeText = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/common/nuvo_alert_dialog.h"
 #include "models/share/chat_share_recipient.h"
 #include "models/share/share_link.h"
 
@@ -11,7 +12,6 @@
 #include <memory>
 
 class InAppSharePickerViewModel;
-class NuvoAlertDialog;
 class NuvoSecondaryAppBar;
 class NuvoSecondaryTabView;
 class ProviderContainer;

@@ -140,17 +140,46 @@ QList<ImMessage> ChatCacheStore::read(
     const ImConversationKey &key, const std::optional<ImMessage> &before, qint64 limit)
 {
     prepare();
+    const qint64 count = std::clamp<qint64>(limit, 1, kMaxPage);
+    const QString conversation = key.value();
+    // Rows are found by millisecond; the messages' own order (imMessageOrderedBefore, then the id for messages it
+    // does not tell apart) decides within one. So every row of the oldest millisecond read and of `before`'s is
+    // taken, and the page is cut in that order.
     QString statement = sql("SELECT * FROM messages WHERE conversation=? ");
-    QList<SqliteValue> parameters { key.value() };
-    if (before) {
-        statement += sql("AND (time < ? OR (time = ? AND id < ?))");
-        const qint64 time = before->sentAt.toMillis();
-        parameters << time << time << before->id;
+    QList<SqliteValue> parameters { conversation };
+    const std::optional<qint64> beforeTime = before ? std::optional(before->sentAt.toMillis()) : std::nullopt;
+    if (beforeTime) {
+        statement += sql("AND time < ? ");
+        parameters << *beforeTime;
     }
-    statement += sql(" ORDER BY time DESC,id DESC LIMIT ?");
-    parameters << std::clamp<qint64>(limit, 1, kMaxPage);
-    QList<ImMessage> page = openRows(m_connection.query(statement, parameters));
-    std::reverse(page.begin(), page.end());
+    statement += sql("ORDER BY time DESC,id DESC LIMIT ?");
+    parameters << count;
+    QList<SqliteRow> rows = m_connection.query(statement, parameters);
+    const QString sameTime = sql("SELECT * FROM messages WHERE conversation=? AND time=?");
+    if (rows.size() == count) {
+        const qint64 oldest = rows.last().integer(QStringLiteral("time"));
+        rows.removeIf([oldest](const SqliteRow &row) { return row.integer(QStringLiteral("time")) == oldest; });
+        rows += m_connection.query(sameTime, { conversation, oldest });
+    }
+    if (beforeTime)
+        rows += m_connection.query(sameTime, { conversation, *beforeTime });
+    std::sort(rows.begin(), rows.end(), [](const SqliteRow &a, const SqliteRow &b) {
+        const qint64 at = a.integer(QStringLiteral("time"));
+        const qint64 bt = b.integer(QStringLiteral("time"));
+        return at != bt ? at < bt : a.text(QStringLiteral("id")) < b.text(QStringLiteral("id"));
+    });
+    QList<ImMessage> page = openRows(rows);
+    if (before) {
+        const auto older = [&before](const ImMessage &message) {
+            if (imMessageOrderedBefore(message, *before) || imMessageOrderedBefore(*before, message))
+                return imMessageOrderedBefore(message, *before);
+            return message.id < before->id;
+        };
+        page.removeIf([&older](const ImMessage &message) { return !older(message); });
+    }
+    sortImMessages(page);
+    if (page.size() > count)
+        page.remove(0, page.size() - count);
     return page;
 }
 

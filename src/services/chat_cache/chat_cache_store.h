@@ -32,7 +32,8 @@ public:
     [[nodiscard]] QString storedNamespace();
 
     void put(const QList<ImMessage> &messages);
-    // The newest messages older than `before` in (time, id) order, at most `limit` (1 to 200), oldest first.
+    // The newest messages shown before `before` (imMessageOrderedBefore, then the id for messages it does not tell
+    // apart), at most `limit` (1 to 200), oldest first.
     [[nodiscard]] QList<ImMessage> read(
         const ImConversationKey &key, const std::optional<ImMessage> &before, qint64 limit);
     // The receipts of the conversation's newest 200 cached messages.

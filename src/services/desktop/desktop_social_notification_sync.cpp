@@ -140,7 +140,8 @@ QCoro::Task<void> DesktopSocialNotificationSync::refreshSummary(QPointer<Desktop
     if (!self || !self->active() || !self->m_hooks.refreshSummary)
         co_return;
     try {
-        auto refreshing = self->m_hooks.refreshSummary();
+        const auto refreshSummary = self->m_hooks.refreshSummary;
+        auto refreshing = refreshSummary();
         co_await std::move(refreshing);
     } catch (...) {
     }
@@ -157,7 +158,8 @@ QCoro::Task<void> DesktopSocialNotificationSync::poll(QPointer<DesktopSocialNoti
             break;
         DesktopSocialPage page;
         try {
-            auto fetching = self->m_hooks.fetchPage(self->m_cursor, self->m_cancel);
+            const auto fetchPage = self->m_hooks.fetchPage;
+            auto fetching = fetchPage(self->m_cursor, self->m_cancel);
             page = co_await std::move(fetching);
         } catch (...) {
             if (!self || !self->active())
@@ -206,7 +208,8 @@ QCoro::Task<void> DesktopSocialNotificationSync::poll(QPointer<DesktopSocialNoti
             co_return;
         try {
             if (self->m_hooks.notify) {
-                auto notifying = self->m_hooks.notify(alerts.value(category));
+                const auto notify = self->m_hooks.notify;
+                auto notifying = notify(alerts.value(category));
                 co_await std::move(notifying);
             }
         } catch (...) {

@@ -23,7 +23,7 @@ struct ChatSaveDownloadCleanup {
     }
 };
 
-QCoro::Task<bool> chatSaveMayWrite(const std::function<QCoro::Task<bool>()> &canWrite)
+QCoro::Task<bool> chatSaveMayWrite(std::function<QCoro::Task<bool>()> canWrite)
 {
     if (!canWrite)
         co_return true;

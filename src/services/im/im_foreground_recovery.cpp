@@ -40,7 +40,8 @@ QCoro::Task<void> ImForegroundRecovery::recover()
 QCoro::Task<void> ImForegroundRecovery::runCheck()
 {
     try {
-        auto checking = m_steps.check();
+        const auto check = m_steps.check;
+        auto checking = check();
         co_await std::move(checking);
     } catch (...) {
         // The connection's own failures are logged where they happen; the recovery never fails.

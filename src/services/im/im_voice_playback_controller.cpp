@@ -151,7 +151,8 @@ QCoro::Task<void> ImVoicePlaybackController::playSource(QUrl source, CancelToken
     m_player->stop();
     QUrl playable = source;
     if (!source.isLocalFile() && m_remoteFetch) {
-        auto fetch = m_remoteFetch(source, cancelToken);
+        const auto remoteFetch = m_remoteFetch;
+        auto fetch = remoteFetch(source, cancelToken);
         const QString path = co_await fetch;
         if (!self || !m_player || cancelToken->isCancelled())
             co_return;

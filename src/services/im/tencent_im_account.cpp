@@ -1,6 +1,7 @@
 #include "services/im/tencent_im_account.h"
 
 #include "async/fire_and_forget.h"
+#include "models/im/im_message_merge.h"
 #include "platform/im/im_sdk.h"
 #include "services/chat_cache/chat_read_cache.h"
 #include "services/im/tencent_im_model_mapper.h"
@@ -150,8 +151,9 @@ QList<ImMessage> TencentImAccount::processPage(const QList<ImSdkMessage> &page, 
     }
     if (const auto cache = identityReadCache())
         fireAndForget(cache->put(mapped, cache->epoch()), [](std::exception_ptr) {});
-    std::stable_sort(mapped.begin(), mapped.end(),
-        [](const ImMessage &left, const ImMessage &right) { return left.sentAt < right.sentAt; });
+    // The service answers newest first: turned round, messages the order does not tell apart keep its order.
+    std::reverse(mapped.begin(), mapped.end());
+    sortImMessages(mapped);
     return mapped;
 }
 

@@ -129,7 +129,8 @@ Json RemoteLegalState::entryOf(const QString &slot) const
 QCoro::Task<void> RemoteLegalState::restore()
 {
     QPointer<RemoteLegalState> self(this);
-    auto reading = m_readCache();
+    const auto readCache = m_readCache;
+    auto reading = readCache();
     const std::optional<QString> text = co_await std::move(reading);
     if (!self || !text)
         co_return;
@@ -193,7 +194,8 @@ QCoro::Task<Json> RemoteLegalState::fetchTexts(RemoteLegalUpdate update)
     std::vector<QCoro::Task<QString>> fetches;
     QStringList assets;
     for (const auto &document : update.release().documents()) {
-        fetches.push_back(m_fetchDocument(document.revision()));
+        const auto fetchDocument = m_fetchDocument;
+        fetches.push_back(fetchDocument(document.revision()));
         assets.append(document.asset());
     }
     Json texts = Json::object();
@@ -224,7 +226,8 @@ QCoro::Task<void> RemoteLegalState::check()
     m_lastCheck = started;
     QPointer<RemoteLegalState> self(this);
     try {
-        auto fetching = m_fetchUpdates();
+        const auto fetchUpdates = m_fetchUpdates;
+        auto fetching = fetchUpdates();
         const QList<Json> objects = co_await std::move(fetching);
         if (!self)
             co_return;
@@ -319,7 +322,8 @@ QCoro::Task<void> RemoteLegalState::commitCheck(QList<RemoteLegalUpdate> found, 
     Json next = m_stored;
     for (auto it = entries.cbegin(); it != entries.cend(); ++it)
         next[it.key()] = it.value();
-    auto writing = m_writeCache(JsonRead::dumpCompact(next));
+    const auto writeCache = m_writeCache;
+    auto writing = writeCache(JsonRead::dumpCompact(next));
     co_await std::move(writing);
     if (!self)
         co_return;
@@ -381,7 +385,8 @@ QCoro::Task<void> RemoteLegalState::runChoose(RemoteLegalUpdate update, bool acc
     next[slot.toStdString()] = std::move(entry);
     next[kEvents] = std::move(events);
     QPointer<RemoteLegalState> self(this);
-    auto writing = m_writeCache(JsonRead::dumpCompact(next));
+    const auto writeCache = m_writeCache;
+    auto writing = writeCache(JsonRead::dumpCompact(next));
     co_await std::move(writing);
     if (!self)
         co_return;
@@ -425,7 +430,8 @@ QCoro::Task<QList<Json>> RemoteLegalState::runClaim(QString accountId)
     Json next = m_stored;
     next[kEvents] = std::move(stamped);
     QPointer<RemoteLegalState> self(this);
-    auto writing = m_writeCache(JsonRead::dumpCompact(next));
+    const auto writeCache = m_writeCache;
+    auto writing = writeCache(JsonRead::dumpCompact(next));
     co_await std::move(writing);
     if (self)
         m_stored = std::move(next);

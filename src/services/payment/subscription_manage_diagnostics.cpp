@@ -1,9 +1,9 @@
 #include "services/payment/subscription_manage_diagnostics.h"
 
 #include "platform/channels/platform_channel_error.h"
+#include "platform/logging/throttled_debug_printer.h"
 #include "utils/json.h"
 
-#include <QDebug>
 #include <QStringList>
 
 #include <cxxabi.h>
@@ -70,10 +70,14 @@ QString subscriptionManageFailureDetails(const std::exception_ptr &error)
 
 void logSubscriptionManageFailure(const std::exception_ptr &error, const QString &stackTrace)
 {
+    logSubscriptionManageFailure(error, stackTrace, ThrottledDebugPrinter::instance());
+}
+
+void logSubscriptionManageFailure(const std::exception_ptr &error, const QString &stackTrace, ThrottledDebugPrinter &printer)
+{
     try {
-        qDebug().noquote() << QStringLiteral("[MembershipSubscription] manage failed: ")
-                + subscriptionManageFailureDetails(error);
-        qDebug().noquote() << QStringLiteral("[MembershipSubscription] manage\n") + stackTrace;
+        printer.print(QStringLiteral("[MembershipSubscription] manage failed: ") + subscriptionManageFailureDetails(error));
+        printer.print(QStringLiteral("[MembershipSubscription] manage\n") + stackTrace);
     } catch (...) {
         // Diagnostics never fail the step they describe.
     }

@@ -26,7 +26,8 @@ QCoro::Task<void> TimPushLifecycleController::drainReconciliations(QPointer<TimP
     while (self && self->m_handled < self->m_requested) {
         const int noted = self->m_requested;
         try {
-            auto pass = self->m_reconcileOnce();
+            const auto reconcileOnce = self->m_reconcileOnce;
+            auto pass = reconcileOnce();
             co_await std::move(pass);
         } catch (...) {
             // A failed pass counts as handled; the next retry() asks again.

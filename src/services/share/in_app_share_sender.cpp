@@ -51,33 +51,35 @@ QCoro::Task<ChatShareSendResult> InAppShareSender::send(
 
 QCoro::Task<ChatShareSendResult> InAppShareSender::run(CurrentTest isCurrent, QString text, ChatShareRecipient recipient)
 {
+    // The operations a run calls live in its own frame, whatever happens to the sender's meanwhile.
+    const Operations operations = m_operations;
     auto handedOver = std::make_shared<bool>(false);
     bool timedOut = false;
     std::exception_ptr failure;
     try {
-        auto connecting = m_operations.ensureConnected();
+        auto connecting = operations.ensureConnected();
         co_await std::move(connecting);
         if (!isCurrent())
             co_return shareSessionChanged();
         if (recipient.key.kind == ImConversationKind::C2c) {
-            auto asking = m_operations.canSendTo(recipient.key.targetId);
+            auto asking = operations.canSendTo(recipient.key.targetId);
             const bool allowed = co_await std::move(asking);
             if (!isCurrent())
                 co_return shareSessionChanged();
             if (!allowed)
                 co_return shareResult(ChatShareSendState::failed, kPeerRefusedText);
         } else {
-            auto reading = m_operations.readReceiptsEnabled(*recipient.groupId, recipient.key.targetId);
+            auto reading = operations.readReceiptsEnabled(*recipient.groupId, recipient.key.targetId);
             const bool receipts = co_await std::move(reading);
             if (!isCurrent())
                 co_return shareSessionChanged();
-            m_operations.recordReadReceipts(recipient.key.targetId, receipts);
+            operations.recordReadReceipts(recipient.key.targetId, receipts);
         }
         if (!isCurrent())
             co_return shareSessionChanged();
         // The chat client reports its first update once the message was created for sending.
         ImMediaSendUpdateCallback onUpdate = [handedOver](const ImMediaSendUpdate &) { *handedOver = true; };
-        auto sending = m_operations.sendTrackedText(recipient.key, text, std::move(onUpdate), ImSendOptions {});
+        auto sending = operations.sendTrackedText(recipient.key, text, std::move(onUpdate), ImSendOptions {});
         auto bounded = withTimeout(std::move(sending), m_clock, m_sendLimit, QStringLiteral("in-app share send"));
         const ImMessage message = co_await std::move(bounded);
         if (!isCurrent())

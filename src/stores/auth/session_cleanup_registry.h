@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
-// Where every subsystem that keeps per-account data tells the sign-out what to do with it: the persisted
+// Where every feature that keeps per-account data tells the sign-out what to do with it: the persisted
 // caches to clear for the ending account, the account-bound providers to invalidate (in registration order),
-// and the one-off steps (server sign-out, push and notification clean-up, chat disconnect). A subsystem adds its
-// entries in defaultSessionCleanups() (main/session_cleanup_catalog.cpp) when it lands; tests build registries of
-// their own.
+// and the one-off steps (server sign-out, push and notification clean-up, chat disconnect). A feature adds its
+// entries in defaultSessionCleanups() (main/session_cleanup_catalog.cpp); tests build registries of their own.
 //
 // What nobody registered holds nothing of the account, so it counts as done: an absent step is confirmed and
 // an absent chat connection is disconnected.
@@ -64,6 +63,6 @@ private:
     Step m_chatDisconnect;
 };
 
-// The clean-ups of every subsystem built so far, in the order the sign-out runs them. Defined in main/, the one
+// The clean-ups of every feature, in the order the sign-out runs them. Defined in main/, the one
 // folder that knows every feature; the sign-out only runs the list.
 [[nodiscard]] SessionCleanupRegistry defaultSessionCleanups();

@@ -16,15 +16,28 @@
 #include <optional>
 #include <variant>
 
+class EntityChangeBus;
+
 // The one runner of companion writes for the signed-in user: one command at a time in the whole client (a second
 // one while it runs is refused, not queued), one idempotency key per intent (the command key and its payload's
 // JSON text) kept across failed attempts so a retry is recognised, and one busy/error state every companion
 // screen watches. Idle is data, running is loading, failed is the error; failures never escape execute.
+// Every write that succeeds publishes the stale change of the benefits account (kCompanionAccountKind) on the bus
+// given: a reservation locks a coupon, a cancellation gives one back, the mall spends points; reads do not. A write
+// that creates or changes a booking also publishes that of the bookings lists (kCompanionBookingsKind), whichever
+// screen sent it, so the entries' recent order and the lists show the server's new state.
 class CompanionCommands final : public StateHolder<AsyncValue<std::monostate>> {
 public:
     template<typename T> using Action = std::function<QCoro::Task<T>(QString idempotencyKey)>;
 
-    CompanionCommands();
+    explicit CompanionCommands(std::shared_ptr<EntityChangeBus> changes = nullptr);
+
+    // Whether the command of that key only reads or quotes, so that the account is left as it was.
+    [[nodiscard]] static bool onlyReads(const QString &key);
+    // Whether the write of that key may create or change a booking: every write but those of the wallet and the
+    // benefits, the staff profile and calendar, appeals of service history and booking messages. A write of a kind
+    // added later counts as one, so a list is read once too often rather than left behind.
+    [[nodiscard]] static bool changesBookings(const QString &key);
 
     // The action's result, or none when the command did not run (another one runs) or failed.
     template<typename T> QCoro::Task<std::optional<T>> execute(QString key, Json payload, Action<T> action);
@@ -38,6 +51,7 @@ public:
     void dispose() { m_disposed = true; }
 
 private:
+    std::shared_ptr<EntityChangeBus> m_changes;
     QHash<QString, QString> m_keys;
     bool m_disposed = false;
 };

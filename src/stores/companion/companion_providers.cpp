@@ -4,6 +4,7 @@
 #include "api/companion/companion_repository_providers.h"
 #include "providers/changes/stale_change.h"
 #include "providers/ref.h"
+#include "utils/clock.h"
 
 #include <QHashFunctions>
 
@@ -20,9 +21,10 @@ QCoro::Task<CompanionPage<CompanionProduct>> loadCompanionProducts(Ref ref)
 
 QCoro::Task<CompanionPage<CompanionBooking>> loadCompanionBookings(Ref ref, CompanionBookingsKey key)
 {
-    // The entry shows the buyer's first page; other pages keep what they read.
+    // The entry shows the buyer's first page: its refresh reads that page alone; a booking written reads them all.
     if (key == CompanionBookingsKey::buyerFirstPage())
         StaleChange::reloadOn(ref, kCompanionEntryKind);
+    StaleChange::reloadOn(ref, kCompanionBookingsKind);
     const std::shared_ptr<CompanionRepository> repository = ref.watch(companionRepositoryProvider);
     auto loading = repository->bookings(key.scope, key.cursor);
     CompanionPage<CompanionBooking> page = co_await std::move(loading);
@@ -31,6 +33,7 @@ QCoro::Task<CompanionPage<CompanionBooking>> loadCompanionBookings(Ref ref, Comp
 
 QCoro::Task<CompanionAccount> loadCompanionAccount(Ref ref)
 {
+    StaleChange::reloadOn(ref, kCompanionAccountKind);
     const std::shared_ptr<CompanionRepository> repository = ref.watch(companionRepositoryProvider);
     auto loading = repository->account();
     CompanionAccount account = co_await std::move(loading);
@@ -55,3 +58,5 @@ constinit const AsyncProviderFamily<CompanionPage<CompanionBooking>, CompanionBo
 
 constinit const AsyncProvider<CompanionAccount> companionAccountProvider = AsyncProvider<CompanionAccount>::autoDispose(
     "companionAccountProvider", [](Ref ref) { return loadCompanionAccount(std::move(ref)); });
+
+const Provider<Clock *> companionBookingClockProvider("companionBookingClockProvider", [](Ref &) { return &Clock::system(); });

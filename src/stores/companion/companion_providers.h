@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class Clock;
+
 // One page of a bookings list: the cursor (none for the first page) and the scope ("buyer", "provider", ...).
 struct CompanionBookingsKey final {
     std::optional<QString> cursor;
@@ -30,6 +32,13 @@ struct CompanionBookingsKey final {
 // The stale change of the companion entry a screen shows (a pull to refresh): the catalogue, the buyer's first
 // page of bookings and the companion status read themselves again.
 inline const QString kCompanionEntryKind = QStringLiteral("companion_entry");
+// The stale change of the benefits account (points, coupons, cash), published by the command runner after every
+// write: the account reads itself again wherever it is shown.
+inline const QString kCompanionAccountKind = QStringLiteral("companion_account");
+// The stale change of the bookings lists: every page of companionBookingsProvider and of
+// companionFilteredBookingsProvider reads itself again. The command runner publishes it after every write that
+// creates or changes a booking.
+inline const QString kCompanionBookingsKind = QStringLiteral("companion_bookings");
 // The stale change of the companion status alone (a retry of its read).
 inline const QString kCompanionStatusKind = QStringLiteral("companion_status");
 
@@ -39,3 +48,5 @@ extern const AsyncProvider<CompanionPage<CompanionProduct>> companionProductsPro
 extern const AsyncProviderFamily<CompanionPage<CompanionBooking>, CompanionBookingsKey> companionBookingsProvider;
 // The points and cash account (GET "/benefits/account").
 extern const AsyncProvider<CompanionAccount> companionAccountProvider;
+// The clock of the booking page's poll and its times: the system's, a test's own.
+extern const Provider<Clock *> companionBookingClockProvider;

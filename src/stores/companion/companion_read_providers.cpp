@@ -3,7 +3,9 @@
 #include "api/companion/companion_repository.h"
 #include "api/companion/companion_repository_providers.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/ref.h"
+#include "stores/companion/companion_providers.h"
 #include "utils/json_read.h"
 
 #include <QHashFunctions>
@@ -75,6 +77,7 @@ constinit const AsyncProviderFamily<CompanionPage<CompanionBooking>, CompanionFi
     companionFilteredBookingsProvider
     = AsyncProviderFamily<CompanionPage<CompanionBooking>, CompanionFilteredBookingsKey>::autoDispose(
         "companionFilteredBookingsProvider", [](Ref ref, CompanionFilteredBookingsKey key) {
+            StaleChange::reloadOn(ref, kCompanionBookingsKind);
             return companionReadThrough<CompanionPage<CompanionBooking>>(
                 std::move(ref), [key](const CompanionRepository &repository) {
                     return repository.bookings(key.scope, key.cursor, key.statusGroup);

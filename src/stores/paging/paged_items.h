@@ -26,11 +26,14 @@ template<typename T> using PagedKeyOf = std::function<QString(const T &)>;
 // Reads the item; returns an edit only for the items the change concerns (most return keep()).
 template<typename T> using PagedChangeOf = std::function<PagedItemEdit<T>(const T &, const EntityChange &)>;
 
-// The item, or null when the value holds another type.
+// The item, or null when the value holds another type; valid while the value is. Refused for a temporary (a
+// delegate's index.data(ItemRole)), whose item dies at the end of the statement: read a row of a view with
+// PagedListModel::itemOf<T>.
 template<typename T> [[nodiscard]] const T *pagedValue(const QVariant &value)
 {
     return value.metaType() == QMetaType::fromType<T>() ? static_cast<const T *>(value.constData()) : nullptr;
 }
+template<typename T> const T *pagedValue(QVariant &&value) = delete;
 
 template<typename T> [[nodiscard]] const T *pagedItem(const PagedStore &store, qsizetype row)
 {

@@ -2,6 +2,8 @@
 
 #include "stores/paging/paged_store.h"
 
+#include <QAbstractProxyModel>
+
 #include <algorithm>
 #include <utility>
 
@@ -114,6 +116,15 @@ const QVariant *PagedListModel::itemAt(int row) const
     if (item < 0 || item >= m_store->count())
         return nullptr;
     return &m_store->at(item).value;
+}
+
+const QVariant *PagedListModel::valueOf(const QModelIndex &index)
+{
+    QModelIndex source = index;
+    while (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(source.model()))
+        source = proxy->mapToSource(source);
+    const auto *model = qobject_cast<const PagedListModel *>(source.model());
+    return model ? model->itemAt(source.row()) : nullptr;
 }
 
 QVariant PagedListModel::data(const QModelIndex &index, int role) const

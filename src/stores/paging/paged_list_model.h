@@ -3,8 +3,9 @@
 #include "stores/paging/paged_list_status.h"
 
 #include <QAbstractListModel>
-#include <QMap>
 #include <QList>
+#include <QMap>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -75,10 +76,20 @@ public:
     [[nodiscard]] int rowOfItem(qsizetype item) const;
     // The item of an item row without a copy; null for other rows.
     [[nodiscard]] const QVariant *itemAt(int row) const;
+    // The item of an index of a paged list model (or of proxy models over one) as a T, pointing into the
+    // store's row, so valid while that row is (never through a copy of index.data(ItemRole), which dies at the
+    // end of its statement). Null for a status row, an index of another model or an item of another type.
+    template<typename T> [[nodiscard]] static const T *itemOf(const QModelIndex &index)
+    {
+        const QVariant *item = valueOf(index);
+        return item && item->metaType() == QMetaType::fromType<T>() ? static_cast<const T *>(item->constData())
+                                                                    : nullptr;
+    }
     [[nodiscard]] PagedListStatus status() const { return m_status; }
     [[nodiscard]] PagedStore &store() const { return *m_store; }
 
 private:
+    [[nodiscard]] static const QVariant *valueOf(const QModelIndex &index);
     [[nodiscard]] int itemsStart() const;
     // The store's status as these rows show it.
     [[nodiscard]] PagedListStatus shownStatus() const;

@@ -100,7 +100,8 @@ QCoro::Task<void> PagedStore::readCacheThenLoad(quint64 run, quint64 epoch)
     const QPointer<PagedStore> self(this);
     std::optional<PagedPage> cached;
     try {
-        auto reading = d->options.readCache();
+        const auto readCache = d->options.readCache;
+        auto reading = readCache();
         cached = co_await std::move(reading);
     } catch (...) {
         cached.reset();

@@ -419,7 +419,8 @@ QCoro::Task<void> CommunityDetailPageState::report()
     if (!m_hooks.report)
         co_return;
     const QPointer<CommunityDetailPageState> self(this);
-    auto reporting = m_hooks.report();
+    const auto report = m_hooks.report;
+    auto reporting = report();
     const bool filed = co_await std::move(reporting);
     if (self && filed)
         toast(QStringLiteral("举报已提交，平台会尽快处理"));
@@ -429,7 +430,8 @@ QCoro::Task<void> CommunityDetailPageState::share()
 {
     if (!m_hooks.share || !state().canShare)
         co_return;
-    auto sharing = m_hooks.share();
+    const auto share = m_hooks.share;
+    auto sharing = share();
     co_await std::move(sharing);
 }
 
@@ -489,7 +491,8 @@ QCoro::Task<void> CommunityDetailPageState::deleteOwnPost(FeedPost post)
     const QPointer<CommunityDetailPageState> self(this);
     if (!m_hooks.confirmDelete)
         co_return;
-    auto asking = m_hooks.confirmDelete();
+    const auto confirmDelete = m_hooks.confirmDelete;
+    auto asking = confirmDelete();
     const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed || !stillCurrent(session))
         co_return;
@@ -554,7 +557,8 @@ QCoro::Task<void> CommunityDetailPageState::holdPost(FeedPost post)
     auto confirming = confirmCanHide(session);
     if (!co_await std::move(confirming) || !self || !m_hooks.holdReason)
         co_return;
-    auto asking = m_hooks.holdReason();
+    const auto holdReason = m_hooks.holdReason;
+    auto asking = holdReason();
     const std::optional<CommunityHoldReason> reason = co_await std::move(asking);
     if (!self || !reason || !stillCurrent(session))
         co_return;

@@ -225,7 +225,7 @@ QCoro::Task<bool> CompanionBenefitsState::command(QString path, Json body)
 
 void CompanionBenefitsState::succeeded()
 {
-    m_container.invalidate(companionAccountProvider);
+    // The account reads itself again on the runner's change.
     m_container.invalidate(companionBenefitItemsProvider);
     CompanionBenefitsView view = state();
     view.notice = kSubmitted;

@@ -230,7 +230,7 @@ QCoro::Task<void> CompanionBookingActionsState::performOnce(QString action, Comp
     const bool succeeded = co_await std::move(sending);
     if (!self)
         co_return;
-    invalidateAfterWrite();
+    invalidateAfterWrite(succeeded);
     if (action == u"claim" && succeeded)
         prompts->push(AppRoutes::companionBookingPath(m_booking.id));
 }
@@ -349,11 +349,15 @@ QCoro::Task<bool> CompanionBookingActionsState::sendGeneric(QString subPath, Jso
     co_return co_await std::move(running);
 }
 
-void CompanionBookingActionsState::invalidateAfterWrite()
+void CompanionBookingActionsState::invalidateAfterWrite(bool succeeded)
 {
     m_container.invalidate(companionBookingProvider(m_booking.id));
-    m_container.invalidate(companionBookingsProvider);
-    m_container.invalidate(companionFilteredBookingsProvider);
+    // A write that went through makes the bookings lists read themselves again (the runner's change); one that
+    // failed may still have taken effect.
+    if (!succeeded) {
+        m_container.invalidate(companionBookingsProvider);
+        m_container.invalidate(companionFilteredBookingsProvider);
+    }
     m_container.invalidate(companionChangesProvider(m_booking.id));
 }
 

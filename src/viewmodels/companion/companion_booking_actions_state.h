@@ -103,7 +103,7 @@ private:
     // The payload's rest and the sub-path of a generic command, asked of the user; none ends the flow.
     QCoro::Task<std::optional<std::pair<QString, Json>>> collect(QString action, CompanionBookingActionPrompts *prompts);
     QCoro::Task<bool> sendGeneric(QString subPath, Json payload);
-    void invalidateAfterWrite();
+    void invalidateAfterWrite(bool succeeded);
 
     ProviderContainer &m_container;
     CompanionBooking m_booking;

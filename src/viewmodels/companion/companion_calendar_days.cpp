@@ -1,6 +1,7 @@
 #include "viewmodels/companion/companion_calendar_days.h"
 
 #include "api/companion/companion_service_formats.h"
+#include "utils/month_grid.h"
 
 #include <QDateTime>
 
@@ -118,15 +119,15 @@ QString companionCalendarDayHeading(QDate date)
 
 int companionCalendarLeadingCells(QDate month)
 {
-    return QDate(month.year(), month.month(), 1).dayOfWeek() % 7;
+    return MonthGrid::leadingCells(month, kCompanionCalendarWeekStart);
 }
 
 int companionCalendarRows(QDate month)
 {
-    return (companionCalendarLeadingCells(month) + month.daysInMonth() + 6) / 7;
+    return MonthGrid::rows(month, kCompanionCalendarWeekStart);
 }
 
 QDate companionCalendarCellDate(QDate month, int cell)
 {
-    return QDate(month.year(), month.month(), 1).addDays(cell - companionCalendarLeadingCells(month));
+    return MonthGrid::cellDate(month, cell, kCompanionCalendarWeekStart);
 }

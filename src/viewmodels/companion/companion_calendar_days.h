@@ -48,6 +48,9 @@ enum class CompanionCalendarMark { available, reservation };
 // "3月5日（周五）".
 [[nodiscard]] QString companionCalendarDayHeading(QDate date);
 
+// The staff calendar's weeks start on Sunday.
+inline constexpr Qt::DayOfWeek kCompanionCalendarWeekStart = Qt::Sunday;
+
 // The month grid, weeks from Sunday: the leading cells of the month before, the rows (every one full) and the
 // date of cell i, carried into the neighbouring months.
 [[nodiscard]] int companionCalendarLeadingCells(QDate month);

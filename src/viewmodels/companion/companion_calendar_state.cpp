@@ -142,14 +142,16 @@ QCoro::Task<bool> CompanionCalendarState::add()
         const QDate first = today();
         const QDate last = first.addDays(kDaysAhead);
         const QDate initial = std::clamp(state().selected, first, last);
-        auto picking = m_prompts.pickRange(first, initial, last);
+        const auto pickRange = m_prompts.pickRange;
+        auto picking = pickRange(first, initial, last);
         const std::optional<CompanionDateRange> range = co_await action.wait(std::move(picking));
         if (!range)
             co_return;
         const Instant startAt = companionCalendarDayStart(range->start);
         const Instant endAt = companionCalendarDayStart(range->end.addDays(1));
         if (!(endAt > startAt)) {
-            auto telling = m_prompts.showError(kInvertedRange);
+            const auto showError = m_prompts.showError;
+            auto telling = showError(kInvertedRange);
             co_await action.wait(std::move(telling));
             co_return;
         }
@@ -165,7 +167,8 @@ QCoro::Task<bool> CompanionCalendarState::add()
         const bool done = co_await action.wait(std::move(running));
         if (!done) {
             if (const std::optional<QString> message = takeCommandError()) {
-                auto telling = m_prompts.showError(*message);
+                const auto showError = m_prompts.showError;
+                auto telling = showError(*message);
                 co_await action.wait(std::move(telling));
             }
             co_return;
@@ -197,7 +200,8 @@ QCoro::Task<bool> CompanionCalendarState::remove(CompanionCalendarEntry entry)
         });
         const std::optional<QString> label = companionCalendarWholeDayLabel(entry);
         const QString title = label ? QStringLiteral("移除此日期范围？") : QStringLiteral("移除此时段声明？");
-        auto asking = m_prompts.confirm(title, calendarRemovalText(entry, label));
+        const auto confirm = m_prompts.confirm;
+        auto asking = confirm(title, calendarRemovalText(entry, label));
         const bool confirmed = co_await action.wait(std::move(asking));
         if (!confirmed)
             co_return;
@@ -211,7 +215,8 @@ QCoro::Task<bool> CompanionCalendarState::remove(CompanionCalendarEntry entry)
         const bool done = co_await action.wait(std::move(running));
         if (!done) {
             if (const std::optional<QString> message = takeCommandError()) {
-                auto telling = m_prompts.showError(*message);
+                const auto showError = m_prompts.showError;
+                auto telling = showError(*message);
                 co_await action.wait(std::move(telling));
             }
             co_return;

@@ -234,10 +234,8 @@ QCoro::Task<void> CompanionCancellationState::decide(QString requestId, QString 
     const std::optional<bool> sent = co_await std::move(deciding);
     if (!self)
         co_return;
-    if (sent.value_or(false)) {
+    // On success the bookings lists read themselves again on the runner's change.
+    if (sent.value_or(false))
         self->refresh();
-        container->invalidate(companionBookingsProvider);
-        container->invalidate(companionFilteredBookingsProvider);
-    }
     finish();
 }

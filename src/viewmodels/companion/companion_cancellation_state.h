@@ -40,6 +40,8 @@ struct CompanionCancellationView final {
     // A direct demand seen by its buyer or its staff member: anything else shows nothing.
     [[nodiscard]] bool applies() const;
     [[nodiscard]] bool busy() const { return commandRunning || bookingLoading || deciding || requesting; }
+    // A write of this block or of another screen runs.
+    [[nodiscard]] bool writing() const { return commandRunning || deciding || requesting; }
     [[nodiscard]] bool buyer() const { return booking.viewerRole == QLatin1String("buyer"); }
     [[nodiscard]] bool staff() const { return booking.viewerRole == QLatin1String("provider"); }
     [[nodiscard]] bool inService() const { return booking.status == QLatin1String("IN_SERVICE"); }

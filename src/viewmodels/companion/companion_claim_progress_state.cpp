@@ -111,7 +111,7 @@ QCoro::Task<bool> CompanionClaimProgressState::withdraw()
     const std::optional<bool> withdrawn = co_await std::move(withdrawing);
     if (!self || container->read(sessionIdentityProvider) != identity)
         co_return false;
-    companionInvalidateStaffSchedule(*container);
+    companionInvalidateStaffSchedule(*container, withdrawn.value_or(false));
     if (withdrawn.value_or(false))
         co_return true;
     container->invalidate(companionBookingProvider(id));

@@ -7,6 +7,7 @@
 #include "providers/provider_container.h"
 #include "stores/friends/friend_list_providers.h"
 #include "stores/friends/visible_friends_provider.h"
+#include "stores/messages/user_display_names.h"
 #include "utils/text.h"
 
 #include <QPointer>
@@ -28,10 +29,18 @@ CompanionDelegatePickerState::CompanionDelegatePickerState(
 {
     m_friends = m_container.listen(
         visibleFriendsProvider, [this](const AsyncValue<CursorPage<FriendSummary>> &) { recompute(); });
+    m_names = m_container.listen(userDisplayNamesProvider, [this](const UserDisplayNames &) { recompute(); });
     recompute();
 }
 
 CompanionDelegatePickerState::~CompanionDelegatePickerState() = default;
+
+QString CompanionDelegatePickerState::nameOf(const FriendSummary &friendSummary) const
+{
+    UserDisplayNameArgs person;
+    person.userId = friendSummary.userId;
+    return m_container.read(userDisplayNamesProvider).resolve(friendSummary.nickname, person);
+}
 
 bool CompanionDelegatePickerState::eligible(const FriendSummary &friendSummary) const
 {
@@ -68,8 +77,8 @@ void CompanionDelegatePickerState::recompute()
         for (const FriendSummary &friendSummary : view.friends.value().items) {
             if (!eligible(friendSummary))
                 continue;
-            if (needle.isEmpty() || friendSummary.nickname.toLower().contains(needle)
-                || friendSummary.platformId().toLower().contains(needle))
+            if (needle.isEmpty() || nameOf(friendSummary).toLower().contains(needle)
+                || friendSummary.nickname.toLower().contains(needle) || friendSummary.platformId().toLower().contains(needle))
                 view.shown.append(friendSummary);
         }
     }
@@ -111,10 +120,15 @@ QCoro::Task<std::optional<FriendSummary>> CompanionDelegatePickerState::confirm(
         QPointer<CompanionDelegatePickerState> self;
         ~Clear()
         {
-            if (self) {
-                self->m_confirming = false;
-                self->m_verifying = false;
+            if (!self)
+                return;
+            self->m_confirming = false;
+            self->m_verifying = false;
+            // Also run while an exception unwinds the coroutine, so nothing may leave it: a recompute that fails
+            // keeps the state shown before until the next one.
+            try {
                 self->recompute();
+            } catch (...) {
             }
         }
     } const clear { self };

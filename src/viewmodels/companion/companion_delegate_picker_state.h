@@ -41,7 +41,8 @@ struct CompanionDelegatePickerView final {
 };
 
 // The choice of a booking's on-site contact among the friends: the eligible ones (a positive id, neither the
-// signed-in user nor the booking's staff member, a public number), a search over name and public number, and
+// signed-in user nor the booking's staff member, a public number), a search over the shown name (the viewer's
+// remark, else the nickname), the nickname and the public number, and
 // before the friend is handed back a confirmation and a fresh check with the server that the friendship stands.
 class CompanionDelegatePickerState final : public StateHolder<CompanionDelegatePickerView> {
     Q_OBJECT
@@ -52,6 +53,8 @@ public:
     CompanionDelegatePickerState(ProviderContainer &container, CompanionBooking booking, QObject *parent = nullptr);
     ~CompanionDelegatePickerState() override;
 
+    // The viewer's remark for the friend, else the nickname.
+    [[nodiscard]] QString nameOf(const FriendSummary &friendSummary) const;
     void setQuery(const QString &text);
     void select(qint64 friendId);
     // Reads the friends again (the error panel's retry).
@@ -68,6 +71,7 @@ private:
     ProviderContainer &m_container;
     const CompanionBooking m_booking;
     ProviderSubscription m_friends;
+    ProviderSubscription m_names;
     QString m_query;
     std::optional<qint64> m_selected;
     std::optional<QString> m_error;

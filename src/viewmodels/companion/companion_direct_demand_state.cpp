@@ -574,9 +574,8 @@ QCoro::Task<CompanionDirectDemandOutcome> CompanionDirectDemandState::writeDeman
         view.pendingWrite.reset();
         self->m_snapshot.reset();
         self->setState(view);
+        // The bookings lists read themselves again on the runner's change.
         ProviderContainer &container = self->m_container;
-        container.invalidate(companionBookingsProvider);
-        container.invalidate(companionFilteredBookingsProvider);
         container.invalidate(companionBookingProvider(booking->id));
         if (view.mode != CompanionDirectDemandMode::publish)
             container.invalidate(companionBookingProvider(originalId));

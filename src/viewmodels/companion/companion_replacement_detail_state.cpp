@@ -60,12 +60,12 @@ QCoro::Task<void> CompanionReplacementDetailState::pullRefresh()
     }
 }
 
-void CompanionReplacementDetailState::refreshRelated(const QString &bookingId)
+void CompanionReplacementDetailState::refreshRelated(const QString &bookingId, bool written)
 {
     m_container.invalidate(companionReplacementDetailProvider(state().replacementId));
     m_container.invalidate(companionReplacementsProvider);
     m_container.invalidate(companionBookingProvider(bookingId));
-    companionInvalidateStaffSchedule(m_container);
+    companionInvalidateStaffSchedule(m_container, written);
 }
 
 QCoro::Task<bool> CompanionReplacementDetailState::decide(CompanionReplacement offer, QString decision)
@@ -83,7 +83,7 @@ QCoro::Task<bool> CompanionReplacementDetailState::decide(CompanionReplacement o
         };
         auto executing = commands->execute<bool>(QStringLiteral("replace-") + offer.id, body, std::move(post));
         const std::optional<bool> done = co_await action.wait(std::move(executing));
-        refreshRelated(offer.bookingId);
+        refreshRelated(offer.bookingId, done.value_or(false));
         decided = done.value_or(false);
     };
     auto running = runAction(std::move(run));
@@ -110,7 +110,7 @@ QCoro::Task<bool> CompanionReplacementDetailState::handover(CompanionReplacement
         };
         auto executing = commands->execute<bool>(QStringLiteral("handover-") + offer.id, body, std::move(post));
         const std::optional<bool> done = co_await action.wait(std::move(executing));
-        refreshRelated(offer.bookingId);
+        refreshRelated(offer.bookingId, done.value_or(false));
         handed = done.value_or(false);
         if (handed)
             showNotice(kHandedOver);

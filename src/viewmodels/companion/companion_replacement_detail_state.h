@@ -66,7 +66,7 @@ protected:
 
 private:
     void recompute();
-    void refreshRelated(const QString &bookingId);
+    void refreshRelated(const QString &bookingId, bool written);
     void showNotice(const QString &text);
     QCoro::Task<void> clearNoticeLater(quint64 serial);
 

@@ -69,7 +69,7 @@ QCoro::Task<CompanionClaimOutcome> CompanionRequestState::claim()
     if (!used || container->read(companionCommandsProvider.notifier()) != used)
         co_return CompanionClaimOutcome {};
     container->invalidate(companionRequestProvider(id));
-    companionInvalidateStaffOrders(*container);
+    companionInvalidateStaffOrders(*container, claimed.value_or(false));
     if (claimed.value_or(false))
         co_return CompanionClaimOutcome { true, std::nullopt };
     const AsyncValue<std::monostate> after = used->state();

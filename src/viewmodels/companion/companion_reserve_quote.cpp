@@ -93,6 +93,7 @@ QCoro::Task<void> CompanionReserveState::getQuote()
     const bool offer = state().isOffer();
     CompanionReserveView view = state();
     view.quoteRetry = false;
+    view.quoting = true;
     setState(view);
 
     const std::shared_ptr<CompanionRepository> repository = m_container.read(companionRepositoryProvider);
@@ -105,6 +106,11 @@ QCoro::Task<void> CompanionReserveState::getQuote()
     const std::optional<CompanionQuote> quote = co_await std::move(quoting);
     if (!self)
         co_return;
+    {
+        CompanionReserveView done = self->state();
+        done.quoting = false;
+        self->setState(done);
+    }
     const QString sent = reserveJsonText(body);
     if (quote && !quote->isExpiredAt(m_clock.now()) && reserveJsonText(pricingBody()) == sent) {
         holdQuote(*quote);
@@ -231,8 +237,7 @@ QCoro::Task<CompanionReserveOutcome> CompanionReserveState::send(QString key, Js
         m_kept.reset();
         view.locked = false;
         setState(view);
-        m_container.invalidate(companionBookingsProvider);
-        m_container.invalidate(companionFilteredBookingsProvider);
+        // The bookings lists read themselves again on the runner's change.
         m_container.invalidate(companionBookingProvider(booking->id));
         if (previous)
             m_container.invalidate(companionBookingProvider(*previous));

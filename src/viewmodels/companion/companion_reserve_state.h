@@ -67,6 +67,8 @@ struct CompanionReserveView final {
     // The last failed load of the prior booking: the body keeps offering "重新加载" after the dialog closed.
     std::exception_ptr priorLoadFailure;
     bool commandRunning = false;
+    // The running command is this page's own quote of the inputs, asked for as they settle.
+    bool quoting = false;
     std::exception_ptr commandFailure;
     // The form was submitted once: validation messages show.
     bool validated = false;
@@ -94,6 +96,9 @@ struct CompanionReserveView final {
     [[nodiscard]] bool noRules() const;
     // Inputs take no change: a command runs or a kept body waits.
     [[nodiscard]] bool inputsLocked() const { return commandRunning || locked; }
+    // The text fields take no typing: a kept body waits, or a write runs. The quote asked for as the inputs settle
+    // leaves them be (typing on only makes that quote stale), so the field being typed in keeps the focus.
+    [[nodiscard]] bool textLocked() const { return locked || (commandRunning && !quoting); }
 
     [[nodiscard]] std::optional<QString> contactNameError() const;
     [[nodiscard]] std::optional<QString> contactPhoneError() const;

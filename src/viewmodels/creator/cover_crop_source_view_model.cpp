@@ -50,7 +50,8 @@ QCoro::Task<void> CoverCropSourceViewModel::load()
     auto running = runAction(
         [this](ScreenAction &action) -> QCoro::Task<void> {
             setState(CoverCropSourceState {});
-            const CreatorHomepageSettings settings = co_await action.wait(m_dependencies.settings());
+            const auto readSettings = m_dependencies.settings;
+            const CreatorHomepageSettings settings = co_await action.wait(readSettings());
             const QString address = secureTestOssUrl(Text::trim(settings.coverUrl), QString::fromLatin1(kTestOssBucketHost));
             CoverCropSourceState next;
             if (address.isEmpty()) {
@@ -58,7 +59,8 @@ QCoro::Task<void> CoverCropSourceViewModel::load()
                 setState(std::move(next));
                 co_return;
             }
-            const QImage picture = co_await action.wait(m_dependencies.picture(address));
+            const auto readPicture = m_dependencies.picture;
+            const QImage picture = co_await action.wait(readPicture(address));
             QBuffer buffer(&next.picture);
             buffer.open(QIODevice::WriteOnly);
             if (picture.isNull() || !picture.save(&buffer, "PNG"))

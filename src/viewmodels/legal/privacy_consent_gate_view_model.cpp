@@ -49,7 +49,8 @@ QCoro::Task<void> PrivacyConsentGateViewModel::readBody(ScreenAction &action)
     next.loading = true;
     next.readFailed = false;
     setState(next);
-    auto reading = m_readAccepted();
+    const auto readAccepted = m_readAccepted;
+    auto reading = readAccepted();
     const bool accepted = co_await action.wait(std::move(reading));
     finishRead(accepted, false);
 }
@@ -69,7 +70,8 @@ QCoro::Task<void> PrivacyConsentGateViewModel::acceptBody(ScreenAction &action)
     next.saving = true;
     next.errorText.reset();
     setState(next);
-    auto accepting = m_accept();
+    const auto accept = m_accept;
+    auto accepting = accept();
     co_await action.wait(std::move(accepting));
     finishAccept(false);
 }

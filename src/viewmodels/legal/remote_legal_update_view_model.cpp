@@ -35,7 +35,8 @@ QCoro::Task<void> RemoteLegalUpdateViewModel::chooseBody(ScreenAction &action, b
     next.saving = true;
     next.errorText.reset();
     setState(next);
-    auto choosing = m_choose(accept);
+    const auto choose = m_choose;
+    auto choosing = choose(accept);
     co_await action.wait(std::move(choosing));
     next = state();
     next.saving = false;

@@ -250,10 +250,12 @@ QCoro::Task<void> MembershipCenterViewModel::openCheckoutOffIos()
     else if (!store->matchesPrice(plan, catalog->catalogRevision, price))
         problem = QStringLiteral("会员价格已更新，请核对最新价格后重新继续");
     if (!problem) {
-        if (m_navigation.pushAndWait)
-            co_await m_navigation.pushAndWait(checkoutLocation(plan));
+        const auto pushAndWait = m_navigation.pushAndWait;
+        if (pushAndWait)
+            co_await pushAndWait(checkoutLocation(plan));
     } else if (m_navigation.showProblem) {
-        co_await m_navigation.showProblem(*problem);
+        const auto showProblem = m_navigation.showProblem;
+        co_await showProblem(*problem);
     }
 }
 
@@ -265,6 +267,7 @@ QCoro::Task<void> MembershipCenterViewModel::openCheckoutOnIos()
     const MembershipCenterOpeningEnd opened { this, [this] { setOpening(false); } };
     if (!m_controller->busy())
         m_controller->invalidateDisplayConfirmation();
-    if (m_navigation.pushAndWait)
-        co_await m_navigation.pushAndWait(checkoutLocation(selectedPlan()));
+    const auto pushAndWait = m_navigation.pushAndWait;
+    if (pushAndWait)
+        co_await pushAndWait(checkoutLocation(selectedPlan()));
 }

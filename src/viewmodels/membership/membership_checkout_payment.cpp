@@ -157,7 +157,8 @@ QCoro::Task<bool> MembershipCheckoutPageState::showPaymentDialog(MembershipCheck
     m_dialogOpen = true;
     std::optional<QString> answer;
     try {
-        answer = co_await m_presentDialog(dialog);
+        const auto presentDialog = m_presentDialog;
+        answer = co_await presentDialog(dialog);
     } catch (...) {
         if (self)
             m_dialogOpen = false;

@@ -66,8 +66,9 @@ QCoro::Task<std::optional<QString>> MembershipCheckoutPreflight::checkAppleProdu
     // Every failure from here on is a text; none is passed on.
     std::optional<QString> blocked;
     try {
+        const auto loadProducts = m_loadProducts;
         const QList<Json> products
-            = co_await withTimeout(m_loadProducts(), *m_clock, kProductTimeLimit, QStringLiteral("App Store products"));
+            = co_await withTimeout(loadProducts(), *m_clock, kProductTimeLimit, QStringLiteral("App Store products"));
         if (!stillCurrent())
             co_return confirmationChangedText();
         if (!store->matchesPrice(planCode, revision, agreed))

@@ -53,7 +53,8 @@ QCoro::Task<void> MembershipDisplayCatalogStore::read(Completer<void> done)
     std::optional<MembershipDisplayCatalog> loaded;
     std::shared_ptr<const ApiException> failure;
     try {
-        auto loading = m_load();
+        const auto load = m_load;
+        auto loading = load();
         loaded = co_await std::move(loading);
     } catch (const ApiException &error) {
         failure = std::make_shared<const ApiException>(error);

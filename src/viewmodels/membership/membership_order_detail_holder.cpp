@@ -94,8 +94,9 @@ void MembershipOrderDetailHolder::choose()
     const PurchaseCoordinatorState *original = m_controller && owned() ? &m_controller->coordinator().state() : nullptr;
     if (original && coordinatorOrder() && original->orderFresh && !m_read->failed())
         shown = original->order;
-    // The read forgets its order on a failure that is not transient; a transient one keeps what was shown.
-    if (m_read->failed() && !m_read->lastKnown())
+    // A failure that is not transient forgets the order; a transient one keeps what was shown, also the
+    // coordinator's order of a purchase in progress when the page's first read fails.
+    if (m_read->failed() && !OrderDetailRead::transientFailure(m_read->error()))
         shown.reset();
     if (original && original->orderReadId == orderId() && original->orderReadDenied)
         shown.reset();

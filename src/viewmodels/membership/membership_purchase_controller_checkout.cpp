@@ -202,8 +202,9 @@ QCoro::Task<bool> MembershipPurchaseControllerCheckout::prepareNewPurchase()
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
     bool answer = true;
-    if (m_preflight)
-        answer = co_await m_preflight();
+    const auto preflight = m_preflight;
+    if (preflight)
+        answer = co_await preflight();
     if (!self || !m_context.isCurrentPrivateEpoch(epoch))
         co_return false;
     if (!answer) {

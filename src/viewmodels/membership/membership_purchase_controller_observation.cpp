@@ -68,7 +68,8 @@ void MembershipPurchaseControllerObservation::scheduleTransition()
         return;
     if (!m_transitionTimer) {
         m_transitionTimer = m_context.clock->createTimer();
-        QObject::connect(m_transitionTimer.get(), &ClockTimer::timeout, [this] { onTransitionTimer(); });
+        QObject::connect(
+            m_transitionTimer.get(), &ClockTimer::timeout, m_transitionTimer.get(), [this] { onTransitionTimer(); });
     }
     m_armedTransitionKey = key;
     // A farther transition than one timer holds is waited for in turns, each measured afresh from the read.
@@ -99,7 +100,8 @@ void MembershipPurchaseControllerObservation::schedulePaymentCountdown()
     if (!m_context.disposed && m_context.current() && observed && remaining && *remaining > 0ms) {
         if (!m_countdownTimer) {
             m_countdownTimer = m_context.clock->createTimer();
-            QObject::connect(m_countdownTimer.get(), &ClockTimer::timeout, [this] { onCountdownTick(); });
+            QObject::connect(
+                m_countdownTimer.get(), &ClockTimer::timeout, m_countdownTimer.get(), [this] { onCountdownTick(); });
         }
         if (!m_countdownTimer->isActive())
             m_countdownTimer->start(1s, false);

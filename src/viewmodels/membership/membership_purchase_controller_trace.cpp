@@ -2,8 +2,8 @@
 #include "viewmodels/membership/membership_purchase_controller_context.h"
 
 #include "api/client/api_exception.h"
+#include "platform/logging/throttled_debug_printer.h"
 
-#include <QDebug>
 #include <QRegularExpression>
 
 #include <cstdlib>
@@ -84,5 +84,5 @@ QString membershipCheckoutStageLine(
 void traceMembershipCheckoutStage(
     const PurchaseCoordinatorState &original, const QString &stage, const std::exception_ptr &error)
 {
-    qDebug().noquote() << membershipCheckoutStageLine(original, stage, error);
+    ThrottledDebugPrinter::instance().print(membershipCheckoutStageLine(original, stage, error));
 }

@@ -89,7 +89,8 @@ QCoro::Task<void> MembershipTransactionSync::readOnce(
     try {
         const QPointer<MembershipTransactionSync> weak = self;
         std::function<bool()> currency = [weak, run] { return weak && weak->answersFor(run); };
-        auto reading = withTimeout(self->m_read(orderId, std::move(currency)), *self->m_clock,
+        const auto readOrder = self->m_read;
+        auto reading = withTimeout(readOrder(orderId, std::move(currency)), *self->m_clock,
             std::chrono::ceil<std::chrono::milliseconds>(self->windowLeft()), QStringLiteral("membership order sync"));
         answer = co_await std::move(reading);
     } catch (...) {

@@ -379,7 +379,8 @@ QCoro::Task<void> OrdersHistoryController::recoverReadAccess()
     setState(std::move(started));
     std::exception_ptr error;
     try {
-        auto recovering = m_options.recoverReadAccessAction();
+        const auto recoverReadAccessAction = m_options.recoverReadAccessAction;
+        auto recovering = recoverReadAccessAction();
         co_await std::move(recovering);
     } catch (...) {
         error = std::current_exception();

@@ -101,7 +101,8 @@ QCoro::Task<void> C2cReadReporter::runReport()
     const QPointer<C2cReadReporter> self(this);
     bool succeeded = false;
     try {
-        auto reporting = m_report();
+        const auto report = m_report;
+        auto reporting = report();
         succeeded = co_await std::move(reporting);
     } catch (...) {
         succeeded = false;

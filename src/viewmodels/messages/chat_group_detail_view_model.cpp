@@ -381,7 +381,8 @@ QCoro::Task<void> ChatGroupDetailViewModel::join()
     if (detail.joinPolicy == u"approval") {
         if (!m_hooks.askApplicationMessage)
             co_return;
-        auto asking = m_hooks.askApplicationMessage();
+        const auto askApplicationMessage = m_hooks.askApplicationMessage;
+        auto asking = askApplicationMessage();
         message = co_await std::move(asking);
         // An empty text is an answer; only a dismissed sheet sends nothing.
         if (!self || !message)
@@ -409,7 +410,8 @@ QCoro::Task<void> ChatGroupDetailViewModel::leave()
     const QPointer<ChatGroupDetailViewModel> self(this);
     if (!m_hooks.confirmLeave)
         co_return;
-    auto confirming = m_hooks.confirmLeave(detail.membershipStatus == u"pending");
+    const auto confirmLeave = m_hooks.confirmLeave;
+    auto confirming = confirmLeave(detail.membershipStatus == u"pending");
     const bool confirmed = co_await std::move(confirming);
     if (!self || !confirmed)
         co_return;

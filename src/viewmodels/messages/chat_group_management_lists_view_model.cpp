@@ -394,7 +394,8 @@ QCoro::Task<void> ChatGroupManagementListsViewModel::removeMember(ChatGroupMembe
     const QPointer<ChatGroupManagementListsViewModel> self(this);
     if (!m_hooks.confirmRemoval)
         co_return;
-    auto confirming = m_hooks.confirmRemoval(member);
+    const auto confirmRemoval = m_hooks.confirmRemoval;
+    auto confirming = confirmRemoval(member);
     const bool confirmed = co_await std::move(confirming);
     if (!self || !confirmed || !isCurrent())
         co_return;

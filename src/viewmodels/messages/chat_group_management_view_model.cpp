@@ -288,7 +288,8 @@ QCoro::Task<void> ChatGroupManagementViewModel::removeSelected()
     const QPointer<ChatGroupManagementViewModel> self(this);
     const QList<ChatGroupMember> ticked = state().selected;
     update([](ChatGroupManagementState &state) { state.removing = true; });
-    auto confirming = m_hooks.confirmRemoval(ticked);
+    const auto confirmRemoval = m_hooks.confirmRemoval;
+    auto confirming = confirmRemoval(ticked);
     const bool confirmed = co_await std::move(confirming);
     if (!self)
         co_return;

@@ -74,7 +74,8 @@ QCoro::Task<void> ChatGroupSettingsAdminHolder::editAdmins(ChooseAdmins choose)
     setFlag(&ChatGroupSettingsAdminState::adminEditRunning, true);
     std::exception_ptr loadFailure;
     try {
-        auto loading = m_loadAllMembers();
+        const auto loadAllMembers = m_loadAllMembers;
+        auto loading = loadAllMembers();
         co_await std::move(loading);
     } catch (...) {
         loadFailure = std::current_exception();

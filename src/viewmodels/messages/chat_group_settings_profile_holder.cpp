@@ -150,6 +150,7 @@ QCoro::Task<void> ChatGroupSettingsProfileHolder::editRemark(AskText ask)
     if (!self || !text)
         co_return;
     ChatGroupPreferenceChange change { *text, std::nullopt, std::nullopt };
-    auto updating = self->m_updatePreference(std::move(change));
+    const auto updatePreference = self->m_updatePreference;
+    auto updating = updatePreference(std::move(change));
     co_await std::move(updating);
 }

@@ -69,7 +69,9 @@ ChatsTabState::ChatsTabState(ProviderContainer &container, QObject *parent)
     m_actions = new ChatsRowActions(container, [this](const QString &keyValue) { return rowShown(keyValue); }, this);
     const auto changedAny = [this](const auto &) { scheduleRebuild(); };
     const auto changedSource = [this](const auto &) { sourcesChanged(); };
-    m_container.listen(this, displayedImConversationsProvider, changedAny);
+    // The displayed list changes with the list and the three inputs below; a live update is followed from the
+    // list's own change, so the tab reads the displayed list only to resolve it whole.
+    m_container.listen(this, imConversationsProvider, changedAny);
     const auto changedDisplay = [this](const auto &) {
         m_displayInputsChanged = true;
         scheduleRebuild();
@@ -109,11 +111,17 @@ void ChatsTabState::setNavigatorLookup(NavigatorLookup lookup)
 
 const ConversationRowContent *ChatsTabState::row(const QString &keyValue) const
 {
-    for (const ConversationRow &row : state().rows) {
-        if (row.keyValue() == keyValue)
-            return row.get();
-    }
-    return nullptr;
+    // The published rows are the resolver's, less the ones the search text hides.
+    if (state().section != ChatsSection::rows)
+        return nullptr;
+    const std::optional<ImConversationKey> key = ImConversationKey::fromValue(keyValue);
+    const ConversationRow *found = key ? m_resolver.shownRow(*key) : nullptr;
+    if (!found)
+        return nullptr;
+    const QString query = ConversationRowRules::searchQuery(state().searchText);
+    if (!query.isEmpty() && !ConversationRowRules::matchesSearch(**found, query))
+        return nullptr;
+    return found->get();
 }
 
 void ChatsTabState::showActionError(const QString &message)
@@ -192,7 +200,7 @@ ConversationRowSources ChatsTabState::readSources() const
     return sources;
 }
 
-std::optional<QList<ImConversationKey>> ChatsTabState::changedKeys() const
+std::optional<ConversationListChange> ChatsTabState::listChange() const
 {
     if (m_displayInputsChanged || !m_seenList)
         return std::nullopt;
@@ -200,21 +208,58 @@ std::optional<QList<ImConversationKey>> ChatsTabState::changedKeys() const
     if (!list)
         return std::nullopt;
     if (list->isSharedWith(*m_seenList))
-        return QList<ImConversationKey> {};
+        return ConversationListChange {};
     const ImConversationsController::ListChange &change
         = m_container.read(imConversationsProvider.notifier())->lastChange();
-    if (change.before.isSharedWith(*m_seenList) && change.after.isSharedWith(*list))
-        return change.keys;
-    return std::nullopt;
+    if (!change.before.isSharedWith(*m_seenList) || !change.after.isSharedWith(*list))
+        return std::nullopt;
+    // The displayed list's filters and pins, applied to the changed entries alone.
+    ConversationListChange shown;
+    shown.removed = change.removed;
+    if (!change.upserted.isEmpty()) {
+        const QSet<QString> terminatedPeers = m_container.read(c2cTerminatedPeersProvider);
+        const GroupAccessState access = m_container.read(groupAccessProvider);
+        const QHash<QString, ConversationPin> pins = m_container.read(conversationPinsProvider);
+        for (const ImConversation &conversation : change.upserted) {
+            if (std::optional<ImConversation> displayed
+                = displayedImConversation(conversation, terminatedPeers, access, pins))
+                shown.upserted.append(std::move(*displayed));
+            else
+                shown.removed.append(conversation.key);
+        }
+    }
+    return shown;
+}
+
+std::optional<ConversationRowSteps> ChatsTabState::shownSteps(
+    const ConversationRowUpdate &update, const QString &query) const
+{
+    if (query.isEmpty())
+        return update.steps;
+    // The rows shown are the previous ones of the same search: the update's rows go in and out of them.
+    const ChatsTabSnapshot &previous = state();
+    const bool searchedRows = previous.section == ChatsSection::rows || previous.section == ChatsSection::searchEmpty
+        || previous.section == ChatsSection::empty;
+    if (!searchedRows || ConversationRowRules::searchQuery(previous.searchText) != query)
+        return std::nullopt;
+    QList<ConversationRowEdit> edits;
+    for (const ConversationRowEdit &edit : update.edits) {
+        ConversationRowEdit shown;
+        if (edit.before && ConversationRowRules::matchesSearch(*edit.before->row, query))
+            shown.before = edit.before;
+        if (edit.after && ConversationRowRules::matchesSearch(*edit.after->row, query))
+            shown.after = edit.after;
+        if (shown.before || shown.after)
+            edits.append(std::move(shown));
+    }
+    return previous.rows.edited(edits);
 }
 
 void ChatsTabState::rebuild()
 {
     using namespace ConversationRowRules;
-    const AsyncValue<QList<ImConversation>> conversations = m_container.read(displayedImConversationsProvider);
-
     // Read before new sources drop the kept rows: with new sources every row is resolved again.
-    const std::optional<QList<ImConversationKey>> changed = m_sourcesDirty ? std::nullopt : changedKeys();
+    const std::optional<ConversationListChange> change = m_sourcesDirty ? std::nullopt : listChange();
     m_seenList = m_container.read(imConversationsProvider).maybeValue();
     m_displayInputsChanged = false;
     bool sourcesChanged = false;
@@ -224,80 +269,141 @@ void ChatsTabState::rebuild()
         sourcesChanged = true;
     }
     ChatsTabSnapshot next = state();
+    next.rowSteps.reset();
     next.searchText = m_searchText;
     next.connecting = m_container.read(imConnectionStateProvider) == ImConnectionState::Connecting;
     next.noticeCounts.reset();
     if (const std::optional<MessageCenterSummary> summary = m_container.read(visibleMessageCenterSummaryProvider))
         next.noticeCounts = ChatsNoticeCounts { summary->announcementUnreadCount, summary->systemMessageUnreadCount };
-
-    const qsizetype previousCount = m_allRows.size();
-    m_allRows.clear();
-    next.rows.clear();
     next.errorText.clear();
-    if (const std::optional<QList<ImConversation>> &list = conversations.maybeValue()) {
-        m_allRows = changed ? m_resolver.resolve(*list, *changed) : m_resolver.resolve(*list);
-        const QString query = searchQuery(next.searchText);
-        if (query.isEmpty()) {
-            next.rows = m_allRows;
+    const QString query = searchQuery(next.searchText);
+    const auto matches = [&query](const ConversationRow &row) { return matchesSearch(*row, query); };
+
+    bool hasRows = true;
+    std::optional<ConversationRowUpdate> update;
+    if (change)
+        update = m_resolver.apply(*change);
+    if (update) {
+        m_allRows = m_resolver.rows();
+        if (std::optional<ConversationRowSteps> shown = shownSteps(*update, query)) {
+            next.rows = shown->after;
+            next.rowSteps = std::move(shown);
         } else {
-            for (const ConversationRow &row : std::as_const(m_allRows)) {
-                if (matchesSearch(*row, query))
-                    next.rows.append(row);
-            }
+            next.rows = query.isEmpty() ? m_allRows : m_allRows.filtered(matches);
         }
+        followProfileLookups(update->edits);
+    } else {
+        const AsyncValue<QList<ImConversation>> conversations = m_container.read(displayedImConversationsProvider);
+        const qsizetype previousCount = m_allRows.size();
+        m_allRows = {};
+        next.rows = {};
+        if (const std::optional<QList<ImConversation>> &list = conversations.maybeValue()) {
+            (void)m_resolver.resolve(*list);
+            m_allRows = m_resolver.rows();
+            next.rows = query.isEmpty() ? m_allRows : m_allRows.filtered(matches);
+            // The rows that watch a lookup change only with new rows or a row that left; a reorder keeps them.
+            if (sourcesChanged || m_resolver.lastOutOfPlaceCount() > 0 || m_allRows.size() != previousCount)
+                syncProfileLookups(m_allRows);
+        } else if (conversations.hasError()) {
+            hasRows = false;
+            next.section = ChatsSection::error;
+            next.errorText = chatsLoadErrorText(conversations.error());
+        } else {
+            hasRows = false;
+            next.section = ChatsSection::loading;
+        }
+    }
+    if (hasRows) {
         if (m_allRows.isEmpty())
             next.section = ChatsSection::empty;
         else if (next.rows.isEmpty())
             next.section = ChatsSection::searchEmpty;
         else
             next.section = ChatsSection::rows;
-    } else if (conversations.hasError()) {
-        next.section = ChatsSection::error;
-        next.errorText = chatsLoadErrorText(conversations.error());
-    } else {
-        next.section = ChatsSection::loading;
     }
-    // The rows that watch a lookup change only with new rows or a row that left; a reorder keeps them.
-    if (sourcesChanged || m_resolver.lastOutOfPlaceCount() > 0 || m_allRows.size() != previousCount)
-        syncProfileLookups(m_allRows);
     setState(std::move(next));
 }
 
-void ChatsTabState::syncProfileLookups(const QList<ConversationRow> &rows)
+namespace {
+
+// The trimmed target id of a group row whose profile has no picture, whose lookup the row watches; none otherwise.
+std::optional<QString> chatsLookupOf(const ConversationRow &row)
+{
+    if (row.conversation().key.kind != ImConversationKind::Group || !row->needsProfileLookup)
+        return std::nullopt;
+    return Text::trim(row.conversation().key.targetId);
+}
+
+} // namespace
+
+void ChatsTabState::syncProfileLookups(const ConversationRowList &rows)
 {
     // Only group rows whose profile has no picture watch their lookup; the others let it go.
-    QSet<QString> wanted;
+    QHash<QString, int> wants;
     for (const ConversationRow &row : rows) {
-        if (row->conversation.key.kind == ImConversationKind::Group && row->needsProfileLookup)
-            wanted.insert(Text::trim(row->conversation.key.targetId));
+        if (const std::optional<QString> id = chatsLookupOf(row))
+            ++wants[*id];
     }
-    for (auto it = m_lookups.begin(); it != m_lookups.end();) {
-        if (wanted.contains(it.key())) {
+    for (auto it = m_lookupWants.begin(); it != m_lookupWants.end();) {
+        if (wants.contains(it.key())) {
             ++it;
             continue;
         }
-        if (m_lookupResults.remove(it.key()))
-            m_sourcesDirty = true;
-        it = m_lookups.erase(it);
+        const QString id = it.key();
+        it = m_lookupWants.erase(it);
+        forgetProfileLookup(id);
     }
-    const QPointer<ChatsTabState> self(this);
-    for (const QString &id : std::as_const(wanted)) {
-        if (id.isEmpty() || m_lookups.contains(id))
+    for (auto it = wants.cbegin(); it != wants.cend(); ++it) {
+        if (!m_lookupWants.contains(it.key()))
+            watchProfileLookup(it.key());
+    }
+    m_lookupWants = std::move(wants);
+}
+
+void ChatsTabState::followProfileLookups(const QList<ConversationRowEdit> &edits)
+{
+    // A conversation whose new row watches the same lookup keeps it: the new rows take theirs first.
+    for (const ConversationRowEdit &edit : edits) {
+        if (const std::optional<QString> id = edit.after ? chatsLookupOf(edit.after->row) : std::nullopt) {
+            if (++m_lookupWants[*id] == 1)
+                watchProfileLookup(*id);
+        }
+    }
+    for (const ConversationRowEdit &edit : edits) {
+        const std::optional<QString> id = edit.before ? chatsLookupOf(edit.before->row) : std::nullopt;
+        const auto want = id ? m_lookupWants.find(*id) : m_lookupWants.end();
+        if (want == m_lookupWants.end() || --*want > 0)
             continue;
-        auto onValue = [self, id](const AsyncValue<std::optional<ChatGroupSummary>> &value) {
-            if (!self)
-                return;
-            const std::optional<ChatGroupSummary> found = value.maybeValue().value_or(std::nullopt);
-            // Until the lookup finds a profile (and when it holds none or fails) the row keeps its own.
-            if (!found || (self->m_lookupResults.contains(id) && self->m_lookupResults.value(id) == *found))
-                return;
-            self->m_lookupResults.insert(id, *found);
-            self->sourcesChanged();
-        };
-        auto subscription = std::make_shared<ProviderSubscription>(
-            m_container.listen(chatGroupConversationProfileLookupProvider(id), onValue, true));
-        m_lookups.insert(id, std::move(subscription));
+        m_lookupWants.erase(want);
+        forgetProfileLookup(*id);
     }
+}
+
+void ChatsTabState::watchProfileLookup(const QString &id)
+{
+    if (id.isEmpty() || m_lookups.contains(id))
+        return;
+    const QPointer<ChatsTabState> self(this);
+    auto onValue = [self, id](const AsyncValue<std::optional<ChatGroupSummary>> &value) {
+        if (!self)
+            return;
+        const std::optional<ChatGroupSummary> found = value.maybeValue().value_or(std::nullopt);
+        // Until the lookup finds a profile (and when it holds none or fails) the row keeps its own.
+        if (!found || (self->m_lookupResults.contains(id) && self->m_lookupResults.value(id) == *found))
+            return;
+        self->m_lookupResults.insert(id, *found);
+        self->sourcesChanged();
+    };
+    auto subscription = std::make_shared<ProviderSubscription>(
+        m_container.listen(chatGroupConversationProfileLookupProvider(id), onValue, true));
+    m_lookups.insert(id, std::move(subscription));
+}
+
+void ChatsTabState::forgetProfileLookup(const QString &id)
+{
+    if (m_lookupResults.remove(id))
+        m_sourcesDirty = true;
+    m_lookups.remove(id);
 }
 
 bool ChatsTabState::isShown() const

@@ -39,7 +39,9 @@ struct ChatsTabSnapshot final {
     QString errorText;
     bool connecting = false;
     std::optional<ChatsNoticeCounts> noticeCounts;
-    QList<ConversationRow> rows; // filtered by the search text, in the displayed order
+    ConversationRowList rows; // filtered by the search text, in the displayed order
+    // How `rows` came from the rows of the state before, when a live update made them.
+    std::optional<ConversationRowSteps> rowSteps;
     QString searchText;
     std::optional<QString> openRowKey; // the key value of the row whose delete action is open
 };
@@ -49,7 +51,8 @@ struct ChatsTabSnapshot final {
 // message-center summary, and publishes the rows to draw. It runs the tab's own actions (the search text, the one
 // open delete action, the refresh sequence) and hands the rows' actions to ChatsRowActions with a copy of the row.
 // Every action that waits checks afterwards that the tab (and the row) is still shown before it navigates or
-// toasts. A live update resolves only the conversations that changed or moved.
+// toasts. A live update that the conversation list can name touches only its conversations' rows: they are found
+// by key and placed by order, never by a pass over the list.
 class ChatsTabState final : public ScreenStateHolder<ChatsTabSnapshot> {
     Q_OBJECT
 
@@ -104,7 +107,13 @@ private:
     void sourcesChanged();
     void rebuild();
     [[nodiscard]] ConversationRowSources readSources() const;
-    void syncProfileLookups(const QList<ConversationRow> &rows);
+    // The rows shown (the search's) after a live update; none when they are to be filtered again.
+    [[nodiscard]] std::optional<ConversationRowSteps> shownSteps(
+        const ConversationRowUpdate &update, const QString &query) const;
+    void syncProfileLookups(const ConversationRowList &rows);
+    void followProfileLookups(const QList<ConversationRowEdit> &edits);
+    void watchProfileLookup(const QString &id);
+    void forgetProfileLookup(const QString &id);
     [[nodiscard]] bool isShown() const;
     [[nodiscard]] bool rowShown(const QString &keyValue) const;
     void toast(const QString &message) const;
@@ -112,11 +121,11 @@ private:
     ProviderContainer &m_container;
     QPointer<QWidget> m_view;
     ChatsRowActions *m_actions = nullptr;
-    // The conversation list's keys changed since the list seen last, when the list's owner can tell and nothing
+    // What changed in the displayed list since the list seen last, when the conversation list can tell and nothing
     // else the displayed list is made from changed; none otherwise.
-    [[nodiscard]] std::optional<QList<ImConversationKey>> changedKeys() const;
+    [[nodiscard]] std::optional<ConversationListChange> listChange() const;
 
-    QList<ConversationRow> m_allRows;
+    ConversationRowList m_allRows;
     // The list of the conversation list's owner at the last rebuild (shared, not copied).
     std::optional<QList<ImConversation>> m_seenList;
     // The terminated peers, the group access or the pins changed: the displayed list may differ anywhere.
@@ -127,6 +136,8 @@ private:
     bool m_knownList = false;
     bool m_refreshing = false;
     bool m_rebuilding = false;
+    // The group rows that watch the profile lookup of their trimmed target id, by id.
+    QHash<QString, int> m_lookupWants;
     QHash<QString, std::shared_ptr<ProviderSubscription>> m_lookups;
     QHash<QString, ChatGroupSummary> m_lookupResults;
 };

@@ -136,8 +136,10 @@ bool ConversationGroupContextHolder::viewerCanManageMessagePins() const
 QCoro::Task<void> ConversationGroupContextHolder::loadGroupMessageContext(QList<ImMessage> messages, qint64 generation)
 {
     // Both start now; the pin refresh swallows its own failures.
-    auto resolving = m_links.resolveGroupProfiles(std::move(messages), generation, false);
-    auto pinning = m_links.refreshGroupMessagePin(generation);
+    const auto resolveGroupProfiles = m_links.resolveGroupProfiles;
+    auto resolving = resolveGroupProfiles(std::move(messages), generation, false);
+    const auto refreshGroupMessagePin = m_links.refreshGroupMessagePin;
+    auto pinning = refreshGroupMessagePin(generation);
     co_await std::move(resolving);
     co_await std::move(pinning);
 }

@@ -117,7 +117,8 @@ QCoro::Task<void> ConversationLoadHolder::connectAndLoad()
                 m_context.setC2cGuardSynced(true);
         }
         // With the page cache switched off the group is verified before anything is shown.
-        auto contextLoading = m_links.loadGroupContext(false);
+        const auto loadGroupContext = m_links.loadGroupContext;
+        auto contextLoading = loadGroupContext(false);
         const ConversationGroupContext context = co_await std::move(contextLoading);
         if (!self)
             co_return;
@@ -324,7 +325,8 @@ QCoro::Task<std::optional<QString>> ConversationLoadHolder::recheckRelationshipA
         co_return std::nullopt;
     }
     try {
-        auto verifying = m_links.loadGroupContext(true);
+        const auto loadGroupContext = m_links.loadGroupContext;
+        auto verifying = loadGroupContext(true);
         const ConversationGroupContext context = co_await std::move(verifying);
         if (self && m_context.isCurrentSessionScope(scope))
             m_links.showGroupDetail(context.detail);
@@ -376,7 +378,8 @@ QCoro::Task<void> ConversationLoadHolder::refreshAfterRecovery()
     std::exception_ptr failure;
     try {
         if (m_context.isGroup()) {
-            auto verifying = m_links.loadGroupContext(false);
+            const auto loadGroupContext = m_links.loadGroupContext;
+            auto verifying = loadGroupContext(false);
             const ConversationGroupContext context = co_await std::move(verifying);
             if (!self)
                 co_return;

@@ -121,7 +121,8 @@ QCoro::Task<void> ConversationMediaHolder::runMediaSend(QString localId, std::sh
         if (!self)
             co_return;
         m_context.requireCurrentSessionScope(*scope, false);
-        auto authorizing = m_links.ensureC2cSendAuthorization();
+        const auto ensureC2cSendAuthorization = m_links.ensureC2cSendAuthorization;
+        auto authorizing = ensureC2cSendAuthorization();
         const bool allowed = co_await std::move(authorizing);
         if (!self)
             co_return;
@@ -129,7 +130,8 @@ QCoro::Task<void> ConversationMediaHolder::runMediaSend(QString localId, std::sh
             draft->fail();
         } else {
             m_context.requireCurrentSessionScope(*scope, false);
-            auto readingGroup = m_links.refreshGroupSendAuthorization();
+            const auto refreshGroupSendAuthorization = m_links.refreshGroupSendAuthorization;
+            auto readingGroup = refreshGroupSendAuthorization();
             const std::optional<QString> reason = co_await std::move(readingGroup);
             if (!self)
                 co_return;
@@ -168,7 +170,8 @@ QCoro::Task<void> ConversationMediaHolder::runMediaSend(QString localId, std::sh
         draft->fail(ConversationSendFailures::isRejection(failure));
         if (m_context.isCurrentSessionScope(*scope) && historyEpoch() == epoch) {
             m_links.recordFailureCode(localId, ConversationSendFailures::code(failure));
-            auto showing = m_links.showSendFailureAfterRecheck(*scope, failure);
+            const auto showSendFailureAfterRecheck = m_links.showSendFailureAfterRecheck;
+            auto showing = showSendFailureAfterRecheck(*scope, failure);
             co_await std::move(showing);
             if (!self)
                 co_return;

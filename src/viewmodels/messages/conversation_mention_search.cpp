@@ -95,7 +95,8 @@ QCoro::Task<void> ConversationMentionSearch::loadCandidates(qint64 groupId, QStr
 {
     // A cancellation (the session that asked has ended, its page goes away) shows nothing.
     auto body = [this, groupId, keyword](ScreenAction &action) -> QCoro::Task<void> {
-        const CursorPage<ChatGroupMember> page = co_await action.wait(m_fetcher(groupId, keyword));
+        const auto fetcher = m_fetcher;
+        const CursorPage<ChatGroupMember> page = co_await action.wait(fetcher(groupId, keyword));
         QList<ChatGroupMember> members;
         for (const ChatGroupMember &member : page.items) {
             if (!Text::isBlank(member.imUserId))

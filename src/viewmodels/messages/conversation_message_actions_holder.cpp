@@ -274,13 +274,15 @@ QCoro::Task<void> ConversationMessageActionsHolder::releaseRemovedDraft(std::sha
     const QPointer<ConversationMessageActionsHolder> self(this);
     // A local voice copy may be the one playing: the player lets go of its file before the file goes.
     try {
-        auto stopping = m_links.stopVoicePlayback();
+        const auto stopVoicePlayback = m_links.stopVoicePlayback;
+        auto stopping = stopVoicePlayback();
         co_await std::move(stopping);
     } catch (...) {
     }
     if (!self)
         co_return;
-    auto releasing = m_links.releaseMedia(std::move(draft));
+    const auto releaseMedia = m_links.releaseMedia;
+    auto releasing = releaseMedia(std::move(draft));
     co_await std::move(releasing);
 }
 
@@ -297,7 +299,8 @@ QCoro::Task<void> ConversationMessageActionsHolder::reportMessage(ImMessage mess
     }
     if (!m_messageReportOpener)
         co_return;
-    auto opening = m_messageReportOpener(*snapshot, ConversationPageTexts::kReportTitle);
+    const auto messageReportOpener = m_messageReportOpener;
+    auto opening = messageReportOpener(*snapshot, ConversationPageTexts::kReportTitle);
     const bool filed = co_await std::move(opening);
     if (self && filed && m_context.isAttached())
         m_context.toast(ConversationPageTexts::kReportFiled);
@@ -410,8 +413,9 @@ QCoro::Task<void> ConversationMessageActionsHolder::runChatLinkOpening(ChatMessa
             result = co_await std::move(launching);
         } else if (m_externalLinkConfirmation) {
             const QString text = link.text;
-            auto confirming = m_externalLinkConfirmation(
-                link.uri, stillActive, [opener, text] { return opener->open(text, true); });
+            const auto externalLinkConfirmation = m_externalLinkConfirmation;
+            auto confirming
+                = externalLinkConfirmation(link.uri, stillActive, [opener, text] { return opener->open(text, true); });
             result = co_await std::move(confirming);
         }
         if (!stillActive())
@@ -423,7 +427,8 @@ QCoro::Task<void> ConversationMessageActionsHolder::runChatLinkOpening(ChatMessa
 
     if (!m_context.container().read(sessionStoreProvider).isAuthenticated()) {
         if (m_linkRoutePusher) {
-            auto pushing = m_linkRoutePusher(QStringLiteral("/login"));
+            const auto linkRoutePusher = m_linkRoutePusher;
+            auto pushing = linkRoutePusher(QStringLiteral("/login"));
             co_await std::move(pushing);
         }
         co_return;
@@ -458,7 +463,8 @@ QCoro::Task<void> ConversationMessageActionsHolder::runChatLinkOpening(ChatMessa
         co_return;
     }
     if (stillActive() && m_linkRoutePusher) {
-        auto pushing = m_linkRoutePusher(*path);
+        const auto linkRoutePusher = m_linkRoutePusher;
+        auto pushing = linkRoutePusher(*path);
         co_await std::move(pushing);
     }
 }

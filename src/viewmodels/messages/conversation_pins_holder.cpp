@@ -501,7 +501,8 @@ QCoro::Task<std::optional<GroupPinnedListChoice>> ConversationPinsHolder::openPi
         || !m_context.currentSessionScope())
         co_return std::nullopt;
     // The list shows the pins as they are now and does not follow later changes.
-    auto presenting = m_pinnedListPresenter(*state().pinState, m_links.viewerCanManagePins());
+    const auto pinnedListPresenter = m_pinnedListPresenter;
+    auto presenting = pinnedListPresenter(*state().pinState, m_links.viewerCanManagePins());
     co_return co_await std::move(presenting);
 }
 
@@ -528,7 +529,8 @@ QCoro::Task<void> ConversationPinsHolder::confirmAndUnpinAllOnce()
     const QPointer<ConversationPinsHolder> self(this);
     // The version the user confirmed is the one sent, whatever a refresh brings meanwhile.
     const GroupMessagePinState kept = *state().pinState;
-    auto asking = m_unpinAllConfirmation(
+    const auto unpinAllConfirmation = m_unpinAllConfirmation;
+    auto asking = unpinAllConfirmation(
         ConversationPageTexts::kUnpinAllTitle, ConversationPageTexts::kUnpinAllMessage.arg(kept.items.size()));
     const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed || !m_context.isAttached())

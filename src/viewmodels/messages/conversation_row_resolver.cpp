@@ -1,7 +1,10 @@
 #include "viewmodels/messages/conversation_row_resolver.h"
 
+#include "utils/text.h"
+
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 
 void ConversationRowResolver::setSources(ConversationRowSources sources)
@@ -9,6 +12,9 @@ void ConversationRowResolver::setSources(ConversationRowSources sources)
     m_sources = std::make_shared<const ConversationRowSources>(std::move(sources));
     m_rows.clear();
     m_previousRows.clear();
+    m_previousStale = false;
+    m_list = {};
+    m_shown.clear();
 }
 
 ConversationRow ConversationRowResolver::rowFor(const ImConversation &conversation)
@@ -21,8 +27,36 @@ ConversationRow ConversationRowResolver::rowFor(const ImConversation &conversati
     return row;
 }
 
+void ConversationRowResolver::catchUpPreviousRows()
+{
+    if (m_previousStale) {
+        m_previousRows = m_list.toList();
+        m_previousStale = false;
+    }
+}
+
+void ConversationRowResolver::place(const QList<ConversationRow> &rows)
+{
+    m_previousRows = rows;
+    m_previousStale = false;
+    m_list = ConversationRowList(rows);
+    m_shown.clear();
+    m_shown.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        m_shown.insert(rows.at(i).conversation().key, RankedConversationRow { rows.at(i), i });
+    m_nextLaterRank = rows.size();
+    m_nextEarlierRank = -1;
+}
+
+const ConversationRow *ConversationRowResolver::shownRow(const ImConversationKey &key) const
+{
+    const auto found = m_shown.constFind(key);
+    return found == m_shown.cend() ? nullptr : &found->row;
+}
+
 QList<ConversationRow> ConversationRowResolver::resolve(const QList<ImConversation> &conversations)
 {
+    catchUpPreviousRows();
     m_outOfPlace = 0;
     QList<ConversationRow> rows;
     rows.reserve(conversations.size());
@@ -35,7 +69,7 @@ QList<ConversationRow> ConversationRowResolver::resolve(const QList<ImConversati
             rows.append(std::move(row));
         }
         m_outOfPlace = rows.size();
-        m_previousRows = rows;
+        place(rows);
         return rows;
     }
     // Conversations placed ahead of their previous place (changed, lifted or new): their old place is skipped.
@@ -82,12 +116,13 @@ void ConversationRowResolver::keep(const QList<ConversationRow> &rows, qsizetype
             kept.insert(row.conversation().key, row);
         m_rows = std::move(kept);
     }
-    m_previousRows = rows;
+    place(rows);
 }
 
 QList<ConversationRow> ConversationRowResolver::resolve(
     const QList<ImConversation> &conversations, const QList<ImConversationKey> &changed)
 {
+    catchUpPreviousRows();
     if (std::optional<QList<ConversationRow>> rows = resolveChanged(conversations, changed)) {
         keep(*rows, conversations.size());
         return std::move(*rows);
@@ -151,4 +186,124 @@ std::optional<QList<ConversationRow>> ConversationRowResolver::resolveChanged(
         return std::nullopt;
     m_outOfPlace = places.size();
     return rows;
+}
+
+QList<ConversationRowEdit> ConversationRowResolver::editsOf(const ConversationListChange &change)
+{
+    // Each key once, at the place of its first mention, with its last entry, or none (null) when it left.
+    QList<const ImConversationKey *> keys;
+    QList<const ImConversation *> entries;
+    QHash<ImConversationKey, qsizetype> slotOfKey; // made once there are more than a few keys
+    const auto slotOf = [&keys, &slotOfKey](const ImConversationKey &key) -> qsizetype {
+        if (keys.size() <= 8) {
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                if (*keys.at(i) == key)
+                    return i;
+            }
+            return -1;
+        }
+        if (slotOfKey.isEmpty()) {
+            for (qsizetype i = 0; i < keys.size(); ++i)
+                slotOfKey.insert(*keys.at(i), i);
+        }
+        return slotOfKey.value(key, -1);
+    };
+    const auto note = [&](const ImConversationKey &key, const ImConversation *entry) {
+        const qsizetype slot = slotOf(key);
+        if (slot >= 0) {
+            entries[slot] = entry;
+            return;
+        }
+        if (!slotOfKey.isEmpty())
+            slotOfKey.insert(key, keys.size());
+        keys.append(&key);
+        entries.append(entry);
+    };
+    for (const ImConversation &conversation : change.upserted) {
+        // The list never holds a conversation without a target (sortImConversations drops it).
+        note(conversation.key, Text::isBlank(conversation.key.targetId) ? nullptr : &conversation);
+    }
+    for (const ImConversationKey &key : change.removed)
+        note(key, nullptr);
+
+    QList<ConversationRowEdit> edits;
+    // The rows moving up, the ones arriving and the ones moving down, each to be ranked among the rows of its new
+    // pin and time as the stable merge of the conversation list places them.
+    QList<qsizetype> movingUp;
+    QList<qsizetype> arriving;
+    QList<qsizetype> movingDown;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const auto shown = m_shown.constFind(*keys.at(i));
+        const ImConversation *entry = entries.at(i);
+        ConversationRowEdit edit;
+        if (shown != m_shown.cend()) {
+            if (entry && shown->row.conversation() == *entry)
+                continue;
+            edit.before = *shown;
+        }
+        if (entry) {
+            const auto kept = m_rows.constFind(entry->key);
+            ConversationRow row = kept != m_rows.cend() && kept->conversation() == *entry
+                ? *kept
+                : ConversationRow::deferred(*entry, m_sources, ++m_revision);
+            edit.after = RankedConversationRow { std::move(row), 0 };
+            if (!edit.before) {
+                arriving.append(edits.size());
+            } else {
+                const ConversationOrder was = edit.before->order();
+                const ConversationOrder now = ConversationOrder::of(*entry, edit.before->rank);
+                if (now.tiesWith(was))
+                    edit.after->rank = edit.before->rank; // it keeps its place among the rows of its pin and time
+                else
+                    (now < was ? movingUp : movingDown).append(edits.size());
+            }
+        } else if (!edit.before) {
+            continue;
+        }
+        edits.append(std::move(edit));
+    }
+    const auto byOrderBefore = [&edits](qsizetype a, qsizetype b) {
+        return edits.at(a).before->order() < edits.at(b).before->order();
+    };
+    std::sort(movingUp.begin(), movingUp.end(), byOrderBefore);
+    std::sort(movingDown.begin(), movingDown.end(), byOrderBefore);
+    for (const qsizetype i : std::as_const(movingUp))
+        edits[i].after->rank = m_nextLaterRank++;
+    for (const qsizetype i : std::as_const(arriving))
+        edits[i].after->rank = m_nextLaterRank++;
+    for (auto it = movingDown.crbegin(); it != movingDown.crend(); ++it)
+        edits[*it].after->rank = m_nextEarlierRank--;
+    return edits;
+}
+
+std::optional<ConversationRowUpdate> ConversationRowResolver::apply(const ConversationListChange &change)
+{
+    if (!m_list.isOrdered())
+        return std::nullopt;
+    ConversationRowUpdate update;
+    update.edits = editsOf(change);
+    std::optional<ConversationRowSteps> steps = m_list.edited(update.edits);
+    if (!steps)
+        return std::nullopt;
+    update.steps = std::move(*steps);
+    m_list = update.steps.after;
+    m_previousStale = true;
+    for (const ConversationRowEdit &edit : std::as_const(update.edits)) {
+        if (edit.after) {
+            const ImConversationKey &key = edit.after->row.conversation().key;
+            m_shown.insert(key, *edit.after);
+            m_rows.insert(key, edit.after->row);
+        } else {
+            m_shown.remove(edit.before->row.conversation().key);
+        }
+    }
+    // Conversations that left the list are forgotten once they outnumber the ones shown.
+    if (m_rows.size() > 2 * m_shown.size() + 64) {
+        QHash<ImConversationKey, ConversationRow> kept;
+        kept.reserve(m_shown.size());
+        for (auto it = m_shown.cbegin(); it != m_shown.cend(); ++it)
+            kept.insert(it.key(), it->row);
+        m_rows = std::move(kept);
+    }
+    return update;
 }

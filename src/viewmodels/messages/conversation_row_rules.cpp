@@ -127,10 +127,8 @@ ConversationRowContent resolve(const ImConversation &conversation, const Convers
 
 QString fallbackCharacter(const QString &title)
 {
-    const QString trimmed = Text::trim(title);
-    if (trimmed.isEmpty())
-        return MessagesPageTexts::kFallbackCharacter;
-    return Text::truncateGraphemes(trimmed, 1);
+    const QString initial = Text::avatarInitial(title);
+    return initial.isEmpty() ? MessagesPageTexts::kFallbackCharacter : initial;
 }
 
 QString searchQuery(const QString &searchText)

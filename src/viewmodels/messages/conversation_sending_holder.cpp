@@ -465,7 +465,8 @@ QCoro::Task<void> ConversationSendingHolder::showSendFailureAfterRecheck(
     const QPointer<ConversationSendingHolder> self(this);
     std::optional<QString> reason;
     if (m_context.isCurrentSessionScope(scope)) {
-        auto rechecking = m_links.recheckRelationshipAfterFailure(scope);
+        const auto recheckRelationshipAfterFailure = m_links.recheckRelationshipAfterFailure;
+        auto rechecking = recheckRelationshipAfterFailure(scope);
         reason = co_await std::move(rechecking);
         if (!self)
             co_return;

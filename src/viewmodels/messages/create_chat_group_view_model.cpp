@@ -154,7 +154,8 @@ QCoro::Task<void> CreateChatGroupViewModel::pickAndUploadAvatar()
     const QPointer<CreateChatGroupViewModel> self(this);
     std::optional<PickedImageFile> picked;
     try {
-        picked = co_await m_deps.pickAvatar();
+        const auto pickAvatar = m_deps.pickAvatar;
+        picked = co_await pickAvatar();
     } catch (...) {
         if (self)
             toast(QStringLiteral("无法读取所选图片，请检查相册权限"));
@@ -172,8 +173,9 @@ QCoro::Task<void> CreateChatGroupViewModel::pickAndUploadAvatar()
     setState(uploading);
     QString message;
     try {
+        const auto uploadAvatar = m_deps.uploadAvatar;
         const UploadedImage uploaded
-            = co_await m_deps.uploadAvatar(picked->readBytes(), avatarFileName(*picked, *mimeType), *mimeType);
+            = co_await uploadAvatar(picked->readBytes(), avatarFileName(*picked, *mimeType), *mimeType);
         const QString assetId = uploaded.requireAssetId();
         const QString url = uploaded.requireUrl();
         if (!self)
@@ -359,7 +361,8 @@ QCoro::Task<void> CreateChatGroupViewModel::createAuthorized(
     bool sdkCallStarted = false;
     std::exception_ptr failure;
     try {
-        co_await m_deps.ensureConnected();
+        const auto ensureConnected = m_deps.ensureConnected;
+        co_await ensureConnected();
         if (!self)
             co_return;
         requireCurrent(generation);

@@ -161,8 +161,9 @@ QCoro::Task<void> FriendsTabState::refresh()
     const std::shared_ptr<FriendConversationRemarks> remarks = m_container.read(friendConversationRemarksProvider.notifier());
     auto remarksRefresh = remarks->refresh();
     std::optional<QCoro::Task<void>> summaryRefresh;
-    if (m_summaryRefresh)
-        summaryRefresh.emplace(m_summaryRefresh());
+    const auto refreshSummary = m_summaryRefresh;
+    if (refreshSummary)
+        summaryRefresh.emplace(refreshSummary());
     try {
         co_await std::move(friendsReload);
     } catch (...) {

@@ -551,8 +551,9 @@ QCoro::Task<void> GroupNoticeController::reconcileAfterDecision(GroupNoticeSessi
     if (!sameSession(key))
         co_return;
     std::optional<QCoro::Task<void>> summary;
-    if (m_deps.refreshSummary)
-        summary.emplace(m_deps.refreshSummary());
+    const auto refreshSummary = m_deps.refreshSummary;
+    if (refreshSummary)
+        summary.emplace(refreshSummary());
     auto pending = refreshAny(GroupNoticeSection::pending, false, true);
     auto processed = refreshAny(GroupNoticeSection::processed, false, true);
     if (summary)

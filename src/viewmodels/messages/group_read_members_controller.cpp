@@ -70,7 +70,8 @@ void GroupReadMembersController::replaceStore(bool read)
             throw groupReadLoadStopped();
         const QString cursor = request.cursor.value_or(QString());
         const quint64 generation = paging->generation;
-        auto loading = self->guarded<ImGroupReadMemberPage>(self->m_sources.loadPage(paging->read, cursor), [self] {
+        const auto loadPage = self->m_sources.loadPage;
+        auto loading = self->guarded<ImGroupReadMemberPage>(loadPage(paging->read, cursor), [self] {
             GroupReadMembersViewState next = self->state();
             next.failed = true;
             next.loading = false;

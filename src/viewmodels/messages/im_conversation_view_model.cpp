@@ -309,13 +309,13 @@ void ImConversationsController::replaceValue(List list)
         setState(value);
 }
 
-void ImConversationsController::replaceValue(List list, QList<ImConversationKey> keys)
+void ImConversationsController::replaceValue(List list, List upserted, QList<ImConversationKey> removed)
 {
     const std::optional<List> before = currentList();
     const List after = list;
     replaceValue(std::move(list));
     if (before)
-        m_lastChange = ListChange { *before, after, std::move(keys) };
+        m_lastChange = ListChange { *before, after, std::move(upserted), std::move(removed) };
 }
 
 namespace {
@@ -367,13 +367,10 @@ void ImConversationsController::handleEvent(const ImEvent &event, const ImConver
                     fireAndForget(refresh());
                     return;
                 }
-                QList<ImConversationKey> keys;
-                keys.reserve(payload.conversations.size());
-                for (const ImConversation &conversation : payload.conversations)
-                    keys.append(conversation.key);
-                replaceValue(mergeImConversations(
-                                 *list, m_recalledSummaries.apply(withoutGuards(withoutLeftGroups(payload.conversations)))),
-                    std::move(keys));
+                // An incoming entry that a filter drops leaves the entry of its key as it was.
+                List incoming = m_recalledSummaries.apply(withoutGuards(withoutLeftGroups(payload.conversations)));
+                List merged = mergeImConversations(*list, incoming);
+                replaceValue(std::move(merged), std::move(incoming), {});
                 for (const ImConversation &conversation : payload.conversations) {
                     if (m_leftGroups.contains(conversation.key.value())) {
                         fireAndForget(refresh());
@@ -396,7 +393,7 @@ void ImConversationsController::handleEvent(const ImEvent &event, const ImConver
                     fireAndForget(refresh());
                     return;
                 }
-                replaceValue(removeImConversations(*list, remaining), remaining);
+                replaceValue(removeImConversations(*list, remaining), {}, remaining);
                 if (skipped)
                     fireAndForget(refresh());
             } else if constexpr (std::is_same_v<Kind, ImMessageRecalled>) {

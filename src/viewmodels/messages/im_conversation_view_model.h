@@ -42,13 +42,15 @@ class ImConversationsController final : public StateHolder<AsyncValue<QList<ImCo
 
 public:
     using List = QList<ImConversation>;
-    // The last change of the list that an event named: `after` differs from `before` only in the conversations of
-    // `keys` (changed, moved, added or removed). The lists are the published ones (shared, not copied), so a reader
-    // that kept the list it saw can tell with isSharedWith() whether the change is the one from that list to this.
+    // The last change of the list that an event made: `after` is `before` with the entries of `upserted` put in
+    // (in place of the entries of their keys) and the keys of `removed` taken out, sorted again. The lists are the
+    // published ones (shared, not copied), so a reader that kept the list it saw can tell with isSharedWith() whether
+    // the change is the one from that list to this, and follow it without reading the whole list.
     struct ListChange final {
         List before;
         List after;
-        QList<ImConversationKey> keys;
+        List upserted;
+        QList<ImConversationKey> removed;
     };
     using GuardSync = std::function<QCoro::Task<void>()>;
 
@@ -119,8 +121,8 @@ private:
     void setList(List list);
     // Replaces the list's value and keeps the state's kind (a running reload stays loading).
     void replaceValue(List list);
-    // The same for a list that differs from the current one only in the conversations of `keys`.
-    void replaceValue(List list, QList<ImConversationKey> keys);
+    // The same for a list that is the current one with `upserted` merged in and `removed` taken out.
+    void replaceValue(List list, List upserted, QList<ImConversationKey> removed);
     // Clears a finished run from the slot that still holds it.
     using RunSlotClear = void (*)(ImConversationsController &, const std::shared_ptr<SharedTask<void>> &);
     void forgetWhenDone(std::shared_ptr<SharedTask<void>> run, RunSlotClear clear);

@@ -23,14 +23,8 @@ QList<ImConversation> imConvDisplayed(const QList<ImConversation> &list, const Q
 {
     QList<ImConversation> shown;
     for (const ImConversation &conversation : list) {
-        const bool c2c = conversation.key.kind == ImConversationKind::C2c;
-        if (c2c ? terminatedPeers.contains(conversation.key.targetId) : access.contains(conversation.key.targetId))
-            continue;
-        ImConversation copy = conversation;
-        const auto pin = pins.constFind(conversation.key.value());
-        if (pin != pins.constEnd())
-            copy.isPinned = pin->pinned;
-        shown.append(copy);
+        if (std::optional<ImConversation> displayed = displayedImConversation(conversation, terminatedPeers, access, pins))
+            shown.append(std::move(*displayed));
     }
     return sortImConversations(shown);
 }
@@ -124,6 +118,21 @@ QCoro::Task<void> imConvLifecycleRun(ProviderContainer *container, std::shared_p
 }
 
 } // namespace
+
+std::optional<ImConversation> displayedImConversation(const ImConversation &conversation,
+    const QSet<QString> &terminatedPeers, const GroupAccessState &access, const QHash<QString, ConversationPin> &pins)
+{
+    const bool c2c = conversation.key.kind == ImConversationKind::C2c;
+    if (c2c ? terminatedPeers.contains(conversation.key.targetId) : access.contains(conversation.key.targetId))
+        return std::nullopt;
+    ImConversation copy = conversation;
+    if (!pins.isEmpty()) {
+        const auto pin = pins.constFind(conversation.key.value());
+        if (pin != pins.constEnd())
+            copy.isPinned = pin->pinned;
+    }
+    return copy;
+}
 
 const NotifierProvider<ImConversationsController> imConversationsProvider("imConversationsProvider", [](Ref &ref) {
     (void)ref.watch(sessionIdentityProvider);

@@ -4,14 +4,18 @@
 #include "providers/async_value.h"
 #include "providers/notifier_provider.h"
 #include "providers/provider.h"
+#include "stores/messages/conversation_pins.h"
 #include "viewmodels/messages/im_conversation_view_model.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class C2cGuardLifecycle;
 
@@ -22,6 +26,10 @@ extern const NotifierProvider<ImConversationsController> imConversationsProvider
 // What the chats list reads: the controller's list without newly ended peers and groups, with the local pins
 // applied, sorted; loading and failure keep the previous value filtered the same way.
 extern const Provider<AsyncValue<QList<ImConversation>>> displayedImConversationsProvider;
+// One conversation of the controller's list as the displayed list holds it: none for an ended peer or a group whose
+// access ended, else with its local pin, if any.
+[[nodiscard]] std::optional<ImConversation> displayedImConversation(const ImConversation &conversation,
+    const QSet<QString> &terminatedPeers, const GroupAccessState &access, const QHash<QString, ConversationPin> &pins);
 
 // Waits for the list's first load, then syncs the guards while the session identity is unchanged. A sync failure
 // reaches the caller.

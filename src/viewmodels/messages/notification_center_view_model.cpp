@@ -283,10 +283,12 @@ QCoro::Task<void> NotificationCenterViewModel::openBody(ScreenAction &action, No
     }
     try {
         if (const std::optional<QString> path = resolveNotificationDestination(item)) {
-            auto opening = m_deps.openPath(*path);
+            const auto openPath = m_deps.openPath;
+            auto opening = openPath(*path);
             co_await std::move(opening);
         } else {
-            auto showing = m_deps.showDetails(item);
+            const auto showDetails = m_deps.showDetails;
+            auto showing = showDetails(item);
             co_await std::move(showing);
         }
     } catch (...) {
@@ -302,7 +304,8 @@ QCoro::Task<void> NotificationCenterViewModel::confirmMarkAllRead()
     const QPointer<NotificationCenterViewModel> self(this);
     bool confirmed = false;
     try {
-        auto asking = m_deps.ask(NotificationCenterDialog{NotificationCenterDialog::Kind::ConfirmMarkAll});
+        const auto ask = m_deps.ask;
+        auto asking = ask(NotificationCenterDialog { NotificationCenterDialog::Kind::ConfirmMarkAll });
         confirmed = co_await std::move(asking);
     } catch (...) {
         confirmed = false;
@@ -433,7 +436,8 @@ QCoro::Task<void> NotificationCenterViewModel::openInitialDetailBody(ScreenActio
                 showToast(kNoticeReadSyncFailedText.toString(), true);
             }
         }
-        auto showing = m_deps.showDetails(notice);
+        const auto showDetails = m_deps.showDetails;
+        auto showing = showDetails(notice);
         co_await std::move(showing);
         co_return;
     } catch (...) {
@@ -442,8 +446,9 @@ QCoro::Task<void> NotificationCenterViewModel::openInitialDetailBody(ScreenActio
     if (!current())
         co_return;
     const bool unavailable = isUnavailableNotice(failure);
-    auto asking = m_deps.ask(NotificationCenterDialog{
-        unavailable ? NotificationCenterDialog::Kind::Unavailable : NotificationCenterDialog::Kind::LoadFailed});
+    const auto ask = m_deps.ask;
+    auto asking = ask(NotificationCenterDialog {
+        unavailable ? NotificationCenterDialog::Kind::Unavailable : NotificationCenterDialog::Kind::LoadFailed });
     bool retry = false;
     try {
         retry = co_await std::move(asking);

@@ -5,6 +5,7 @@
 #include "managers/qn_user_providers.h"
 #include "models/im/im_client_exception.h"
 #include "models/im/im_history_page.h"
+#include "models/im/im_message_merge.h"
 #include "platform/session/session_providers.h"
 #include "platform/session/session_termination_barrier.h"
 #include "providers/notifier_provider.h"
@@ -104,8 +105,9 @@ void RecentMessageSearchPageController::showPages()
         if (const ImMessage *message = pagedItem<ImMessage>(*m_pages, row))
             messages.append(*message);
     }
+    // Newest first, in the conversation's own order turned round.
     std::stable_sort(messages.begin(), messages.end(),
-        [](const ImMessage &a, const ImMessage &b) { return a.sentAt != b.sentAt ? b.sentAt < a.sentAt : b.id < a.id; });
+        [](const ImMessage &a, const ImMessage &b) { return imMessageOrderedBefore(b, a); });
     // A page that loads or failed leaves the paging as the last page read set it.
     const bool further = m_pages->cursors().size() > 1;
     const bool lastLoading

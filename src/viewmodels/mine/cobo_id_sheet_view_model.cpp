@@ -90,7 +90,8 @@ QCoro::Task<void> CoboIdSheetViewModel::save(QString typed)
                                 .arg(cooldown);
     bool confirmed = false;
     if (m_deps.confirm) {
-        auto asking = m_deps.confirm(QStringLiteral("确认修改 CoBo 号？"), message);
+        const auto confirm = m_deps.confirm;
+        auto asking = confirm(QStringLiteral("确认修改 CoBo 号？"), message);
         confirmed = co_await std::move(asking);
     }
     if (!self)

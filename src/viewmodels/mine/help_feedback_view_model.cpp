@@ -279,7 +279,8 @@ QCoro::Task<bool> HelpFeedbackViewModel::diagnosticsScopeAccepted()
     try {
         if (!m_scopeCheck)
             co_return false;
-        auto ensuring = m_scopeCheck(QString::fromLatin1(kDiagnosticsScope));
+        const auto scopeCheck = m_scopeCheck;
+        auto ensuring = scopeCheck(QString::fromLatin1(kDiagnosticsScope));
         const bool accepted = co_await std::move(ensuring);
         co_return accepted;
     } catch (...) {
@@ -295,7 +296,8 @@ QCoro::Task<bool> HelpFeedbackViewModel::copyFeedback()
             if (state().includeDiagnostics) {
                 if (!m_scopeCheck)
                     co_return;
-                auto ensuring = m_scopeCheck(QString::fromLatin1(kDiagnosticsScope));
+                const auto scopeCheck = m_scopeCheck;
+                auto ensuring = scopeCheck(QString::fromLatin1(kDiagnosticsScope));
                 const bool accepted = co_await action.wait(std::move(ensuring));
                 if (!accepted)
                     co_return;

@@ -246,7 +246,8 @@ QCoro::Task<void> MineFollowedCreators::unfollow(CreatorSummary creator)
             if (self)
                 self->setUnfollowing(id, false);
         });
-        const CreatorFollowMutationResult result = co_await action.wait(m_dependencies.unfollow(creator));
+        const auto unfollowCreator = m_dependencies.unfollow;
+        const CreatorFollowMutationResult result = co_await action.wait(unfollowCreator(creator));
         if (const std::shared_ptr<PagedCollection> shown = list.lock())
             shown->removeKey(QString::number(creator.id));
         if (m_dependencies.publish) {
@@ -314,8 +315,9 @@ QCoro::Task<void> MineCommunitiesViewModel::reload()
         s.error = nullptr;
     });
     try {
-        auto created = m_fetch(QStringLiteral("created"), std::nullopt);
-        auto joined = m_fetch(QStringLiteral("joined"), std::nullopt);
+        const auto fetch = m_fetch;
+        auto created = fetch(QStringLiteral("created"), std::nullopt);
+        auto joined = fetch(QStringLiteral("joined"), std::nullopt);
         const CursorPage<CommunitySummary> createdPage = co_await std::move(created);
         const CursorPage<CommunitySummary> joinedPage = co_await std::move(joined);
         if (!current())
@@ -355,10 +357,11 @@ QCoro::Task<void> MineCommunitiesViewModel::loadMore()
     try {
         std::optional<QCoro::Task<CursorPage<CommunitySummary>>> created;
         std::optional<QCoro::Task<CursorPage<CommunitySummary>>> joined;
+        const auto fetch = m_fetch;
         if (createdMore)
-            created.emplace(m_fetch(QStringLiteral("created"), createdCursor));
+            created.emplace(fetch(QStringLiteral("created"), createdCursor));
         if (joinedMore)
-            joined.emplace(m_fetch(QStringLiteral("joined"), joinedCursor));
+            joined.emplace(fetch(QStringLiteral("joined"), joinedCursor));
         CursorPage<CommunitySummary> createdPage;
         if (created)
             createdPage = co_await std::move(*created);

@@ -138,7 +138,8 @@ QCoro::Task<void> PostAlbumController::saveBody(ScreenAction &action, QString as
     request.maxBytes = kSaveLimitBytes;
     QString deniedMessage;
     try {
-        const bool written = co_await action.wait(m_environment.saveImage(std::move(request)));
+        const auto saveImage = m_environment.saveImage;
+        const bool written = co_await action.wait(saveImage(std::move(request)));
         if (written)
             m_environment.showToast(QStringLiteral("已保存第%1张图片").arg(position));
         co_return;
@@ -151,7 +152,8 @@ QCoro::Task<void> PostAlbumController::saveBody(ScreenAction &action, QString as
     action.ensureCurrent();
     if (!m_environment.askOpenSettings)
         co_return;
-    const bool open = co_await action.wait(m_environment.askOpenSettings(deniedMessage));
+    const auto askOpenSettings = m_environment.askOpenSettings;
+    const bool open = co_await action.wait(askOpenSettings(deniedMessage));
     if (open && m_environment.openSettings)
         m_environment.openSettings();
 }

@@ -373,7 +373,8 @@ QCoro::Task<void> PostMediaGridController::openAlbum(int tileIndex)
             co_return;
         const SessionIdentity identity = action.identity().value_or(m_environment.sessionIdentity());
         PostAlbumArgs args { postId, album, *wanted, repository, identity };
-        co_await action.wait(m_environment.showAlbum(std::move(args)));
+        const auto showAlbum = m_environment.showAlbum;
+        co_await action.wait(showAlbum(std::move(args)));
         retry();
     };
     auto running = runAction(std::move(body), [this, postId](const ScreenActionFailure &failure) {

@@ -163,8 +163,14 @@ public:
     // The location sheet's confirmation: the trimmed text, or none when it is empty.
     [[nodiscard]] static std::optional<PublishLocationSelection> confirmLocation(const QString &text, bool show);
 
+    // What a refused publish points at: the text, or the pictures still uploading or failed.
+    enum class Refused { content, images };
+    Q_ENUM(Refused)
+
 Q_SIGNALS:
     void toastRequested(const QString &message);
+    // A publish refused before anything was sent (its toast says why): the page brings that field into view.
+    void publishRefused(PublishPostPageState::Refused field);
     void exitDialogRequested(const QString &message);
     void contentReplaced(const QString &content);
     // Pop the page, or go to "/discover" when nothing is below it.

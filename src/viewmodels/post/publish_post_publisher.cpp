@@ -219,16 +219,21 @@ QCoro::Task<void> PublishPostPublisher::publish()
         co_return;
     const QString content = Text::trim(s.content);
     std::optional<QString> refusal;
-    if (content.isEmpty())
+    PublishPostPageState::Refused refused = PublishPostPageState::Refused::content;
+    if (content.isEmpty()) {
         refusal = QStringLiteral("写点内容再发布吧");
-    else if (Text::utf16Length(content) > PublishPostPageState::kMaxContentLength)
+    } else if (Text::utf16Length(content) > PublishPostPageState::kMaxContentLength) {
         refusal = QStringLiteral("动态不能超过 5000 字");
-    else if (!pending && page->images().hasPendingImages())
+    } else if (!pending && page->images().hasPendingImages()) {
         refusal = QStringLiteral("图片正在上传，请稍候");
-    else if (!pending && page->images().hasFailedImages())
+        refused = PublishPostPageState::Refused::images;
+    } else if (!pending && page->images().hasFailedImages()) {
         refusal = QStringLiteral("有图片上传失败，请重试或删除");
+        refused = PublishPostPageState::Refused::images;
+    }
     if (refusal) {
         Q_EMIT page->toastRequested(*refusal);
+        Q_EMIT page->publishRefused(refused);
         co_return;
     }
     QPointer<PublishPostPageState> self(page);

@@ -113,7 +113,8 @@ QCoro::Task<void> SharePosterViewModel::actBody(
             self->update([](SharePosterViewState &s) { s.busy = s.wechatPending; });
     };
     try {
-        auto rendering = m_deps.render();
+        const auto render = m_deps.render;
+        auto rendering = render();
         const QByteArray png = co_await action.wait(std::move(rendering));
         const QString fileName = fileNameBase(m_link.target, m_deps.nowMs());
         if (saving) {

@@ -2,6 +2,8 @@
 
 #include "utils/json.h"
 
+#include <QtGlobal>
+
 #include <string>
 
 namespace testsupport {

@@ -140,6 +140,7 @@ TEST(GroupCompositeAvatarTest, AMemberTileFallsBackToTheFirstGraphemeOfTheDispla
     EXPECT_EQ(GroupCompositeAvatar::tileLetter(QStringLiteral("  安娜 ")), QStringLiteral("安"));
     EXPECT_EQ(GroupCompositeAvatar::tileLetter(QStringLiteral("👨‍👩‍👧 家")), QStringLiteral("👨‍👩‍👧"));
     EXPECT_EQ(GroupCompositeAvatar::tileLetter(QStringLiteral("   ")), QStringLiteral("群"));
+    EXPECT_EQ(GroupCompositeAvatar::tileLetter(QStringLiteral("<i>斜体</i>小北")), QStringLiteral("i")) << "markup is no letter";
 
     // The remark the name source gives wins over the nickname; painting a grid asks for it per tile.
     QStringList asked;

@@ -86,6 +86,35 @@ TEST_F(NuvoDialogTest, InlineActionsRunLeftToRightWithoutBadge)
     EXPECT_EQ(testsupport::runTask(std::move(choice), 2s), std::optional<int>(0));
 }
 
+// Actions given a look of their own keep it wherever they stand: none is filled, Enter chooses none of them.
+TEST_F(NuvoDialogTest, ActionsOfTheirOwnLookAreOutlinedInTheAccentOrText)
+{
+    auto *dialog = new NuvoAlertDialog(&m_window);
+    dialog->setDestructive(true);
+    dialog->setMessage(QStringLiteral("离开后仍使用原来的装扮"));
+    dialog->addAction(QStringLiteral("继续编辑"), 0, NuvoAlertDialog::ActionLook::Text);
+    dialog->addAction(QStringLiteral("放弃更改"), 1, NuvoAlertDialog::ActionLook::AccentOutlined);
+    auto choice = dialog->choose();
+    QPushButton *stay = buttonNamed(dialog, QStringLiteral("继续编辑"));
+    QPushButton *leave = buttonNamed(dialog, QStringLiteral("放弃更改"));
+    ASSERT_TRUE(stay && leave);
+    EXPECT_EQ(leave->property("nuvoAlertAction").toString(), QStringLiteral("outlined"));
+    EXPECT_EQ(stay->property("nuvoAlertAction").toString(), QStringLiteral("text"));
+    EXPECT_TRUE(leave->styleSheet().contains(QStringLiteral("border: 1px solid #db2626")));
+    EXPECT_FALSE(leave->styleSheet().contains(QStringLiteral("background-color: #db2626"))) << "not filled";
+    EXPECT_TRUE(stay->styleSheet().contains(QStringLiteral("border: none")));
+    EXPECT_TRUE(stay->styleSheet().contains(QStringLiteral("color: #1e5e44"))) << "green text even when destructive";
+    EXPECT_FALSE(stay->isDefault() || leave->isDefault());
+    EXPECT_LT(leave->mapTo(dialog, QPoint()).y(), stay->mapTo(dialog, QPoint()).y()) << "stacked bottom-up";
+    EXPECT_EQ(leave->height(), stay->height());
+
+    QTest::keyClick(dialog, Qt::Key_Return);
+    testsupport::drainEvents();
+    EXPECT_TRUE(dialog->isVisible()) << "Enter leaves nothing";
+    leave->click();
+    EXPECT_EQ(testsupport::runTask(std::move(choice), 2s), std::optional<int>(1));
+}
+
 TEST_F(NuvoDialogTest, DestructiveDialogShowsTheRedAccent)
 {
     auto *dialog = new NuvoAlertDialog(&m_window);

@@ -1,5 +1,6 @@
 #include "components/common/nuvo_icons.h"
 
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -11,7 +12,7 @@ namespace {
 // Every shape of the kit draws something: a shape that falls through to no drawing shows an empty button.
 TEST(NuvoIconsTest, EveryShapeDrawsInItsColour)
 {
-    for (int value = int(NuvoIconShape::ChevronLeft); value <= int(NuvoIconShape::Note); ++value) {
+    for (int value = int(NuvoIconShape::ChevronLeft); value <= int(NuvoIconShape::Help); ++value) {
         SCOPED_TRACE(value);
         QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -39,6 +40,38 @@ TEST(NuvoIconsTest, APixmapIsTheIconsPictureAtItsRatio)
         EXPECT_EQ(pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
             fromIcon.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
+}
+
+// An icon is painted once for each look and handed out again after: Qt's pixmap cache keeps what an icon shows under
+// the icon's identity, so a page opened anew must not bring an icon of its own. Whatever the look holds (shape,
+// colour with its alpha, size, the toggle's second state) still tells icons apart.
+TEST(NuvoIconsTest, AnIconIsPaintedOncePerLook)
+{
+    const QColor blue(0, 120, 200);
+    const QIcon first = NuvoIcons::icon(NuvoIconShape::Ticket, blue, 20);
+    EXPECT_EQ(NuvoIcons::icon(NuvoIconShape::Ticket, blue, 20).cacheKey(), first.cacheKey());
+    QColor faded = blue;
+    faded.setAlpha(100);
+    const struct {
+        const char *what;
+        QIcon icon;
+    } others[] = {
+        { "shape", NuvoIcons::icon(NuvoIconShape::Trash, blue, 20) },
+        { "colour", NuvoIcons::icon(NuvoIconShape::Ticket, QColor(200, 0, 0), 20) },
+        { "alpha", NuvoIcons::icon(NuvoIconShape::Ticket, faded, 20) },
+        { "size", NuvoIcons::icon(NuvoIconShape::Ticket, blue, 24) },
+    };
+    for (const auto &other : others) {
+        SCOPED_TRACE(other.what);
+        EXPECT_NE(other.icon.cacheKey(), first.cacheKey());
+        EXPECT_NE(other.icon.pixmap(QSize(24, 24)).toImage(), first.pixmap(QSize(24, 24)).toImage());
+    }
+    const QIcon toggle = NuvoIcons::toggleIcon(NuvoIconShape::Ticket, blue, NuvoIconShape::Trash, blue, 20);
+    EXPECT_NE(toggle.cacheKey(), first.cacheKey());
+    EXPECT_EQ(NuvoIcons::toggleIcon(NuvoIconShape::Ticket, blue, NuvoIconShape::Trash, blue, 20).cacheKey(),
+        toggle.cacheKey());
+    EXPECT_NE(NuvoIcons::toggleIcon(NuvoIconShape::Ticket, blue, NuvoIconShape::Trash, faded, 20).cacheKey(),
+        toggle.cacheKey());
 }
 
 } // namespace

@@ -34,7 +34,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const ListViewRow *row = pagedValue<ListViewRow>(index.data(PagedListModel::ItemRole));
+        const ListViewRow *row = PagedListModel::itemOf<ListViewRow>(index);
         painter->drawText(option.rect, Qt::AlignVCenter, row ? row->id : QString());
     }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override

@@ -3,11 +3,13 @@
 #include "components/common/nuvo_choice_sheet_show.h"
 #include "components/common/nuvo_popup_menu_button.h"
 #include "components/common/nuvo_sheet_surface.h"
+#include "constants/theme/nuvo_style.h"
 
 #include "support/run_task.h"
 
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -143,6 +145,39 @@ TEST_F(NuvoMenusTest, PopupMenuButtonSeparatesEntriesAndReportsTheChoice)
     actions.at(2)->trigger();
     EXPECT_EQ(chosen, QVariant(2));
     button.menu()->close();
+}
+
+TEST_F(NuvoMenusTest, EveryPopupMenuIsAClearRoundedCardAsWideAsItsLongestLabel)
+{
+    // The kit's button, asked for a width its longest label does not fit in.
+    NuvoPopupMenuButton button(&m_window);
+    button.setMenuMinimumWidth(60);
+    button.setMenuMaximumWidth(60);
+    button.setItemBuilder([] {
+        return QList<NuvoPopupMenuButton::Entry> { { 1, "图片", {}, true }, { 2, "移除本条本地聊天记录", {}, true } };
+    });
+    button.openMenu();
+    ASSERT_TRUE(button.menu());
+    testsupport::runUntil([&] { return button.menu()->isVisible(); }, 1s);
+    QMenu *kit = button.menu();
+    EXPECT_GE(kit->width(), kit->sizeHint().width());
+    EXPECT_GE(kit->width(), kit->fontMetrics().horizontalAdvance(QStringLiteral("移除本条本地聊天记录")));
+
+    // A menu no kit code made (a text field's own context menu) gets the same window from the app's style, which
+    // polishes it before its window exists.
+    NuvoStyle style;
+    QLineEdit field(&m_window);
+    std::unique_ptr<QMenu> standard(field.createStandardContextMenu());
+    standard->setStyle(&style);
+    standard->ensurePolished();
+    for (QMenu *menu : { kit, standard.get() }) {
+        SCOPED_TRACE(menu == kit ? "kit menu" : "standard menu");
+        EXPECT_TRUE(menu->testAttribute(Qt::WA_TranslucentBackground));
+        EXPECT_TRUE(menu->windowFlags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_TRUE(menu->windowFlags().testFlag(Qt::NoDropShadowWindowHint));
+    }
+    EXPECT_FALSE(standard->testAttribute(Qt::WA_WState_Created));
+    kit->close();
 }
 
 TEST(NuvoSheetSurfaceTest, HoldsItsChildWithRoundedTopCorners)

@@ -5,7 +5,6 @@
 
 #include "support/run_task.h"
 
-#include <QCalendarWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>

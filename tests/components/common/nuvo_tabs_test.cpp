@@ -170,6 +170,60 @@ TEST(NuvoSlidingTabStripTest, ManyTabsScrollToRevealTheSelectedOne)
     EXPECT_NEAR(centre, 100, 2);
 }
 
+// Whether the strip's tab lies wholly inside its visible width.
+bool tabWhollyShown(const NuvoSlidingTabStrip &strip, int index)
+{
+    const QAbstractButton *tab = strip.tab(index);
+    const QRect shown(tab->mapTo(&strip, QPoint(0, 0)), tab->size());
+    return shown.left() >= 0 && shown.right() < strip.width();
+}
+
+bool stripSettled(const NuvoSlidingTabStrip &strip)
+{
+    const QList<QAbstractAnimation *> animations = strip.findChildren<QAbstractAnimation *>();
+    return std::all_of(animations.cbegin(), animations.cend(),
+        [](const QAbstractAnimation *a) { return a->state() == QAbstractAnimation::Stopped; });
+}
+
+TEST(NuvoSlidingTabStripTest, AtPhoneWidthTheChosenTabIsWhollyShownAndTheEdgesHintAtMoreOnlyWhereThereIs)
+{
+    // The bookings list's eight status tabs in the secondary bar of a 440-px window, the last one chosen from code
+    // before the bar has its size (a link opening "已关闭").
+    NuvoSecondaryTabBar bar({ QStringLiteral("全部"), QStringLiteral("待匹配"), QStringLiteral("待付款"),
+        QStringLiteral("待出行"), QStringLiteral("服务中"), QStringLiteral("已完成"), QStringLiteral("售后"),
+        QStringLiteral("已关闭") });
+    NuvoSlidingTabStrip &strip = *bar.strip();
+    bar.setSelectedIndex(7);
+    bar.resize(440, 49);
+    bar.show();
+    ASSERT_TRUE(strip.currentLayout().scrolls());
+    testsupport::runUntil([&] { return stripSettled(strip) && tabWhollyShown(strip, 7); }, 2s);
+    EXPECT_TRUE(strip.startHint()->isVisible());
+    EXPECT_FALSE(strip.endHint()->isVisible());
+
+    // A window made narrower keeps it in view.
+    bar.resize(300, 49);
+    testsupport::runUntilIdle();
+    EXPECT_TRUE(tabWhollyShown(strip, 7));
+
+    bar.resize(440, 49);
+    bar.setSelectedIndex(0);
+    testsupport::runUntil([&] { return stripSettled(strip) && strip.scrollOffset() == 0; }, 2s);
+    EXPECT_TRUE(tabWhollyShown(strip, 0));
+    EXPECT_FALSE(strip.startHint()->isVisible());
+    EXPECT_TRUE(strip.endHint()->isVisible());
+    // The hint scrolls towards the tabs it stands for.
+    QTest::mouseClick(static_cast<QAbstractButton *>(strip.endHint()), Qt::LeftButton);
+    testsupport::runUntil([&] { return stripSettled(strip) && strip.scrollOffset() > 0; }, 2s);
+    EXPECT_TRUE(strip.startHint()->isVisible());
+
+    // Tabs that fit show no hint at all.
+    bar.setLabels({ QStringLiteral("收到的"), QStringLiteral("发出的") });
+    testsupport::runUntilIdle();
+    EXPECT_FALSE(strip.startHint()->isVisible());
+    EXPECT_FALSE(strip.endHint()->isVisible());
+}
+
 TEST(NuvoSecondaryTabViewTest, TapAnimatesToThePageWhichIsBuiltOnceAndKept)
 {
     QList<int> built;

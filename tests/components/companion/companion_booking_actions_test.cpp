@@ -10,11 +10,16 @@
 #include "stores/companion/companion_commands.h"
 #include "api/companion/companion_repository.h"
 #include "api/companion/companion_repository_providers.h"
+#include "components/common/image_loader_scope.h"
+#include "components/companion/companion_style.h"
+#include "components/companion/companion_friend_row.h"
+#include "platform/images/scripted_image_loader.h"
 #include "stores/friends/visible_friends_provider.h"
 #include "support/run_task.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -23,12 +28,13 @@ using testsupport::RecordedRequest;
 
 namespace {
 
-FriendSummary pickerFriend(qint64 id, const char *nickname, const char *cobo)
+FriendSummary pickerFriend(qint64 id, const char *nickname, const char *cobo, const char *avatar = "")
 {
     FriendSummary summary;
     summary.userId = id;
     summary.nickname = QString::fromUtf8(nickname);
     summary.coboId = QString::fromUtf8(cobo);
+    summary.avatarUrl = QString::fromUtf8(avatar);
     return summary;
 }
 
@@ -100,7 +106,7 @@ protected:
               QStringLiteral("a.b.c"), QStringLiteral("r"), QStringLiteral("entry_home"), QStringLiteral("1") }),
             networkClientProvider.overrideWithValue(net.client()),
             visibleFriendsProvider.overrideWithValue(AsyncValue<CursorPage<FriendSummary>>::data(
-                CursorPage<FriendSummary> { .items = { pickerFriend(2, "Abby", "abby01"), pickerFriend(3, "小明", "xm03") } })) }
+                CursorPage<FriendSummary> { .items = { pickerFriend(2, "Abby", "abby01", "https://img.example.com/abby.png"), pickerFriend(3, "小明", "xm03") } })) }
     };
 };
 
@@ -199,6 +205,46 @@ TEST_F(CompanionBookingActionsViewTest, ThePickerHandsBackTheConfirmedFriend)
     const std::optional<FriendSummary> chosen = testsupport::runTask(std::move(choosing));
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->userId, 2);
+}
+
+// Each friend row draws its avatar through the image loader of its window; a friend without a picture shows the
+// initial of the name, and no address is asked for it.
+TEST_F(CompanionBookingActionsViewTest, ThePickerRowsShowEachFriendsAvatarOrInitial)
+{
+    ScriptedImageLoader loader;
+    QImage abby(80, 60, QImage::Format_ARGB32);
+    abby.fill(QColor(20, 40, 210));
+    loader.images.insert(QStringLiteral("https://img.example.com/abby.png"), abby);
+    ImageLoaderScope::attach(&window, &loader);
+    auto *state = new CompanionDelegatePickerState(
+        container, CompanionBooking::fromJson(Json { { "id", "b1" }, { "provider_user_id", "6" } }));
+    auto choosing = CompanionDelegatePicker::select(&window, state);
+    auto *sheet = window.findChild<CompanionDelegatePicker *>();
+    ASSERT_TRUE(sheet);
+    auto *withPicture = sheet->findChild<CompanionFriendRow *>(QStringLiteral("delegate-friend-2"));
+    auto *withInitial = sheet->findChild<CompanionFriendRow *>(QStringLiteral("delegate-friend-3"));
+    ASSERT_TRUE(withPicture && withInitial);
+    testsupport::runUntil([&] {
+        return withPicture->showsPicture()
+            && withPicture->grab().toImage().pixelColor(withPicture->avatarRect().center()) == QColor(20, 40, 210);
+    });
+    EXPECT_FALSE(withInitial->showsPicture());
+    // The initial: the accent's ink on the light ground of the circle.
+    const QImage initial = withInitial->grab().toImage();
+    const QRect circle = withInitial->avatarRect();
+    EXPECT_EQ(initial.pixelColor(circle.center().x(), circle.top() + 3), CompanionStyle::standard().tintedSurface);
+    bool ink = false;
+    for (int y = circle.top(); y <= circle.bottom() && !ink; ++y) {
+        for (int x = circle.left(); x <= circle.right() && !ink; ++x)
+            ink = initial.pixelColor(x, y).lightness() < 120;
+    }
+    EXPECT_TRUE(ink) << "the initial is drawn";
+    ASSERT_EQ(loader.requests.size(), 1);
+    EXPECT_EQ(loader.requests.first().address, QStringLiteral("https://img.example.com/abby.png"));
+    EXPECT_EQ(withPicture->text(), QStringLiteral("Abby\nCoBo号 abby01"));
+    ImageLoaderScope::attach(&window, nullptr);
+    sheet->findChild<QToolButton *>(QStringLiteral("companion-delegate-close"))->click();
+    EXPECT_FALSE(testsupport::runTask(std::move(choosing)));
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "api/companion/companion_booking.h"
 #include "components/companion/companion_booking_card_content.h"
+#include "components/common/image_loader_scope.h"
 #include "components/companion/companion_booking_card_delegate.h"
+#include "components/companion/companion_bookings_list_row.h"
+#include "platform/images/scripted_image_loader.h"
+#include "support/run_task.h"
 
 #include <QMouseEvent>
 #include <QStandardItemModel>
@@ -119,6 +123,51 @@ TEST(CompanionBookingCardTest, ButtonsOpenTheTargetAndTheMessagesAndANarrowCardS
     EXPECT_TRUE(stacked.narrow);
     EXPECT_GT(stacked.action.y(), stacked.amount.bottom());
     EXPECT_GT(stacked.badge.y(), stacked.cover.bottom());
+}
+
+// The card draws the booking's cover and the staff member's avatar through the image loader of its view; an
+// address that is not "https" keeps the painted landscape and is never asked for.
+TEST(CompanionBookingCardTest, TheCoverAndTheStaffAvatarComeThroughTheImageLoader)
+{
+    ScriptedImageLoader loader;
+    QImage cover(120, 80, QImage::Format_ARGB32);
+    cover.fill(QColor(200, 30, 30));
+    QImage avatar(60, 60, QImage::Format_ARGB32);
+    avatar.fill(QColor(20, 40, 210));
+    loader.images.insert(QStringLiteral("https://img.example.com/cover.png"), cover);
+    loader.images.insert(QStringLiteral("https://img.example.com/su.png"), avatar);
+
+    CompanionBooking booking = companionCardBooking(QStringLiteral("BOOKED"), QStringLiteral("buyer"));
+    booking.providerName = QStringLiteral("苏苏");
+    booking.providerProfile = CompanionProviderSummary {};
+    booking.providerProfile->avatarUrl = QStringLiteral("https://img.example.com/su.png");
+    const struct {
+        const char *coverUrl;
+        bool loaded;
+    } cases[] = { { "https://img.example.com/cover.png", true }, { "http://img.example.com/cover.png", false } };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.coverUrl);
+        loader.requests.clear();
+        booking.coverImageUrl = QString::fromLatin1(each.coverUrl);
+        CompanionBookingCardView card(booking);
+        ImageLoaderScope::attach(&card, &loader);
+        card.resize(440, card.heightForWidth(440));
+        card.show();
+        const CompanionBookingCardDelegate probe([&booking](const QModelIndex &) { return &booking; }, false);
+        const CompanionBookingCardDelegate::Layout layout = probe.layoutFor(card.rect(), CompanionBookingCardContent::of(booking));
+        ASSERT_TRUE(layout.staff.contains(layout.avatar));
+        const QPoint avatarAt = layout.avatar.center();
+        testsupport::runUntil([&] {
+            const QImage shown = card.grab().toImage();
+            return shown.pixelColor(avatarAt) == QColor(20, 40, 210);
+        });
+        const QImage shown = card.grab().toImage();
+        EXPECT_EQ(shown.pixelColor(layout.cover.center()) == QColor(200, 30, 30), each.loaded);
+        bool askedForCover = false;
+        for (const ScriptedImageLoader::Request &request : loader.requests)
+            askedForCover = askedForCover || request.address.contains(QStringLiteral("cover"));
+        EXPECT_EQ(askedForCover, each.loaded);
+    }
 }
 
 } // namespace

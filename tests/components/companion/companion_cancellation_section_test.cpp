@@ -51,10 +51,15 @@ protected:
         net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/companion/status"),
             FakeResponse::envelope({ { "enabled", true }, { "history_enabled", true } }));
         net.server.on(QStringLiteral("GET"), kSectionRequests, [this](const RecordedRequest &) {
-            return FakeResponse::envelope(Json { { "items", requests }, { "next_cursor", nullptr } });
+            FakeResponse answer = FakeResponse::envelope(Json { { "items", requests }, { "next_cursor", nullptr } });
+            answer.delayMs = readDelay;
+            return answer;
         });
-        net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v2/companion/bookings/d%2F1"),
-            [this](const RecordedRequest &) { return FakeResponse::envelope(booking); });
+        net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v2/companion/bookings/d%2F1"), [this](const RecordedRequest &) {
+            FakeResponse answer = FakeResponse::envelope(booking);
+            answer.delayMs = readDelay;
+            return answer;
+        });
         net.server.onPrefix(QStringLiteral("POST"), QStringLiteral("/api/v1/companion/"), [this](const RecordedRequest &sent) {
             writes.append(sent);
             return write;
@@ -96,6 +101,7 @@ protected:
 
     Json booking = sectionBooking("buyer");
     Json requests = Json::array();
+    int readDelay = 0;
     FakeResponse write = FakeResponse::envelope(sectionRequest("new", "pending"));
     QList<RecordedRequest> writes;
     testsupport::NetworkClientFixture net;
@@ -351,6 +357,35 @@ TEST_F(CompanionCancellationSectionTest, ARunningRequestKeepsTheBlockBusy)
     testsupport::runTask(section->state()->request(QStringLiteral("再来")));
     testsupport::runUntil([&] { return !section->state()->state().busy(); });
     EXPECT_EQ(writes.size(), 1);
+}
+
+// A reload of the requests and of the booking (the page's poll) keeps the list and the form on screen: the reason
+// being typed keeps its text and the focus, and the next keys land in it.
+TEST_F(CompanionCancellationSectionTest, AReloadLeavesTheReasonBeingTypedInTheUsersHands)
+{
+    requests = Json::array({ sectionRequest("r1", "rejected") });
+    const auto section = open();
+    QPlainTextEdit *reason = section->reasonField();
+    reason->setFocus();
+    QTest::keyClicks(reason, QStringLiteral("rain"));
+    readDelay = 300;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        container.invalidate(companionCancellationRequestsProvider(QStringLiteral("d/1")));
+        container.invalidate(companionBookingProvider(QStringLiteral("d/1")));
+        testsupport::runUntil([&] {
+            const CompanionCancellationView &view = section->state()->state();
+            return view.requests.isLoading() && view.bookingLoading;
+        });
+        EXPECT_TRUE(reason->isVisibleTo(section.get()));
+        EXPECT_TRUE(reason->isEnabled());
+        EXPECT_EQ(section->focusWidget(), reason);
+        EXPECT_TRUE(texts(section.get()).contains(QStringLiteral("<b>累了</b>")));
+        settle(*section);
+        EXPECT_EQ(section->focusWidget(), reason);
+    }
+    QTest::keyClicks(reason, QStringLiteral("y"));
+    EXPECT_EQ(reason->toPlainText(), QStringLiteral("rainy"));
 }
 
 } // namespace

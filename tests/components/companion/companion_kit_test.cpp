@@ -12,7 +12,6 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 
-#include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>

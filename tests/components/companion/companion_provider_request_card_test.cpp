@@ -97,7 +97,7 @@ TEST(CompanionProviderRequestCardTest, ANarrowCardPutsAFullWidthButtonUnderTheIn
         QImage image(width, layout.card.bottom() + 8, QImage::Format_ARGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        CompanionProviderRequestCard::paintCard(painter, layout, content, QPixmap());
+        CompanionProviderRequestCard::paintCard(painter, layout, content, QImage());
     }
 }
 
@@ -105,9 +105,7 @@ TEST(CompanionProviderRequestCardTest, ANarrowCardPutsAFullWidthButtonUnderTheIn
 TEST(CompanionProviderRequestCardTest, TheButtonOfACardInAPagedListAsksToOpenIt)
 {
     const CompanionProviderRequestCard::BookingAt bookingAt = [](const QModelIndex &index) -> const CompanionBooking * {
-        const auto *model = qobject_cast<const PagedListModel *>(index.model());
-        const QVariant *item = model ? model->itemAt(index.row()) : nullptr;
-        return item ? pagedValue<CompanionBooking>(*item) : nullptr;
+        return PagedListModel::itemOf<CompanionBooking>(index);
     };
     CompanionProviderRequestCard cards(bookingAt, false);
     NuvoPagedListOptions<CompanionBooking> options;

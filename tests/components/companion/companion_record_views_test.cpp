@@ -6,11 +6,12 @@
 #include "components/companion/companion_record_field.h"
 #include "providers/async_value.h"
 #include "stores/paging/paged_list_model.h"
+#include "stores/paging/paged_store.h"
 #include "support/machine_zone.h"
+#include "support/run_task.h"
 
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
@@ -120,9 +121,15 @@ TEST_P(CompanionHistoryRowZoneTest, AHistoryRowSaysItsTimesPayAndLatestAppealAnd
     segment.appeals.clear();
     EXPECT_TRUE(CompanionHistoryRowContent::of(segment).appeal.isEmpty());
 
-    QStandardItemModel model(1, 1);
+    PagedStore::Options rows;
+    rows.load = [segment](PageRequest) -> QCoro::Task<PagedPage> {
+        co_return PagedPage { { PagedItem { segment.id, QVariant::fromValue(segment) } }, std::nullopt };
+    };
+    const auto store = std::make_shared<PagedStore>(std::move(rows));
+    PagedListModel model(store, PagedListModel::ItemsOnly {});
+    store->start();
+    testsupport::runUntil([&store] { return store->count() == 1; });
     const QModelIndex index = model.index(0, 0);
-    model.setData(index, QVariant::fromValue(segment), PagedListModel::ItemRole);
     CompanionHistoryRowDelegate delegate;
     QStringList opened;
     QObject::connect(&delegate, &CompanionHistoryRowDelegate::openRequested, [&opened](const QString &id) { opened << id; });

@@ -35,6 +35,7 @@ TEST(FriendCandidateTileTest, NamesStatesAndTheButtonWidthFollowTheirRules)
     EXPECT_EQ(FriendCandidateTile::nameOf(QStringLiteral(" \u3000 ")), QStringLiteral("CoBo 用户"));
     EXPECT_EQ(FriendCandidateTile::nameOf(QStringLiteral(" 墨白 ")), QStringLiteral("墨白"));
     EXPECT_EQ(FriendCandidateTile::initialOf(QString::fromUtf8("😀猫")), QString::fromUtf8("😀"));
+    EXPECT_EQ(FriendCandidateTile::initialOf(QStringLiteral("<span>墨白")), QStringLiteral("s"));
     EXPECT_EQ(FriendCandidateTile::shownState(QStringLiteral("incoming_pending"), true), QStringLiteral("incoming_view"));
     EXPECT_EQ(FriendCandidateTile::shownState(QStringLiteral("incoming_pending"), false), QStringLiteral("incoming_pending"));
     EXPECT_EQ(FriendCandidateTile::shownState(QStringLiteral("friend"), true), QStringLiteral("friend"));

@@ -102,6 +102,68 @@ TEST(MembershipFrameGeometryTest, EveryFrameImageIsOpenWhereTheTableSaysTheAvata
     }
 }
 
+// The mean colour of the picture's pixels that are at least mostly opaque.
+QColor membershipMeanColour(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    double red = 0, green = 0, blue = 0;
+    qint64 count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.alpha() < 200)
+                continue;
+            red += colour.red();
+            green += colour.green();
+            blue += colour.blue();
+            ++count;
+        }
+    }
+    return count ? QColor(int(red / count), int(green / count), int(blue / count)) : QColor();
+}
+
+// Each frame is drawn in the colours its name speaks of, and its tile's backdrop cell in the same tint: "星雾"
+// (star mist) in greys, "晚霞" (sunset glow) in reds.
+TEST(MembershipFrameGeometryTest, EachFrameAndItsBackdropCellShowTheColoursOfItsName)
+{
+    const struct {
+        const char *frameId;
+        bool grey;
+        int hueFrom; // degrees; a range below 0 reaches round past 360
+        int hueTo;
+    } frames[] = {
+        { "member_frame_01", false, 90, 170 }, // 林间
+        { "member_frame_02", false, 20, 55 }, // 暖金
+        { "member_frame_03", false, 170, 215 }, // 海盐
+        { "member_frame_04", false, 245, 300 }, // 花语
+        { "member_frame_05", true, 0, 0 }, // 星雾
+        { "member_frame_06", false, -20, 15 }, // 晚霞
+    };
+    const QImage sheet = MembershipFrameImage::bundledImage(
+        QStringLiteral("assets/images/optimized/membership_frames/v2/selection_backdrops.webp"));
+    ASSERT_FALSE(sheet.isNull());
+    const int cellWidth = sheet.width() / 2;
+    const int cellHeight = sheet.height() / 4;
+    for (int index = 0; index < 6; ++index) {
+        const auto &frame = frames[index];
+        SCOPED_TRACE(frame.frameId);
+        const QImage picture = MembershipFrameImage::bundledImage(*MembershipFrameAssets::path(QString::fromLatin1(frame.frameId)));
+        // The top of the cell, where its tint is strongest.
+        const QImage cell = sheet.copy(index % 2 * cellWidth, index / 2 * cellHeight, cellWidth, cellHeight / 5);
+        for (const QColor &colour : { membershipMeanColour(picture), membershipMeanColour(cell) }) {
+            SCOPED_TRACE(colour.name().toStdString());
+            if (frame.grey) {
+                EXPECT_LT(colour.hsvSaturationF(), 0.05);
+                continue;
+            }
+            EXPECT_GT(colour.hsvSaturationF(), 0.06);
+            const int hue = frame.hueFrom < 0 && colour.hsvHue() > 180 ? colour.hsvHue() - 360 : colour.hsvHue();
+            EXPECT_GE(hue, frame.hueFrom);
+            EXPECT_LE(hue, frame.hueTo);
+        }
+    }
+}
+
 TEST(MembershipProfileBadgeTest, ShowsWhileTheDecorationAsksForIt)
 {
     NetworkClientFixture net;

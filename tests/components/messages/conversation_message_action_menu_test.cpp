@@ -97,6 +97,35 @@ TEST(ConversationMessageActionMenuTest, ACellClosesTheMenuFirstThenRunsItsAction
     EXPECT_TRUE(window.findChildren<ConversationMessageActionMenu *>().isEmpty());
 }
 
+TEST(ConversationMessageActionMenuTest, TheFailedCopysLongestLabelShowsWholeInEveryCell)
+{
+    QWidget window;
+    window.resize(440, 800);
+    window.show();
+    ConversationMessageActionOverlayController controller;
+    const ConversationMessageActionMenuPresenter presenter(controller, &window);
+    const QList<ConversationMessageAction> actions = {
+        { ConversationMessageActionIcon::Copy, QStringLiteral("复制"), [] { } },
+        { ConversationMessageActionIcon::Copy, QStringLiteral("重试"), [] { } },
+        { ConversationMessageActionIcon::Copy, QStringLiteral("移除本地记录"), [] { } },
+    };
+    controller.show(actions, window.mapToGlobal(QPoint(220, 400)));
+    QApplication::processEvents();
+    ASSERT_NE(presenter.menu(), nullptr);
+    const QList<QToolButton *> cells = presenter.menu()->panel()->findChildren<QToolButton *>();
+    ASSERT_EQ(cells.size(), 3);
+    for (QToolButton *cell : cells) {
+        SCOPED_TRACE(cell->text().toStdString());
+        EXPECT_GE(cell->width(), cell->sizeHint().width());
+        EXPECT_EQ(cell->height(), 58);
+    }
+    // The wider cells still keep the menu inside the window's margins.
+    const QRect panel = presenter.menu()->panel()->geometry();
+    EXPECT_GE(panel.left(), 12);
+    EXPECT_LE(panel.right(), 440 - 12);
+    EXPECT_EQ(panel.width(), 3 * cells.first()->width());
+}
+
 TEST(ConversationMessageActionMenuTest, AClickedEntryRunsEvenWhenAnUpdateQueuedBeforeTheClickClosesTheMenu)
 {
     QWidget window;

@@ -97,6 +97,7 @@ TEST_F(PublicUserProfileHeaderTest, ShowsFourTagsTheBioOrItsPlaceholderAndTheSou
 
     EXPECT_EQ(PublicUserProfileAvatar::fallbackGlyph(QStringLiteral("  👨‍👩‍👧林")), QStringLiteral("👨‍👩‍👧"));
     EXPECT_EQ(PublicUserProfileAvatar::fallbackGlyph(QStringLiteral(" ")), QStringLiteral("?"));
+    EXPECT_EQ(PublicUserProfileAvatar::fallbackGlyph(QStringLiteral("<b>粗体</b>阿木")), QStringLiteral("b"));
 }
 
 } // namespace

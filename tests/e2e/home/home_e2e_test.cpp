@@ -203,7 +203,6 @@ TEST_F(HomeEndToEndTest, TheCompanionEntryShowsRefreshesAndOpensTheNewestBooking
             && !home->pageState()->state().status.isRefreshing;
     });
 
-    // The orders row opens the newest booking, a screen not built yet.
     QTest::mouseClick(recent, Qt::LeftButton, Qt::NoModifier, recent->rect().center());
     const std::shared_ptr<AppRouter> router = shown<AppProviderScope>(window.get())->container().read(routerRefProvider);
     waitFor([&] { return router->currentLocation() == QStringLiteral("/companion/bookings/b7"); });

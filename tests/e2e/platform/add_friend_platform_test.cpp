@@ -6,7 +6,6 @@
 #include "components/friends/friend_candidate_tile.h"
 #include "components/friends/message_create_menu.h"
 #include "pages/messages/add_friend_page.h"
-#include "stores/paging/paged_items.h"
 #include "stores/paging/paged_list_model.h"
 #include "stores/paging/paged_store.h"
 #include "viewmodels/friends/add_friend_view_model.h"
@@ -59,7 +58,7 @@ protected:
         if (!list || !list->model())
             return -1;
         for (int row = 0; row < list->model()->rowCount(); ++row) {
-            const FriendCandidate *candidate = pagedValue<FriendCandidate>(list->model()->index(row).data(PagedListModel::ItemRole));
+            const FriendCandidate *candidate = PagedListModel::itemOf<FriendCandidate>(list->model()->index(row));
             if (candidate && candidate->id == id)
                 return row;
         }

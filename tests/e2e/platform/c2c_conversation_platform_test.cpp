@@ -1,13 +1,15 @@
 // A C2C conversation of the running application against the local platform: the answering account's reply, a
-// peer's messages arriving live and read, a reply and a recall reaching the peer, a picture and a file dropped on
-// the composer, and the preview card of a web link.
+// peer's messages arriving live and read, a peer's messages of one second in the order they were sent, a reply and
+// a recall reaching the peer, a picture and a file dropped on the composer, and the preview card of a web link.
 #include "components/messages/conversation_composer_reply_bar.h"
 
 #include "e2e/platform/chat_platform_journey.h"
 #include "support/png_bytes.h"
 
+#include <QDateTime>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QSet>
 
 namespace e2e {
 namespace {
@@ -31,6 +33,19 @@ protected:
         QApplication::sendEvent(composer, &drop);
         ASSERT_TRUE(reached([&] { return shownButtonNamed(window.get(), QStringLiteral("im_desktop_attachment_send_button")); }));
         click(shownButtonNamed(window.get(), QStringLiteral("im_desktop_attachment_send_button")));
+    }
+
+    // The texts of the timeline's message rows from the top that begin with the prefix, as the user reads them.
+    [[nodiscard]] static QStringList shownTexts(ConversationPage *page, const QString &prefix)
+    {
+        MessageTimelineModel *model = page->timeline()->timelineModel();
+        QStringList texts;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const MessageTimelineRow *shown = model->rowAt(row);
+            if (shown && shown->kind == MessageTimelineRowKind::Message && model->messageAt(row)->text.startsWith(prefix))
+                texts << model->messageAt(row)->text;
+        }
+        return texts;
     }
 
     [[nodiscard]] QString writeFile(const QString &name, const QByteArray &bytes) const
@@ -86,6 +101,49 @@ TEST_F(C2cConversationPlatformJourneyTest, APeersMessageArrivesInTheOpenConversa
     // Seen while the conversation is open: read at once.
     ASSERT_TRUE(reached([&] { return yizhou.recorder.c2cReceipts.size() > receiptsBefore; }));
     ASSERT_TRUE(reached([&] { return rowLayout(page, imMessageIdentity(*messageWithText(page, text))) != nullptr; }));
+}
+
+TEST_F(C2cConversationPlatformJourneyTest, APeersMessagesOfOneSecondReadInTheOrderTheyWereSent)
+{
+    signInAs(kFirstPhone);
+    PlatformChatPeer &yizhou = joinAs(kSecondPhone);
+    const QString key = QStringLiteral("c2c:") + kYizhouImId;
+    ConversationPage *page = openConversation(key);
+    ASSERT_TRUE(page);
+
+    // Ten texts one after the other from the start of a second: the service stamps them with one or two seconds.
+    const QString prefix = QStringLiteral("同一秒的第");
+    QStringList texts;
+    QSet<qint64> seconds;
+    ASSERT_TRUE(reached([] { return QDateTime::currentMSecsSinceEpoch() % 1000 < 100; }));
+    for (int i = 1; i <= 10; ++i) {
+        texts << prefix + QStringLiteral("%1条").arg(i);
+        seconds.insert(yizhou.send(texts.last(), kXiaoyuImId).timestamp.value_or(0));
+    }
+    ASSERT_LE(seconds.size(), 2) << "several messages share a second";
+
+    // Live, in the open conversation.
+    ASSERT_TRUE(reached([&] { return shownTexts(page, prefix).size() == texts.size(); }));
+    EXPECT_EQ(shownTexts(page, prefix).join(u' ').toStdString(), texts.join(u' ').toStdString());
+
+    // Left and opened again: read from the service's history.
+    router()->back();
+    ASSERT_TRUE(reached([&] { return !qobject_cast<ConversationPage *>(router()->currentPage()); }));
+    page = openConversation(key);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(reached([&] { return shownTexts(page, prefix).size() == texts.size(); }));
+    EXPECT_EQ(shownTexts(page, prefix).join(u' ').toStdString(), texts.join(u' ').toStdString());
+    screenshot(QStringLiteral("c2c-one-second"));
+
+    // The app torn down and started again against the same platform, still signed in.
+    stop();
+    start();
+    window->resize(440, 800);
+    waitFor([&] { return showsHome(); });
+    page = openConversation(key);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(reached([&] { return shownTexts(page, prefix).size() == texts.size(); }));
+    EXPECT_EQ(shownTexts(page, prefix).join(u' ').toStdString(), texts.join(u' ').toStdString());
 }
 
 TEST_F(C2cConversationPlatformJourneyTest, AReplyAndARecallReachThePeerAndThePeersReadMarksTheUsersMessage)

@@ -29,6 +29,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -125,6 +126,15 @@ void expectRecipientCardBorder(QWidget *page, const QString &id)
             40)
             << edge.name().toStdString() << " for " << border.name().toStdString();
     }
+}
+
+// A payout account's row shows the account icon before its title.
+void expectAccountIcon(QWidget *page, const QString &rowName)
+{
+    auto *row = page->findChild<MineSettingRow *>(rowName);
+    ASSERT_TRUE(row) << rowName.toStdString();
+    ASSERT_TRUE(row->options().leading) << rowName.toStdString();
+    EXPECT_TRUE(row->options().leading->isVisible());
 }
 
 TEST_F(CompanionBenefitsJourneyTest, EveryTabRedemptionWithdrawalAndPayoutAccounts)
@@ -240,6 +250,8 @@ TEST_F(CompanionBenefitsJourneyTest, EveryTabRedemptionWithdrawalAndPayoutAccoun
             waitFor([&] { return page->state()->currentCampaign().has_value(); });
         waitFor([&] { return page->state()->state().account.hasValue() && !page->state()->state().account.isLoading(); });
         screenshot(QStringLiteral("companion-benefits-") + QLatin1String(row.tab));
+        if (QLatin1String(row.tab) == QLatin1String("income"))
+            expectAccountIcon(page, QStringLiteral("companion-income-recipients"));
         if (QLatin1String(row.tab) != QLatin1String("invite"))
             continue;
         // A code of the current campaign and its share dialog; this desktop offers no WeChat message.
@@ -266,12 +278,17 @@ TEST_F(CompanionBenefitsJourneyTest, EveryTabRedemptionWithdrawalAndPayoutAccoun
     waitFor([&] { return withdrawal->state()->state().account.hasValue() && !withdrawal->state()->state().account.isLoading(); });
     withdrawal->state()->fillMaximum();
     EXPECT_EQ(withdrawal->state()->state().amount, QStringLiteral("1200.00"));
+    expectAccountIcon(withdrawal, QStringLiteral("withdrawal-recipient"));
     screenshot(QStringLiteral("companion-withdrawal"));
 
     auto *recipients = openPage<CompanionRecipientsPage>(QStringLiteral("/companion/benefits/recipients"));
     ASSERT_TRUE(recipients);
     waitFor([&] { return recipients->findChild<MineSettingRow *>(QStringLiteral("companion-recipient:rc-101")); });
     expectRecipientCardBorder(recipients, QStringLiteral("rc-101"));
+    expectAccountIcon(recipients, QStringLiteral("companion-recipient:rc-101"));
+    auto *help = recipients->findChild<QPushButton *>(QStringLiteral("companion-recipients-help"));
+    ASSERT_TRUE(help);
+    EXPECT_FALSE(help->icon().isNull());
     screenshot(QStringLiteral("companion-recipients"));
 }
 

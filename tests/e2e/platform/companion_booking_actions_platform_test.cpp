@@ -242,8 +242,19 @@ TEST_F(CompanionBookingActionsJourneyTest, TheBuyerMovesHerBookingsOnWithTheirAc
     // The changes of a booking open their detail page.
     page = openBooking(QStringLiteral("cb-6311"));
     ASSERT_TRUE(page);
-    waitFor([&] { return named(page, QStringLiteral("booking-change-open")) != nullptr; });
-    tap(named(page, QStringLiteral("booking-change-open")));
+    // Tapped where it shows once the sections are laid out around it: a button just made may still stand where
+    // the click would land on the panel around it.
+    QPushButton *change = nullptr;
+    waitFor([&] {
+        change = named(page, QStringLiteral("booking-change-open"));
+        auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("companion-booking-scroll"));
+        if (!change || !scroll)
+            return false;
+        scroll->ensureWidgetVisible(change);
+        QWidget *at = change->window()->childAt(change->mapTo(change->window(), change->rect().center()));
+        return at == change || change->isAncestorOf(at);
+    });
+    tap(change);
     waitFor([&] {
         return dynamic_cast<CompanionChangeDetailPage *>(router()->currentPage()) != nullptr
             && router()->currentLocation().startsWith(QStringLiteral("/companion/bookings/cb-6311/changes/ch-63"));

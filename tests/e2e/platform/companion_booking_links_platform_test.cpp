@@ -1,7 +1,8 @@
 // Where a booking leads in the real app against the local platform. 林小雨 (13800000001) opens cb-6401: the open
 // payment attempt of a change is checked once as the page shows and its notice shows; the payment, refund and dispute
 // rows open their records and "服务沟通" the booking's messages. cb-6701's "人员替换确认" opens its replacement offers.
-// Her bookings list's card opens the booking and its messages, and back. A buyer offer whose quote lapsed
+// Her bookings list's card shows the platform's cover and staff avatar, and opens the booking and its messages, and
+// back. A buyer offer whose quote lapsed
 // (cb-6211) is quoted again on the reservation page in its offer mode.
 #include "e2e/platform/companion_journey.h"
 
@@ -14,6 +15,7 @@
 #include "components/companion/companion_async_view.h"
 #include "components/companion/companion_booking_card_content.h"
 #include "components/companion/companion_booking_card_delegate.h"
+#include "components/companion/companion_cover.h"
 #include "components/companion/companion_dialogs.h"
 #include "components/companion/companion_order_record_views.h"
 #include "constants/routes/app_routes.h"
@@ -32,6 +34,8 @@
 #include "viewmodels/companion/companion_reserve_state.h"
 
 #include <QCheckBox>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QLineEdit>
 #include <QRegularExpression>
 
@@ -137,6 +141,46 @@ protected:
         });
         return pagedItem<CompanionBooking>(list->store(), list->store().indexOfKey(id));
     }
+    // Whether the booking's card in the list draws pictures over both its cover and its staff avatar: what the list
+    // shows there differs from the same card painted without pictures (the landscape and the person icon).
+    bool cardShowsPictures(CompanionBookingsPage *page, const QString &group, const QString &id)
+    {
+        NuvoPagedListBase *list = page->list(group);
+        const int row = list ? int(list->store().indexOfKey(id)) : -1;
+        if (row < 0)
+            return false;
+        NuvoListView *view = list->listView();
+        const QModelIndex index = view->model()->index(row, 0);
+        view->scrollTo(index, QAbstractItemView::PositionAtTop);
+        const QRect rect = view->visualRect(index);
+        const CompanionBooking *booking = pagedItem<CompanionBooking>(list->store(), row);
+        const CompanionBookingCardDelegate bare([booking](const QModelIndex &) { return booking; }, true);
+        const CompanionBookingCardDelegate::Layout layout = bare.layoutFor(rect, CompanionBookingCardContent::of(*booking));
+        const QImage shown = view->viewport()->grab().toImage().scaled(view->viewport()->size());
+        QImage painted(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::white);
+        {
+            QPainter painter(&painted);
+            QStyleOptionViewItem option;
+            option.rect = rect;
+            bare.paint(&painter, option, index);
+        }
+        const auto differs = [&](const QRect &area) {
+            qint64 total = 0;
+            qint64 pixels = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor a = shown.pixelColor(x, y);
+                    const QColor b = painted.pixelColor(x, y);
+                    total += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+                    ++pixels;
+                }
+            }
+            return pixels > 0 && total / pixels > 12;
+        };
+        return differs(layout.cover) && differs(layout.avatar.adjusted(8, 8, -8, -8));
+    }
+
     void tapCard(CompanionBookingsPage *page, const QString &group, const QString &id, bool messages)
     {
         ASSERT_TRUE(listed(page, group, id));
@@ -259,6 +303,11 @@ TEST_F(CompanionBookingLinksJourneyTest, TheBookingsListCardOpensTheBookingAndIt
     EXPECT_TRUE(card.amountLine.startsWith(QStringLiteral("累计实付 ¥"))) << card.amountLine.toStdString();
     EXPECT_EQ(card.actionText, QStringLiteral("查看详情"));
     EXPECT_TRUE(card.messages);
+    // The platform's pictures, through the app's image loader: the cover and the staff member's avatar.
+    EXPECT_TRUE(CompanionCover::isLoadableCover(card.coverUrl)) << card.coverUrl.toStdString();
+    EXPECT_FALSE(card.staffAvatarUrl.isEmpty());
+    waitFor([&] { return cardShowsPictures(list, group, kLinksBooking); });
+    screenshot(QStringLiteral("companion-bookings-list-cards"));
 
     // The card's "查看详情" opens the booking; back is the list on the same tab.
     tapCard(list, group, kLinksBooking, false);

@@ -11,7 +11,6 @@
 #include "viewmodels/companion/companion_booking_detail_state.h"
 #include "viewmodels/companion/companion_reserve_state.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QScrollArea>

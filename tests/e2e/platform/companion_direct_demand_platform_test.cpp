@@ -30,7 +30,6 @@
 #include "support/input_method_typing.h"
 #include "viewmodels/companion/companion_provider_workbench_state.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -191,6 +190,12 @@ TEST_F(CompanionDirectDemandJourneyTest, ABuyerPublishesADemandAndStaffClaimIt)
     NuvoAlertDialog *blocked = alertSaying(QStringLiteral("发布结果尚未确认，请先核对发布结果，避免重复发单"));
     screenshot(QStringLiteral("companion-direct-demand-pending"), { .sizes = { QSize(440, 844) } });
     closeAlert(blocked);
+    EXPECT_EQ(router()->currentPage(), page);
+    // A location opened from elsewhere (a clicked notification) is refused the same way, and so is a tab switch.
+    router()->go(QStringLiteral("/messages"));
+    closeAlert(alertSaying(QStringLiteral("发布结果尚未确认，请先核对发布结果，避免重复发单")));
+    router()->goBranch(4, false);
+    closeAlert(alertSaying(QStringLiteral("发布结果尚未确认，请先核对发布结果，避免重复发单")));
     EXPECT_EQ(router()->currentPage(), page);
 
     // "核对发布结果" sends the same body under the same key: the platform answers the demand it made, no second one.

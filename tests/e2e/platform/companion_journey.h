@@ -11,7 +11,6 @@
 #include "routes/router_providers.h"
 #include "viewmodels/companion/companion_booking_detail_state.h"
 
-#include <QCalendarWidget>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>

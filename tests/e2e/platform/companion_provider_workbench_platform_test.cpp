@@ -27,7 +27,6 @@
 #include "viewmodels/companion/companion_provider_order_tab_state.h"
 #include "viewmodels/companion/companion_provider_workbench_state.h"
 
-#include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>

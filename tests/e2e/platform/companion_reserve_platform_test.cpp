@@ -58,6 +58,7 @@ TEST_F(CompanionReserveJourneyTest, ABuyerReservesAProductWithACouponAndLandsOnT
     const QDate day = Instant::fromDateTime(QDateTime::currentDateTimeUtc()).toBeijing().date().addDays(3);
     dialog->calendar()->setSelectedDate(day);
     waitFor([&] { return button(dialog, QStringLiteral("确定")) != nullptr; });
+    screenshot(QStringLiteral("companion-reserve-date"));
     tap(button(dialog, QStringLiteral("确定")));
     QPointer<NuvoChoiceSheet> sheet;
     choose(QStringLiteral("10时"), sheet);

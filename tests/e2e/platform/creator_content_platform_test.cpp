@@ -17,9 +17,8 @@
 #include "pages/mine/creator_comments_page.h"
 #include "pages/mine/creator_community_picker.h"
 #include "pages/mine/creator_content_management_page.h"
-#include "pages/mine/creator_managers_page.h"
 #include "pages/mine/creator_homepage_page.h"
-#include "stores/paging/paged_items.h"
+#include "pages/mine/creator_managers_page.h"
 #include "stores/paging/paged_list_model.h"
 #include "stores/paging/paged_store.h"
 #include "viewmodels/creator/creator_comments_tab_view_model.h"
@@ -95,7 +94,7 @@ protected:
         NuvoListView *view = tab->list()->listView();
         for (int row = 0; row < tab->list()->model()->rowCount(); ++row) {
             const QModelIndex index = tab->list()->model()->index(row, 0);
-            const ManagedComment *item = pagedValue<ManagedComment>(index.data(PagedListModel::ItemRole));
+            const ManagedComment *item = PagedListModel::itemOf<ManagedComment>(index);
             if (!item || item->id != id)
                 continue;
             view->scrollTo(index);
@@ -227,7 +226,7 @@ TEST_F(CreatorContentPlatformJourneyTest, AManagerOpensTheContentOfTheCreatorItM
         sinceTap.start();
         for (int row = 0; row < managers->list(0)->model()->rowCount(); ++row) {
             const QModelIndex index = managers->list(0)->model()->index(row, 0);
-            const CreatorManagerRow *shown = pagedValue<CreatorManagerRow>(index.data(PagedListModel::ItemRole));
+            const CreatorManagerRow *shown = PagedListModel::itemOf<CreatorManagerRow>(index);
             if (!shown || shown->kind != CreatorManagerRow::Kind::Tile || shown->delegation.creatorId != 10004)
                 continue;
             for (const auto &[action, rect] : CreatorManagerDelegate::buttons(*shown, view->visualRect(index))) {

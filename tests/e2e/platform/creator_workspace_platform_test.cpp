@@ -67,7 +67,7 @@ protected:
         NuvoListView *view = list->listView();
         for (int row = 0; row < list->model()->rowCount(); ++row) {
             const QModelIndex index = list->model()->index(row, 0);
-            const CreatorManagerRow *shown = pagedValue<CreatorManagerRow>(index.data(PagedListModel::ItemRole));
+            const CreatorManagerRow *shown = PagedListModel::itemOf<CreatorManagerRow>(index);
             if (!shown || !which(*shown))
                 continue;
             view->scrollTo(index);

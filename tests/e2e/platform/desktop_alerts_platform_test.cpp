@@ -1,7 +1,15 @@
 // Desktop notifications of the running application against the local platform, over a session bus of the test's
 // own with a notification service of the test's own on it: the application's notifier is the real freedesktop one.
 #include "e2e/platform/chat_platform_journey.h"
+#include "components/common/nuvo_alert_dialog.h"
+#include "components/membership/appearance_tiles.h"
 #include "main/desktop_alert_bindings.h"
+#include "pages/membership/membership_editor_page.h"
+#include "pages/membership/membership_module_gate.h"
+#include "pages/membership/membership_support_form_page.h"
+#include "viewmodels/membership/membership_support_form_page_state.h"
+#include "viewmodels/membership/appearance_editor.h"
+#include "viewmodels/membership/membership_editor_page_state.h"
 #include "services/diagnostics/diagnostic_errors.h"
 #include "services/diagnostics/message_alert_diagnostics.h"
 #include "pages/messages/notification_center_page.h"
@@ -9,6 +17,9 @@
 #include "support/run_task.h"
 #include "services/im/im_connection_providers.h"
 #include "services/im/im_connection_controller.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace e2e {
 namespace {
@@ -84,6 +95,28 @@ protected:
         click(understood);
     }
 
+    // The avatar editor ("/membership/appearance") once it has read the appearance.
+    MembershipEditorPage *openAppearanceEditor()
+    {
+        router()->go(QStringLiteral("/membership/appearance"));
+        MembershipEditorPage *page = nullptr;
+        (void)reached([&] {
+            auto *gate = dynamic_cast<MembershipModuleGate *>(router()->currentPage());
+            page = gate ? qobject_cast<MembershipEditorPage *>(gate->child()) : nullptr;
+            return page && page->isVisible() && page->state()->editor().phase() == AppearancePhase::ready;
+        });
+        return page;
+    }
+
+    // The visible dialog of that name (the leave question), or null.
+    [[nodiscard]] NuvoAlertDialog *shownDialog(const QString &name) const
+    {
+        for (NuvoAlertDialog *dialog : window->findChildren<NuvoAlertDialog *>(name))
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+
     static inline testsupport::PrivateSessionBus *bus = nullptr;
     std::unique_ptr<testsupport::FakeNotificationService> notifications;
 };
@@ -143,6 +176,93 @@ TEST_F(DesktopAlertsPlatformJourneyTest, AFriendRequestPolledFromTheStreamRaises
     notifications->click(raised.id);
     ASSERT_TRUE(reached([&] { return location() == QStringLiteral("/friends/requests"); }));
     screenshot(QStringLiteral("desktop-alerts-friend-requests"));
+}
+
+// A message notification clicked while the avatar editor holds a changed frame: the router asks the editor before the
+// messages replace it, "继续编辑" keeps the page and its draft, "放弃更改" drops the draft and opens the messages.
+TEST_F(DesktopAlertsPlatformJourneyTest, AClickedNotificationAsksTheChangedAppearanceEditorBeforeLeavingIt)
+{
+    signInAs(kFirstPhone);
+    ASSERT_TRUE(showsHome());
+    ASSERT_TRUE(reached([&] { return container().read(imConnectionStateProvider) == ImConnectionState::Connected; }));
+    MembershipEditorPage *editor = openAppearanceEditor();
+    ASSERT_TRUE(editor);
+    AppearanceEditor &appearance = editor->state()->editor();
+    ASSERT_TRUE(reached([&] {
+        if (appearance.dirty())
+            return true;
+        for (AppearanceFrameTile *tile : editor->findChildren<AppearanceFrameTile *>(QStringLiteral("frame-choice-member_frame_05")))
+            if (tile->isVisible() && tile->button()->isEnabled())
+                click(tile->button());
+        return appearance.dirty();
+    }));
+
+    PlatformChatPeer &yizhou = joinAs(kSecondPhone);
+    yizhou.send(QStringLiteral("小雨，装扮选好了吗"), kXiaoyuImId);
+    ASSERT_TRUE(reached([&] { return notifications->notifications().size() == 1; }));
+    const testsupport::FakeNotification raised = notifications->notifications().constFirst();
+
+    notifications->click(raised.id);
+    NuvoAlertDialog *ask = nullptr;
+    ASSERT_TRUE(reached([&] { return (ask = shownDialog(QStringLiteral("membership-editor-leave-dialog"))) != nullptr; }));
+    ASSERT_TRUE(shownButton(ask, QStringLiteral("放弃更改")) && shownButton(ask, QStringLiteral("继续编辑")));
+    // Leaving is a red outlined button and staying a text button: neither is the filled default.
+    EXPECT_EQ(shownButton(ask, QStringLiteral("放弃更改"))->property("nuvoAlertAction").toString(), QStringLiteral("outlined"));
+    EXPECT_EQ(shownButton(ask, QStringLiteral("继续编辑"))->property("nuvoAlertAction").toString(), QStringLiteral("text"));
+    screenshot(QStringLiteral("desktop-alerts-appearance-leave-question"));
+    click(shownButton(ask, QStringLiteral("继续编辑")));
+    ASSERT_TRUE(reached([&] { return !shownDialog(QStringLiteral("membership-editor-leave-dialog")) && !editor->state()->leaveDialogOpen(); }));
+    EXPECT_EQ(location(), QStringLiteral("/membership/appearance"));
+    EXPECT_EQ(appearance.draft()->frameId, QStringLiteral("member_frame_05"));
+
+    notifications->click(raised.id);
+    ASSERT_TRUE(reached([&] { return (ask = shownDialog(QStringLiteral("membership-editor-leave-dialog"))) != nullptr; }));
+    click(shownButton(ask, QStringLiteral("放弃更改")));
+    ASSERT_TRUE(reached([&] { return location() == QStringLiteral("/messages") && shown<MessagesPage>(window.get()); }));
+    EXPECT_FALSE(appearance.dirty());
+}
+
+// A message notification clicked while the support form holds a typed question: the router asks the form before the
+// messages replace it, "继续编辑" keeps the page and the text, "放弃本次草稿" empties the draft and opens the messages.
+TEST_F(DesktopAlertsPlatformJourneyTest, AClickedNotificationAsksTheSupportFormAboutItsUnsentQuestion)
+{
+    signInAs(kFirstPhone);
+    ASSERT_TRUE(showsHome());
+    ASSERT_TRUE(reached([&] { return container().read(imConnectionStateProvider) == ImConnectionState::Connected; }));
+    router()->go(QStringLiteral("/membership/help"));
+    MembershipSupportFormPage *form = nullptr;
+    ASSERT_TRUE(reached([&] {
+        form = qobject_cast<MembershipSupportFormPage *>(router()->currentPage());
+        return form && form->isVisible() && form->state().controller().editable() && !form->state().controller().loading();
+    }));
+    const QPointer<MembershipSupportFormPage> formShown(form);
+    const QString question = QStringLiteral("昨天续费后会员没有延长");
+    form->messageField()->setFocus();
+    // Chinese comes in through the input method as committed text.
+    form->messageField()->insertPlainText(question);
+    ASSERT_TRUE(reached([&] { return form->state().controller().message() == question; }));
+
+    PlatformChatPeer &yizhou = joinAs(kSecondPhone);
+    yizhou.send(QStringLiteral("小雨，问题发出去了吗"), kXiaoyuImId);
+    ASSERT_TRUE(reached([&] { return notifications->notifications().size() == 1; }));
+    const testsupport::FakeNotification raised = notifications->notifications().constFirst();
+
+    notifications->click(raised.id);
+    NuvoAlertDialog *ask = nullptr;
+    ASSERT_TRUE(reached([&] { return (ask = shownDialog(QStringLiteral("support-form-leave-dialog"))) != nullptr; }));
+    ASSERT_TRUE(shownButton(ask, QStringLiteral("放弃本次草稿")) && shownButton(ask, QStringLiteral("继续编辑")));
+    screenshot(QStringLiteral("desktop-alerts-support-form-leave-question"));
+    click(shownButton(ask, QStringLiteral("继续编辑")));
+    ASSERT_TRUE(reached([&] { return !shownDialog(QStringLiteral("support-form-leave-dialog")) && !form->state().leaving(); }));
+    EXPECT_EQ(location(), QStringLiteral("/membership/help"));
+    EXPECT_EQ(router()->currentPage(), form);
+    EXPECT_EQ(form->messageField()->toPlainText(), question);
+
+    notifications->click(raised.id);
+    ASSERT_TRUE(reached([&] { return (ask = shownDialog(QStringLiteral("support-form-leave-dialog"))) != nullptr; }));
+    click(shownButton(ask, QStringLiteral("放弃本次草稿")));
+    ASSERT_TRUE(reached([&] { return location() == QStringLiteral("/messages") && shown<MessagesPage>(window.get()); }));
+    EXPECT_FALSE(formShown) << "the form went with the navigation";
 }
 
 } // namespace

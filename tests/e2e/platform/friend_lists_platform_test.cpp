@@ -15,7 +15,6 @@
 #include "pages/messages/friends_tab_model.h"
 #include "pages/messages/message_tab_bar.h"
 #include "pages/messages/new_friends_page.h"
-#include "stores/paging/paged_items.h"
 #include "stores/paging/paged_list_model.h"
 #include "viewmodels/friends/new_friends_view_model.h"
 
@@ -84,7 +83,7 @@ protected:
             return -1;
         QAbstractItemModel *model = list->listView()->model();
         for (int row = 0; row < model->rowCount(); ++row) {
-            const auto *request = pagedValue<FriendRequestSummary>(model->index(row, 0).data(PagedListModel::ItemRole));
+            const auto *request = PagedListModel::itemOf<FriendRequestSummary>(model->index(row, 0));
             if (request && NewFriendsViewModel::counterpartId(*request, tab == 1) == counterpart)
                 return row;
         }
@@ -97,7 +96,7 @@ protected:
         if (row < 0)
             return {};
         const QModelIndex index = page->list(tab)->listView()->model()->index(row, 0);
-        return pagedValue<FriendRequestSummary>(index.data(PagedListModel::ItemRole))->status;
+        return PagedListModel::itemOf<FriendRequestSummary>(index)->status;
     }
 
     // The tab is selected and its page has slid all the way in.

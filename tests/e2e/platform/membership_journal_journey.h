@@ -5,6 +5,7 @@
 #include "components/membership/membership_compact_card.h"
 #include "components/membership/membership_navigation_row.h"
 #include "components/membership/membership_purchase_scaffold.h"
+#include "components/mine/mine_setting_row.h"
 #include "pages/membership/membership_center_page.h"
 #include "pages/membership/membership_module_gate.h"
 #include "pages/mine/mine_page.h"

@@ -4,6 +4,7 @@
 
 #include "e2e/platform/platform_journey.h"
 
+#include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_label.h"
 #include "main/app_provider_scope.h"
 #include "pages/membership/membership_support_form_page.h"
@@ -113,6 +114,22 @@ TEST_F(MembershipSupportFormJourneyTest, AQuestionIsWrittenAndSentThroughTheForm
         QScrollBar *bar = page->frame()->scrollArea()->verticalScrollBar();
         bar->setValue(bar->maximum());
     } });
+
+    // Going back with the unsent draft asks first, keeping the draft as its primary answer.
+    page->leave();
+    NuvoAlertDialog *ask = nullptr;
+    waitFor([&] {
+        for (NuvoAlertDialog *dialog : window->findChildren<NuvoAlertDialog *>(QStringLiteral("support-form-leave-dialog")))
+            if (dialog->isVisible())
+                ask = dialog;
+        return ask != nullptr;
+    });
+    EXPECT_EQ(qobject_cast<QPushButton *>(ask->actions().last())->text(), QStringLiteral("继续编辑"));
+    screenshot(QStringLiteral("membership-support-form-leave"));
+    const QPointer<NuvoAlertDialog> asked = ask;
+    click(qobject_cast<QPushButton *>(ask->actions().last()));
+    waitFor([&] { return (!asked || !asked->isVisible()) && !page->state().leaving(); });
+    EXPECT_EQ(router()->currentPage(), page);
 
     const int before = int(supportHistory().size());
     click(shownButtonNamed(page, QStringLiteral("support-form-submit")));

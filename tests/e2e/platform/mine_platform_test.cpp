@@ -11,19 +11,24 @@
 #include "components/mine/mine_quick_actions.h"
 #include "components/mine/mine_setting_row.h"
 #include "components/mine/personal_qr_image.h"
+#include "components/mine/profile_text_edit_sheet.h"
 #include "pages/mine/cobo_id_sheet.h"
 #include "pages/mine/edit_profile_page.h"
 #include "pages/mine/mine_page.h"
 #include "pages/mine/personal_qr_dialog.h"
 #include "pages/shell/main_shell.h"
 #include "platform/clipboard/app_clipboard.h"
+#include "support/input_method_typing.h"
+#include "utils/text.h"
 #include "viewmodels/mine/cobo_id_sheet_view_model.h"
+#include "viewmodels/mine/edit_profile_view_model.h"
 #include "viewmodels/mine/mine_page_view_model.h"
 #include "viewmodels/mine/mine_view_model.h"
 
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QToolButton>
@@ -38,9 +43,11 @@ const QString kCreatorPhone = QStringLiteral("13800000004");
 
 class MinePlatformJourneyTest : public MineJourneyTest {
 protected:
-    // Screenshots at the window's own size and at 1440 by 900, each once the window has its width.
+    // Screenshots at the window's own size and at 1440 by 900, each once the window has its width. The platform
+    // logs the requests it answers.
     MinePlatformJourneyTest()
     {
+        platform.setRequestLog(true);
         shotSizes = { QSize(), QSize(1440, 900) };
         beforeEachShot = [this](QSize size) { waitFor([&] { return window->width() == size.width(); }); };
     }
@@ -90,6 +97,35 @@ protected:
     }
 
     [[nodiscard]] CoboIdSheetContent *shownSheet() const { return shown<CoboIdSheetContent>(window.get()); }
+
+    // Opens the text sheet of the edit page's row, types the text in place of the one there and confirms it.
+    void editProfileText(const QString &row, const QString &text)
+    {
+        ProfileTextEditSheet *sheet = nullptr;
+        tapUntil(row, [&] { return (sheet = shown<ProfileTextEditSheet>(window.get())) != nullptr; });
+        QWidget *field = nullptr;
+        if (QLineEdit *line = sheet->lineField()) {
+            line->clear();
+            field = line;
+        } else {
+            sheet->textField()->clear();
+            field = sheet->textField();
+        }
+        testsupport::commitWithInputMethod(field, text);
+        click(sheet->confirmButton());
+        waitFor([&] { return shown<ProfileTextEditSheet>(window.get()) == nullptr; });
+    }
+
+    // How often the platform was asked for the profile (GET /me) after the last save of it (PATCH /me/profile);
+    // none without a save.
+    [[nodiscard]] std::optional<qsizetype> profileReadsAfterSave()
+    {
+        const QByteArray log = platform.output();
+        const qsizetype saved = log.lastIndexOf("PATCH /api/v1/me/profile ");
+        if (saved < 0)
+            return std::nullopt;
+        return log.mid(saved).count("GET /api/v1/me ");
+    }
 };
 
 // A plain user's tab: the identity with the CoBo_ID line, the counters, the application and community management
@@ -186,8 +222,36 @@ TEST_F(MinePlatformJourneyTest, TheCoboIdSheetChangesTheIdOnceWithinItsCooldown)
     });
 }
 
+// "编辑个人资料": a new nickname and a bio of the editor's whole 240 characters (Chinese, emoji, Latin) are saved;
+// the page closes onto the mine tab, whose header shows both at once, from the save's answer: no read of the
+// profile follows the save.
+TEST_F(MinePlatformJourneyTest, ASavedNicknameAndBioShowOnTheMineTabAtOnce)
+{
+    MinePage *page = openMine(kFirstPhone);
+    ASSERT_TRUE(page);
+    EditProfilePage *edit = tapUntilPage<EditProfilePage>(QStringLiteral("mine-edit-profile-entry"));
+    ASSERT_TRUE(edit);
+    const QString nickname = QStringLiteral("小雨🌧️Rain");
+    const QString bio = QStringLiteral("写字").repeated(60) + QStringLiteral("🌧️").repeated(60) + QStringLiteral("rain").repeated(15);
+    ASSERT_EQ(Text::graphemeLength(bio), 240);
+    editProfileText(QStringLiteral("edit-profile-row-nickname"), nickname);
+    editProfileText(QStringLiteral("edit-profile-row-bio"), bio);
+    waitFor([&] { return edit->viewModel()->state().draft.nickname == nickname && edit->viewModel()->state().draft.bio == bio; });
+
+    click(edit->saveAction());
+    waitForToast(QStringLiteral("个人资料已更新"));
+    waitFor([&] { return currentPage<MinePage>() == page && page->isVisible(); });
+    waitFor([&] {
+        auto *header = inPage<MineProfileHeader>();
+        return header && header->nickname()->fullText() == nickname && header->bio()->text() == bio;
+    });
+    EXPECT_EQ(profileReadsAfterSave(), 0);
+    screenshot(QStringLiteral("mine-saved-profile"));
+}
+
 // An active creator's tab: the creator header with its level, statistics and verification mark, and the creator
-// center in place of the application entry; the edit page's creator section shows the certification name.
+// center in place of the application entry; the edit page's creator section shows the certification name, and a
+// bio saved there is the creator header's at once.
 TEST_F(MinePlatformJourneyTest, AnActiveCreatorSeesTheCreatorHeaderAndCenter)
 {
     MinePage *page = openMine(kCreatorPhone);
@@ -217,6 +281,19 @@ TEST_F(MinePlatformJourneyTest, AnActiveCreatorSeesTheCreatorHeaderAndCenter)
             }
         }
     } });
+
+    const QString bio = QStringLiteral("拍山海，也拍街角的光 📷 Landscapes and streets");
+    editProfileText(QStringLiteral("edit-profile-row-bio"), bio);
+    EditProfilePage *edit = currentPage<EditProfilePage>();
+    waitFor([&] { return edit->viewModel()->state().draft.bio == bio; });
+    click(edit->saveAction());
+    waitForToast(QStringLiteral("个人资料已更新"));
+    waitFor([&] { return currentPage<MinePage>() == page && page->isVisible(); });
+    waitFor([&] {
+        auto *header = inPage<MineCreatorHeader>();
+        return header && header->bio()->text() == bio;
+    });
+    EXPECT_EQ(profileReadsAfterSave(), 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 namespace {
 
@@ -117,6 +118,60 @@ TEST(ImMessageMergeTest, ResultIsSortedByTime)
     EXPECT_EQ(merged[0].id, "early");
     EXPECT_EQ(merged[1].id, "middle");
     EXPECT_EQ(merged[2].id, "late");
+}
+
+// A message `seconds` after kBase, with the service's sequence when it has one.
+ImMessage sequenced(const QString &id, int seconds, std::optional<qint64> sequence)
+{
+    ImMessage m = message(id, kBase + std::chrono::seconds(seconds));
+    m.sequence = sequence;
+    return m;
+}
+
+// The ids in order, joined by spaces.
+std::string mergedIds(const QList<ImMessage> &messages)
+{
+    QStringList out;
+    for (const ImMessage &m : messages)
+        out.append(m.id);
+    return out.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST(ImMessageMergeTest, EqualTimesKeepTheServicesOrder)
+{
+    const auto none = std::nullopt;
+    const struct {
+        const char *name;
+        QList<ImMessage> existing;
+        QList<ImMessage> incoming;
+        std::string order;
+    } cases[] = {
+        { "one second goes by the sequence", {}, { sequenced("b", 0, 2), sequenced("a", 0, 1), sequenced("c", 0, 3) },
+            "a b c" },
+        { "an earlier time goes before a lower sequence", {}, { sequenced("late", 1, 1), sequenced("early", 0, 5) },
+            "early late" },
+        { "without a sequence, the order they came in", { sequenced("n2", 0, none), sequenced("n1", 0, none) },
+            { sequenced("n3", 0, none) }, "n2 n1 n3" },
+        { "a local copy after the sequenced messages of its time", {},
+            { sequenced("local", 0, none), sequenced("s2", 0, 2), sequenced("s1", 0, 1) }, "s1 s2 local" },
+        { "history then events", { sequenced("h1", 0, 1), sequenced("h2", 0, 2) },
+            { sequenced("h3", 0, 3), sequenced("h2", 0, 2) }, "h1 h2 h3" },
+        { "events then history", { sequenced("e2", 0, 2), sequenced("e3", 0, 3) },
+            { sequenced("e1", 0, 1), sequenced("e2", 0, 2), sequenced("e3", 0, 3) }, "e1 e2 e3" },
+        { "a copy that comes again keeps its place", { sequenced("p1", 0, none), sequenced("p2", 0, none) },
+            { sequenced("p1", 0, none) }, "p1 p2" },
+        { "duplicates in the other order", { sequenced("d1", 0, none), sequenced("d2", 0, none) },
+            { sequenced("d2", 0, none), sequenced("d1", 0, none) }, "d1 d2" },
+        { "a recalled copy keeps its place", { sequenced("r1", 0, none), sequenced("r2", 0, none) },
+            { sequenced("r1", 0, none).asRecalled() }, "r1 r2" },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(mergedIds(mergeImMessages(row.existing, row.incoming)), row.order);
+        // Merging the result again changes nothing.
+        const QList<ImMessage> merged = mergeImMessages(row.existing, row.incoming);
+        EXPECT_EQ(mergeImMessages(merged, merged), merged);
+    }
 }
 
 TEST(ImMessageMergeTest, RecallByIdOrIdentity)

@@ -23,8 +23,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace testsupport;
 
@@ -221,19 +224,47 @@ TEST_F(MembershipSupportFormPageTest, AFormAboutAnOrderOffersNoPicker)
     EXPECT_TRUE(page->findChild<MembershipNavigationRow *>(QStringLiteral("support-form-order-row")));
 }
 
+// Every way of dropping the form asks about an unsent draft first: its own back, a location gone to from
+// elsewhere (a clicked notification) and a tab switch. "继续编辑" keeps page and draft, "放弃本次草稿" empties the
+// draft and lets the navigation through.
 TEST_F(MembershipSupportFormPageTest, LeavingAnUnsentDraftAsksFirst)
 {
-    MembershipSupportFormPage *page = open(QStringLiteral("/membership/help"));
-    const QPointer<MembershipSupportFormPage> guard(page);
-    page->messageField()->insertPlainText(QStringLiteral("还没写完"));
-    runUntilSettled();
-    page->leave();
-    answerDialog(QStringLiteral("support-form-leave-dialog"), QStringLiteral("继续编辑"));
-    EXPECT_EQ(router->currentPage(), page);
-    EXPECT_EQ(page->state().controller().message(), QStringLiteral("还没写完"));
-    page->leave();
-    answerDialog(QStringLiteral("support-form-leave-dialog"), QStringLiteral("放弃本次草稿"));
-    runUntil([&] { return router->currentPage() != guard.data(); });
+    const struct {
+        const char *name;
+        std::function<void(MembershipSupportFormPage *)> leave;
+        const char *landing;
+    } cases[] = {
+        { "the bar's back", [](MembershipSupportFormPage *page) { page->leave(); }, "/home" },
+        { "a location from elsewhere", [this](MembershipSupportFormPage *) { router->go(QStringLiteral("/messages")); },
+            "/messages" },
+        { "a tab switch", [this](MembershipSupportFormPage *) { router->goBranch(4, false); }, "/mine" },
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        router->go(QStringLiteral("/home"));
+        runUntilSettled();
+        MembershipSupportFormPage *page = open(QStringLiteral("/membership/help"));
+        ASSERT_TRUE(page);
+        const QPointer<MembershipSupportFormPage> guard(page);
+        page->messageField()->insertPlainText(QStringLiteral("还没写完"));
+        runUntilSettled();
+
+        each.leave(page);
+        NuvoAlertDialog *asking = nullptr;
+        runUntil([&] { return (asking = shownChild<NuvoAlertDialog>(QStringLiteral("support-form-leave-dialog"))) != nullptr; });
+        // Keeping the draft is the primary action, discarding it the other one.
+        ASSERT_EQ(asking->actions().size(), 2);
+        EXPECT_EQ(qobject_cast<QPushButton *>(asking->actions().first())->text(), QStringLiteral("放弃本次草稿"));
+        EXPECT_EQ(qobject_cast<QPushButton *>(asking->actions().last())->text(), QStringLiteral("继续编辑"));
+        answerDialog(QStringLiteral("support-form-leave-dialog"), QStringLiteral("继续编辑"));
+        ASSERT_EQ(router->currentPage(), page);
+        EXPECT_EQ(page->state().controller().message(), QStringLiteral("还没写完"));
+
+        each.leave(page);
+        answerDialog(QStringLiteral("support-form-leave-dialog"), QStringLiteral("放弃本次草稿"));
+        runUntil([&] { return !guard; });
+        EXPECT_EQ(QUrl(router->currentLocation()).path(), QString::fromLatin1(each.landing));
+    }
 }
 
 TEST_F(MembershipSupportFormPageTest, APendingCommandLocksTheDraftAndLeavesWithoutAsking)

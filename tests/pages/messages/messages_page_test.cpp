@@ -140,11 +140,11 @@ TEST_F(ChatsTabTest, LiveUpdatesTouchTheirRowsAndNeverHideAChangeMadeBeside)
         group(QStringLiteral("g"), 5) };
     open();
     runUntil([&] { return shownKeys().size() == 4; });
-    const QList<ConversationRow> before = tab->state().snapshot().rows;
+    const ConversationRowList before = tab->state().snapshot().rows;
 
     f.im.client->emitEvent(ImConversationUpdated { { c2c(QStringLiteral("c"), 50) } });
     runUntil([&] { return shownKeys().value(0) == QStringLiteral("c2c:c"); });
-    const QList<ConversationRow> lifted = tab->state().snapshot().rows;
+    const ConversationRowList lifted = tab->state().snapshot().rows;
     EXPECT_EQ(shownKeys(), QStringList({ QStringLiteral("c2c:c"), QStringLiteral("c2c:a"), QStringLiteral("c2c:b"),
                                QStringLiteral("group:g") }));
     EXPECT_NE(lifted.at(0), before.at(2));
@@ -164,6 +164,47 @@ TEST_F(ChatsTabTest, LiveUpdatesTouchTheirRowsAndNeverHideAChangeMadeBeside)
         EXPECT_EQ(content->conversation, tab->state().snapshot().rows.at(row - ChatsListModel::kNoticeRows)->conversation);
         EXPECT_EQ(model.index(row).data(ChatsListModel::PinnedRole).toBool(), row == ChatsListModel::kNoticeRows);
     }
+}
+
+// While a search text is typed, a live update takes a row in or out of the matching rows without filtering the list
+// again, and a pin kept on this device holds through an update that the chat service reports unpinned.
+TEST_F(ChatsTabTest, LiveUpdatesFollowTheSearchAndTheLocalPins)
+{
+    f.conversations = { c2c(QStringLiteral("a"), 30), c2c(QStringLiteral("b"), 20), group(QStringLiteral("g"), 10) };
+    f.conversations[1].lastMessageText = QStringLiteral("明天开会");
+    open();
+    runUntil([&] { return shownKeys().size() == 3; });
+    testsupport::commitWithInputMethod(tab->searchField(), QStringLiteral("开会"));
+    ASSERT_EQ(shownKeys(), QStringList { QStringLiteral("c2c:b") });
+
+    ImConversation asked = c2c(QStringLiteral("a"), 40);
+    asked.lastMessageText = QStringLiteral("几点开会？");
+    f.im.client->emitEvent(ImConversationUpdated { { asked } });
+    runUntil([&] { return shownKeys().size() == 2; });
+    EXPECT_EQ(shownKeys(), QStringList({ QStringLiteral("c2c:a"), QStringLiteral("c2c:b") }));
+    EXPECT_TRUE(tab->state().snapshot().rowSteps.has_value());
+    ASSERT_NE(tab->state().row(QStringLiteral("c2c:a")), nullptr);
+    EXPECT_EQ(tab->state().row(QStringLiteral("group:g")), nullptr) << "a row the search hides is not shown";
+
+    ImConversation answered = c2c(QStringLiteral("b"), 50);
+    answered.lastMessageText = QStringLiteral("好的");
+    f.im.client->emitEvent(ImConversationUpdated { { answered } });
+    runUntil([&] { return shownKeys() == QStringList { QStringLiteral("c2c:a") }; });
+    EXPECT_EQ(tab->state().row(QStringLiteral("c2c:b")), nullptr);
+    ChatsListModel &model = tab->model();
+    ASSERT_EQ(model.rowCount(), ChatsListModel::kNoticeRows + 1);
+    EXPECT_EQ(model.index(ChatsListModel::kNoticeRows).data(ChatsListModel::KeyRole).toString(), QStringLiteral("c2c:a"));
+
+    tab->searchField()->clearAction()->trigger();
+    EXPECT_EQ(shownKeys(), QStringList({ QStringLiteral("c2c:b"), QStringLiteral("c2c:a"), QStringLiteral("group:g") }));
+    f.container().read(conversationPinsProvider.notifier())->offer(ImConversationKey::group(QStringLiteral("g")), true, 1);
+    runUntil([&] { return shownKeys().value(0) == QStringLiteral("group:g"); });
+    f.im.client->emitEvent(ImConversationUpdated { { group(QStringLiteral("g"), 15) } });
+    runUntil([&] { return tab->state().row(QStringLiteral("group:g"))
+                          && tab->state().row(QStringLiteral("group:g"))->conversation.sortAt == minutesAfterEpoch(15); });
+    EXPECT_EQ(shownKeys(), QStringList({ QStringLiteral("group:g"), QStringLiteral("c2c:b"), QStringLiteral("c2c:a") }));
+    EXPECT_TRUE(tab->state().snapshot().rowSteps.has_value());
+    EXPECT_TRUE(model.index(ChatsListModel::kNoticeRows).data(ChatsListModel::PinnedRole).toBool());
 }
 
 TEST_F(ChatsTabTest, SearchFiltersByNamesAndMessagesAndShowsTheRightEmptyView)

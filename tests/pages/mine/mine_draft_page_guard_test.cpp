@@ -99,6 +99,50 @@ TEST(MineDraftPageGuardTest, LeavingAskedOnlyForADirtyDraftAndOnce)
     }
 }
 
+// Shown by the router, the page leaves through it and the guard answers the router's question: a clean draft at
+// once, a dirty one after asking, a second question while one is open refused.
+TEST(MineDraftPageGuardTest, ThroughTheRouterTheGuardAnswersItsLeaveQuestion)
+{
+    {
+        SCOPED_TRACE("the back goes through the router");
+        DraftGuardFixture f;
+        int leaves = 0;
+        f.navigation.leave = [&leaves] { ++leaves; };
+        f.dirty = true;
+        (void)runTask(f.guard->requestClose());
+        EXPECT_EQ(leaves, 1);
+        EXPECT_EQ(f.question(), nullptr) << "the router asks, not the back";
+        EXPECT_EQ(f.closes, 0);
+    }
+    struct Case {
+        const char *name;
+        bool dirty;
+        std::optional<int> answer; // none: no question is expected
+        bool leaves;
+        int discards;
+    };
+    const Case cases[] = {
+        { "a clean draft", false, std::nullopt, true, 0 },
+        { "a dirty draft kept", true, NuvoAlertDialog::kCancelled, false, 0 },
+        { "a dirty draft given up", true, NuvoAlertDialog::kConfirmed, true, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DraftGuardFixture f;
+        f.dirty = c.dirty;
+        auto asking = f.guard->mayLeave();
+        if (c.answer) {
+            runUntil([&f] { return f.question() != nullptr; });
+            EXPECT_FALSE(runTask(f.guard->mayLeave())) << "one question at a time";
+            f.answer(*c.answer);
+        }
+        EXPECT_EQ(runTask(std::move(asking)), c.leaves);
+        EXPECT_EQ(f.discards, c.discards);
+        EXPECT_EQ(f.closes, 0) << "the router closes the page";
+        EXPECT_FALSE(f.guard->modalOpen());
+    }
+}
+
 TEST(MineDraftPageGuardTest, EachNewConflictAsksOnceAndReloadsOnlyWhenConfirmed)
 {
     DraftGuardFixture f;

@@ -41,6 +41,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QUrl>
+
+#include <functional>
+#include <vector>
 
 using namespace testsupport;
 
@@ -97,6 +101,78 @@ TEST(PublishPostPageTest, TheRouterOpensTheEditorAndLeavingSavesTheDraft)
     EXPECT_EQ(QDir(folder).entryList({ QStringLiteral("*.json") }, QDir::Files).size(), 1);
 }
 
+
+// A navigation that drops the editor from elsewhere (a clicked notification's location, a tab switch) asks about
+// the unpublished text as the back button does: "继续编辑" keeps page and text, "放弃" clears the draft and lets
+// the navigation through.
+TEST(PublishPostPageTest, ANavigationFromElsewhereAsksAboutTheUnpublishedText)
+{
+    NetworkClientFixture net;
+    QTemporaryDir drafts;
+    const QString folder = drafts.path();
+    auto store = std::make_shared<PostDraftStore>(std::make_shared<FilePostDraftBackend>([folder] { return folder; }));
+    ProviderContainer container { { networkClientProvider.overrideWithValue(net.client()),
+        postDraftStoreProvider.overrideWithValue(store) } };
+    container.read(sessionStoreProvider.notifier())
+        ->setSession(QStringLiteral("a77"), QStringLiteral("entry_home"), QStringLiteral("r"),
+            { .persist = false, .startsNewAuthentication = true, .userId = QStringLiteral("77") });
+    drainEvents();
+    const std::shared_ptr<AppRouter> router = container.read(routerRefProvider);
+    PublishPostPage::registerPages(*router, container);
+    router->start();
+    testsupport::runUntilSettled();
+    router->view()->resize(390, 844);
+    router->view()->show();
+    const auto answer = [&](const QString &label) {
+        NuvoAlertDialog *dialog = nullptr;
+        ASSERT_TRUE(reached([&] {
+            dialog = router->view()->window()->findChild<NuvoAlertDialog *>(QStringLiteral("publish-exit-dialog"));
+            return dialog && dialog->isVisible();
+        }));
+        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+            if (button->text() == label) {
+                button->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no action " << label.toStdString();
+    };
+
+    const struct {
+        const char *name;
+        std::function<void()> leave;
+        const char *landing;
+    } cases[] = {
+        { "a location from elsewhere", [&] { router->go(QStringLiteral("/messages")); }, "/messages" },
+        { "a tab switch", [&] { router->goBranch(4, false); }, "/mine" },
+    };
+    std::vector<QCoro::Task<QVariant>> pushed;
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        router->go(QStringLiteral("/home"));
+        testsupport::runUntilSettled();
+        pushed.push_back(router->push(QStringLiteral("/publish?post_type=creator")));
+        QPointer<PublishPostPage> page;
+        ASSERT_TRUE(reached([&] {
+            page = qobject_cast<PublishPostPage *>(router->currentPage());
+            return page && !page->state().state().restoring;
+        }));
+        page->editor()->setPlainText(QStringLiteral("海边的傍晚"));
+
+        each.leave();
+        answer(QStringLiteral("继续编辑"));
+        ASSERT_TRUE(reached([&] { return !page->state().state().exitDialogOpen; }));
+        testsupport::runUntilSettled();
+        ASSERT_EQ(router->currentPage(), page.data());
+        EXPECT_EQ(page->editor()->toPlainText(), QStringLiteral("海边的傍晚"));
+
+        each.leave();
+        answer(QStringLiteral("放弃"));
+        ASSERT_TRUE(reached([&] { return !page; }));
+        EXPECT_EQ(QUrl(router->currentLocation()).path(), QString::fromLatin1(each.landing));
+        EXPECT_TRUE(QDir(folder).entryList({ QStringLiteral("*.json") }, QDir::Files).isEmpty()) << "nothing kept";
+    }
+}
 
 // A small picture of one colour with a lighter band, as a picked photo would bring.
 QByteArray publishPagePicture(const QColor &colour)

@@ -1,4 +1,4 @@
-#include "api/sign_in_throttle.h"
+#include "api/auth/sign_in_throttle.h"
 
 #include <gtest/gtest.h>
 

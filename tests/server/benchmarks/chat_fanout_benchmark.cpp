@@ -9,9 +9,10 @@
 //   chat_fanout_benchmark [--members 50] [--rate 100] [--seconds 10] [--drain 20] [--client-threads 2]
 
 #include "app/local_platform.h"
-#include "benchmark_platform.h"
 #include "benchmark_percentile.h"
+#include "benchmark_platform.h"
 #include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "core/server_context.h"
 #include "store/account_store.h"
 
@@ -284,7 +285,7 @@ int main(int argc, char *argv[])
     QList<QList<FanoutMember>> shares(threadCount);
     for (int i = 0; i < memberCount; ++i)
         shares[i % threadCount].append(
-            { i, ChatHub::imUserId(memberIds.at(i)), context.chat->issueUserSig(memberIds.at(i), 3600) });
+            { i, chatIds::imUserId(memberIds.at(i)), context.chat->issueUserSig(memberIds.at(i), 3600) });
     const qint64 appId = context.chat->sdkAppId();
     const quint16 port = platform->port();
 

@@ -1,4 +1,5 @@
 #include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "chat/chat_test_socket.h"
 #include "core/server_context.h"
 #include "support/platform_harness.h"
@@ -38,7 +39,7 @@ protected:
 
 TEST_F(ChatGroupsTest, ThePlatformManagesAGroupAndItsMembersHearIt)
 {
-    const QString group = ChatHub::imGroupId(311);
+    const QString group = chatIds::imGroupId(311);
     EXPECT_FALSE(chat().createGroup(group, QStringLiteral("Public"), QStringLiteral("新群"), {}, 10001, {99999}));
     ASSERT_TRUE(chat().createGroup(group, QStringLiteral("Public"), QStringLiteral("新群"), {}, 10001, {10002}));
     EXPECT_FALSE(chat().createGroup(group, QStringLiteral("Public"), QStringLiteral("又一个"), {}, 10001, {}));

@@ -65,6 +65,37 @@ TEST(ChatLimitsTest, ASocketSendingManyFramesAtOnceDoesNotHoldUpOthers)
     EXPECT_EQ(sent(), kFrames);
 }
 
+// Large frames are read as JSON off the event loop and served a few bytes' worth per turn: sixteen frames of 180 KB
+// each (all sixteen used to be read in one turn, a fraction of a second each) do not hold up an
+// HTTP request that came after them, and every one of them is still served, in order.
+TEST(ChatLimitsTest, LargeFramesDoNotHoldUpOthers)
+{
+    PlatformHarness harness;
+    ChatTestSocket flooder(harness.origin());
+    ASSERT_EQ(chatCodeOf(flooder.login(harness.platform(), 10001)), 0);
+    Database &db = harness.platform().context().db;
+    const auto sent = [&db, base = db.scalar(0, "SELECT COUNT(*) FROM im_messages WHERE sender = 'u10001'")] {
+        return db.scalar(0, "SELECT COUNT(*) FROM im_messages WHERE sender = 'u10001'") - base;
+    };
+    // A text to a friend, padded with a field the service does not read: 60,000 empty objects.
+    QString padding = QStringLiteral("[{}");
+    for (int i = 1; i < 60000; ++i)
+        padding += QStringLiteral(",{}");
+    padding += QLatin1Char(']');
+    const QString message = QString::fromStdString(chatLimitsText("大帧").dump());
+    constexpr int kFrames = 16;
+    for (int i = 0; i < kFrames; ++i)
+        flooder.socket().sendTextMessage(
+            QStringLiteral(R"({"op":"sendMessage","seq":%1,"data":{"receiver":"u10002","message":%2,"padding":%3}})")
+                .arg(1000 + i)
+                .arg(message, padding));
+    flooder.socket().flush();
+    EXPECT_EQ(harness.call("GET", QStringLiteral("/health")).status, 200);
+    EXPECT_LT(sent(), kFrames);
+    EXPECT_TRUE(waitUntil([&] { return sent() == kFrames; }, 120000));
+    EXPECT_EQ(chatCodeOf(flooder.call(QStringLiteral("getTotalUnreadMessageCount"))), 0);
+}
+
 TEST(ChatLimitsTest, ListsAndNumbersPastTheirBoundsAreRefused)
 {
     PlatformHarness harness;

@@ -1,5 +1,6 @@
 #include "app/local_platform.h"
 #include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "chat/chat_test_socket.h"
 #include "core/server_context.h"
 #include "support/platform_harness.h"
@@ -43,9 +44,9 @@ TEST(ChatPersistenceTest, TheChatWorldSurvivesARestart)
         ChatHub &chat = *platform->context().chat;
         sig10001 = chat.issueUserSig(10001, 3600);
         sig10002 = chat.issueUserSig(10002, 3600);
-        ASSERT_TRUE(chat.createGroup(ChatHub::imGroupId(310), QStringLiteral("Public"), QStringLiteral("新群"), {}, 10001,
+        ASSERT_TRUE(chat.createGroup(chatIds::imGroupId(310), QStringLiteral("Public"), QStringLiteral("新群"), {}, 10001,
             {10002, 10004}));
-        EXPECT_EQ(chat.groupMemberIds(ChatHub::imGroupId(310)), (QList<qint64>{10001, 10002, 10004}));
+        EXPECT_EQ(chat.groupMemberIds(chatIds::imGroupId(310)), (QList<qint64>{10001, 10002, 10004}));
         ChatTestSocket socket(platform->origin());
         ASSERT_EQ(json::integer(chatLogin(socket, QStringLiteral("u10001"), sig10001), "code"), 0);
         const Json sent = socket.call(QStringLiteral("sendMessage"), Json{{"receiver", "u10002"},

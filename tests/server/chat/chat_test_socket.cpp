@@ -2,6 +2,7 @@
 
 #include "app/local_platform.h"
 #include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "core/server_context.h"
 #include "support/platform_harness.h"
 
@@ -65,7 +66,7 @@ Json ChatTestSocket::sendBinary(const QByteArray &bytes)
 Json ChatTestSocket::login(LocalPlatform &platform, qint64 userId)
 {
     ChatHub &chat = *platform.context().chat;
-    return call(QStringLiteral("login"), Json{{"user_id", json::utf8(ChatHub::imUserId(userId))},
+    return call(QStringLiteral("login"), Json{{"user_id", json::utf8(chatIds::imUserId(userId))},
         {"user_sig", json::utf8(chat.issueUserSig(userId, 3600))}, {"sdk_app_id", chat.sdkAppId()}});
 }
 

@@ -1,4 +1,5 @@
 #include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "chat/chat_service.h"
 #include "core/server_context.h"
 #include "support/platform_harness.h"
@@ -30,7 +31,7 @@ protected:
     QList<Json> notices(const QString &viewer)
     {
         ChatHistoryQuery query;
-        query.groupId = ChatHub::imGroupId(302);
+        query.groupId = chatIds::imGroupId(302);
         query.count = 50;
         const ChatResult result = harness.platform().context().chat->service().history(viewer, query);
         QList<Json> found;
@@ -71,7 +72,7 @@ TEST_F(ChatGroupCaptureTest, AnAcceptedReportPostsOneNoticeIntoTheGroup)
     const Answer again = call("POST", QStringLiteral("/chat-groups/302/capture-events"), xiaoyu, report(context, "evt-1"), key);
     EXPECT_EQ(again.data()["event_id"], first.data()["event_id"]);
 
-    const QList<Json> posted = notices(ChatHub::imUserId(10002));
+    const QList<Json> posted = notices(chatIds::imUserId(10002));
     ASSERT_EQ(posted.size(), 1);
     const Json &notice = posted.first();
     EXPECT_EQ(notice["nuvo_custom_version"], 2);
@@ -100,7 +101,7 @@ TEST_F(ChatGroupCaptureTest, AnAcceptedReportPostsOneNoticeIntoTheGroup)
         EXPECT_EQ(call("POST", QStringLiteral("/chat-groups/302/capture-events"), xiaoyu, row.body, row.headers).status,
             row.status)
             << row.name;
-    EXPECT_EQ(notices(ChatHub::imUserId(10002)).size(), 1);
+    EXPECT_EQ(notices(chatIds::imUserId(10002)).size(), 1);
 }
 
 } // namespace

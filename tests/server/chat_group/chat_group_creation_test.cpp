@@ -1,4 +1,5 @@
 #include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "chat/chat_test_socket.h"
 #include "core/server_context.h"
 #include "support/platform_harness.h"
@@ -46,7 +47,7 @@ TEST_F(ChatGroupCreationTest, AReservedGroupIsCreatedInChatOnlyWithItsGrant)
     EXPECT_EQ(data["group"]["client_creation_pending"], true);
     EXPECT_EQ(data["initial_member_im_user_ids"], Json::array({"u10002", "u10003"}));
     const std::string imGroupId = data["provider_group_id"].get<std::string>();
-    EXPECT_EQ(QString::fromStdString(imGroupId), ChatHub::imGroupId(groupId));
+    EXPECT_EQ(QString::fromStdString(imGroupId), chatIds::imGroupId(groupId));
     // The same key answers the same reservation.
     EXPECT_EQ(call("POST", QStringLiteral("/chat-groups"), xiaoyu, body, key).data()["id"], groupId);
     EXPECT_EQ(call("POST", QStringLiteral("/chat-groups"), xiaoyu,
@@ -107,7 +108,7 @@ TEST_F(ChatGroupCreationTest, InvitingIntoAGroupWithoutReviewAdmitsTheInviteesAt
 
     const QString invitee = harness.tokenFor(10005);
     EXPECT_EQ(call("GET", QStringLiteral("/chat-groups/301"), invitee).data()["membership"]["status"], "active");
-    EXPECT_TRUE(chat().groupMemberIds(ChatHub::imGroupId(301)).contains(10005));
+    EXPECT_TRUE(chat().groupMemberIds(chatIds::imGroupId(301)).contains(10005));
     EXPECT_TRUE(call("GET", QStringLiteral("/me/chat-group-invitations?direction=incoming&status=pending"), invitee)
                     .data()["items"]
                     .empty());
@@ -182,7 +183,7 @@ TEST_F(ChatGroupCreationTest, AnOlderInvitationAdmitsItsInviteeOnceAccepted)
         Json{{"decision", "accept"}})
                               .data();
     EXPECT_EQ(accepted["membership_status"], "active");
-    EXPECT_TRUE(chat().groupMemberIds(ChatHub::imGroupId(305)).contains(10001));
+    EXPECT_TRUE(chat().groupMemberIds(chatIds::imGroupId(305)).contains(10001));
     EXPECT_EQ(call("GET", QStringLiteral("/chat-groups/305"), xiaoyu).data()["membership"]["status"], "active");
     EXPECT_EQ(call("POST", QStringLiteral("/chat-group-invitations/%1/decisions").arg(invitation), xiaoyu,
                   Json{{"decision", "reject"}})

@@ -1,4 +1,5 @@
 #include "chat/chat_hub.h"
+#include "chat/chat_ids.h"
 #include "core/fault_plan.h"
 #include "core/server_context.h"
 #include "support/platform_harness.h"
@@ -48,7 +49,7 @@ protected:
         EXPECT_EQ(stored.code(), 0) << stored.body.constData();
         return stored.data().value("asset_id", std::string());
     }
-    QList<qint64> chatMembers(qint64 groupId) { return chat().groupMemberIds(ChatHub::imGroupId(groupId)); }
+    QList<qint64> chatMembers(qint64 groupId) { return chat().groupMemberIds(chatIds::imGroupId(groupId)); }
     ChatHub &chat() { return *harness.platform().context().chat; }
 
     PlatformHarness harness;

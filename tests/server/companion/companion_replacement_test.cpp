@@ -1,4 +1,4 @@
-#include "api/companion_rows.h"
+#include "api/companion/companion_rows.h"
 #include "companion/companion_calls.h"
 #include "core/server_context.h"
 #include "core/times.h"

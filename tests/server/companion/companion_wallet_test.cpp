@@ -1,7 +1,7 @@
-#include "api/companion_module.h"
+#include "api/companion/companion_module.h"
+#include "companion/companion_calls.h"
 #include "core/server_context.h"
 #include "store/database.h"
-#include "companion/companion_calls.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
+#include "chat/chat_test_socket.h"
 #include "http/api_router.h"
 #include "support/platform_harness.h"
-
-#include <QTcpSocket>
+#include "support/raw_http_client.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <optional>
 
 using servertest::PlatformHarness;
+using servertest::RawHttpClient;
 using servertest::waitUntil;
 
 namespace {
@@ -16,57 +17,6 @@ namespace {
 QByteArray nested(int depth)
 {
     return QByteArray(depth, '[') + QByteArray(depth, ']');
-}
-
-// A raw connection to the platform: writes bytes as they are and collects what comes back.
-class RawHttpClient final {
-public:
-    explicit RawHttpClient(quint16 port)
-    {
-        QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { m_received += m_socket.readAll(); });
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-        if (!waitUntil([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }))
-            throw std::runtime_error("no connection");
-    }
-
-    void send(const QByteArray &bytes)
-    {
-        m_socket.write(bytes);
-        m_socket.flush();
-    }
-    // Waits for one whole answer (head and the body its Content-Length names) and takes it off what came.
-    QByteArray answer()
-    {
-        QByteArray found;
-        waitUntil([&] {
-            const qsizetype headEnd = m_received.indexOf("\r\n\r\n");
-            if (headEnd < 0)
-                return false;
-            const QByteArray head = m_received.left(headEnd).toLower();
-            const qsizetype at = head.indexOf("content-length:");
-            const qsizetype length = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
-            if (m_received.size() < headEnd + 4 + length)
-                return false;
-            found = m_received.left(headEnd + 4 + length);
-            m_received.remove(0, found.size());
-            return true;
-        }, 5000);
-        return found;
-    }
-
-private:
-    QTcpSocket m_socket;
-    QByteArray m_received;
-};
-
-int statusOf(const QByteArray &answer)
-{
-    return answer.mid(9, 3).toInt();
-}
-
-Json envelopeOf(const QByteArray &answer)
-{
-    return json::parse(answer.mid(answer.indexOf("\r\n\r\n") + 4)).value_or(Json());
 }
 
 QByteArray head(const QByteArray &method, const QByteArray &path, qint64 length, const QByteArray &extra = {})
@@ -139,12 +89,12 @@ TEST_F(PlatformRequestLimitsTest, IntegersOutsideSixtyFourBitsAreRefusedNotWrapp
 }
 
 // A list past what its route takes is refused before its entries are read: each was compared with every one before
-// it, so 50,000 topics held the server for seconds.
+// it, so 50,000 topics held the server for seconds. The body limit now lets through about 10,000.
 TEST_F(PlatformRequestLimitsTest, LongListsInABodyAreRefusedBeforeTheirEntriesAreRead)
 {
     const QString token = harness.tokenFor(10001);
     Json topics = Json::array();
-    for (int id = 1; id <= 50000; ++id)
+    for (int id = 1; id <= 10000; ++id)
         topics.push_back(id);
     const auto post = harness.call("POST", QStringLiteral("/api/v1/posts"), Json{{"content", "长列表"}, {"topic_ids", topics}}, token);
     EXPECT_EQ(post.status, 400);
@@ -173,12 +123,12 @@ TEST_F(PlatformRequestLimitsTest, ABodyPastItsRouteLimitIsRefusedFromItsHead)
         RawHttpClient client(harness.platform().port());
         client.send(head(item.method, item.path, item.length));
         const QByteArray answer = client.answer();
-        EXPECT_EQ(statusOf(answer), 413);
-        EXPECT_EQ(json::integer(envelopeOf(answer), "code"), item.code);
+        EXPECT_EQ(servertest::rawStatus(answer), 413);
+        EXPECT_EQ(json::integer(servertest::rawEnvelope(answer), "code"), item.code);
     }
     RawHttpClient chunked(harness.platform().port());
     chunked.send("POST /api/v1/test/number HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n");
-    EXPECT_EQ(statusOf(chunked.answer()), 411);
+    EXPECT_EQ(servertest::rawStatus(chunked.answer()), 411);
 }
 
 TEST_F(PlatformRequestLimitsTest, OthersAreAnsweredWhileABigBodyIsRefused)
@@ -188,8 +138,8 @@ TEST_F(PlatformRequestLimitsTest, OthersAreAnsweredWhileABigBodyIsRefused)
     sender.send(head("POST", "/health", size) + QByteArray(size, 'x'));
     EXPECT_EQ(harness.call("GET", QStringLiteral("/health")).status, 200);
     const QByteArray answer = sender.answer();
-    EXPECT_EQ(statusOf(answer), 413);
-    EXPECT_EQ(json::integer(envelopeOf(answer), "code"), 41300);
+    EXPECT_EQ(servertest::rawStatus(answer), 413);
+    EXPECT_EQ(json::integer(servertest::rawEnvelope(answer), "code"), 41300);
 }
 
 // Bodies inside their limit are counted to their end, so the next request on the connection is read as one.
@@ -200,11 +150,80 @@ TEST_F(PlatformRequestLimitsTest, RequestsWithinTheirLimitKeepTheConnectionGoing
     client.send(head("POST", "/api/v1/test/number", body.size()) + body.left(1000));
     client.send(body.mid(1000));
     const QByteArray first = client.answer();
-    EXPECT_EQ(statusOf(first), 200);
-    EXPECT_EQ(json::integer(envelopeOf(first)["data"], "n"), 7);
+    EXPECT_EQ(servertest::rawStatus(first), 200);
+    EXPECT_EQ(json::integer(servertest::rawEnvelope(first)["data"], "n"), 7);
     client.send(head("POST", "/api/v1/test/number", 7) + R"({"n":8})" + head("GET", "/health", 0));
-    EXPECT_EQ(json::integer(envelopeOf(client.answer())["data"], "n"), 8);
-    EXPECT_EQ(statusOf(client.answer()), 200);
+    EXPECT_EQ(json::integer(servertest::rawEnvelope(client.answer())["data"], "n"), 8);
+    EXPECT_EQ(servertest::rawStatus(client.answer()), 200);
+}
+
+// Only a real WebSocket handshake on the chat path leaves the connection to the socket handler: any other request
+// that names an upgrade is held to its route's limit (an Upgrade header used to turn the limit off for the whole
+// connection, so 200 MB went into memory), and a handshake that is not one is answered instead of left hanging.
+TEST_F(PlatformRequestLimitsTest, OnlyARealSocketHandshakeLeavesTheGuard)
+{
+    const QByteArray key = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+    const QByteArray handshake = "Upgrade: websocket\r\nConnection: Upgrade\r\n" + key;
+    struct Case {
+        const char *name;
+        QByteArray method;
+        QByteArray path;
+        QByteArray extra;
+    };
+    const QList<Case> oversized{
+        {"another protocol", "POST", "/api/v1/test/number", "Upgrade: h2c\r\nConnection: Upgrade\r\n"},
+        {"a handshake by POST", "POST", "/im/socket", handshake},
+        {"a handshake on another path", "GET", "/health", handshake},
+        {"a handshake with a body", "GET", "/im/socket", handshake},
+        {"no Connection: Upgrade", "GET", "/im/socket", "Upgrade: websocket\r\n" + key},
+        {"no key", "GET", "/im/socket", "Upgrade: websocket\r\nConnection: Upgrade\r\n"},
+    };
+    for (const Case &item : oversized) {
+        SCOPED_TRACE(item.name);
+        RawHttpClient client(harness.platform().port());
+        client.send(head(item.method, item.path, 200LL * 1024 * 1024, item.extra));
+        const QByteArray answer = client.answer();
+        EXPECT_EQ(servertest::rawStatus(answer), 413);
+        EXPECT_EQ(json::integer(servertest::rawEnvelope(answer), "code"), 41300);
+    }
+
+    struct Refused {
+        const char *name;
+        QByteArray path;
+        QByteArray extra;
+        int status;
+    };
+    const QList<Refused> refused{
+        {"no Connection: Upgrade", "/im/socket", "Upgrade: websocket\r\n" + key, 400},
+        {"no key", "/im/socket", "Upgrade: websocket\r\nConnection: Upgrade\r\n", 400},
+        {"another path", "/api/v1/home", handshake, 404},
+    };
+    for (const Refused &item : refused) {
+        SCOPED_TRACE(item.name);
+        RawHttpClient client(harness.platform().port());
+        client.send("GET " + item.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + item.extra + "\r\n");
+        EXPECT_EQ(servertest::rawStatus(client.answer()), item.status);
+    }
+    servertest::ChatTestSocket socket(harness.origin());
+    EXPECT_EQ(servertest::chatCodeOf(socket.login(harness.platform(), 10001)), 0);
+}
+
+// A large body is read off the event loop before its handler runs; the connection's answers still come in the order
+// of its requests, those behind it waiting for it, and other connections are answered meanwhile.
+TEST_F(PlatformRequestLimitsTest, AnswersKeepTheOrderOfTheirRequestsWhileALargeBodyIsRead)
+{
+    const QByteArray large = R"({"n":1,"pad":[)" + QByteArray(BodyLimit::kJsonBytes / 3 - 20, '0').replace("0", "{},") + "{}]}";
+    ASSERT_LE(large.size(), BodyLimit::kJsonBytes);
+    RawHttpClient client(harness.platform().port());
+    client.send(head("POST", "/api/v1/test/number", large.size()) + large + head("POST", "/api/v1/test/number", 7)
+        + R"({"n":2})" + head("GET", "/health", 0) + head("POST", "/api/v1/test/number", large.size()) + large);
+    EXPECT_EQ(harness.call("GET", QStringLiteral("/health")).status, 200);
+    for (const qint64 expected : {1, 2, 0, 1}) {
+        SCOPED_TRACE(expected);
+        const QByteArray answer = client.answer();
+        ASSERT_EQ(servertest::rawStatus(answer), 200);
+        EXPECT_EQ(json::integer(servertest::rawEnvelope(answer)["data"], "n"), expected == 0 ? std::nullopt : std::optional(expected));
+    }
 }
 
 } // namespace

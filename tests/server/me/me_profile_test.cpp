@@ -85,7 +85,7 @@ TEST_F(MeProfileTest, InvalidFieldsChangeNothing)
     const QList<QPair<const char *, Json>> cases{
         {"blank nickname", with(Json{{"nickname", "   "}})},
         {"long nickname", with(Json{{"nickname", std::string(21 * 3, 'a')}})},
-        {"long bio", with(Json{{"bio", std::string(101, 'b')}})},
+        {"long bio", with(Json{{"bio", std::string(241, 'b')}})},
         {"gender", with(Json{{"gender", "robot"}})},
         {"future birthday", with(Json{{"birthday", "2999-01-01"}})},
         {"not a date", with(Json{{"birthday", "1998-02-30"}})},
@@ -101,6 +101,46 @@ TEST_F(MeProfileTest, InvalidFieldsChangeNothing)
         EXPECT_EQ(refused.code(), 40001);
     }
     EXPECT_EQ(me(10001)["profile"]["version"], 1);
+}
+
+// The nickname and the bio are counted in the characters the edit page's text sheet counts and shows under its
+// field (20 and 240): an emoji of several code points, a family joined of several emoji or a flag is one.
+TEST_F(MeProfileTest, TheNicknameAndTheBioAreCountedInTheCharactersTheEditorCounts)
+{
+    struct Case {
+        const char *name;
+        const char *key;
+        QString text;
+        bool accepted;
+    };
+    const QList<Case> cases{
+        {"240 Chinese characters", "bio", QStringLiteral("简").repeated(240), true},
+        {"240 emoji of two code units", "bio", QStringLiteral("😀").repeated(240), true},
+        {"120 families each followed by a flag", "bio", QStringLiteral("👨‍👩‍👧🇨🇳").repeated(120), true},
+        {"240 latin letters", "bio", QString(240, QLatin1Char('b')), true},
+        {"240 and the spaces around them", "bio", QStringLiteral("  ") + QStringLiteral("简").repeated(240) + QStringLiteral(" "), true},
+        {"241 Chinese characters", "bio", QStringLiteral("简").repeated(241), false},
+        {"241 emoji", "bio", QStringLiteral("😀").repeated(241), false},
+        {"a nickname of 20 emoji", "nickname", QStringLiteral("🌧️").repeated(20), true},
+        {"a nickname of 21 emoji", "nickname", QStringLiteral("🌧️").repeated(21), false},
+    };
+    qint64 expected = 1;
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.name);
+        Json body{{"nickname", "小雨"}, {"bio", "旧的简介"}};
+        body[item.key] = item.text.toStdString();
+        const Answer answer = patch(body, version(expected));
+        if (!item.accepted) {
+            EXPECT_EQ(answer.status, 400) << answer.body.constData();
+            EXPECT_EQ(answer.envelope["message"],
+                std::string(item.key) == "bio" ? "个人简介最多240个字符" : "昵称最多20个字符");
+            continue;
+        }
+        ASSERT_EQ(answer.status, 200) << answer.body.constData();
+        EXPECT_EQ(answer.data()["profile"][item.key], item.text.trimmed().toStdString());
+        ++expected;
+    }
+    EXPECT_EQ(me(10001)["profile"]["version"], expected);
 }
 
 TEST_F(MeProfileTest, AnAvatarIsTakenOnlyFromTheUsersOwnUpload)

@@ -1,3 +1,4 @@
+#include "core/times.h"
 #include "support/platform_harness.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,40 @@ TEST_F(MembershipOrdersTest, TheOrderAwaitingPaymentHasItsWindowAheadOfTheServer
     // Only that order carries a window.
     EXPECT_FALSE(get(QStringLiteral("/api/v1/me/payment-orders/mo-20261210-0007")).data().contains("continuation_expires_at"));
     EXPECT_EQ(get(QStringLiteral("/api/v1/windowed/me/payment-orders/mo-20261210-0007"), 10002).status, 404);
+}
+
+// The sample orders' times are fixed when the world is seeded, not taken from each read's clock: the list and an
+// order's detail agree, a later read and the next page show the same times, in order, and so does a restart.
+TEST_F(MembershipOrdersTest, SampleOrderTimesAreTheSameAtEveryRead)
+{
+    const auto createdTimes = [this](const QString &path) {
+        const Answer page = get(path);
+        QStringList read;
+        for (const Json &order : page.data()["items"])
+            read.append(json::string(order, "created_at").value_or(QString()));
+        return read;
+    };
+    const QString firstPage = QStringLiteral("/api/v1/me/payment-orders?filter=all&limit=20");
+    const QString secondPage = firstPage + QStringLiteral("&cursor=20");
+    const QString detail = QStringLiteral("/api/v1/me/payment-orders/mo-20261219-0001");
+    const QString verifying = QStringLiteral("/api/v1/me/payment-orders/mo-20261220-0027");
+    const QStringList first = createdTimes(firstPage);
+    const QStringList second = createdTimes(secondPage);
+    ASSERT_EQ(first.size(), 20);
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_EQ(json::string(get(detail).data(), "created_at"), first.front());
+    EXPECT_GT(first.back(), second.front()) << "the next page is older";
+    const std::optional<QString> verifyingAt = json::string(get(verifying).data(), "created_at");
+    ASSERT_TRUE(verifyingAt.has_value());
+
+    const qint64 readAt = times::nowMs();
+    ASSERT_TRUE(waitUntil([readAt] { return times::nowMs() > readAt + 5; }));
+    EXPECT_EQ(createdTimes(firstPage), first);
+    EXPECT_EQ(createdTimes(secondPage), second);
+    EXPECT_EQ(json::string(get(verifying).data(), "created_at"), verifyingAt);
+    ASSERT_TRUE(harness.restart());
+    EXPECT_EQ(createdTimes(firstPage), first);
+    EXPECT_EQ(json::string(get(detail).data(), "created_at"), first.front());
 }
 
 TEST_F(MembershipOrdersTest, TheOrderTheSampleSupportQuestionIsAboutIsTheOwnersOrder)

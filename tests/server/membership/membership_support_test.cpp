@@ -74,6 +74,42 @@ TEST_F(MembershipSupportTest, ACreateIsAnsweredOnceByItsOperationIdAndReadBack)
     EXPECT_EQ(mismatched.status, 400);
 }
 
+// A question about an order names one of the asker's own orders: another account's order, one nobody holds or an
+// id past any order's length is refused, and nothing is created.
+TEST_F(MembershipSupportTest, AQuestionAboutAnOrderNamesOneOfTheAskersOwn)
+{
+    struct Case {
+        const char *name;
+        qint64 userId;
+        std::string orderId;
+        int status;
+        const char *state;
+    };
+    const QList<Case> cases{
+        { "the asker's order", 10001, "mo-20250301-10001", 200, "succeeded" },
+        { "the order another device just bought", 10001, "mo-20261220-0027", 200, "succeeded" },
+        { "another account's order", 10002, "mo-20250301-10001", 200, "rejected" },
+        { "an order nobody holds", 10001, "mo-none", 200, "rejected" },
+        { "an id of 200,000 characters", 10001, std::string(200000, 'm'), 413, nullptr },
+        { "an id past 128 characters", 10001, std::string(129, 'm'), 400, nullptr },
+    };
+    int created = 0;
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string operationId = "op-order-" + std::to_string(++created);
+        const Answer answer = post(kSupportRequests,
+            Json { { "operation_id", operationId }, { "topic", "refund" }, { "message", "这笔订单" }, { "order_id", item.orderId } },
+            item.userId);
+        EXPECT_EQ(answer.status, item.status);
+        if (item.state) {
+            EXPECT_EQ(answer.data()["state"], item.state);
+            EXPECT_EQ(answer.data().contains("error_symbol"), std::string(item.state) == "rejected");
+        }
+    }
+    EXPECT_EQ(get(kSupportRequests).data()["items"].size(), 5u);
+    EXPECT_EQ(get(kSupportRequests, 10002).data()["items"].size(), 0u);
+}
+
 TEST_F(MembershipSupportTest, ASupplementNeedsTheCurrentVersionOfAnAppendableQuestion)
 {
     const QString supplements = kSupportRequests + QStringLiteral("/sr-10001-0002/supplements");

@@ -67,6 +67,17 @@ TEST_F(OnboardingTest, CompletingTheProfileMovesTheAccountToTheHome)
     EXPECT_EQ(signIn(harness, "13900000001", "newpass123")["user"]["nickname"], "新朋友");
 }
 
+TEST_F(OnboardingTest, TheNicknameIsCountedInTheCharactersTheFormCounts)
+{
+    // Twenty emoji are twenty characters in the form, forty UTF-16 units.
+    const MediaAssetStore::Asset mine = assets().record(userId, QStringLiteral("avatar"), QStringLiteral("/media/uploads/aa/a.png"));
+    const QString twenty = QString(QStringLiteral("😀")).repeated(20);
+    const Answer done = complete(Json{{"nickname", json::utf8(twenty)}, {"interest_ids", Json::array({"music", "travel", "food"})},
+        {"avatar_asset_id", json::utf8(mine.assetId)}});
+    EXPECT_EQ(done.status, 200);
+    EXPECT_EQ(done.data()["profile"]["nickname"], json::utf8(twenty));
+}
+
 TEST_F(OnboardingTest, AnIncompleteProfileIsRefused)
 {
     const MediaAssetStore::Asset mine = assets().record(userId, QStringLiteral("avatar"), QStringLiteral("/media/uploads/aa/a.png"));
@@ -85,6 +96,8 @@ TEST_F(OnboardingTest, AnIncompleteProfileIsRefused)
                                  {"avatar_asset_id", json::utf8(mine.assetId)}}, 400, 40001},
         {"no nickname", Json{{"nickname", " "}, {"interest_ids", three}, {"avatar_asset_id", json::utf8(mine.assetId)}}, 400, 40001},
         {"no avatar", Json{{"nickname", "新朋友"}, {"interest_ids", three}}, 400, 40001},
+        {"21 characters", Json{{"nickname", json::utf8(QString(QStringLiteral("😀")).repeated(21))}, {"interest_ids", three},
+                              {"avatar_asset_id", json::utf8(mine.assetId)}}, 400, 40001},
         {"someone else's avatar", Json{{"nickname", "新朋友"}, {"interest_ids", three}, {"avatar_asset_id", json::utf8(theirs.assetId)}},
             404, 40401},
     };

@@ -84,6 +84,36 @@ TEST_F(ReportTest, FeedbackIsAcceptedWithOrWithoutDiagnostics)
     EXPECT_GT(diagnosed.data()["id"].get<qint64>(), plain.data()["id"].get<qint64>());
 }
 
+// The note's limit is of the characters the report form counts and shows under the field: an emoji of several code
+// units, a family joined of several emoji, or a flag, is one.
+TEST_F(ReportTest, TheNoteIsCountedInTheCharactersTheFormCounts)
+{
+    const auto repeated = [](const QString &unit, int times) { return unit.repeated(times); };
+    struct Case {
+        const char *name;
+        QString note;
+        int status;
+    };
+    const QList<Case> cases{
+        {"500 Chinese characters", repeated(QStringLiteral("举"), 500), 200},
+        {"501 Chinese characters", repeated(QStringLiteral("举"), 501), 400},
+        {"500 emoji of two code units", repeated(QStringLiteral("😀"), 500), 200},
+        {"500 families of three joined emoji", repeated(QStringLiteral("👨‍👩‍👧"), 500), 200},
+        {"250 families each followed by a flag", repeated(QStringLiteral("👨‍👩‍👧🇨🇳"), 250), 200},
+        {"501 emoji", repeated(QStringLiteral("😀"), 501), 400},
+        {"500 and the spaces around them", QStringLiteral("  ") + repeated(QStringLiteral("举"), 500) + QStringLiteral("  "), 200},
+    };
+    int key = 0;
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.name);
+        const Json body{{"target_type", "post"}, {"target_id", 3}, {"reason_code", "spam"}, {"reason_note", item.note.toStdString()}};
+        const Answer answer = post(QStringLiteral("/api/v1/reports"), body, "note-" + QByteArray::number(++key));
+        EXPECT_EQ(answer.status, item.status) << answer.body.constData();
+        if (item.status == 400)
+            EXPECT_EQ(answer.envelope["message"], "补充说明最多 500 字");
+    }
+}
+
 TEST_F(ReportTest, MalformedRequestsAreRefusedWithTheEnvelope)
 {
     struct Case {

@@ -218,7 +218,7 @@ TEST(ChatGroupMembershipRefreshTest, ANewSessionIdentityStartsEmpty)
 TEST(ChatGroupMembershipSignOutTest, ASignOutClearsTheAccountsGroupSummariesAndTheAnnouncements)
 {
     const auto preferences = std::make_shared<InMemoryPreferencesStore>();
-    // The application's own sign-out entries of these stores, without the other subsystems' clean-ups.
+    // The application's own sign-out entries of these stores, without the other features' clean-ups.
     ProviderContainer container({ groupDisplayPreferencesProvider.overrideWithValue(
                                       std::static_pointer_cast<PreferencesStore>(preferences)),
         initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot {

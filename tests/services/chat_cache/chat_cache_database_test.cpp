@@ -100,6 +100,32 @@ TEST_F(ChatCacheDatabaseTest, ReadPagesByTimeThenId)
     EXPECT_EQ(ids(read(kPeer, std::nullopt, 2)), QStringList({ "c", "d" }));
 }
 
+TEST_F(ChatCacheDatabaseTest, MessagesOfOneSecondPageByTheirSequence)
+{
+    // Ten messages of one second whose random ids sort unlike their sequence, and one of the second before.
+    const QStringList idsBySequence { "q7", "b2", "x9", "a4", "m1", "z0", "c5", "k3", "f8", "p6" };
+    QList<ImMessage> stored { text("earlier", kBase - 1s) };
+    for (int i = 0; i < idsBySequence.size(); ++i) {
+        ImMessage message = text(idsBySequence.at(i), kBase);
+        message.sequence = i + 1;
+        stored.append(message);
+    }
+    put(stored);
+    EXPECT_EQ(ids(read(kPeer)), QStringList({ "earlier" }) + idsBySequence);
+
+    // Paged back four at a time from the newest, the pages meet without a gap or a repeat.
+    QStringList paged;
+    std::optional<ImMessage> before;
+    for (int round = 0; round < 6; ++round) {
+        const QList<ImMessage> page = read(kPeer, before, 4);
+        if (page.isEmpty())
+            break;
+        paged = ids(page) + paged;
+        before = page.first();
+    }
+    EXPECT_EQ(paged, QStringList({ "earlier" }) + idsBySequence);
+}
+
 TEST_F(ChatCacheDatabaseTest, PageLimitIsClamped)
 {
     QList<ImMessage> many;

@@ -96,6 +96,26 @@ TEST_F(TencentImChatClientHistoryTest, PagesThroughARealConversationByAnchor)
     EXPECT_FALSE(older.nextBeforeMessageId.has_value());
 }
 
+TEST_F(TencentImChatClientHistoryTest, MessagesOfOneSecondComeInTheOrderTheyWereSent)
+{
+    QStringList sentIds;
+    for (int i = 0; i < 5; ++i)
+        sentIds << bobSends(QStringLiteral("same second %1").arg(i)).msgId;
+    const auto idsOf = [](const QList<ImMessage> &messages) {
+        QStringList out;
+        for (const ImMessage &message : messages)
+            out << message.id;
+        return out;
+    };
+    EXPECT_EQ(idsOf(await(client->loadMessages(kHistoryBobKey))), sentIds);
+    EXPECT_EQ(idsOf(await(client->loadHistoryPage(kHistoryBobKey, std::nullopt, 30)).messages), sentIds);
+
+    // Without sequences, the service's order (newest first) turned round.
+    answerHistoryWith({ historyGroupText(QStringLiteral("g3"), 5), historyGroupText(QStringLiteral("g2"), 5),
+        historyGroupText(QStringLiteral("g1"), 5) });
+    EXPECT_EQ(idsOf(await(client->loadMessages(kHistoryGroupKey))), QStringList({ "g1", "g2", "g3" }));
+}
+
 TEST_F(TencentImChatClientHistoryTest, FullnessCountsTheRawPageAndAStuckAnchorFails)
 {
     QList<ImSdkMessage> withReports = historyGroupPage(25);

@@ -5,6 +5,7 @@
 #include "api/membership/membership_access_denial.h"
 #include "api/membership/membership_purchase_repository.h"
 #include "platform/channels/platform_channel_error.h"
+#include "platform/logging/throttled_debug_printer.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "services/payment/purchase_channel.h"
 #include "services/payment/subscription_manage_diagnostics.h"
@@ -612,6 +613,8 @@ TEST(PurchaseCoordinatorRestoreTest, AFailedSubscriptionManagementIsLoggedAndSho
     EXPECT_EQ(coordinator->state().message, QStringLiteral("订阅管理暂不可用，请稍后重试"));
     EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::idle);
     EXPECT_FALSE(coordinator->state().running);
+    // The lines go through the process's throttled printer: they may wait for its next period.
+    testsupport::runUntil([] { return DebugLogCapture::lines().size() >= 2; });
     ASSERT_EQ(DebugLogCapture::lines().size(), 2);
     EXPECT_EQ(DebugLogCapture::lines().first(),
         QStringLiteral("[MembershipSubscription] manage failed: {type: PlatformChannelError, code: manage_failed, "
@@ -649,6 +652,26 @@ TEST(PurchaseCoordinatorRestoreTest, ManagementFailureDetailsNameTheErrorOnly)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(subscriptionManageFailureDetails(c.error), QString::fromUtf8(c.details));
+    }
+}
+
+// A run of failures is throttled like the checkout trace: what passes the printer's budget waits for its next
+// period, in order, and nothing is lost.
+TEST(PurchaseCoordinatorRestoreTest, ManagementFailuresAreThrottledWithoutLosingALine)
+{
+    using namespace std::chrono_literals;
+    QStringList written;
+    {
+        ThrottledDebugPrinter printer([&](const QString &line) { written.append(line); }, 120, 1h);
+        for (int i = 0; i < 3; ++i)
+            logSubscriptionManageFailure(std::make_exception_ptr(42), QStringLiteral("#%1 frame").arg(i), printer);
+        EXPECT_EQ(written.size(), 2) << "a failure and its stack fit in the budget";
+        EXPECT_EQ(printer.waiting(), 4);
+    }
+    ASSERT_EQ(written.size(), 6);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(written.at(2 * i), QStringLiteral("[MembershipSubscription] manage failed: {type: unknown}"));
+        EXPECT_EQ(written.at(2 * i + 1), QStringLiteral("[MembershipSubscription] manage\n#%1 frame").arg(i));
     }
 }
 

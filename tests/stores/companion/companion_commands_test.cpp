@@ -3,7 +3,11 @@
 #include "api/client/api_exception.h"
 #include "async/completer.h"
 #include "platform/session/session_providers.h"
+#include "providers/changes/entity_change_bus.h"
+#include "providers/changes/entity_change_providers.h"
+#include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
+#include "stores/companion/companion_providers.h"
 #include "support/run_task.h"
 #include "utils/json_format_error.h"
 
@@ -167,6 +171,73 @@ TEST(CompanionCommandOutcomeTest, OnlyRefusalsTheServiceDecidedAreKnown)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(companionCommandOutcomeUnknown(row.error), row.unknown);
+    }
+}
+
+// Every write that succeeds tells the screens that show points and coupons to read the account again, and every
+// one that may create or change a booking tells the bookings lists, whichever screen sent it; a read, a quote or a
+// failed write tells neither.
+TEST_F(CompanionCommandsTest, ASucceededWriteMakesTheAccountAndTheBookingsItChangedStale)
+{
+    int account = 0;
+    int bookings = 0;
+    QObject context;
+    container.read(entityChangeBusProvider)->subscribe(&context, [&](const EntityChange &change) {
+        account += StaleChange::concerns(change, kCompanionAccountKind) ? 1 : 0;
+        bookings += StaleChange::concerns(change, kCompanionBookingsKind) ? 1 : 0;
+    });
+    struct Row {
+        const char *key;
+        bool succeeds;
+        int account;
+        int bookings;
+    };
+    const std::vector<Row> rows = {
+        // A reservation, a free-form demand, a requote and a revision of either.
+        { "create-booking", true, 1, 1 },
+        { "requote-b1", true, 1, 1 },
+        { "revise-b1", true, 1, 1 },
+        { "direct-demand-/bookings", true, 1, 1 },
+        { "direct-demand-/bookings/b1/requote", true, 1, 1 },
+        // The booking page's actions and its cancellation, changes and replacements; a claim.
+        { "b1-cancel", true, 1, 1 },
+        { "b1-candidate-decisions", true, 1, 1 },
+        { "b1-fulfillment-events", true, 1, 1 },
+        { "request-cancellation-b1", true, 1, 1 },
+        { "decide-cancellation-r1", true, 1, 1 },
+        { "change-c1-accept", true, 1, 1 },
+        { "replace-o1", true, 1, 1 },
+        { "claim-b1", true, 1, 1 },
+        // Writes that touch no booking.
+        { "/mall/items/m1/redemptions", true, 1, 0 },
+        { "/provider/applications", true, 1, 0 },
+        { "withdrawal-application", true, 1, 0 },
+        { "invite-code", true, 1, 0 },
+        { "calendar-add-date-range", true, 1, 0 },
+        { "history-appeal-h1", true, 1, 0 },
+        { "message-b1", true, 1, 0 },
+        // A failed write and the reads.
+        { "requote-b1", false, 0, 0 },
+        { "quote", true, 0, 0 },
+        { "demand-quote", true, 0, 0 },
+        { "direct-demand-quote", true, 0, 0 },
+        { "read-revision", true, 0, 0 },
+        { "read-direct-demand", true, 0, 0 },
+        { "payment-query-pa1", true, 0, 0 },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.key);
+        account = 0;
+        bookings = 0;
+        const bool succeeds = row.succeeds;
+        (void)testsupport::runTask(commands()->run(QString::fromLatin1(row.key), Json::object(), [succeeds](QString) -> QCoro::Task<void> {
+            if (!succeeds)
+                throw ApiException(ApiExceptionType::timeout, QStringLiteral("请求超时"));
+            co_return;
+        }));
+        commands()->dismissError();
+        EXPECT_EQ(account, row.account);
+        EXPECT_EQ(bookings, row.bookings);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "providers/changes/entity_change_providers.h"
 #include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
+#include "stores/companion/companion_read_providers.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -122,4 +123,41 @@ TEST_F(CompanionProvidersTest, TheEntryChangeReadsTheBuyersFirstPageAgainAndNoOt
     EXPECT_EQ(bookingReads().last().rawQuery, QStringLiteral("scope=buyer&limit=20"));
     testsupport::drainEvents();
     EXPECT_EQ(bookingReads().size(), 3) << "the page after the first stays as it was";
+}
+
+// A booking written anywhere reads every bookings page that is shown again, of the plain and the status-group lists.
+TEST_F(CompanionProvidersTest, TheBookingsChangeReadsEveryShownBookingsPageAgain)
+{
+    BookingsValue first;
+    BookingsValue later;
+    BookingsValue group;
+    auto firstWatch = container.listen(companionBookingsProvider(CompanionBookingsKey::buyerFirstPage()),
+        [&first](const BookingsValue &value) { first = value; });
+    auto laterWatch = container.listen(
+        companionBookingsProvider(CompanionBookingsKey { QStringLiteral("c2"), QStringLiteral("provider") }),
+        [&later](const BookingsValue &value) { later = value; });
+    auto groupWatch = container.listen(companionFilteredBookingsProvider(CompanionFilteredBookingsKey {
+                                           std::nullopt, QStringLiteral("buyer"), QStringLiteral("matching") }),
+        [&group](const BookingsValue &value) { group = value; });
+    const auto settled = [](const BookingsValue &value) { return value.hasValue() && !value.isLoading(); };
+    testsupport::runUntil([&] { return settled(first) && settled(later) && settled(group); });
+    ASSERT_EQ(bookingReads().size(), 3);
+
+    StaleChange::publish(*container.read(entityChangeBusProvider), kCompanionBookingsKind);
+    testsupport::runUntil([&] { return bookingReads().size() == 6 && settled(first) && settled(later) && settled(group); });
+    // The same three pages, each once.
+    const auto queries = [this](qsizetype from) {
+        QStringList sent;
+        for (const RecordedRequest &read : bookingReads().mid(from, 3))
+            sent << read.rawQuery;
+        sent.sort();
+        return sent;
+    };
+    EXPECT_EQ(queries(3), queries(0));
+    EXPECT_EQ(queries(0).size(), 3);
+    EXPECT_EQ(queries(0).removeDuplicates(), 0);
+    for (const BookingsValue *value : { &first, &later, &group })
+        EXPECT_EQ(value->value().items.first().id, QStringLiteral("b-of-8"));
+    testsupport::drainEvents();
+    EXPECT_EQ(bookingReads().size(), 6);
 }

@@ -4,6 +4,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QStringListModel>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +145,45 @@ TEST(PagedListModelTest, AnItemsOnlyModelHasNoStatusRows)
     EXPECT_EQ(pagedKinds(model), (QList<Kind> { Kind::Item, Kind::Item })) << "no row for a failed refresh";
     store->applyChange(EntityChange { EntityChange::kUser, "amy", EntityChange::kBlocked, true });
     EXPECT_EQ(pagedKinds(model), QList<Kind>()) << "no empty row";
+}
+
+// A delegate reads its row's item in place, through a proxy too; a copy of the row's QVariant would die at the end
+// of its statement, so pagedValue refuses one.
+template<typename T>
+concept ReadsATemporaryRow = requires
+{
+    pagedValue<T>(QVariant());
+};
+static_assert(!ReadsATemporaryRow<Post>);
+
+TEST(PagedListModelTest, ItemOfPointsIntoTheStoresRow)
+{
+    ScriptedSource source;
+    auto store = makeStore(source);
+    PagedListModel model(store);
+    model.setItemData([](const QVariant &value, int role) {
+        const Post *post = pagedValue<Post>(value);
+        return role == Qt::DisplayRole && post ? QVariant(post->id) : QVariant();
+    });
+    store->start();
+    source.answer(0, postPage({ "a", "b" }, QStringLiteral("c2")));
+    ASSERT_EQ(pagedKinds(model), (QList<Kind> { Kind::Item, Kind::Item, Kind::LoadMore }));
+
+    const Post *second = PagedListModel::itemOf<Post>(model.index(1));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second, pagedItem<Post>(*store, 1)) << "the store's own row, not a copy";
+    EXPECT_EQ(second->id, "b");
+    QSortFilterProxyModel shown;
+    shown.setSourceModel(&model);
+    shown.setFilterFixedString(QStringLiteral("b"));
+    ASSERT_EQ(shown.rowCount(), 1);
+    EXPECT_EQ(PagedListModel::itemOf<Post>(shown.index(0, 0)), second) << "through a proxy";
+
+    QStringListModel other({ QStringLiteral("a") });
+    EXPECT_EQ(PagedListModel::itemOf<Post>(model.index(2)), nullptr) << "the end row";
+    EXPECT_EQ(PagedListModel::itemOf<QString>(model.index(0)), nullptr) << "another type";
+    EXPECT_EQ(PagedListModel::itemOf<Post>(other.index(0)), nullptr) << "another model";
+    EXPECT_EQ(PagedListModel::itemOf<Post>(QModelIndex()), nullptr);
 }
 
 } // namespace

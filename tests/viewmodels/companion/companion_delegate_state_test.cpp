@@ -7,6 +7,7 @@
 #include "providers/provider_container.h"
 #include "stores/companion/companion_commands.h"
 #include "stores/friends/visible_friends_provider.h"
+#include "stores/messages/user_display_names.h"
 #include "support/run_task.h"
 
 #include <qcoro/qcorotimer.h>
@@ -70,7 +71,9 @@ protected:
         { initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot {
               QStringLiteral("a.b.c"), QStringLiteral("r"), QStringLiteral("entry_home"), QStringLiteral("1") }),
             networkClientProvider.overrideWithValue(net.client()),
-            visibleFriendsProvider.overrideWithValue(AsyncValue<CursorPage<FriendSummary>>::data(friends)) }
+            visibleFriendsProvider.overrideWithValue(AsyncValue<CursorPage<FriendSummary>>::data(friends)),
+            // The viewer calls 小明 by a remark of their own.
+            userDisplayNamesProvider.overrideWithValue(UserDisplayNames({ { QStringLiteral("3"), QStringLiteral("表哥Ben") } }, {}, {})) }
     };
 };
 
@@ -83,7 +86,7 @@ QList<qint64> idsOf(const QList<FriendSummary> &shown)
 }
 
 // Only eligible friends show (not the user, not the booking's staff member, no id 0, no public number), and the
-// search matches name or public number in any case.
+// search matches the shown name (the viewer's remark), the nickname or the public number in any case.
 TEST_F(CompanionDelegateStateTest, ThePickerShowsEligibleFriendsMatchingTheQuery)
 {
     CompanionDelegatePickerState picker(container, booking());
@@ -96,6 +99,8 @@ TEST_F(CompanionDelegateStateTest, ThePickerShowsEligibleFriendsMatchingTheQuery
         { "AB", { 2, 3 }, nullptr },
         { "   ", { 2, 3 }, nullptr },
         { "小明", { 3 }, nullptr },
+        { "表哥", { 3 }, nullptr },
+        { "ben", { 3 }, nullptr },
         { "zz", {}, "未找到匹配的好友" },
         { "susu", {}, "未找到匹配的好友" },
     };

@@ -183,6 +183,36 @@ TEST_F(OrderScreensFixture, TheHeldOriginalNamesItsRemainingPaymentTime)
     }
 }
 
+// The purchase in progress is shown from the coordinator while the page's first read runs: a transient failure of
+// that read keeps it, any other failure forgets it.
+TEST_F(OrderScreensFixture, AFailedFirstReadKeepsThePurchaseInProgressOnlyWhenTheFailureIsTransient)
+{
+    const std::pair<FakeResponse, bool> failures[] = {
+        { FakeResponse::json(503, Json { { "code", 50301 }, { "message", "维护中" } }), true },
+        { FakeResponse::json(404, Json { { "code", 40401 }, { "message", "订单不存在" } }), false },
+    };
+    for (const auto &[failure, kept] : failures) {
+        SCOPED_TRACE(failure.status);
+        holdWindowedOriginal(605s);
+        build();
+        run(controller->queryOriginal());
+        MembershipOrderDetailHolder holder(orderScreensRead(QStringLiteral("o-1"), true), controller, true);
+        ASSERT_TRUE(holder.order()) << "the coordinator's order while the read runs";
+        orderReply = failure;
+        run(holder.refresh());
+        EXPECT_EQ(holder.order().has_value(), kept);
+        EXPECT_EQ(holder.feedbackMessage(), kept ? QStringLiteral("订单暂时无法同步，保留最后已知结果；请重试。")
+                                                 : QStringLiteral("订单暂时无法读取，请重试或核对账号权限。"));
+        EXPECT_EQ(holder.primary().label, QStringLiteral("重新核对订单"));
+        if (kept)
+            EXPECT_EQ(holder.order()->orderId, QStringLiteral("o-1"));
+        controller->dispose();
+        controller.reset();
+        store->dispose();
+        store.reset();
+    }
+}
+
 TEST_F(OrderScreensFixture, TheProgressOfNoPurchaseOffersTheOneSafeCheck)
 {
     build();

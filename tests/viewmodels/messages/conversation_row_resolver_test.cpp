@@ -170,4 +170,160 @@ TEST(ConversationRowResolverTest, AConversationThatComesBackKeepsItsRow)
     EXPECT_EQ(back.at(1), first.at(0));
 }
 
+// A conversation of the live update table: `minute` is its sort time, so equal minutes tie.
+ImConversation liveConversation(const char *id, int minute, bool pinned = false, const char *last = "你好")
+{
+    ImConversation conversation;
+    const QString target = QString::fromUtf8(id);
+    conversation.key = target.startsWith(QLatin1Char('g')) ? ImConversationKey::group(target) : ImConversationKey::c2c(target);
+    conversation.title = target;
+    conversation.lastMessageText = QString::fromUtf8(last);
+    conversation.updatedAt = Instant::fromMillis(qint64(1'700'000'000'000) + qint64(minute) * 60'000);
+    conversation.sortAt = conversation.updatedAt;
+    conversation.isPinned = pinned;
+    return conversation;
+}
+
+QStringList liveKeys(const ConversationRowList &rows)
+{
+    QStringList keys;
+    for (const ConversationRow &row : rows)
+        keys << row.keyValue();
+    return keys;
+}
+
+QStringList liveKeysOf(const QList<ImConversation> &list)
+{
+    QStringList keys;
+    for (const ImConversation &conversation : list)
+        keys << conversation.key.value();
+    return keys;
+}
+
+struct LiveUpdateCase {
+    const char *name;
+    QList<ImConversation> upserted;
+    QList<ImConversationKey> removed;
+    bool reordered = false; // more changes than are followed step by step
+};
+
+// Before: two pinned rows, then rows whose times tie in threes (minutes 30, 20 and 10).
+QList<ImConversation> liveListBefore()
+{
+    return sortImConversations({ liveConversation("p1", 5, true), liveConversation("gp", 1, true),
+        liveConversation("a", 30), liveConversation("b", 30), liveConversation("g1", 30), liveConversation("c", 20),
+        liveConversation("d", 20), liveConversation("g2", 20), liveConversation("e", 10), liveConversation("f", 10),
+        liveConversation("g3", 10) });
+}
+
+QList<LiveUpdateCase> liveUpdateCases()
+{
+    QList<LiveUpdateCase> cases {
+        { "a message lifts a row to the top", { liveConversation("e", 40, false, "新消息") }, {} },
+        { "a row moves up into rows of its time", { liveConversation("f", 20) }, {} },
+        { "a row moves down into rows of its time", { liveConversation("a", 10) }, {} },
+        { "a row moves below every other", { liveConversation("b", 0) }, {} },
+        { "an unread count changes in place", { [] {
+              ImConversation read = liveConversation("d", 20);
+              read.unreadCount = 4;
+              return read;
+          }() },
+            {} },
+        { "a row is pinned", { liveConversation("g2", 20, true) }, {} },
+        { "a pinned row is unpinned", { liveConversation("p1", 5) }, {} },
+        { "a conversation arrives among rows of its time", { liveConversation("n", 20) }, {} },
+        { "a conversation leaves", {}, { ImConversationKey::c2c(QStringLiteral("c")) } },
+        { "a pinned conversation leaves", {}, { ImConversationKey::group(QStringLiteral("gp")) } },
+        { "a key that is not listed leaves", {}, { ImConversationKey::c2c(QStringLiteral("zz")) } },
+        { "an entry equal to the listed one", { liveConversation("c", 20) }, {} },
+        { "a few at once, one named twice",
+            { liveConversation("e", 25), liveConversation("n", 10), liveConversation("e", 35, false, "第二条") },
+            { ImConversationKey::c2c(QStringLiteral("b")) } },
+        { "rows moving up and down into one time, and arrivals there",
+            { liveConversation("a", 20), liveConversation("e", 20), liveConversation("b", 20), liveConversation("f", 20),
+                liveConversation("m", 20), liveConversation("n", 20) },
+            {} },
+    };
+    // A reconnection's burst: most rows change, some twice, some leave, some arrive.
+    LiveUpdateCase burst { "a burst with duplicates", {}, {}, true };
+    const char *ids[] = { "a", "b", "g1", "c", "d", "g2", "e", "f", "g3", "p1" };
+    for (int i = 0; i < 10; ++i)
+        burst.upserted << liveConversation(ids[i], 10 + i % 3 * 10, false, "重连");
+    for (int i = 0; i < 6; ++i)
+        burst.upserted << liveConversation(QByteArray("new").append(char('0' + i)).constData(), 15 + i % 2 * 15);
+    burst.upserted << liveConversation("c", 50) << liveConversation("new1", 5, true);
+    burst.removed << ImConversationKey::c2c(QStringLiteral("d")) << ImConversationKey::group(QStringLiteral("gp"));
+    cases << burst;
+    return cases;
+}
+
+// A live update applied to the kept rows lands every row where a whole resolve of the list the conversation list
+// makes of it (its stable merge, rows of one pin and time included) puts it, keeps the rows of the conversations it
+// did not touch, and its steps lead from the rows before to the rows after; a second update on top still does.
+TEST(ConversationRowResolverTest, ALiveUpdateLandsEveryRowWhereAWholeResolveOfTheMergedListPutsIt)
+{
+    const ConversationRowSources sources = resolverSources();
+    for (const LiveUpdateCase &testCase : liveUpdateCases()) {
+        SCOPED_TRACE(testCase.name);
+        const QList<ImConversation> before = liveListBefore();
+        ConversationRowResolver resolver;
+        resolver.setSources(sources);
+        (void)resolver.resolve(before);
+        const ConversationRowList rowsBefore = resolver.rows();
+
+        QList<ImConversation> list = before;
+        const QList<ConversationListChange> changes { { testCase.upserted, testCase.removed },
+            { { liveConversation("f", 60, false, "再来一条") }, {} } };
+        for (qsizetype n = 0; n < changes.size(); ++n) {
+            SCOPED_TRACE(n == 0 ? "the update" : "a second update on top");
+            const ConversationListChange &change = changes.at(n);
+            const QList<ImConversation> previous = list;
+            const ConversationRowList previousRows = resolver.rows();
+            list = removeImConversations(mergeImConversations(list, change.upserted), change.removed);
+            const std::optional<ConversationRowUpdate> update = resolver.apply(change);
+            ASSERT_TRUE(update.has_value());
+
+            ConversationRowResolver whole;
+            whole.setSources(sources);
+            (void)whole.resolve(list);
+            EXPECT_EQ(liveKeys(resolver.rows()), liveKeys(whole.rows()));
+            ASSERT_EQ(resolver.rows().size(), list.size());
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                SCOPED_TRACE(qPrintable(list.at(i).key.value()));
+                const ConversationRow &row = resolver.rows().at(i);
+                EXPECT_EQ(row.conversation(), list.at(i));
+                EXPECT_EQ(row->title, whole.rows().at(i)->title);
+                if (previous.contains(list.at(i)))
+                    EXPECT_EQ(row, previousRows.at(previous.indexOf(list.at(i)))) << "an untouched row is kept";
+                const ConversationRow *shown = resolver.shownRow(list.at(i).key);
+                ASSERT_NE(shown, nullptr);
+                EXPECT_EQ(*shown, row);
+            }
+            EXPECT_TRUE(resolver.rows().isOrdered());
+            for (const ImConversationKey &key : change.removed)
+                EXPECT_EQ(resolver.shownRow(key), nullptr);
+
+            // The steps: each one's rows are the previous one's with that one row taken out and put in.
+            const ConversationRowSteps &steps = update->steps;
+            EXPECT_TRUE(steps.before.isSharedWith(previousRows));
+            EXPECT_TRUE(steps.after.isSharedWith(resolver.rows()));
+            const bool reordered = testCase.reordered && n == 0;
+            EXPECT_EQ(steps.reordered, reordered);
+            QList<ConversationRow> replay = previousRows.toList();
+            for (const ConversationRowStep &step : steps.steps) {
+                if (step.from >= 0) {
+                    ASSERT_LT(step.from, replay.size());
+                    replay.removeAt(step.from);
+                }
+                if (step.to >= 0)
+                    replay.insert(step.to, step.row.row);
+                EXPECT_EQ(liveKeys(ConversationRowList(replay)), liveKeys(step.after));
+            }
+            if (!reordered)
+                EXPECT_EQ(liveKeys(ConversationRowList(replay)), liveKeys(resolver.rows()));
+        }
+        EXPECT_EQ(liveKeys(rowsBefore), liveKeysOf(before)) << "the rows before are left as they were";
+    }
+}
+
 } // namespace

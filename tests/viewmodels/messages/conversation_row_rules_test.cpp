@@ -87,6 +87,7 @@ TEST(ConversationRowRulesTest, BadgesAndSecondLines)
     EXPECT_EQ(secondLineText(rowConversation(ImConversationKey::c2c(QStringLiteral("a")), {})), QStringLiteral("暂无新消息"));
     EXPECT_EQ(fallbackCharacter(QStringLiteral(" 🇨🇳中国")), QStringLiteral("🇨🇳"));
     EXPECT_EQ(fallbackCharacter(QStringLiteral(" ")), QStringLiteral("聊"));
+    EXPECT_EQ(fallbackCharacter(QStringLiteral("《书名》")), QStringLiteral("书"));
 }
 
 TEST(ConversationRowRulesTest, C2cTitleAndPictureComeFromRemarkFriendThenConversation)

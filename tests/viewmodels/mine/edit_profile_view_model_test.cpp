@@ -8,6 +8,7 @@
 #include "providers/provider_container.h"
 #include "support/run_task.h"
 #include "viewmodels/creator/creator_settings_providers.h"
+#include "viewmodels/mine/mine_page_view_model.h"
 #include "viewmodels/mine/mine_view_model.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,42 @@ TEST_F(EditProfileViewModelTest, ANewCoboIdIsAppliedAtOnceAndTheSaveCarriesItsVe
     ASSERT_EQ(net.server.requestCount(QStringLiteral("PATCH"), kProfileSave), 1);
     const RecordedRequest save = net.server.requests().last();
     EXPECT_EQ(save.header("If-Match"), QByteArrayLiteral("\"9\""));
+}
+
+// A save is shown at once wherever the own profile is: the mine tab's holder, the current user and an edit page
+// opened again all carry the saved nickname, bio and avatar of the save's answer, and no read of the profile
+// follows it.
+TEST_F(EditProfileViewModelTest, ASaveShowsOnTheMineTabAndTheCurrentUserAtOnce)
+{
+    MinePageViewModel tab(container);
+    runUntil([&] { return tab.state().profile.has_value(); });
+    Json saved = ownProfileJson(6, "beibei");
+    saved["profile"]["nickname"] = "北北🌙";
+    saved["profile"]["bio"] = "新的简介 with 🌙";
+    saved["profile"]["avatar_url"] = "https://cdn.example/avatar-6.png";
+    net.server.on(QStringLiteral("PATCH"), kProfileSave, FakeResponse::envelope(saved));
+
+    auto model = std::make_unique<EditProfileViewModel>(container);
+    runUntil([&] { return model->state().draft.filled; });
+    model->setNickname(QStringLiteral(" 北北🌙 "));
+    model->setBio(QStringLiteral("新的简介 with 🌙"));
+    runTask(model->save());
+    ASSERT_TRUE(model->state().saved);
+
+    const std::optional<MineProfile> &shown = tab.state().profile;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->nickname, QStringLiteral("北北🌙"));
+    EXPECT_EQ(shown->bio, QStringLiteral("新的简介 with 🌙"));
+    EXPECT_EQ(shown->avatarUrl, QStringLiteral("https://cdn.example/avatar-6.png"));
+    runUntil([&] { return tab.state().cachedUser && tab.state().cachedUser->profileVersion == 6; });
+    EXPECT_EQ(tab.state().cachedUser->nickname, QStringLiteral("北北🌙"));
+    EXPECT_EQ(tab.state().cachedUser->avatarUrl, QStringLiteral("https://cdn.example/avatar-6.png"));
+
+    model = std::make_unique<EditProfileViewModel>(container);
+    EXPECT_EQ(model->state().draft.nickname, QStringLiteral("北北🌙"));
+    EXPECT_EQ(model->state().draft.bio, QStringLiteral("新的简介 with 🌙"));
+    drainEvents();
+    EXPECT_EQ(net.server.requestCount(QStringLiteral("GET"), kProfileRead), 1);
 }
 
 // An active creator's "认证名称" row reads the creator settings every creator screen shares: "加载中…" until they

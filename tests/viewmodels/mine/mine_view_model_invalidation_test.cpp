@@ -63,7 +63,7 @@ protected:
 
 TEST_F(MineViewModelInvalidationTest, SignOutLeavesTheProfileLoadingAndTheRefreshLineBlank)
 {
-    // The default registry's own entries for the own profile, without the other subsystems' clean-ups.
+    // The default registry's own entries for the own profile, without the other features' clean-ups.
     build({ sessionCleanupRegistryProvider.overrideWith([](Ref &) {
         auto registry = std::make_shared<SessionCleanupRegistry>();
         const SessionCleanupRegistry defaults = defaultSessionCleanups();
