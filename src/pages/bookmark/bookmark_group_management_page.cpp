@@ -212,7 +212,7 @@ void BookmarkGroupManagementPage::finishLeaving()
 void BookmarkGroupManagementPage::leave(const QString &destination)
 {
     if (destination.isEmpty())
-        m_navigation.leave(kManagementFallback);
+        m_navigation.leave(QStringLiteral("/mine/bookmark-groups"));
     else
         fireAndForget(openInstead(destination));
 }

@@ -128,7 +128,7 @@ void EditableBookmarkGroupsPage::finishLeaving()
 
 void EditableBookmarkGroupsPage::leave()
 {
-    m_navigation.leave(kEditableFallback);
+    m_navigation.leave(QStringLiteral("/mine/bookmark-groups"));
 }
 
 QCoro::Task<bool> EditableBookmarkGroupsPage::mayLeave()
