@@ -23,8 +23,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcRouter, "nuvo.router")
 
-const QString kLegacyActivityText = QStringLiteral("请从有效活动 Banner 进入活动详情");
-
 // What the redirect reads of the session; the tokens do not count.
 bool sameRouting(const RouterSession &a, const RouterSession &b)
 {
@@ -306,7 +304,7 @@ QWidget *AppRouter::buildPage(const RouteState &state) const
             return page;
     }
     if (state.pattern == QLatin1String("/home/activity"))
-        return new PlainTextPage(kLegacyActivityText);
+        return new PlainTextPage(QStringLiteral("请从有效活动 Banner 进入活动详情"));
     auto *placeholder = new PlainTextPage();
     // Standing in for a tab's own screen, it is named after the tab.
     if (const RouteEntry *entry = RouteTable::entryFor(state.pattern); entry && entry->isBranchRoot())

@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kApplePurchasePrefix = QStringLiteral("/payments/apple/v3");
+constexpr QLatin1StringView kApplePurchasePrefix("/payments/apple/v3");
 
 QString appleIntentPath(const QString &intentId, bool windowed, const char *tail)
 {

@@ -21,9 +21,8 @@
 namespace {
 
 constexpr int kCancellationReasonLimit = 1000;
-const QColor kCancellationInk(0x22, 0x2B, 0x26);
-const QColor kCancellationGrey(0x7A, 0x82, 0x7D);
-const QColor kCancellationRed(0xC2, 0x41, 0x3B);
+constexpr QColor kCancellationInk(0x22, 0x2B, 0x26);
+constexpr QColor kCancellationGrey(0x7A, 0x82, 0x7D);
 
 QWidget *cancellationLine(const QString &text, int size, const QColor &color, const QString &key = {})
 {

@@ -40,7 +40,6 @@
 
 namespace {
 
-const QString kBookmarkGroupsLocation = QStringLiteral("/mine/bookmark-groups");
 constexpr int kBookmarkNearEnd = 280;
 
 } // namespace
@@ -210,7 +209,7 @@ void BookmarkGroupDetailPage::act(const QString &postId, MineBookmarkAction acti
 
 void BookmarkGroupDetailPage::leave()
 {
-    m_navigation.leave(kBookmarkGroupsLocation);
+    m_navigation.leave(QStringLiteral("/mine/bookmark-groups"));
 }
 
 void BookmarkGroupDetailPage::sync()

@@ -27,9 +27,6 @@
 
 namespace {
 
-const QString kManagementFallback = QStringLiteral("/mine/bookmark-groups");
-const QString kManagementEditable = QStringLiteral("/mine/bookmark-groups/editable");
-
 QToolButton *bookmarkOrderArrow(NuvoIconShape shape, const QString &tooltip, bool enabled)
 {
     const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
@@ -187,7 +184,7 @@ QWidget *BookmarkGroupManagementPage::build()
         column->addWidget(BookmarkPageScaffold::label(QStringLiteral("到期且总数超过 3 时，暂不支持排序；仍可更换可编辑组。"), style.note));
         QPushButton *editable = BookmarkPageScaffold::button(QStringLiteral("更换可编辑组"), int(NuvoButtonKind::Text));
         editable->setEnabled(v.editableEntryEnabled);
-        connect(editable, &QPushButton::clicked, this, [this] { leave(kManagementEditable); });
+        connect(editable, &QPushButton::clicked, this, [this] { leave(QStringLiteral("/mine/bookmark-groups/editable")); });
         column->addWidget(editable, 0, Qt::AlignLeft);
     }
     const QPointer<BookmarkGroupManagementPage> self(this);
@@ -209,13 +206,13 @@ QWidget *BookmarkGroupManagementPage::build()
 void BookmarkGroupManagementPage::finishLeaving()
 {
     m_model->allowLeave();
-    m_navigation.leave(kManagementFallback);
+    m_navigation.leave(QStringLiteral("/mine/bookmark-groups"));
 }
 
 void BookmarkGroupManagementPage::leave(const QString &destination)
 {
     if (destination.isEmpty())
-        m_navigation.leave(kManagementFallback);
+        m_navigation.leave(QStringLiteral("/mine/bookmark-groups"));
     else
         fireAndForget(openInstead(destination));
 }

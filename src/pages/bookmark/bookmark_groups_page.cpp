@@ -27,9 +27,6 @@
 
 namespace {
 
-const QString kBookmarkGroupsManage = QStringLiteral("/mine/bookmark-groups/manage");
-const QString kBookmarkGroupsEditable = QStringLiteral("/mine/bookmark-groups/editable");
-
 // A navigation card: a compact setting row in a group card, tappable only with an action.
 QWidget *bookmarkNavigationCard(const QString &key, const QString &title, const QString &subtitle, std::function<void()> onTap)
 {
@@ -145,7 +142,7 @@ QWidget *BookmarkGroupsPage::build()
     QPushButton *manage = BookmarkPageScaffold::button(QStringLiteral("管理与排序"), int(NuvoButtonKind::Text));
     manage->setObjectName(QStringLiteral("bookmark-groups-manage"));
     manage->setEnabled(v.manageEnabled);
-    connect(manage, &QPushButton::clicked, this, [this] { open(kBookmarkGroupsManage); });
+    connect(manage, &QPushButton::clicked, this, [this] { open(QStringLiteral("/mine/bookmark-groups/manage")); });
     headingLayout->addWidget(manage);
     column->addWidget(heading);
     column->addSpacing(style.tinyGap);
@@ -175,7 +172,7 @@ QWidget *BookmarkGroupsPage::build()
         QPushButton *editable = BookmarkPageScaffold::button(QStringLiteral("更换可编辑组"), int(NuvoButtonKind::Text));
         editable->setObjectName(QStringLiteral("bookmark-groups-editable"));
         editable->setEnabled(v.editableEntryEnabled);
-        connect(editable, &QPushButton::clicked, this, [this] { open(kBookmarkGroupsEditable); });
+        connect(editable, &QPushButton::clicked, this, [this] { open(QStringLiteral("/mine/bookmark-groups/editable")); });
         column->addWidget(editable, 0, Qt::AlignLeft);
     }
     column->addWidget(new BookmarkOperationFeedback(m_model->controller()));

@@ -18,11 +18,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString kEditableFallback = QStringLiteral("/mine/bookmark-groups");
-
-} // namespace
 
 EditableBookmarkGroupsPage::EditableBookmarkGroupsPage(
     std::unique_ptr<EditableBookmarkGroupsViewModel> model, BookmarkPageNavigation navigation, QWidget *parent)
@@ -128,12 +123,12 @@ QWidget *EditableBookmarkGroupsPage::build()
 void EditableBookmarkGroupsPage::finishLeaving()
 {
     m_model->allowLeave();
-    m_navigation.leave(kEditableFallback);
+    m_navigation.leave(QStringLiteral("/mine/bookmark-groups"));
 }
 
 void EditableBookmarkGroupsPage::leave()
 {
-    m_navigation.leave(kEditableFallback);
+    m_navigation.leave(QStringLiteral("/mine/bookmark-groups"));
 }
 
 QCoro::Task<bool> EditableBookmarkGroupsPage::mayLeave()

@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString kBenefitsNoRules = QStringLiteral("暂无可展示的规则，请以订单确认前的说明为准。");
+constexpr QStringView kBenefitsNoRules = u"暂无可展示的规则，请以订单确认前的说明为准。";
 
 } // namespace
 
@@ -251,7 +251,7 @@ void CompanionBenefitsKit::showRules(const QString &title, const QString &rules)
             auto *dialog = new NuvoAlertDialog(page);
             dialog->setObjectName(QStringLiteral("companion-benefits-rules"));
             dialog->setTitle(title);
-            dialog->setMessage(rules.isEmpty() ? kBenefitsNoRules : rules);
+            dialog->setMessage(rules.isEmpty() ? kBenefitsNoRules.toString() : rules);
             dialog->addAction(QStringLiteral("知道了"), NuvoAlertDialog::kConfirmed);
             auto choosing = dialog->choose();
             (void)co_await std::move(choosing);

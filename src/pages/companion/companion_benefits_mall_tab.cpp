@@ -19,8 +19,9 @@
 
 namespace {
 
-const QString kMallRules = QStringLiteral(
-    "积分用于兑换已上架权益，不能直接提现。服务券的适用范围、最低订单金额、有效期及撤销规则，以各张券的规则为准。");
+constexpr QStringView kMallRules =
+    u"积分用于兑换已上架权益，不能直接提现。"
+    u"服务券的适用范围、最低订单金额、有效期及撤销规则，以各张券的规则为准。";
 
 QString mallPathOf(int index)
 {
@@ -86,7 +87,7 @@ QWidget *CompanionBenefitsMallTab::list(int index)
         QStringLiteral("查看使用规则"),
         [shared] {
             if (shared)
-                shared->showRules(QStringLiteral("积分与服务券规则"), kMallRules);
+                shared->showRules(QStringLiteral("积分与服务券规则"), kMallRules.toString());
         },
         QStringLiteral("companion-mall-rules-link")));
     footerColumn->addWidget(

@@ -24,8 +24,8 @@
 
 namespace {
 
-const QColor kProgressGrey(0x7A, 0x82, 0x7D);
-const QString kWorkbench = QStringLiteral("/companion/provider");
+constexpr QColor kProgressGrey(0x7A, 0x82, 0x7D);
+constexpr QLatin1StringView kWorkbench("/companion/provider");
 
 } // namespace
 

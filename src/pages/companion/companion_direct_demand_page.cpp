@@ -28,7 +28,7 @@
 
 namespace {
 
-const QColor kDemandGrey(0x7A, 0x82, 0x7D);
+constexpr QColor kDemandGrey(0x7A, 0x82, 0x7D);
 
 } // namespace
 

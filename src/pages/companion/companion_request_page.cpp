@@ -26,8 +26,8 @@
 
 namespace {
 
-const QColor kRequestGreen(0x24, 0x8A, 0x52);
-const QColor kRequestGrey(0x7A, 0x82, 0x7D);
+constexpr QColor kRequestGreen(0x24, 0x8A, 0x52);
+constexpr QColor kRequestGrey(0x7A, 0x82, 0x7D);
 
 CompanionPanel *requestPanel(const QString &title)
 {

@@ -30,8 +30,9 @@
 
 namespace {
 
-const QString kWithdrawalRules = QStringLiteral(
-    "100元起提，每次须为100元整数倍；每天只能申请一次。提交后预计次日到账，实际以渠道打款结果为准。");
+constexpr QStringView kWithdrawalRules =
+    u"100元起提，每次须为100元整数倍；每天只能申请一次。"
+    u"提交后预计次日到账，实际以渠道打款结果为准。";
 
 QScrollArea *withdrawalScroll(QWidget *content)
 {
@@ -88,7 +89,7 @@ CompanionWithdrawalPage::CompanionWithdrawalPage(
     m_error->setTextFormat(Qt::PlainText);
     m_error->setStyleSheet(QStringLiteral("color: #D64541;"));
     form->addView(m_error);
-    form->addView(companionBenefitText(kWithdrawalRules, CompanionStyle::standard().benefitCaption));
+    form->addView(companionBenefitText(kWithdrawalRules.toString(), CompanionStyle::standard().benefitCaption));
     column->addWidget(form);
     column->addSpacing(24);
     m_submit = new QPushButton(QStringLiteral("提交提现申请"));

@@ -39,8 +39,7 @@
 
 namespace {
 
-const QString kDiscoverSection = QStringLiteral("discover");
-const QStringList kDiscoverTabLabels { QStringLiteral("广场"), QStringLiteral("关注"), QStringLiteral("我的社区") };
+constexpr QLatin1StringView kDiscoverSection("discover");
 constexpr auto kDiscoverTabAnimation = std::chrono::milliseconds(220);
 
 QString discoverViewName(int index)
@@ -94,7 +93,7 @@ DiscoverPage::DiscoverPage(ProviderContainer &container, PageNavigation *navigat
     options.paddingRight = s.tabStripMargin;
     options.height = s.tabStripHeight;
     m_tabs->setOptions(options);
-    m_tabs->setLabels(kDiscoverTabLabels);
+    m_tabs->setLabels({ QStringLiteral("广场"), QStringLiteral("关注"), QStringLiteral("我的社区") });
     stripLayout->addWidget(m_tabs);
     layout->addWidget(strip);
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-const QColor kSampleGround(0xFA, 0xF8, 0xF3);
+constexpr QColor kSampleGround(0xFA, 0xF8, 0xF3);
 constexpr int kSampleRadius = 16;
 
 Json sampleProfileJson()

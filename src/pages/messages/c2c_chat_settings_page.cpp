@@ -39,8 +39,6 @@
 
 namespace {
 
-const QString kUnavailable = QStringLiteral("暂未开放");
-
 QLabel *textLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent = nullptr)
 {
     auto *label = new NuvoLabel(text, parent);
@@ -86,7 +84,7 @@ MineSettingRow *actionRow(const QString &title, const QString &value, std::funct
 
 MineSettingRow *unavailableRow(const QString &title, const QString &key)
 {
-    return actionRow(title, kUnavailable, {}, false, false, key);
+    return actionRow(title, QStringLiteral("暂未开放"), {}, false, false, key);
 }
 
 // The friend's picture as a rounded square, or a person on light green when there is none or it fails.

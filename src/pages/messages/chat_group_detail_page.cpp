@@ -35,8 +35,6 @@
 
 namespace {
 
-const QString kOutgoingInvitations = QStringLiteral("/chat-group-invitations?tab=outgoing");
-
 QPushButton *detailButton(const QString &text, bool filled, const QString &key, QWidget *parent,
     std::optional<NuvoIconShape> icon = std::nullopt)
 {
@@ -418,7 +416,7 @@ QWidget *ChatGroupDetailPage::invitationCard(const ChatGroupDetail &detail)
     if (detail.role == u"owner") {
         QPushButton *history
             = detailButton(QStringLiteral("历史邀请"), false, QStringLiteral("chat_group_invitation_history"), card);
-        connect(history, &QPushButton::clicked, this, [this] { push(kOutgoingInvitations); });
+        connect(history, &QPushButton::clicked, this, [this] { push(QStringLiteral("/chat-group-invitations?tab=outgoing")); });
         buttons->addWidget(history, 1);
     }
     card->column()->addLayout(buttons);

@@ -615,7 +615,7 @@ QString ConversationPage::displayName(const QString &fallback, const QString &im
 
 namespace {
 
-const QString kConversationMessagesLocation = QStringLiteral("/messages");
+constexpr QStringView kConversationMessagesLocation = u"/messages";
 
 } // namespace
 
@@ -641,7 +641,7 @@ QCoro::Task<void> ConversationPage::returnFromConversation()
     // Popping may destroy this page, so the flag is cleared before the navigation.
     clearReturning();
     if (toMessages || !navigation->pop())
-        navigation->go(kConversationMessagesLocation);
+        navigation->go(kConversationMessagesLocation.toString());
 }
 
 QCoro::Task<void> ConversationPage::openPrivateSettings()

@@ -41,7 +41,7 @@
 
 namespace {
 
-const QString kGroupsSection = QStringLiteral("groups");
+constexpr QLatin1StringView kGroupsSection("groups");
 constexpr auto kGroupsTabAnimation = std::chrono::milliseconds(220);
 
 void groupsPageIgnore(std::exception_ptr) {}

@@ -39,7 +39,7 @@
 
 namespace {
 
-const QString kMessagesSection = QStringLiteral("messages");
+constexpr QLatin1StringView kMessagesSection("messages");
 
 QString messagesViewName(int index)
 {

@@ -37,8 +37,6 @@
 
 namespace {
 
-const QString kReportsLocation = QStringLiteral("/mine/reports");
-
 QLabel *styledLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {
     auto *label = new NuvoLabel(text, parent);
@@ -78,7 +76,7 @@ HelpFeedbackPage::HelpFeedbackPage(std::unique_ptr<HelpFeedbackViewModel> viewMo
     connect(m_reports, &QPushButton::clicked, this, [this] {
         if (!m_viewModel->state().showsReportsEntry())
             return;
-        fireAndForget(GuardedNavigation::pushGuarded(m_navigatorOf ? m_navigatorOf(this) : nullptr, kReportsLocation));
+        fireAndForget(GuardedNavigation::pushGuarded(m_navigatorOf ? m_navigatorOf(this) : nullptr, QStringLiteral("/mine/reports")));
     });
     m_viewModel->subscribe(this, [this](const HelpFeedbackState &state) { render(state); });
 }

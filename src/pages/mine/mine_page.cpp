@@ -39,9 +39,8 @@
 
 namespace {
 
-const QString kQuickRoutes[MineQuickActions::kCount] = { QStringLiteral("/mine/followed-creators"),
-    QStringLiteral("/mine/posts"), QStringLiteral("/mine/groups"), QStringLiteral("/mine/circles"),
-    QStringLiteral("/mine/favorites") };
+constexpr QStringView kQuickRoutes[MineQuickActions::kCount] = { u"/mine/followed-creators", u"/mine/posts",
+    u"/mine/groups", u"/mine/circles", u"/mine/favorites" };
 
 void mineIgnoreFailure(std::exception_ptr) { }
 
@@ -196,7 +195,7 @@ QWidget *MinePage::buildContent()
     if (!state.profile) {
         column->addWidget(buildInitialHeader());
         auto *quick = new MineQuickActions(std::nullopt);
-        connect(quick, &MineQuickActions::activated, this, [this](int i) { openPath(kQuickRoutes[i]); });
+        connect(quick, &MineQuickActions::activated, this, [this](int i) { openPath(kQuickRoutes[i].toString()); });
         column->addWidget(quick);
         column->addWidget(buildDashboard(state.activeCreator, state.cachedUser.has_value(), std::nullopt, true));
         return content;
@@ -225,7 +224,7 @@ QWidget *MinePage::buildContent()
     const MineStats &stat = profile.stat;
     auto *quick = new MineQuickActions(QList<qint64> { stat.followingCreators, stat.postsCount, stat.joinedGroups,
         stat.joinedCommunities, stat.favoritesCount });
-    connect(quick, &MineQuickActions::activated, this, [this](int i) { openPath(kQuickRoutes[i]); });
+    connect(quick, &MineQuickActions::activated, this, [this](int i) { openPath(kQuickRoutes[i].toString()); });
     column->addWidget(quick);
     column->addWidget(
         buildDashboard(state.activeCreator, !state.activeCreator, profile.creatorApplication.status, false));

@@ -28,7 +28,6 @@
 
 namespace {
 
-const QString kHelpLocation = QStringLiteral("/mine/notifications/help");
 constexpr int kBottomGap = 24;
 
 QLabel *notificationDescription(const QString &text)
@@ -151,7 +150,7 @@ QWidget *NotificationSettingsPage::buildContent(const NotificationSettingsScreen
         MineSettingRowOptions help;
         help.title = QStringLiteral("提醒说明");
         help.key = QStringLiteral("notification-help-entry");
-        help.onTap = [this] { open(kHelpLocation); };
+        help.onTap = [this] { open(QStringLiteral("/mine/notifications/help")); };
         column->addWidget(new MineSectionCard(MineSectionCardOptions {
             { new MineSettingRow(help) }, QMargins(style.pageInset, 0, style.pageInset, 0), {}, 12, {} }));
         column->addWidget(

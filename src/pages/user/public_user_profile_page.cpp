@@ -45,7 +45,7 @@
 
 namespace {
 
-const QString kPublicProfileTitle = QStringLiteral("个人详情");
+constexpr QStringView kPublicProfileTitle = u"个人详情";
 
 // The app's feed card of a post, with the profile's own title, preview and time line.
 PostFeedCardContent publicProfileCard(const FeedPost &post)
@@ -74,7 +74,7 @@ PublicUserProfilePage::PublicUserProfilePage(ProviderContainer &container,
     setFocusPolicy(Qt::StrongFocus);
 
     NuvoScreenFrameOptions frameOptions;
-    frameOptions.title = kPublicProfileTitle;
+    frameOptions.title = kPublicProfileTitle.toString();
     frameOptions.background = s.background;
     m_frame = NuvoScreenFrame::on(this, frameOptions);
     m_frame->setNavigation(m_navigation);
@@ -244,7 +244,7 @@ void PublicUserProfilePage::rebuildProfile()
     delete m_menu;
     delete m_friendBar;
     if (!profile) {
-        m_appBar->setTitle(kPublicProfileTitle);
+        m_appBar->setTitle(kPublicProfileTitle.toString());
         return;
     }
     UserDisplayNameArgs person;

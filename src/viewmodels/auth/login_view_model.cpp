@@ -33,10 +33,7 @@
 
 namespace {
 
-const QString kLoginAgreementRequired = QStringLiteral("请先阅读并同意《用户协议》和《隐私协议》");
-const QString kLoginInvalidPhone = QStringLiteral("请输入正确的手机号");
-const QString kLoginAgreementChanged = QStringLiteral("协议已更新，请重新阅读并勾选同意");
-const QString kLoginAppleProvider = QStringLiteral("apple");
+constexpr QLatin1StringView kLoginAppleProvider("apple");
 
 QString orMissing(const std::optional<QString> &value)
 {
@@ -162,7 +159,7 @@ bool LoginViewModel::requireAgreement()
 {
     if (state().agreed)
         return true;
-    message(kLoginAgreementRequired);
+    message(QStringLiteral("请先阅读并同意《用户协议》和《隐私协议》"));
     return false;
 }
 
@@ -251,7 +248,7 @@ QCoro::Task<void> LoginViewModel::runLogin(ScreenAction &action)
     const QString credential = state().credential;
     const bool smsMode = state().smsMode;
     if (!InputValidators::isMobile(phone)) {
-        message(kLoginInvalidPhone);
+        message(QStringLiteral("请输入正确的手机号"));
         co_return;
     }
     if (smsMode && !InputValidators::isSmsCode(credential)) {
@@ -386,7 +383,7 @@ void LoginViewModel::showLoginApiError(const ApiException &error, int generation
 void LoginViewModel::findPasswordAgreementChanged()
 {
     setAgreement(false);
-    message(kLoginAgreementChanged);
+    message(QStringLiteral("协议已更新，请重新阅读并勾选同意"));
 }
 
 void LoginViewModel::findPassword()

@@ -28,11 +28,9 @@
 
 namespace {
 
-const QString kCampaignsPath = QStringLiteral("/invitation-campaigns");
-
 CompanionBenefitItemsKey firstCampaignsPage()
 {
-    return { std::nullopt, kCampaignsPath };
+    return { std::nullopt, QStringLiteral("/invitation-campaigns") };
 }
 
 QCoro::Task<PagedPage> loadBenefitPage(ProviderContainer &container, QString path, std::optional<QString> cursor)

@@ -23,11 +23,10 @@
 
 namespace {
 
-const QString kAddFriendNone = QStringLiteral("none");
-const QString kAddFriendFriend = QStringLiteral("friend");
-const QString kAddFriendOutgoing = QStringLiteral("outgoing_pending");
-const QString kAddFriendIncoming = QStringLiteral("incoming_pending");
-const QString kAddFriendIncomingView = QStringLiteral("incoming_view");
+constexpr QLatin1StringView kAddFriendNone("none");
+constexpr QLatin1StringView kAddFriendFriend("friend");
+constexpr QLatin1StringView kAddFriendOutgoing("outgoing_pending");
+constexpr QLatin1StringView kAddFriendIncoming("incoming_pending");
 
 PagedPage addFriendCandidatePage(const CursorPage<FriendCandidate> &page, bool pages)
 {
@@ -172,7 +171,7 @@ FriendCandidateButton AddFriendViewModel::buttonFor(const QString &shownState, b
         return { QStringLiteral("已申请"), false };
     if (shownState == kAddFriendIncoming)
         return { QStringLiteral("同意"), true };
-    if (shownState == kAddFriendIncomingView)
+    if (shownState == QStringLiteral("incoming_view"))
         return { QStringLiteral("查看申请"), true };
     if (shownState == kAddFriendFriend)
         return { QStringLiteral("已是好友"), false };

@@ -26,7 +26,6 @@ using RequestPage = CursorPage<FriendRequestSummary>;
 using RequestsProvider = AsyncProvider<RequestPage>;
 
 constexpr std::chrono::milliseconds kRequestActionInterval { 500 };
-const QString kPageDisposedReason = QStringLiteral("page disposed");
 
 QString requestKey(const FriendRequestSummary &request)
 {
@@ -115,7 +114,7 @@ NewFriendsViewModel::NewFriendsViewModel(ProviderContainer &container, bool outg
 
 NewFriendsViewModel::~NewFriendsViewModel()
 {
-    m_writes->cancel(kPageDisposedReason);
+    m_writes->cancel(QStringLiteral("page disposed"));
 }
 
 const std::shared_ptr<PagedStore> &NewFriendsViewModel::storeOf(int tab) const

@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString kPlanPrefix = QStringLiteral("membership_");
+constexpr QLatin1StringView kPlanPrefix("membership_");
 
 QCoro::Task<void> membershipCenterReadDisplay(
     std::shared_ptr<MembershipDisplayCatalogStore> store, std::shared_ptr<MembershipPurchaseController> controller)

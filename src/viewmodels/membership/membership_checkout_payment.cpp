@@ -21,8 +21,8 @@ namespace {
 
 using Action = MembershipCheckoutDialogAction;
 
-const QString kPaymentChanged = QStringLiteral("购买信息已变化，请重新核对后再确认");
-const QString kPaymentReconfirm = QStringLiteral("请重新确认购买");
+constexpr QStringView kPaymentChanged = u"购买信息已变化，请重新核对后再确认";
+constexpr QStringView kPaymentReconfirm = u"请重新确认购买";
 
 MembershipCheckoutDialog paymentDialog(QString title, std::optional<QString> text, QString primary = QStringLiteral("我知道了"),
     Action primaryAction = Action::none, std::optional<QString> secondary = std::nullopt)
@@ -195,7 +195,7 @@ QCoro::Task<void> MembershipCheckoutPayment::pay(bool continuing)
     }
     if ((!continuing && !confirmation)
         || (continuing && (!controller->availability().canContinueOriginal() || !m_context.displayReadyForOriginal()))) {
-        (void)co_await showPaymentDialog(paymentDialog(kPaymentReconfirm, kPaymentChanged));
+        (void)co_await showPaymentDialog(paymentDialog(kPaymentReconfirm.toString(), kPaymentChanged.toString()));
         co_return;
     }
 
@@ -283,7 +283,8 @@ QCoro::Task<bool> MembershipCheckoutPayment::quoteStep(std::shared_ptr<Run> run)
     if (!run->ownsContext())
         co_return false;
     if (!run->checkoutStillCurrent()) {
-        run->finalDialog = paymentDialog(kPaymentReconfirm, run->store->message().value_or(kPaymentChanged));
+        run->finalDialog
+            = paymentDialog(kPaymentReconfirm.toString(), run->store->message().value_or(kPaymentChanged.toString()));
         co_return false;
     }
     controller->traceCheckoutStage(QStringLiteral("checking_quote"));
@@ -300,7 +301,7 @@ QCoro::Task<bool> MembershipCheckoutPayment::quoteStep(std::shared_ptr<Run> run)
     }
     QString text = controller->availability().message().value_or(QString());
     if (text.isEmpty())
-        text = controller->availability().purchaseUnavailableReason().value_or(kPaymentChanged);
+        text = controller->availability().purchaseUnavailableReason().value_or(kPaymentChanged.toString());
     run->finalDialog = paymentDialog(QStringLiteral("暂时无法购买"), text);
     co_return false;
 }
@@ -331,7 +332,7 @@ QCoro::Task<bool> MembershipCheckoutPayment::preflightStep(std::shared_ptr<Run> 
         co_return false;
     }
     if (!run->confirmationStillCurrent()) {
-        run->finalDialog = paymentDialog(kPaymentReconfirm, kPaymentChanged);
+        run->finalDialog = paymentDialog(kPaymentReconfirm.toString(), kPaymentChanged.toString());
         co_return false;
     }
     co_return true;

@@ -9,12 +9,6 @@
 #include "utils/clock.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
 
-namespace {
-
-const QString kPreflightPriceUnavailable = QStringLiteral("会员价格暂不可用，请重新获取");
-const QString kPreflightAppleUnavailable = QStringLiteral("Apple 商品价格暂不可用，请稍后重试，本次未发起购买。");
-
-} // namespace
 
 MembershipCheckoutPreflight::MembershipCheckoutPreflight(ProductLoader loadProducts, Clock &clock)
     : m_loadProducts(std::move(loadProducts))
@@ -54,7 +48,7 @@ QCoro::Task<std::optional<QString>> MembershipCheckoutPreflight::check(
     if (!stillCurrent())
         co_return confirmationChangedText();
     if (!agreedCatalog || !agreedPrice || !productId)
-        co_return kPreflightPriceUnavailable;
+        co_return QStringLiteral("会员价格暂不可用，请重新获取");
     const QString revision = agreedCatalog->catalogRevision;
     co_await store->refresh();
     if (!stillCurrent())
@@ -91,7 +85,7 @@ QCoro::Task<std::optional<QString>> MembershipCheckoutPreflight::checkAppleProdu
             blocked = applePurchaseBlockText(error.code());
     } catch (...) {
     }
-    co_return blocked.value_or(kPreflightAppleUnavailable);
+    co_return blocked.value_or(QStringLiteral("Apple 商品价格暂不可用，请稍后重试，本次未发起购买。"));
 }
 
 MembershipCheckoutPreflightFeedback MembershipCheckoutPreflight::feedbackFor(
