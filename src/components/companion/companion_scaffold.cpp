@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -61,6 +60,11 @@ CompanionScaffold::CompanionScaffold(CompanionScaffoldOptions options, QWidget *
     frameOptions.background = style.pageBackground;
     frameOptions.key = options.key;
     m_frame = NuvoScreenFrame::on(this, frameOptions);
+    m_frame->setNavigation(options.navigation);
+    if (options.back)
+        m_frame->setBackAction(std::move(options.back));
+    if (options.refresh)
+        m_frame->setRefreshAction(std::move(options.refresh), options.refreshButton);
     for (QWidget *action : options.actions)
         m_frame->appBar()->addAction(action);
 
@@ -113,6 +117,11 @@ CompanionScaffold::CompanionScaffold(CompanionScaffoldOptions options, QWidget *
     }
 }
 
+bool CompanionScaffold::isCurrent() const
+{
+    return m_frame->isCurrent();
+}
+
 NuvoSecondaryAppBar *CompanionScaffold::appBar() const
 {
     return m_frame->appBar();
@@ -152,15 +161,5 @@ QToolButton *companionRefreshButton(const QString &tooltip, const QString &key)
     button->setAccessibleName(tooltip);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-QToolButton *companionRefreshAction(QWidget *page, const QString &key, const QString &tooltip, std::function<void()> refresh)
-{
-    QToolButton *button = companionRefreshButton(tooltip, key);
-    QObject::connect(button, &QToolButton::clicked, page, refresh);
-    auto *pull = new QShortcut(QKeySequence::Refresh, page);
-    pull->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(pull, &QShortcut::activated, page, std::move(refresh));
     return button;
 }

@@ -9,6 +9,8 @@
 
 class NuvoLabel;
 class NuvoScreenFrame;
+class PageNavigation;
+class QAbstractButton;
 class NuvoSecondaryAppBar;
 class QProgressBar;
 class QToolButton;
@@ -20,12 +22,20 @@ struct CompanionScaffoldOptions final {
     QWidget *bottom = nullptr; // on a white strip under the body
     bool showsCommandError = false; // every caller says whether the command banner shows
     QString key;
+    // The router's handle that shows the page: whether it is the current page, and where going back goes.
+    PageNavigation *navigation = nullptr;
+    // What going back does, when not asking the router to pop the page.
+    std::function<void()> back;
+    // What refreshing does: F5 on the page and refreshButton (one of the actions, when given).
+    std::function<void()> refresh;
+    QAbstractButton *refreshButton = nullptr;
 };
 
 // The frame of every companion page: the secondary bar with the title and back, then a thin progress line while
 // a companion command runs, the command's failure banner with "知道了" (when the page asks for it), the body,
 // and an optional bottom strip; the app's warm off-white background. The page hands in the command runner's
-// state (setCommandState) and forwards dismissRequested to the runner.
+// state (setCommandState) and forwards dismissRequested to the runner. Back, refresh and whether the page is shown
+// are the frame's (NuvoScreenFrame).
 class CompanionScaffold final : public QWidget {
     Q_OBJECT
 
@@ -36,6 +46,8 @@ public:
     void setCommandState(bool running, const std::exception_ptr &failure);
 
     [[nodiscard]] NuvoScreenFrame *frame() const { return m_frame; }
+    // Whether the page is the router's current page (false without a navigation).
+    [[nodiscard]] bool isCurrent() const;
     [[nodiscard]] NuvoSecondaryAppBar *appBar() const;
     [[nodiscard]] QWidget *body() const { return m_body; }
     [[nodiscard]] bool progressShown() const;
@@ -57,7 +69,3 @@ private:
 
 // The refresh button of a companion page's bar: the refresh icon, the tooltip also as its accessible name.
 [[nodiscard]] QToolButton *companionRefreshButton(const QString &tooltip, const QString &key);
-// A page's refresh action for the scaffold's bar: the refresh icon with the tooltip (also its accessible name), and
-// F5 on the page (the desktop's pull-to-refresh) doing the same.
-[[nodiscard]] QToolButton *companionRefreshAction(
-    QWidget *page, const QString &key, const QString &tooltip, std::function<void()> refresh);

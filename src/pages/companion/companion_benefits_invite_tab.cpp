@@ -19,8 +19,8 @@
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/companion/companion_benefits_kit.h"
-#include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_benefits_state.h"
 
 #include <QFrame>
@@ -174,11 +174,11 @@ void CompanionBenefitsInviteTab::render()
 void CompanionBenefitsInviteTab::selectCampaign()
 {
     QPointer<QWidget> page = kit().page();
-    if (!kit().router() || !page)
+    if (!kit().navigation() || !page)
         return;
     QPointer<CompanionBenefitsKit> shared(&kit());
     fireAndForget(
-        GuardedNavigation::runGuardedModal(kit().router()->navigatorOf(page), [shared, page]() -> QCoro::Task<void> {
+        GuardedNavigation::runGuardedModal(kit().navigation()->navigatorOf(page), [shared, page]() -> QCoro::Task<void> {
             if (!shared || !page)
                 co_return;
             const CompanionStyle &style = CompanionStyle::standard();

@@ -14,9 +14,9 @@
 #include "components/companion/companion_messages_views.h"
 #include "components/companion/companion_style.h"
 #include "constants/theme/nuvo_theme.h"
-#include "routes/app_router.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_benefits_state.h"
 
 #include <QHBoxLayout>
@@ -30,10 +30,10 @@ constexpr QStringView kBenefitsNoRules = u"暂无可展示的规则，请以订�
 } // namespace
 
 CompanionBenefitsKit::CompanionBenefitsKit(
-    CompanionBenefitsState &state, QPointer<AppRouter> router, Clock &clock, QWidget *page)
+    CompanionBenefitsState &state, QPointer<PageNavigation> navigation, Clock &clock, QWidget *page)
     : QObject(page)
     , m_state(state)
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
     , m_clock(clock)
     , m_page(page)
 {
@@ -241,11 +241,11 @@ void CompanionBenefitsKit::appeal(const QString &type, const QString &id)
 
 void CompanionBenefitsKit::showRules(const QString &title, const QString &rules)
 {
-    if (!m_router || !m_page)
+    if (!m_navigation || !m_page)
         return;
     QPointer<QWidget> page = m_page;
     fireAndForget(
-        GuardedNavigation::runGuardedModal(m_router->navigatorOf(m_page), [page, title, rules]() -> QCoro::Task<void> {
+        GuardedNavigation::runGuardedModal(m_navigation->navigatorOf(m_page), [page, title, rules]() -> QCoro::Task<void> {
             if (!page)
                 co_return;
             auto *dialog = new NuvoAlertDialog(page);
@@ -261,10 +261,10 @@ void CompanionBenefitsKit::showRules(const QString &title, const QString &rules)
 void CompanionBenefitsKit::confirmThenRun(const QString &guardKey, Confirmation confirmation,
     std::function<QCoro::Task<bool>(CompanionBenefitsState &)> action)
 {
-    if (!m_router || !m_page)
+    if (!m_navigation || !m_page)
         return;
     QPointer<CompanionBenefitsKit> self(this);
-    QPointer<RouteNavigator> navigator = m_router->navigatorOf(m_page);
+    QPointer<RouteNavigator> navigator = m_navigation->navigatorOf(m_page);
     fireAndForget(m_state.guard(guardKey).run([self, navigator, confirmation, action]() -> QCoro::Task<void> {
         auto asking = GuardedNavigation::runGuardedModal(navigator, [self, confirmation]() -> QCoro::Task<bool> {
             if (!self || !self->m_page)
@@ -295,21 +295,21 @@ void CompanionBenefitsKit::openTab(const QString &tab)
 
 void CompanionBenefitsKit::push(const QString &location)
 {
-    if (!m_router || !m_page)
+    if (!m_navigation || !m_page)
         return;
-    fireAndForget(GuardedNavigation::pushGuarded(m_router->navigatorOf(m_page), location));
+    fireAndForget(GuardedNavigation::pushGuarded(m_navigation->navigatorOf(m_page), location));
 }
 
 void CompanionBenefitsKit::withdraw()
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
     QPointer<CompanionBenefitsKit> self(this);
-    QPointer<AppRouter> router = m_router;
-    fireAndForget(m_state.guard(QStringLiteral("withdraw-navigation")).run([self, router]() -> QCoro::Task<void> {
-        if (!router)
+    QPointer<PageNavigation> navigation = m_navigation;
+    fireAndForget(m_state.guard(QStringLiteral("withdraw-navigation")).run([self, navigation]() -> QCoro::Task<void> {
+        if (!navigation)
             co_return;
-        auto pushing = router->push(QStringLiteral("/companion/benefits/withdrawal"));
+        auto pushing = navigation->push(QStringLiteral("/companion/benefits/withdrawal"));
         const QVariant result = co_await std::move(pushing);
         if (self && self->m_page && result.toBool())
             NuvoToast::show(self->m_page, QStringLiteral("提现申请已提交，请在记录中查看处理进度"), std::nullopt,

@@ -14,7 +14,7 @@
 
 #include <functional>
 
-class AppRouter;
+class PageNavigation;
 class Clock;
 class CompanionAsyncView;
 class CompanionBenefitsState;
@@ -40,13 +40,13 @@ public:
     };
 
     // The holder and the clock must outlive the kit; the page is its parent.
-    CompanionBenefitsKit(CompanionBenefitsState &state, QPointer<AppRouter> router, Clock &clock, QWidget *page);
+    CompanionBenefitsKit(CompanionBenefitsState &state, QPointer<PageNavigation> navigation, Clock &clock, QWidget *page);
     ~CompanionBenefitsKit() override;
 
     [[nodiscard]] CompanionBenefitsState &state() const { return m_state; }
     [[nodiscard]] Clock &clock() const { return m_clock; }
     [[nodiscard]] QWidget *page() const { return m_page; }
-    [[nodiscard]] const QPointer<AppRouter> &router() const { return m_router; }
+    [[nodiscard]] const QPointer<PageNavigation> &navigation() const { return m_navigation; }
 
     // Turns the command buttons on and off with the runner.
     void renderCommands(const CompanionBenefitsView &view);
@@ -91,7 +91,7 @@ private:
     void cancelRedemption(const CompanionBenefitItem &item);
 
     CompanionBenefitsState &m_state;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     Clock &m_clock;
     QPointer<QWidget> m_page;
     QHash<QString, QPointer<NuvoPagedListBase>> m_lists;

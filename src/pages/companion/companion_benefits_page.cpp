@@ -18,22 +18,22 @@
 #include "pages/companion/companion_withdrawal_page.h"
 #include "routes/app_router.h"
 #include "utils/clock.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_benefits_state.h"
 
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 CompanionBenefitsPage::CompanionBenefitsPage(
-    std::unique_ptr<CompanionBenefitsState> state, QPointer<AppRouter> router, Clock &clock, QWidget *parent)
+    std::unique_ptr<CompanionBenefitsState> state, QPointer<PageNavigation> navigation, Clock &clock, QWidget *parent)
     : QWidget(parent)
     , m_state(std::move(state))
     , m_clock(clock)
 {
     setObjectName(QStringLiteral("companion-benefits-page"));
-    m_kit = new CompanionBenefitsKit(*m_state, std::move(router), clock, this);
+    m_kit = new CompanionBenefitsKit(*m_state, std::move(navigation), clock, this);
     const CompanionBenefitsView &view = m_state->state();
 
     QWidget *body = nullptr;
@@ -92,16 +92,14 @@ CompanionBenefitsPage::CompanionBenefitsPage(
     frame.actions = actions;
     frame.showsCommandError = true;
     frame.key = QStringLiteral("companion-benefits-scaffold");
+    frame.navigation = m_kit->navigation();
+    // F5 is the desktop's pull-to-refresh: the mall's list on the mall, the page refresh on every other tab.
+    frame.refresh = [this] { refresh(); };
     m_scaffold = new CompanionScaffold(std::move(frame));
     connect(m_scaffold, &CompanionScaffold::dismissRequested, this, [this] { m_state->dismissError(); });
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_scaffold);
-
-    // F5 is the desktop's pull-to-refresh: the mall's list on the mall, the page refresh on every other tab.
-    auto *pull = new QShortcut(QKeySequence::Refresh, this);
-    pull->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(pull, &QShortcut::activated, this, [this] { refresh(); });
 
     m_state->subscribe(this, [this](const CompanionBenefitsView &) { render(); });
     render();
@@ -148,7 +146,7 @@ void CompanionBenefitsPage::render()
 
 void CompanionBenefitsPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> owner(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(
         QStringLiteral("/companion/benefits"), [owner, providers](const RouteState &state) -> QWidget * {

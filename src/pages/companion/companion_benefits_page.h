@@ -7,6 +7,7 @@
 #include <memory>
 
 class AppRouter;
+class PageNavigation;
 class Clock;
 class CompanionBenefitsKit;
 class CompanionBenefitsMallTab;
@@ -26,7 +27,7 @@ class CompanionBenefitsPage final : public QWidget {
 
 public:
     // The clock must outlive the page.
-    CompanionBenefitsPage(std::unique_ptr<CompanionBenefitsState> state, QPointer<AppRouter> router, Clock &clock,
+    CompanionBenefitsPage(std::unique_ptr<CompanionBenefitsState> state, QPointer<PageNavigation> navigation, Clock &clock,
         QWidget *parent = nullptr);
     ~CompanionBenefitsPage() override;
 

@@ -21,6 +21,7 @@
 #include "routes/app_router.h"
 #include "stores/companion/companion_providers.h"
 #include "utils/clock.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_booking_detail_rows.h"
 #include "viewmodels/companion/companion_booking_detail_state.h"
 
@@ -53,9 +54,9 @@ std::optional<qint64> detailStaffUserId(const CompanionBooking &booking)
 } // namespace
 
 CompanionBookingDetailPage::CompanionBookingDetailPage(std::unique_ptr<CompanionBookingDetailState> state,
-    CompanionBookingSlots slots, QPointer<AppRouter> router, QWidget *parent)
+    CompanionBookingSlots slots, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
     , m_state(std::move(state))
     , m_slots(std::move(slots))
 {
@@ -73,10 +74,13 @@ CompanionBookingDetailPage::CompanionBookingDetailPage(std::unique_ptr<Companion
     frame.body = m_body;
     frame.bottom = m_bottom;
     // F5 stands in for the pull to refresh.
-    frame.actions.append(companionRefreshAction(this, QStringLiteral("companion-booking-detail-refresh"), QStringLiteral("刷新订单"),
-        [this] { fireAndForget(m_state->refresh()); }));
+    QToolButton *refresh = companionRefreshButton(QStringLiteral("刷新订单"), QStringLiteral("companion-booking-detail-refresh"));
+    frame.actions.append(refresh);
+    frame.refresh = [this] { fireAndForget(m_state->refresh()); };
+    frame.refreshButton = refresh;
     frame.showsCommandError = true;
     frame.key = QStringLiteral("companion-booking-detail-scaffold");
+    frame.navigation = m_navigation;
     m_scaffold = new CompanionScaffold(std::move(frame));
     connect(m_scaffold, &CompanionScaffold::dismissRequested, this, [this] { m_state->dismissError(); });
     auto *root = new QVBoxLayout(this);
@@ -98,11 +102,11 @@ CompanionBookingDetailPage::~CompanionBookingDetailPage() = default;
 
 void CompanionBookingDetailPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> owner(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/companion/bookings/:booking_id"), [owner, providers](const RouteState &route) -> QWidget * {
         auto page = std::make_shared<QPointer<QWidget>>();
-        const auto onTop = [owner, page] { return owner && *page && owner->currentPage() == page->data(); };
+        const auto onTop = [owner, page] { return owner && *page && owner->isCurrent(page->data()); };
         auto state = std::make_unique<CompanionBookingDetailState>(*providers,
             route.pathParameter(QStringLiteral("booking_id")).value_or(QString()), *providers->read(companionBookingClockProvider), onTop,
             AppForeground::instance().isInForeground());
@@ -348,8 +352,8 @@ void CompanionBookingDetailPage::resizeEvent(QResizeEvent *event)
 void CompanionBookingDetailPage::open(const QString &location)
 {
     Q_EMIT opened(location);
-    if (m_router)
-        fireAndForget(m_router->push(location));
+    if (m_navigation)
+        fireAndForget(m_navigation->push(location));
 }
 
 void CompanionBookingDetailPage::showErrorDialog(const QString &text)

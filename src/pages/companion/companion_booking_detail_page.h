@@ -9,6 +9,7 @@
 #include <memory>
 
 class AppRouter;
+class PageNavigation;
 class CompanionAsyncView;
 class CompanionBookingDetailState;
 class CompanionScaffold;
@@ -24,7 +25,7 @@ class CompanionBookingDetailPage final : public QWidget {
 
 public:
     CompanionBookingDetailPage(std::unique_ptr<CompanionBookingDetailState> state, CompanionBookingSlots slots,
-        QPointer<AppRouter> router, QWidget *parent = nullptr);
+        QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~CompanionBookingDetailPage() override;
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
@@ -53,7 +54,7 @@ private:
     void open(const QString &location);
     void showErrorDialog(const QString &text);
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CompanionBookingDetailState> m_state;
     CompanionBookingSlots m_slots;
     // The views that hold what the user is doing (a dialog of an action, a typed reason, a body kept for its

@@ -8,10 +8,10 @@
 #include "components/companion/companion_booking_card_delegate.h"
 #include "components/companion/companion_bookings_list_row.h"
 #include "components/companion/companion_scaffold.h"
-#include "routes/app_router.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_list_model.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_bookings_list_state.h"
 
 #include <QToolButton>
@@ -28,9 +28,9 @@ QCoro::Task<void> bookingsListPushAndWait(QPointer<RouteNavigator> navigator, QS
 } // namespace
 
 CompanionBookingsPage::CompanionBookingsPage(std::unique_ptr<CompanionBookingsListState> state, CompanionBookingSlots slots,
-    QPointer<AppRouter> router, QWidget *parent)
+    QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
     , m_state(std::move(state))
     , m_slots(std::move(slots))
 {
@@ -52,8 +52,7 @@ CompanionBookingsPage::CompanionBookingsPage(std::unique_ptr<CompanionBookingsLi
         body = m_tabs;
     }
 
-    QToolButton *refresh = companionRefreshAction(this, QStringLiteral("companion-bookings-refresh"), QStringLiteral("刷新预约"),
-        [this] { fireAndForget(m_state->refresh()); });
+    QToolButton *refresh = companionRefreshButton(QStringLiteral("刷新预约"), QStringLiteral("companion-bookings-refresh"));
 
     CompanionScaffoldOptions frame;
     frame.title = m_state->title();
@@ -61,6 +60,9 @@ CompanionBookingsPage::CompanionBookingsPage(std::unique_ptr<CompanionBookingsLi
     frame.actions = { refresh };
     frame.showsCommandError = true;
     frame.key = QStringLiteral("companion-bookings-scaffold");
+    frame.refresh = [this] { fireAndForget(m_state->refresh()); };
+    frame.refreshButton = refresh;
+    frame.navigation = m_navigation;
     m_scaffold = new CompanionScaffold(std::move(frame));
     connect(m_scaffold, &CompanionScaffold::dismissRequested, this, [this] { m_state->dismissError(); });
     auto *root = new QVBoxLayout(this);
@@ -143,9 +145,9 @@ QWidget *CompanionBookingsPage::makeTab(const QString &group)
 
 void CompanionBookingsPage::open(const QString &location)
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
-    QPointer<RouteNavigator> navigator = m_router->navigatorOf(this);
+    QPointer<RouteNavigator> navigator = m_navigation->navigatorOf(this);
     fireAndForget(m_state->open(location,
         [navigator](QString pushed) { return bookingsListPushAndWait(navigator, std::move(pushed)); }));
 }

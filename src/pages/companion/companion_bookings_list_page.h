@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class AppRouter;
+class PageNavigation;
 class CompanionBookingCardDelegate;
 class CompanionBookingsListState;
 class CompanionScaffold;
@@ -24,7 +24,7 @@ class CompanionBookingsPage final : public QWidget {
 
 public:
     CompanionBookingsPage(std::unique_ptr<CompanionBookingsListState> state, CompanionBookingSlots slots,
-        QPointer<AppRouter> router, QWidget *parent = nullptr);
+        QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~CompanionBookingsPage() override;
 
     [[nodiscard]] CompanionBookingsListState *state() const { return m_state.get(); }
@@ -40,7 +40,7 @@ private:
     void open(const QString &location);
     void render();
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CompanionBookingsListState> m_state;
     CompanionBookingSlots m_slots;
     CompanionScaffold *m_scaffold = nullptr;

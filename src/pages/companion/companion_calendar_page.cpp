@@ -16,6 +16,7 @@
 #include "routes/app_router.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_calendar_state.h"
 
 #include <QHBoxLayout>
@@ -68,9 +69,9 @@ QCoro::Task<std::optional<CompanionDateRange>> calendarPickRange(
 } // namespace
 
 CompanionCalendarPage::CompanionCalendarPage(
-    std::unique_ptr<CompanionCalendarState> state, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<CompanionCalendarState> state, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
     , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-calendar-page"));
@@ -124,6 +125,7 @@ CompanionCalendarPage::CompanionCalendarPage(
     frame.bottom = bottom;
     frame.showsCommandError = false;
     frame.key = QStringLiteral("companion-calendar-scaffold");
+    frame.navigation = m_navigation;
     m_scaffold = new CompanionScaffold(std::move(frame));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -217,13 +219,13 @@ QWidget *CompanionCalendarPage::buildContent()
 
 void CompanionCalendarPage::openBooking(const QString &bookingId)
 {
-    if (m_router)
-        fireAndForget(GuardedNavigation::pushGuarded(m_router->navigatorOf(this), AppRoutes::companionBookingPath(bookingId)));
+    if (m_navigation)
+        fireAndForget(GuardedNavigation::pushGuarded(m_navigation->navigatorOf(this), AppRoutes::companionBookingPath(bookingId)));
 }
 
 void CompanionCalendarPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> owner(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/companion/provider/calendar"), [owner, providers](const RouteState &) -> QWidget * {
         return new CompanionCalendarPage(std::make_unique<CompanionCalendarState>(*providers, Clock::system()), owner);

@@ -6,6 +6,7 @@
 #include <memory>
 
 class AppRouter;
+class PageNavigation;
 class CompanionAsyncView;
 class CompanionCalendarState;
 class CompanionScaffold;
@@ -21,7 +22,7 @@ class CompanionCalendarPage final : public QWidget {
 
 public:
     // The page gives the holder its prompts (the range sheet, the confirmation and the error dialog).
-    CompanionCalendarPage(std::unique_ptr<CompanionCalendarState> state, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    CompanionCalendarPage(std::unique_ptr<CompanionCalendarState> state, QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~CompanionCalendarPage() override;
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
@@ -33,7 +34,7 @@ private:
     [[nodiscard]] QWidget *buildContent();
     void openBooking(const QString &bookingId);
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CompanionCalendarState> m_state;
     CompanionScaffold *m_scaffold = nullptr;
     CompanionAsyncView *m_month = nullptr;

@@ -17,12 +17,12 @@
 #include "pages/companion/companion_bookings_list_page.h"
 #include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_bookings_list_state.h"
 #include "viewmodels/companion/companion_catalog_state.h"
 
 #include <QPointer>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,9 +40,9 @@ CompanionPanel *catalogNotice(const QString &text, const QString &key)
 } // namespace
 
 CompanionCatalogPage::CompanionCatalogPage(
-    std::unique_ptr<CompanionCatalogState> state, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<CompanionCatalogState> state, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
     , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-catalog-page"));
@@ -78,16 +78,14 @@ CompanionCatalogPage::CompanionCatalogPage(
     frame.actions = { m_bookings };
     frame.showsCommandError = true;
     frame.key = QStringLiteral("companion-catalog-scaffold");
+    frame.navigation = m_navigation;
+    // The desktop's pull to refresh.
+    frame.refresh = [this] { pullToRefresh(); };
     m_scaffold = new CompanionScaffold(std::move(frame));
     connect(m_scaffold, &CompanionScaffold::dismissRequested, this, [this] { m_state->dismissError(); });
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_scaffold);
-
-    // The desktop's pull to refresh.
-    auto *pull = new QShortcut(QKeySequence::Refresh, this);
-    pull->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(pull, &QShortcut::activated, this, [this] { pullToRefresh(); });
 
     m_state->subscribe(this, [this](const CompanionCatalogView &) { render(); });
     render();
@@ -138,9 +136,9 @@ QWidget *CompanionCatalogPage::products(const QList<CompanionProduct> &items)
 
 void CompanionCatalogPage::push(const QString &location)
 {
-    if (!m_router || location.isEmpty())
+    if (!m_navigation || location.isEmpty())
         return;
-    fireAndForget(GuardedNavigation::pushGuarded(m_router->navigatorOf(this), location));
+    fireAndForget(GuardedNavigation::pushGuarded(m_navigation->navigatorOf(this), location));
 }
 
 void CompanionCatalogPage::pullToRefresh()
@@ -160,7 +158,7 @@ void CompanionCatalogPage::pullToRefresh()
 
 void CompanionCatalogPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> owner(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/companion"), [owner, providers](const RouteState &state) -> QWidget * {
         return new CompanionCatalogPage(

@@ -6,6 +6,7 @@
 #include <memory>
 
 class AppRouter;
+class PageNavigation;
 class CompanionAsyncView;
 class CompanionCatalogState;
 struct CompanionCatalogView;
@@ -22,7 +23,7 @@ class CompanionCatalogPage final : public QWidget {
     Q_OBJECT
 
 public:
-    CompanionCatalogPage(std::unique_ptr<CompanionCatalogState> state, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    CompanionCatalogPage(std::unique_ptr<CompanionCatalogState> state, QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~CompanionCatalogPage() override;
 
     // The catalog at "/companion" and the bookings list at "/companion/bookings".
@@ -42,7 +43,7 @@ private:
     void push(const QString &location);
     void pullToRefresh();
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CompanionCatalogState> m_state;
     CompanionScaffold *m_scaffold = nullptr;
     CompanionAsyncView *m_status = nullptr;

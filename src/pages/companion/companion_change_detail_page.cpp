@@ -14,6 +14,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_change_detail_state.h"
 
 #include <QHBoxLayout>
@@ -69,9 +70,9 @@ QString acceptedText(bool accepted)
 } // namespace
 
 CompanionChangeDetailPage::CompanionChangeDetailPage(
-    std::unique_ptr<CompanionChangeDetailState> state, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<CompanionChangeDetailState> state, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
     , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-change-detail-page"));
@@ -83,8 +84,7 @@ CompanionChangeDetailPage::CompanionChangeDetailPage(
         else
             m_state->retryChange();
     });
-    m_refresh = companionRefreshAction(this, QStringLiteral("companion-change-refresh"), QStringLiteral("刷新变更"),
-        [this] { m_state->refresh(); });
+    m_refresh = companionRefreshButton(QStringLiteral("刷新变更"), QStringLiteral("companion-change-refresh"));
 
     CompanionScaffoldOptions frame;
     frame.title = QStringLiteral("行程变更详情");
@@ -92,6 +92,9 @@ CompanionChangeDetailPage::CompanionChangeDetailPage(
     frame.actions = { m_refresh };
     frame.showsCommandError = true;
     frame.key = QStringLiteral("companion-change-scaffold");
+    frame.refresh = [this] { m_state->refresh(); };
+    frame.refreshButton = m_refresh;
+    frame.navigation = m_navigation;
     m_scaffold = new CompanionScaffold(std::move(frame));
     connect(m_scaffold, &CompanionScaffold::dismissRequested, this, [this] { m_state->dismissError(); });
     auto *root = new QVBoxLayout(this);
@@ -250,7 +253,7 @@ void CompanionChangeDetailPage::act(const QString &decision)
         return;
     }
     QPointer<CompanionChangeDetailPage> self(this);
-    QPointer<RouteNavigator> navigator = m_router ? m_router->navigatorOf(this) : nullptr;
+    QPointer<RouteNavigator> navigator = m_navigation ? m_navigation->navigatorOf(this) : nullptr;
     fireAndForget([](QPointer<CompanionChangeDetailPage> self, QPointer<RouteNavigator> navigator, QString decision) -> QCoro::Task<void> {
         auto ask = [self, decision]() -> QCoro::Task<bool> {
             if (!self)
@@ -283,7 +286,7 @@ void CompanionChangeDetailPage::act(const QString &decision)
 
 void CompanionChangeDetailPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> owner(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/companion/bookings/:booking_id/changes/:change_id"),
         [owner, providers](const RouteState &state) -> QWidget * {

@@ -7,6 +7,7 @@
 #include <memory>
 
 class AppRouter;
+class PageNavigation;
 class CompanionAsyncView;
 class CompanionChangeDetailState;
 class CompanionScaffold;
@@ -22,7 +23,7 @@ class CompanionChangeDetailPage final : public QWidget {
     Q_OBJECT
 
 public:
-    CompanionChangeDetailPage(std::unique_ptr<CompanionChangeDetailState> state, QPointer<AppRouter> router,
+    CompanionChangeDetailPage(std::unique_ptr<CompanionChangeDetailState> state, QPointer<PageNavigation> navigation,
         QWidget *parent = nullptr);
     ~CompanionChangeDetailPage() override;
 
@@ -41,7 +42,7 @@ private:
     [[nodiscard]] QWidget *details(const CompanionChange &change, const CompanionBooking &booking, bool running);
     [[nodiscard]] static QWidget *notice(const QString &text, const QString &key);
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CompanionChangeDetailState> m_state;
     CompanionScaffold *m_scaffold = nullptr;
     CompanionAsyncView *m_body = nullptr;

@@ -12,8 +12,8 @@
 #include "components/companion/companion_scaffold.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
-#include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_claim_progress_state.h"
 
 #include <QLabel>
@@ -30,9 +30,9 @@ constexpr QLatin1StringView kWorkbench("/companion/provider");
 } // namespace
 
 CompanionClaimProgressPage::CompanionClaimProgressPage(
-    std::unique_ptr<CompanionClaimProgressState> state, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<CompanionClaimProgressState> state, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
     , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-claim-progress-page"));
@@ -49,6 +49,7 @@ CompanionClaimProgressPage::CompanionClaimProgressPage(
     frame.actions = { m_refresh };
     frame.showsCommandError = true;
     frame.key = QStringLiteral("companion-claim-progress-scaffold");
+    frame.navigation = m_navigation;
     m_scaffold = new CompanionScaffold(std::move(frame));
     connect(m_scaffold, &CompanionScaffold::dismissRequested, this, [this] { m_state->dismissError(); });
     auto *root = new QVBoxLayout(this);
@@ -113,8 +114,8 @@ QWidget *CompanionClaimProgressPage::progress(const CompanionBooking &booking, b
         order->setObjectName(QStringLiteral("companion-claim-order"));
         NuvoTheme::setButtonKind(order, NuvoButtonKind::Filled);
         connect(order, &QPushButton::clicked, this, [this, id] {
-            if (m_router)
-                m_router->replace(AppRoutes::companionBookingPath(id));
+            if (m_navigation)
+                m_navigation->replace(AppRoutes::companionBookingPath(id));
         });
         column->addWidget(order);
     }
@@ -122,8 +123,8 @@ QWidget *CompanionClaimProgressPage::progress(const CompanionBooking &booking, b
     workbench->setObjectName(QStringLiteral("companion-claim-workbench"));
     NuvoTheme::setButtonKind(workbench, NuvoButtonKind::Filled);
     connect(workbench, &QPushButton::clicked, this, [this] {
-        if (m_router)
-            m_router->go(kWorkbench);
+        if (m_navigation)
+            m_navigation->go(kWorkbench);
     });
     column->addWidget(workbench);
     if (facts.offersWithdrawal) {
@@ -141,10 +142,10 @@ QWidget *CompanionClaimProgressPage::progress(const CompanionBooking &booking, b
 
 void CompanionClaimProgressPage::withdraw()
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
     QPointer<CompanionClaimProgressPage> self(this);
-    QPointer<RouteNavigator> navigator = m_router->navigatorOf(this);
+    QPointer<RouteNavigator> navigator = m_navigation->navigatorOf(this);
     fireAndForget([](QPointer<CompanionClaimProgressPage> self, QPointer<RouteNavigator> navigator) -> QCoro::Task<void> {
         auto asking = GuardedNavigation::runGuardedModal(navigator, [self]() -> QCoro::Task<bool> {
             if (!self)
@@ -164,7 +165,7 @@ void CompanionClaimProgressPage::withdraw()
             co_return;
         auto withdrawing = self->m_state->withdraw();
         const bool withdrawn = co_await std::move(withdrawing);
-        if (self && withdrawn && self->m_router)
-            self->m_router->go(kWorkbench);
+        if (self && withdrawn && self->m_navigation)
+            self->m_navigation->go(kWorkbench);
     }(self, navigator));
 }

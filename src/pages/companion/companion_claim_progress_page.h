@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class AppRouter;
+class PageNavigation;
 class CompanionAsyncView;
 class CompanionClaimProgressState;
 class CompanionScaffold;
@@ -22,7 +22,7 @@ class CompanionClaimProgressPage final : public QWidget {
 
 public:
     CompanionClaimProgressPage(
-        std::unique_ptr<CompanionClaimProgressState> state, QPointer<AppRouter> router, QWidget *parent = nullptr);
+        std::unique_ptr<CompanionClaimProgressState> state, QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~CompanionClaimProgressPage() override;
 
     [[nodiscard]] CompanionClaimProgressState *state() const { return m_state.get(); }
@@ -33,7 +33,7 @@ private:
     void withdraw();
     [[nodiscard]] QWidget *progress(const CompanionBooking &booking, bool commandRunning);
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CompanionClaimProgressState> m_state;
     CompanionScaffold *m_scaffold = nullptr;
     CompanionAsyncView *m_body = nullptr;

@@ -11,6 +11,7 @@
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 #include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_delegates_state.h"
 
 #include <QHBoxLayout>
@@ -34,10 +35,10 @@ QString companionDecisionStyle()
 } // namespace
 
 CompanionDelegatesPage::CompanionDelegatesPage(
-    std::unique_ptr<CompanionDelegatesState> state, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<CompanionDelegatesState> state, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
     , m_state(std::move(state))
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
 {
     setObjectName(QStringLiteral("companion-delegates-page"));
     auto *content = new QWidget;
@@ -63,6 +64,7 @@ CompanionDelegatesPage::CompanionDelegatesPage(
     frame.body = scroll;
     frame.showsCommandError = true;
     frame.key = QStringLiteral("companion-delegates-scaffold");
+    frame.navigation = m_navigation;
     m_scaffold = new CompanionScaffold(std::move(frame));
     connect(m_scaffold, &CompanionScaffold::dismissRequested, this, [this] { m_state->dismissError(); });
     auto *root = new QVBoxLayout(this);
@@ -132,10 +134,10 @@ QWidget *CompanionDelegatesPage::grantsView() const
                 open->setObjectName(QStringLiteral("companion-delegate-open"));
                 NuvoTheme::setButtonKind(open, NuvoButtonKind::Filled);
                 const QString path = AppRoutes::companionBookingPath(*grant.bookingId);
-                QPointer<AppRouter> router = m_router;
-                connect(open, &QPushButton::clicked, this, [router, path] {
-                    if (router)
-                        fireAndForget(router->push(path));
+                QPointer<PageNavigation> navigation = m_navigation;
+                connect(open, &QPushButton::clicked, this, [navigation, path] {
+                    if (navigation)
+                        fireAndForget(navigation->push(path));
                 });
                 panel->addView(open);
             }
@@ -149,7 +151,7 @@ QWidget *CompanionDelegatesPage::grantsView() const
 
 void CompanionDelegatesPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> owner(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/companion/delegates"), [owner, providers](const RouteState &) -> QWidget * {
         return new CompanionDelegatesPage(std::make_unique<CompanionDelegatesState>(*providers), owner);

@@ -6,6 +6,7 @@
 #include <memory>
 
 class AppRouter;
+class PageNavigation;
 class CompanionAsyncView;
 class CompanionDelegatesState;
 class CompanionScaffold;
@@ -17,7 +18,7 @@ class CompanionDelegatesPage final : public QWidget {
     Q_OBJECT
 
 public:
-    CompanionDelegatesPage(std::unique_ptr<CompanionDelegatesState> state, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    CompanionDelegatesPage(std::unique_ptr<CompanionDelegatesState> state, QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~CompanionDelegatesPage() override;
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
@@ -30,7 +31,7 @@ private:
     [[nodiscard]] QWidget *grantsView() const;
 
     std::unique_ptr<CompanionDelegatesState> m_state;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     CompanionScaffold *m_scaffold = nullptr;
     CompanionAsyncView *m_grants = nullptr;
 };

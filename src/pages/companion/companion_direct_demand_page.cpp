@@ -6,7 +6,6 @@
 #include "components/common/nuvo_choice_sheet_show.h"
 #include "components/common/nuvo_date_picker.h"
 #include "components/common/nuvo_label.h"
-#include "components/common/nuvo_secondary_app_bar.h"
 #include "components/companion/companion_async_view.h"
 #include "components/companion/companion_benefit_views.h"
 #include "components/companion/companion_blocks.h"
@@ -19,6 +18,7 @@
 #include "api/client/failure_text.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -33,9 +33,9 @@ constexpr QColor kDemandGrey(0x7A, 0x82, 0x7D);
 } // namespace
 
 CompanionDirectDemandPage::CompanionDirectDemandPage(
-    std::unique_ptr<CompanionDirectDemandState> state, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<CompanionDirectDemandState> state, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
     , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-direct-demand-page"));
@@ -50,8 +50,9 @@ CompanionDirectDemandPage::CompanionDirectDemandPage(
     // Command failures show in an alert of the page's own.
     frame.showsCommandError = false;
     frame.key = QStringLiteral("companion-direct-demand-scaffold");
+    frame.navigation = m_navigation;
+    frame.back = [this] { goBack(); };
     m_scaffold = new CompanionScaffold(std::move(frame));
-    connect(m_scaffold->appBar(), &NuvoSecondaryAppBar::leadingPressed, this, [this] { goBack(); });
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_scaffold);
@@ -158,8 +159,8 @@ void CompanionDirectDemandPage::retry()
 
 void CompanionDirectDemandPage::goBack()
 {
-    if (m_router && m_router->currentPage() == this)
-        fireAndForget(m_router->askToPop());
+    if (m_navigation)
+        m_navigation->leave(this);
 }
 
 QCoro::Task<bool> CompanionDirectDemandPage::mayLeave()
@@ -179,8 +180,8 @@ void CompanionDirectDemandPage::submit()
         if (!self)
             co_return;
         if (outcome.destination) {
-            if (self->m_router)
-                self->m_router->replace(*outcome.destination);
+            if (self->m_navigation)
+                self->m_navigation->replace(*outcome.destination);
             co_return;
         }
         if (outcome.alert)
@@ -231,7 +232,7 @@ void CompanionDirectDemandPage::pickService()
 {
     const CompanionDirectDemandView &view = m_state->state();
     const CompanionDirectDemandOptions *options = view.loadedOptions();
-    if (!options || !m_router || view.formBusy())
+    if (!options || !m_navigation || view.formBusy())
         return;
     QList<NuvoChoice<QString>> choices;
     for (const CompanionDirectDemandService &service : options->services)
@@ -242,7 +243,7 @@ void CompanionDirectDemandPage::pickService()
         auto show = [self, choices, selected]() {
             return showNuvoChoiceSheet<QString>(self, choices, QStringLiteral("选择服务类型"), selected);
         };
-        auto picking = GuardedNavigation::runGuardedModal(self->m_router->navigatorOf(self), std::move(show));
+        auto picking = GuardedNavigation::runGuardedModal(self->m_navigation->navigatorOf(self), std::move(show));
         const auto picked = co_await std::move(picking);
         if (self && picked && *picked)
             self->m_state->chooseService(**picked);
@@ -251,7 +252,7 @@ void CompanionDirectDemandPage::pickService()
 
 void CompanionDirectDemandPage::pickDate()
 {
-    if (!m_router || m_state->state().formBusy())
+    if (!m_navigation || m_state->state().formBusy())
         return;
     QPointer<CompanionDirectDemandPage> self(this);
     fireAndForget([](QPointer<CompanionDirectDemandPage> self) -> QCoro::Task<void> {
@@ -260,7 +261,7 @@ void CompanionDirectDemandPage::pickDate()
         auto show = [self, first, initial]() {
             return showNuvoDatePicker(self, first, initial, QDate(9999, 12, 31), QLocale(QLocale::Chinese, QLocale::China));
         };
-        auto picking = GuardedNavigation::runGuardedModal(self->m_router->navigatorOf(self), std::move(show));
+        auto picking = GuardedNavigation::runGuardedModal(self->m_navigation->navigatorOf(self), std::move(show));
         const auto picked = co_await std::move(picking);
         if (self && picked && *picked)
             self->m_state->chooseDate(**picked);
@@ -269,7 +270,7 @@ void CompanionDirectDemandPage::pickDate()
 
 void CompanionDirectDemandPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> owner(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/companion/demands/new"), [owner, providers](const RouteState &state) -> QWidget * {
         // With "legacy_rule=true" this route is the reservation page's buyer-offer mode.

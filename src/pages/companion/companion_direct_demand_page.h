@@ -15,6 +15,7 @@
 #include <optional>
 
 class AppRouter;
+class PageNavigation;
 class CompanionAsyncView;
 class CompanionScaffold;
 class NuvoLabel;
@@ -35,7 +36,7 @@ class CompanionDirectDemandPage final : public QWidget, public RouteLeaveGuard {
 
 public:
     CompanionDirectDemandPage(
-        std::unique_ptr<CompanionDirectDemandState> state, QPointer<AppRouter> router, QWidget *parent = nullptr);
+        std::unique_ptr<CompanionDirectDemandState> state, QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~CompanionDirectDemandPage() override;
 
     // The demand page; with "legacy_rule=true" the route is the reservation page's, not this one's.
@@ -66,7 +67,7 @@ private:
     void showAlert(const QString &message, std::function<void()> closed = {});
     void watchFailure(const CompanionDirectDemandView &view);
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CompanionDirectDemandState> m_state;
     CompanionScaffold *m_scaffold = nullptr;
     CompanionAsyncView *m_body = nullptr;

@@ -15,8 +15,8 @@
 #include "components/companion/companion_style.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
-#include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_history_detail_state.h"
 
 #include <QFrame>
@@ -87,9 +87,9 @@ QWidget *historyDivider()
 } // namespace
 
 CompanionHistoryDetailPage::CompanionHistoryDetailPage(
-    std::unique_ptr<CompanionHistoryDetailState> state, QPointer<AppRouter> router, Clock &clock, QWidget *parent)
+    std::unique_ptr<CompanionHistoryDetailState> state, QPointer<PageNavigation> navigation, Clock &clock, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
     , m_clock(clock)
     , m_state(std::move(state))
 {
@@ -98,8 +98,7 @@ CompanionHistoryDetailPage::CompanionHistoryDetailPage(
     connect(m_record, &CompanionRecordAsync::retryRequested, this, [this] { m_state->refresh(); });
 
     // The button and F5 (the desktop's pull-to-refresh) read the record again; its failure is the view's to show.
-    QWidget *refresh = companionRefreshAction(this, QStringLiteral("companion-history-detail-refresh"),
-        QStringLiteral("刷新服务记录详情"), [this] { fireAndForget(m_state->pullRefresh()); });
+    QToolButton *refresh = companionRefreshButton(QStringLiteral("刷新服务记录详情"), QStringLiteral("companion-history-detail-refresh"));
 
     CompanionScaffoldOptions frame;
     frame.title = QStringLiteral("服务记录详情");
@@ -107,6 +106,9 @@ CompanionHistoryDetailPage::CompanionHistoryDetailPage(
     frame.actions = { refresh };
     frame.showsCommandError = true;
     frame.key = QStringLiteral("companion-history-detail-scaffold");
+    frame.refresh = [this] { fireAndForget(m_state->pullRefresh()); };
+    frame.refreshButton = refresh;
+    frame.navigation = m_navigation;
     m_scaffold = new CompanionScaffold(std::move(frame));
     connect(m_scaffold, &CompanionScaffold::dismissRequested, this, [this] { m_state->dismissError(); });
     auto *root = new QVBoxLayout(this);
@@ -248,17 +250,17 @@ QWidget *CompanionHistoryDetailPage::appealsPanel(const CompanionHistoryDetail &
 
 void CompanionHistoryDetailPage::push(const QString &location)
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
-    fireAndForget(GuardedNavigation::pushGuarded(m_router->navigatorOf(this), location));
+    fireAndForget(GuardedNavigation::pushGuarded(m_navigation->navigatorOf(this), location));
 }
 
 void CompanionHistoryDetailPage::appeal()
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
     QPointer<CompanionHistoryDetailPage> self(this);
-    QPointer<RouteNavigator> navigator = m_router->navigatorOf(this);
+    QPointer<RouteNavigator> navigator = m_navigation->navigatorOf(this);
     fireAndForget([](QPointer<CompanionHistoryDetailPage> self, QPointer<RouteNavigator> navigator) -> QCoro::Task<void> {
         auto show = [self]() -> QCoro::Task<std::optional<QString>> {
             if (!self)

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-class AppRouter;
+class PageNavigation;
 class Clock;
 class CompanionHistoryDetailState;
 class CompanionRecordAsync;
@@ -23,7 +23,7 @@ class CompanionHistoryDetailPage final : public QWidget {
 
 public:
     // The clock must outlive the page.
-    CompanionHistoryDetailPage(std::unique_ptr<CompanionHistoryDetailState> state, QPointer<AppRouter> router,
+    CompanionHistoryDetailPage(std::unique_ptr<CompanionHistoryDetailState> state, QPointer<PageNavigation> navigation,
         Clock &clock, QWidget *parent = nullptr);
     ~CompanionHistoryDetailPage() override;
 
@@ -38,7 +38,7 @@ private:
     void push(const QString &location);
     void appeal();
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     Clock &m_clock;
     std::unique_ptr<CompanionHistoryDetailState> m_state;
     CompanionScaffold *m_scaffold = nullptr;

@@ -13,6 +13,7 @@
 #include "routes/app_router.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_history_detail_state.h"
 #include "viewmodels/companion/companion_history_state.h"
 
@@ -30,9 +31,9 @@ QCoro::Task<void> historyPushAndWait(QPointer<RouteNavigator> navigator, QString
 } // namespace
 
 CompanionHistoryPage::CompanionHistoryPage(
-    std::unique_ptr<CompanionHistoryState> state, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<CompanionHistoryState> state, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
     , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-history-page"));
@@ -62,8 +63,7 @@ CompanionHistoryPage::CompanionHistoryPage(
     list->setObjectName(QStringLiteral("companion-history-list"));
     m_list = list;
 
-    QWidget *refresh = companionRefreshAction(this, QStringLiteral("companion-history-refresh"), QStringLiteral("刷新服务记录"),
-        [this] { fireAndForget(m_state->refresh()); });
+    QToolButton *refresh = companionRefreshButton(QStringLiteral("刷新服务记录"), QStringLiteral("companion-history-refresh"));
 
     CompanionScaffoldOptions frame;
     frame.title = QStringLiteral("我的服务记录");
@@ -71,6 +71,9 @@ CompanionHistoryPage::CompanionHistoryPage(
     frame.actions = { refresh };
     frame.showsCommandError = true;
     frame.key = QStringLiteral("companion-history-scaffold");
+    frame.refresh = [this] { fireAndForget(m_state->refresh()); };
+    frame.refreshButton = refresh;
+    frame.navigation = m_navigation;
     m_scaffold = new CompanionScaffold(std::move(frame));
     connect(m_scaffold, &CompanionScaffold::dismissRequested, this, [this] { m_state->dismissError(); });
     auto *root = new QVBoxLayout(this);
@@ -91,16 +94,16 @@ void CompanionHistoryPage::render()
 
 void CompanionHistoryPage::open(const QString &assignmentId)
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
-    QPointer<RouteNavigator> navigator = m_router->navigatorOf(this);
+    QPointer<RouteNavigator> navigator = m_navigation->navigatorOf(this);
     fireAndForget(m_state->open(assignmentId,
         [navigator](QString location) { return historyPushAndWait(navigator, std::move(location)); }));
 }
 
 void CompanionHistoryPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> owner(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/companion/provider/history"), [owner, providers](const RouteState &) -> QWidget * {
         return new CompanionHistoryPage(std::make_unique<CompanionHistoryState>(*providers, Clock::system()), owner);

@@ -6,6 +6,7 @@
 #include <memory>
 
 class AppRouter;
+class PageNavigation;
 class Clock;
 class CompanionHistoryState;
 class CompanionHistoryRowDelegate;
@@ -19,7 +20,7 @@ class CompanionHistoryPage final : public QWidget {
     Q_OBJECT
 
 public:
-    CompanionHistoryPage(std::unique_ptr<CompanionHistoryState> state, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    CompanionHistoryPage(std::unique_ptr<CompanionHistoryState> state, QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~CompanionHistoryPage() override;
 
     // The history list and the segment record.
@@ -34,7 +35,7 @@ private:
     void render();
     void open(const QString &assignmentId);
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CompanionHistoryState> m_state;
     CompanionScaffold *m_scaffold = nullptr;
     NuvoPagedListBase *m_list = nullptr;

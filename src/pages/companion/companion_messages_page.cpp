@@ -19,6 +19,7 @@
 #include "stores/paging/paged_list_model.h"
 #include "stores/paging/paged_store.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_messages_state.h"
 #include "viewmodels/companion/companion_order_record_state.h"
 
@@ -64,9 +65,9 @@ QToolButton *messagesBarButton(NuvoIconShape icon, const QString &tooltip, const
 } // namespace
 
 CompanionMessagesPage::CompanionMessagesPage(
-    std::unique_ptr<CompanionMessagesState> state, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<CompanionMessagesState> state, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
     , m_state(std::move(state))
 {
     const CompanionStyle &style = CompanionStyle::standard();
@@ -152,8 +153,7 @@ CompanionMessagesPage::CompanionMessagesPage(
     QToolButton *help = messagesBarButton(
         NuvoIconShape::SupportAgent, QStringLiteral("联系平台客服"), QStringLiteral("companion-messages-help"));
     connect(help, &QToolButton::clicked, this, [this] { push(QStringLiteral("/mine/help")); });
-    QToolButton *refresh = companionRefreshAction(this, QStringLiteral("companion-messages-refresh"),
-        QStringLiteral("刷新消息"), [this] { fireAndForget(m_state->refresh()); });
+    QToolButton *refresh = companionRefreshButton(QStringLiteral("刷新消息"), QStringLiteral("companion-messages-refresh"));
 
     CompanionScaffoldOptions options;
     options.title = QStringLiteral("服务沟通");
@@ -161,6 +161,9 @@ CompanionMessagesPage::CompanionMessagesPage(
     options.actions = { help, refresh };
     options.showsCommandError = true;
     options.key = QStringLiteral("companion-messages-scaffold");
+    options.refresh = [this] { fireAndForget(m_state->refresh()); };
+    options.refreshButton = refresh;
+    options.navigation = m_navigation;
     m_scaffold = new CompanionScaffold(std::move(options));
     connect(m_scaffold, &CompanionScaffold::dismissRequested, this, [this] { m_state->dismissError(); });
     auto *root = new QVBoxLayout(this);
@@ -290,14 +293,14 @@ void CompanionMessagesPage::send()
 
 void CompanionMessagesPage::push(const QString &location)
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
-    fireAndForget(GuardedNavigation::pushGuarded(m_router->navigatorOf(this), location));
+    fireAndForget(GuardedNavigation::pushGuarded(m_navigation->navigatorOf(this), location));
 }
 
 void CompanionMessagesPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> owner(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(
         QStringLiteral("/companion/bookings/:booking_id/messages"), [owner, providers](const RouteState &state) -> QWidget * {

@@ -10,6 +10,7 @@
 #include <memory>
 
 class AppRouter;
+class PageNavigation;
 class CompanionAsyncView;
 class CompanionMessageBookingSummary;
 class CompanionMessagesState;
@@ -29,7 +30,7 @@ class CompanionMessagesPage final : public QWidget {
     Q_OBJECT
 
 public:
-    CompanionMessagesPage(std::unique_ptr<CompanionMessagesState> state, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    CompanionMessagesPage(std::unique_ptr<CompanionMessagesState> state, QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~CompanionMessagesPage() override;
 
     // The messages page and the payment, refund and dispute record pages of a booking.
@@ -54,7 +55,7 @@ private:
     void push(const QString &location);
     void send();
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CompanionMessagesState> m_state;
     CompanionScaffold *m_scaffold = nullptr;
     CompanionMessageBookingSummary *m_summary = nullptr;

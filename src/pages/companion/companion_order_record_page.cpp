@@ -11,10 +11,10 @@
 #include "components/companion/companion_style.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
-#include "routes/app_router.h"
 #include "api/client/failure_text.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_order_record_state.h"
 
 #include <QLabel>
@@ -61,9 +61,9 @@ QString CompanionOrderRecordPage::titleOf(CompanionRecordKind kind)
 }
 
 CompanionOrderRecordPage::CompanionOrderRecordPage(
-    std::unique_ptr<CompanionOrderRecordState> state, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<CompanionOrderRecordState> state, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
     , m_state(std::move(state))
 {
     const CompanionStyle &style = CompanionStyle::standard();
@@ -98,11 +98,7 @@ CompanionOrderRecordPage::CompanionOrderRecordPage(
     failureColumn->addStretch(2);
     m_body->addWidget(m_failure);
 
-    m_refresh = companionRefreshAction(this, QStringLiteral("companion-order-record-refresh"), QStringLiteral("刷新记录"),
-        [this] {
-            if (!m_state->state().querying)
-                fireAndForget(m_state->reload());
-        });
+    m_refresh = companionRefreshButton(QStringLiteral("刷新记录"), QStringLiteral("companion-order-record-refresh"));
 
     m_back = new QPushButton;
     m_back->setObjectName(QStringLiteral("companion-order-record-back"));
@@ -121,6 +117,12 @@ CompanionOrderRecordPage::CompanionOrderRecordPage(
     options.bottom = bottom;
     options.showsCommandError = true;
     options.key = QStringLiteral("companion-order-record-scaffold");
+    options.refresh = [this] {
+        if (!m_state->state().querying)
+            fireAndForget(m_state->reload());
+    };
+    options.refreshButton = m_refresh;
+    options.navigation = m_navigation;
     m_scaffold = new CompanionScaffold(std::move(options));
     connect(m_scaffold, &CompanionScaffold::dismissRequested, this, [this] { m_state->dismissError(); });
     auto *root = new QVBoxLayout(this);
@@ -179,9 +181,9 @@ void CompanionOrderRecordPage::showRecord()
     actions.queryPayment = [this] { fireAndForget(m_state->queryPayment()); };
     const QString bookingId = view.key.bookingId;
     actions.openPayment = [this, bookingId](const QString &paymentId) {
-        if (m_router)
+        if (m_navigation)
             fireAndForget(GuardedNavigation::pushGuarded(
-                m_router->navigatorOf(this), AppRoutes::companionPaymentDetailPath(bookingId, paymentId)));
+                m_navigation->navigatorOf(this), AppRoutes::companionPaymentDetailPath(bookingId, paymentId)));
     };
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("companion-order-record-scroll"));
@@ -206,13 +208,13 @@ QString CompanionOrderRecordPage::failureText() const
 
 void CompanionOrderRecordPage::goBack()
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
     const CompanionOrderRecordView &view = m_state->state();
     if (orderRecordBackToBooking(view)) {
-        m_router->go(AppRoutes::companionBookingPath(view.key.bookingId));
+        m_navigation->go(AppRoutes::companionBookingPath(view.key.bookingId));
         return;
     }
-    if (!m_router->pop())
-        m_router->go(QStringLiteral("/companion/bookings"));
+    if (!m_navigation->pop())
+        m_navigation->go(QStringLiteral("/companion/bookings"));
 }

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class AppRouter;
+class PageNavigation;
 class CompanionOrderRecordState;
 class CompanionScaffold;
 class NuvoLabel;
@@ -25,7 +25,7 @@ class CompanionOrderRecordPage final : public QWidget {
 
 public:
     CompanionOrderRecordPage(
-        std::unique_ptr<CompanionOrderRecordState> state, QPointer<AppRouter> router, QWidget *parent = nullptr);
+        std::unique_ptr<CompanionOrderRecordState> state, QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~CompanionOrderRecordPage() override;
 
     [[nodiscard]] static QString titleOf(CompanionRecordKind kind);
@@ -43,7 +43,7 @@ private:
     void showRecord();
     void goBack();
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CompanionOrderRecordState> m_state;
     CompanionScaffold *m_scaffold = nullptr;
     QStackedWidget *m_body = nullptr;

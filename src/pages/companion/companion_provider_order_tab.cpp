@@ -12,21 +12,21 @@
 #include "components/companion/companion_provider_workbench_views.h"
 #include "components/companion/companion_style.h"
 #include "constants/theme/nuvo_theme.h"
-#include "routes/app_router.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_list_model.h"
 #include "stores/paging/paged_store.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_provider_order_tab_state.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CompanionProviderOrderTab::CompanionProviderOrderTab(CompanionProviderOrderTabState &state, QPointer<AppRouter> router,
+CompanionProviderOrderTab::CompanionProviderOrderTab(CompanionProviderOrderTabState &state, QPointer<PageNavigation> navigation,
     DateChanged onDate, FooterBuilder footer, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
     , m_onDate(std::move(onDate))
     , m_footer(std::move(footer))
 {
@@ -118,13 +118,13 @@ void CompanionProviderOrderTab::pickDate()
 
 QCoro::Task<void> CompanionProviderOrderTab::pickDateFlow()
 {
-    if (!m_router)
+    if (!m_navigation)
         co_return;
     QPointer<CompanionProviderOrderTab> self(this);
     const CompanionProviderOrderTabState::PickRange range = m_state.pickRange();
     // Called at once by the guard, while the tab is still there.
     auto show = [self, range]() { return showNuvoDatePicker(self, range.first, range.initial, range.last); };
-    auto modal = GuardedNavigation::runGuardedModal(m_router->navigatorOf(this), std::move(show));
+    auto modal = GuardedNavigation::runGuardedModal(m_navigation->navigatorOf(this), std::move(show));
     const auto picked = co_await std::move(modal);
     if (!self || !picked || !*picked)
         co_return;
@@ -134,14 +134,14 @@ QCoro::Task<void> CompanionProviderOrderTab::pickDateFlow()
 
 void CompanionProviderOrderTab::openCard(const QString &path)
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
     QPointer<CompanionProviderOrderTab> self(this);
-    QPointer<AppRouter> router = m_router;
-    CompanionProviderOrderTabState::Push push = [self, router](QString location) -> QCoro::Task<void> {
-        if (!self || !router)
+    QPointer<PageNavigation> navigation = m_navigation;
+    CompanionProviderOrderTabState::Push push = [self, navigation](QString location) -> QCoro::Task<void> {
+        if (!self || !navigation)
             co_return;
-        auto pushing = GuardedNavigation::pushGuarded(router->navigatorOf(self), std::move(location));
+        auto pushing = GuardedNavigation::pushGuarded(navigation->navigatorOf(self), std::move(location));
         (void)co_await std::move(pushing);
     };
     fireAndForget(m_state.open(path, std::move(push)));

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-class AppRouter;
+class PageNavigation;
 class CompanionProviderOrderTabState;
 class CompanionProviderRequestCard;
 class NuvoPagedListBase;
@@ -26,7 +26,7 @@ public:
     using FooterBuilder = std::function<QWidget *()>;
 
     // The state must outlive the tab.
-    CompanionProviderOrderTab(CompanionProviderOrderTabState &state, QPointer<AppRouter> router, DateChanged onDate,
+    CompanionProviderOrderTab(CompanionProviderOrderTabState &state, QPointer<PageNavigation> navigation, DateChanged onDate,
         FooterBuilder footer, QWidget *parent = nullptr);
     ~CompanionProviderOrderTab() override;
 
@@ -43,7 +43,7 @@ private:
     [[nodiscard]] QWidget *dateFilter();
 
     CompanionProviderOrderTabState &m_state;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     DateChanged m_onDate;
     FooterBuilder m_footer;
     QVBoxLayout *m_column = nullptr;

@@ -14,22 +14,21 @@
 #include "routes/app_router.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_provider_workbench_state.h"
 
 #include <QPushButton>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 CompanionProviderWorkbenchPage::CompanionProviderWorkbenchPage(
-    std::unique_ptr<CompanionProviderWorkbenchState> state, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<CompanionProviderWorkbenchState> state, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
     , m_state(std::move(state))
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
 {
     setObjectName(QStringLiteral("companion-provider-page"));
     QToolButton *refresh = companionRefreshButton(QStringLiteral("刷新工作台"), QStringLiteral("companion-provider-refresh"));
-    connect(refresh, &QToolButton::clicked, this, [this] { this->refresh(); });
 
     m_body = new CompanionAsyncView;
     m_body->setObjectName(QStringLiteral("companion-provider-body"));
@@ -41,16 +40,15 @@ CompanionProviderWorkbenchPage::CompanionProviderWorkbenchPage(
     frame.actions = { refresh };
     frame.showsCommandError = true;
     frame.key = QStringLiteral("companion-provider-scaffold");
+    frame.navigation = m_navigation;
+    // F5 is the desktop's pull-to-refresh.
+    frame.refresh = [this] { this->refresh(); };
+    frame.refreshButton = refresh;
     m_scaffold = new CompanionScaffold(std::move(frame));
     connect(m_scaffold, &CompanionScaffold::dismissRequested, this, [this] { m_state->dismissError(); });
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_scaffold);
-
-    // F5 is the desktop's pull-to-refresh.
-    auto *pull = new QShortcut(QKeySequence::Refresh, this);
-    pull->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(pull, &QShortcut::activated, this, [this] { this->refresh(); });
 
     m_state->subscribe(this, [this](const CompanionProviderWorkbenchView &) { render(); });
     render();
@@ -60,7 +58,7 @@ CompanionProviderWorkbenchPage::~CompanionProviderWorkbenchPage() = default;
 
 void CompanionProviderWorkbenchPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> owner(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/companion/provider"), [owner, providers](const RouteState &) -> QWidget * {
         return new CompanionProviderWorkbenchPage(
@@ -85,9 +83,9 @@ void CompanionProviderWorkbenchPage::refresh()
 
 void CompanionProviderWorkbenchPage::push(const QString &location)
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
-    fireAndForget(GuardedNavigation::pushGuarded(m_router->navigatorOf(this), location));
+    fireAndForget(GuardedNavigation::pushGuarded(m_navigation->navigatorOf(this), location));
 }
 
 void CompanionProviderWorkbenchPage::render()

@@ -13,6 +13,7 @@
 #include <memory>
 
 class AppRouter;
+class PageNavigation;
 class CompanionAsyncView;
 class CompanionProviderOrderTab;
 class CompanionProviderWorkbenchState;
@@ -32,7 +33,7 @@ class CompanionProviderWorkbenchPage final : public QWidget {
 
 public:
     CompanionProviderWorkbenchPage(
-        std::unique_ptr<CompanionProviderWorkbenchState> state, QPointer<AppRouter> router, QWidget *parent = nullptr);
+        std::unique_ptr<CompanionProviderWorkbenchState> state, QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~CompanionProviderWorkbenchPage() override;
 
     // The route and its factory, which builds the holder.
@@ -62,7 +63,7 @@ private:
     void renderDashboard();
 
     std::unique_ptr<CompanionProviderWorkbenchState> m_state;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     CompanionScaffold *m_scaffold = nullptr;
     CompanionAsyncView *m_body = nullptr;
     quint64 m_shownSerial = 0;

@@ -18,6 +18,7 @@
 #include "pages/companion/companion_provider_order_tab.h"
 #include "viewmodels/companion/companion_provider_order_tab_state.h"
 #include "viewmodels/companion/companion_provider_workbench_state.h"
+#include "utils/page_navigation.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -104,7 +105,7 @@ QWidget *CompanionProviderWorkbenchPage::workingView(const CompanionProvider &pr
         [self, onDate](int index) -> QWidget * {
             if (!self)
                 return nullptr;
-            auto *tab = new CompanionProviderOrderTab(*self->m_state->tab(index), self->m_router, onDate, [self]() -> QWidget * {
+            auto *tab = new CompanionProviderOrderTab(*self->m_state->tab(index), self->m_navigation, onDate, [self]() -> QWidget * {
                 return self ? self->footer() : nullptr;
             });
             self->m_orderTabs[index] = tab;

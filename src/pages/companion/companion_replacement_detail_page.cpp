@@ -14,8 +14,8 @@
 #include "components/companion/companion_scaffold.h"
 #include "components/companion/companion_style.h"
 #include "constants/theme/nuvo_theme.h"
-#include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_replacement_detail_state.h"
 
 #include <QFrame>
@@ -101,9 +101,9 @@ QWidget *replacementConfirmation(const QString &caption, CompanionReplacementFla
 } // namespace
 
 CompanionReplacementDetailPage::CompanionReplacementDetailPage(
-    std::unique_ptr<CompanionReplacementDetailState> state, QPointer<AppRouter> router, Clock &clock, QWidget *parent)
+    std::unique_ptr<CompanionReplacementDetailState> state, QPointer<PageNavigation> navigation, Clock &clock, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
     , m_clock(clock)
     , m_state(std::move(state))
 {
@@ -111,8 +111,7 @@ CompanionReplacementDetailPage::CompanionReplacementDetailPage(
     m_record = new CompanionRecordAsync;
     connect(m_record, &CompanionRecordAsync::retryRequested, this, [this] { m_state->refresh(); });
 
-    QWidget *refresh = companionRefreshAction(this, QStringLiteral("companion-replacement-detail-refresh"),
-        QStringLiteral("刷新替换详情"), [this] { fireAndForget(m_state->pullRefresh()); });
+    QToolButton *refresh = companionRefreshButton(QStringLiteral("刷新替换详情"), QStringLiteral("companion-replacement-detail-refresh"));
 
     CompanionScaffoldOptions frame;
     frame.title = QStringLiteral("替换详情");
@@ -120,6 +119,9 @@ CompanionReplacementDetailPage::CompanionReplacementDetailPage(
     frame.actions = { refresh };
     frame.showsCommandError = true;
     frame.key = QStringLiteral("companion-replacement-detail-scaffold");
+    frame.refresh = [this] { fireAndForget(m_state->pullRefresh()); };
+    frame.refreshButton = refresh;
+    frame.navigation = m_navigation;
     m_scaffold = new CompanionScaffold(std::move(frame));
     connect(m_scaffold, &CompanionScaffold::dismissRequested, this, [this] { m_state->dismissError(); });
     auto *root = new QVBoxLayout(this);
@@ -269,7 +271,7 @@ QWidget *CompanionReplacementDetailPage::actionsView(const CompanionReplacement 
 
 void CompanionReplacementDetailPage::decide(const CompanionReplacement &offer, const QString &decision)
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
     const bool accept = decision == CompanionReplacementDetailState::kAccept;
     const bool withdraw = !accept && offer.status == u"ready";
@@ -283,7 +285,7 @@ void CompanionReplacementDetailPage::decide(const CompanionReplacement &offer, c
         : withdraw                 ? QStringLiteral("确认撤回")
                                    : QStringLiteral("确认拒绝");
     QPointer<CompanionReplacementDetailPage> self(this);
-    QPointer<RouteNavigator> navigator = m_router->navigatorOf(this);
+    QPointer<RouteNavigator> navigator = m_navigation->navigatorOf(this);
     fireAndForget([](QPointer<CompanionReplacementDetailPage> self, QPointer<RouteNavigator> navigator,
                       CompanionReplacement offer, QString decision, QString title, QString message,
                       QString confirm) -> QCoro::Task<void> {
@@ -311,10 +313,10 @@ void CompanionReplacementDetailPage::decide(const CompanionReplacement &offer, c
 
 void CompanionReplacementDetailPage::handover(const CompanionReplacement &offer)
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
     QPointer<CompanionReplacementDetailPage> self(this);
-    QPointer<RouteNavigator> navigator = m_router->navigatorOf(this);
+    QPointer<RouteNavigator> navigator = m_navigation->navigatorOf(this);
     fireAndForget([](QPointer<CompanionReplacementDetailPage> self, QPointer<RouteNavigator> navigator,
                       CompanionReplacement offer) -> QCoro::Task<void> {
         auto show = [self]() -> QCoro::Task<std::optional<QString>> {
@@ -338,10 +340,10 @@ void CompanionReplacementDetailPage::handover(const CompanionReplacement &offer)
 
 void CompanionReplacementDetailPage::showHandoverCode(const CompanionReplacement &offer)
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
     QPointer<CompanionReplacementDetailPage> self(this);
-    QPointer<RouteNavigator> navigator = m_router->navigatorOf(this);
+    QPointer<RouteNavigator> navigator = m_navigation->navigatorOf(this);
     // The request and the dialog are one guarded modal: nothing else opens meanwhile.
     auto show = [self, offer]() -> QCoro::Task<bool> {
         if (!self)

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-class AppRouter;
+class PageNavigation;
 class Clock;
 class CompanionRecordAsync;
 class CompanionReplacementDetailState;
@@ -24,7 +24,7 @@ class CompanionReplacementDetailPage final : public QWidget {
 
 public:
     // The clock must outlive the page.
-    CompanionReplacementDetailPage(std::unique_ptr<CompanionReplacementDetailState> state, QPointer<AppRouter> router,
+    CompanionReplacementDetailPage(std::unique_ptr<CompanionReplacementDetailState> state, QPointer<PageNavigation> navigation,
         Clock &clock, QWidget *parent = nullptr);
     ~CompanionReplacementDetailPage() override;
 
@@ -40,7 +40,7 @@ private:
     void handover(const CompanionReplacement &offer);
     void showHandoverCode(const CompanionReplacement &offer);
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     Clock &m_clock;
     std::unique_ptr<CompanionReplacementDetailState> m_state;
     CompanionScaffold *m_scaffold = nullptr;

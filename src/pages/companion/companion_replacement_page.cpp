@@ -16,6 +16,7 @@
 #include "stores/paging/paged_store.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_replacement_detail_state.h"
 #include "viewmodels/companion/companion_replacement_state.h"
 
@@ -35,9 +36,9 @@ QCoro::Task<void> replacementPushAndWait(QPointer<RouteNavigator> navigator, QSt
 } // namespace
 
 CompanionReplacementsPage::CompanionReplacementsPage(
-    std::unique_ptr<CompanionReplacementsState> state, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<CompanionReplacementsState> state, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
     , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-replacements-page"));
@@ -95,8 +96,7 @@ CompanionReplacementsPage::CompanionReplacementsPage(
     m_list = list;
     connect(m_state->list().get(), &PagedStore::changed, this, [this] { render(); });
 
-    QWidget *refresh = companionRefreshAction(this, QStringLiteral("companion-replacements-refresh"),
-        QStringLiteral("刷新替换状态"), [this] { fireAndForget(m_state->refresh()); });
+    QToolButton *refresh = companionRefreshButton(QStringLiteral("刷新替换状态"), QStringLiteral("companion-replacements-refresh"));
 
     CompanionScaffoldOptions frame;
     frame.title = QStringLiteral("人员替换");
@@ -104,6 +104,9 @@ CompanionReplacementsPage::CompanionReplacementsPage(
     frame.actions = { refresh };
     frame.showsCommandError = true;
     frame.key = QStringLiteral("companion-replacements-scaffold");
+    frame.refresh = [this] { fireAndForget(m_state->refresh()); };
+    frame.refreshButton = refresh;
+    frame.navigation = m_navigation;
     m_scaffold = new CompanionScaffold(std::move(frame));
     connect(m_scaffold, &CompanionScaffold::dismissRequested, this, [this] { m_state->dismissError(); });
     auto *root = new QVBoxLayout(this);
@@ -127,16 +130,16 @@ void CompanionReplacementsPage::render()
 
 void CompanionReplacementsPage::open(const QString &replacementId)
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
-    QPointer<RouteNavigator> navigator = m_router->navigatorOf(this);
+    QPointer<RouteNavigator> navigator = m_navigation->navigatorOf(this);
     fireAndForget(m_state->open(replacementId,
         [navigator](QString location) { return replacementPushAndWait(navigator, std::move(location)); }));
 }
 
 void CompanionReplacementsPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> owner(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/companion/replacements"), [owner, providers](const RouteState &state) -> QWidget * {
         // Read decoded, so an id holding "&" or "=" stays one value.

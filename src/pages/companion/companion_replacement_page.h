@@ -6,6 +6,7 @@
 #include <memory>
 
 class AppRouter;
+class PageNavigation;
 class CompanionReplacementRowDelegate;
 class CompanionReplacementsState;
 class CompanionScaffold;
@@ -20,7 +21,7 @@ class CompanionReplacementsPage final : public QWidget {
 
 public:
     CompanionReplacementsPage(
-        std::unique_ptr<CompanionReplacementsState> state, QPointer<AppRouter> router, QWidget *parent = nullptr);
+        std::unique_ptr<CompanionReplacementsState> state, QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~CompanionReplacementsPage() override;
 
     // The offers list and the offer detail.
@@ -39,7 +40,7 @@ private:
     void render();
     void open(const QString &replacementId);
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CompanionReplacementsState> m_state;
     CompanionScaffold *m_scaffold = nullptr;
     NuvoPagedListBase *m_list = nullptr;

@@ -15,6 +15,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "pages/companion/companion_claim_progress_page.h"
 #include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_claim_progress_state.h"
 #include "viewmodels/companion/companion_request_state.h"
 
@@ -40,9 +41,9 @@ CompanionPanel *requestPanel(const QString &title)
 } // namespace
 
 CompanionRequestPage::CompanionRequestPage(
-    std::unique_ptr<CompanionRequestState> state, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<CompanionRequestState> state, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
     , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-request-page"));
@@ -70,6 +71,7 @@ CompanionRequestPage::CompanionRequestPage(
     // The claim reports its failures in a dialog of its own.
     frame.showsCommandError = false;
     frame.key = QStringLiteral("companion-request-scaffold");
+    frame.navigation = m_navigation;
     m_scaffold = new CompanionScaffold(std::move(frame));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -146,8 +148,8 @@ void CompanionRequestPage::claim()
         if (!self)
             co_return;
         if (outcome.claimed) {
-            if (self->m_router)
-                self->m_router->replace(AppRoutes::companionClaimProgressPath(self->m_state->requestId()));
+            if (self->m_navigation)
+                self->m_navigation->replace(AppRoutes::companionClaimProgressPath(self->m_state->requestId()));
             co_return;
         }
         if (!outcome.refusal)
@@ -164,7 +166,7 @@ void CompanionRequestPage::claim()
 
 void CompanionRequestPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> owner(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/companion/requests/:request_id"), [owner, providers](const RouteState &state) -> QWidget * {
         const QString requestId = state.pathParameter(QStringLiteral("request_id")).value_or(QString());

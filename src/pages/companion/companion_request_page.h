@@ -7,6 +7,7 @@
 #include <memory>
 
 class AppRouter;
+class PageNavigation;
 class CompanionAsyncView;
 class CompanionRequestState;
 class CompanionScaffold;
@@ -21,7 +22,7 @@ class CompanionRequestPage final : public QWidget {
     Q_OBJECT
 
 public:
-    CompanionRequestPage(std::unique_ptr<CompanionRequestState> state, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    CompanionRequestPage(std::unique_ptr<CompanionRequestState> state, QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~CompanionRequestPage() override;
 
     // The request page and the claim progress page.
@@ -36,7 +37,7 @@ private:
     void claim();
     [[nodiscard]] QWidget *details(const CompanionBooking &request) const;
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CompanionRequestState> m_state;
     CompanionScaffold *m_scaffold = nullptr;
     CompanionAsyncView *m_body = nullptr;

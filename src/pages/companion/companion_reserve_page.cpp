@@ -14,6 +14,7 @@
 #include "routes/app_router.h"
 #include "api/client/failure_text.h"
 #include "utils/clock.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_reserve_state.h"
 
 #include <QCheckBox>
@@ -31,9 +32,9 @@ constexpr std::chrono::milliseconds kReserveToast { 4000 };
 } // namespace
 
 CompanionReservePage::CompanionReservePage(
-    std::unique_ptr<CompanionReserveState> state, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<CompanionReserveState> state, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
     , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-reserve-page"));
@@ -82,11 +83,12 @@ CompanionReservePage::CompanionReservePage(
         m_otherService->setObjectName(QStringLiteral("reserve-other-service"));
         NuvoTheme::setButtonKind(m_otherService, NuvoButtonKind::Text);
         connect(m_otherService, &QPushButton::clicked, this, [this] {
-            if (m_router && !m_state->state().commandRunning)
-                m_router->replace(m_state->otherServicePath());
+            if (m_navigation && !m_state->state().commandRunning)
+                m_navigation->replace(m_state->otherServicePath());
         });
         frame.actions = { m_otherService };
     }
+    frame.navigation = m_navigation;
     m_scaffold = new CompanionScaffold(std::move(frame));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -225,8 +227,8 @@ void CompanionReservePage::press()
             co_return;
         if (outcome.toast)
             NuvoToast::show(self, *outcome.toast, std::nullopt, kReserveToast, &self->m_state->clock());
-        if (outcome.bookingPath && self->m_router)
-            self->m_router->replace(*outcome.bookingPath);
+        if (outcome.bookingPath && self->m_navigation)
+            self->m_navigation->replace(*outcome.bookingPath);
         else if (self->m_form)
             (void)self->m_formErrors.revealFirstError();
     }(self));
@@ -249,7 +251,7 @@ void CompanionReservePage::runModal(std::function<QCoro::Task<void>(QPointer<Com
 
 void CompanionReservePage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> owner(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/companion/products/:product_id/reserve"), [owner, providers](const RouteState &state) -> QWidget * {
         CompanionReserveRoute route = CompanionReserveRoute::forProduct(
@@ -259,9 +261,9 @@ void CompanionReservePage::registerPages(AppRouter &router, ProviderContainer &c
 }
 
 CompanionReservePage *CompanionReservePage::forDemand(
-    const RouteState &state, ProviderContainer &container, QPointer<AppRouter> router)
+    const RouteState &state, ProviderContainer &container, QPointer<PageNavigation> navigation)
 {
     return new CompanionReservePage(std::make_unique<CompanionReserveState>(
                                         container, CompanionReserveRoute::forDemand(state.query), Clock::system()),
-        std::move(router));
+        std::move(navigation));
 }

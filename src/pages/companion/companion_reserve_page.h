@@ -15,6 +15,7 @@
 #include <memory>
 
 class AppRouter;
+class PageNavigation;
 class CompanionAsyncView;
 class CompanionReserveState;
 class CompanionScaffold;
@@ -37,14 +38,14 @@ class CompanionReservePage final : public QWidget {
     Q_OBJECT
 
 public:
-    CompanionReservePage(std::unique_ptr<CompanionReserveState> state, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    CompanionReservePage(std::unique_ptr<CompanionReserveState> state, QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~CompanionReservePage() override;
 
     // The reservation routes.
     static void registerPages(AppRouter &router, ProviderContainer &container);
     // The buyer-offer mode of "/companion/demands/new?legacy_rule=true", whose route the direct demand page owns.
     [[nodiscard]] static CompanionReservePage *forDemand(
-        const RouteState &state, ProviderContainer &container, QPointer<AppRouter> router);
+        const RouteState &state, ProviderContainer &container, QPointer<PageNavigation> navigation);
 
     [[nodiscard]] CompanionReserveState *state() const { return m_state.get(); }
     [[nodiscard]] CompanionScaffold *scaffold() const { return m_scaffold; }
@@ -68,7 +69,7 @@ private:
     static QCoro::Task<void> pickRule(QPointer<CompanionReservePage> self);
     static QCoro::Task<void> pickCoupon(QPointer<CompanionReservePage> self);
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CompanionReserveState> m_state;
     CompanionScaffold *m_scaffold = nullptr;
     CompanionAsyncView *m_body = nullptr;

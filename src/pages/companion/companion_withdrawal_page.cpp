@@ -17,6 +17,7 @@
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_withdrawal_state.h"
 
 #include <QDoubleValidator>
@@ -47,9 +48,9 @@ QScrollArea *withdrawalScroll(QWidget *content)
 } // namespace
 
 CompanionWithdrawalPage::CompanionWithdrawalPage(
-    std::unique_ptr<CompanionWithdrawalState> state, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<CompanionWithdrawalState> state, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
     , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-withdrawal-page"));
@@ -112,6 +113,7 @@ CompanionWithdrawalPage::CompanionWithdrawalPage(
     frame.actions = { m_refresh };
     frame.showsCommandError = true;
     frame.key = QStringLiteral("companion-withdrawal-scaffold");
+    frame.navigation = m_navigation;
     m_scaffold = new CompanionScaffold(std::move(frame));
     connect(m_scaffold, &CompanionScaffold::dismissRequested, this, [this] { m_state->dismissError(); });
     auto *root = new QVBoxLayout(this);
@@ -128,8 +130,8 @@ void CompanionWithdrawalPage::render()
     const CompanionWithdrawalView &view = m_state->state();
     if (view.submitted && !m_closed) {
         m_closed = true;
-        if (m_router && m_router->currentPage() == this)
-            m_router->pop(true);
+        if (m_navigation)
+            m_navigation->popIfCurrent(this, true);
         return;
     }
     m_scaffold->setCommandState(view.commandRunning, view.commandFailure);
@@ -187,12 +189,12 @@ void CompanionWithdrawalPage::submit()
 
 void CompanionWithdrawalPage::chooseRecipient()
 {
-    if (!m_router || m_state->state().busy())
+    if (!m_navigation || m_state->state().busy())
         return;
     QPointer<CompanionWithdrawalPage> self(this);
     fireAndForget([](QPointer<CompanionWithdrawalPage> self) -> QCoro::Task<void> {
         auto choosing = GuardedNavigation::pushGuarded(
-            self->m_router->navigatorOf(self), QStringLiteral("/companion/benefits/recipients?select=1"));
+            self->m_navigation->navigatorOf(self), QStringLiteral("/companion/benefits/recipients?select=1"));
         const QVariant chosen = co_await std::move(choosing);
         if (!self || !chosen.canConvert<CompanionBenefitItem>())
             co_return;
@@ -201,9 +203,9 @@ void CompanionWithdrawalPage::chooseRecipient()
 }
 
 CompanionRecipientsPage::CompanionRecipientsPage(
-    std::unique_ptr<CompanionRecipientsState> state, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<CompanionRecipientsState> state, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
     , m_state(std::move(state))
 {
     const bool selecting = m_state->state().selecting;
@@ -225,8 +227,8 @@ CompanionRecipientsPage::CompanionRecipientsPage(
     NuvoTheme::setButtonKind(help, NuvoButtonKind::Text);
     help->setIcon(NuvoIcons::icon(NuvoIconShape::Help, CompanionStyle::standard().icon, 18));
     connect(help, &QPushButton::clicked, this, [this] {
-        if (m_router)
-            fireAndForget(GuardedNavigation::pushGuarded(m_router->navigatorOf(this), QStringLiteral("/mine/help")));
+        if (m_navigation)
+            fireAndForget(GuardedNavigation::pushGuarded(m_navigation->navigatorOf(this), QStringLiteral("/mine/help")));
     });
     column->addWidget(help, 0, Qt::AlignLeft);
     column->addStretch(1);
@@ -236,6 +238,7 @@ CompanionRecipientsPage::CompanionRecipientsPage(
     frame.body = withdrawalScroll(content);
     frame.showsCommandError = true;
     frame.key = QStringLiteral("companion-recipients-scaffold");
+    frame.navigation = m_navigation;
     auto *scaffold = new CompanionScaffold(std::move(frame));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -274,8 +277,8 @@ void CompanionRecipientsPage::render()
             row.interactive = view.selecting && choosable;
             if (view.selecting && choosable) {
                 row.onTap = [self, item] {
-                    if (self && self->m_router && self->m_router->currentPage() == self)
-                        self->m_router->pop(QVariant::fromValue(item));
+                    if (self && self->m_navigation)
+                        self->m_navigation->popIfCurrent(self, QVariant::fromValue(item));
                 };
             }
             auto *panel = new CompanionPanel;
@@ -309,7 +312,7 @@ void CompanionRecipientsPage::render()
 
 void CompanionWithdrawalPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> owner(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/companion/benefits/withdrawal"),
         [owner, providers](const RouteState &) -> QWidget * {

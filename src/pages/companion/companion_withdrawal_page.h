@@ -8,6 +8,7 @@
 #include <memory>
 
 class AppRouter;
+class PageNavigation;
 class CompanionAsyncView;
 class CompanionRecipientsState;
 class CompanionScaffold;
@@ -27,7 +28,7 @@ class CompanionWithdrawalPage final : public QWidget {
 
 public:
     CompanionWithdrawalPage(
-        std::unique_ptr<CompanionWithdrawalState> state, QPointer<AppRouter> router, QWidget *parent = nullptr);
+        std::unique_ptr<CompanionWithdrawalState> state, QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~CompanionWithdrawalPage() override;
 
     // The withdrawal page and "/companion/benefits/recipients" ("?select=1" to choose one).
@@ -40,7 +41,7 @@ private:
     void submit();
     void chooseRecipient();
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CompanionWithdrawalState> m_state;
     CompanionScaffold *m_scaffold = nullptr;
     CompanionAsyncView *m_balance = nullptr;
@@ -64,7 +65,7 @@ class CompanionRecipientsPage final : public QWidget {
 
 public:
     CompanionRecipientsPage(
-        std::unique_ptr<CompanionRecipientsState> state, QPointer<AppRouter> router, QWidget *parent = nullptr);
+        std::unique_ptr<CompanionRecipientsState> state, QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~CompanionRecipientsPage() override;
 
     [[nodiscard]] CompanionRecipientsState *state() const { return m_state.get(); }
@@ -72,7 +73,7 @@ public:
 private:
     void render();
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CompanionRecipientsState> m_state;
     CompanionAsyncView *m_page = nullptr;
 };

@@ -9,13 +9,13 @@
 #include "api/companion/companion_benefit_item.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "routes/app_router.h"
 #include "support/input_method_typing.h"
 #include "support/run_task.h"
 #include "support/shown_widgets.h"
 #include "viewmodels/companion/companion_direct_demand_state.h"
 #include "viewmodels/companion/companion_provider_workbench_state.h"
 #include "viewmodels/companion/companion_withdrawal_state.h"
+#include "utils/page_navigation.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -124,7 +124,7 @@ TEST_F(CompanionFormErrorsPageTest, ADirectDemandBringsItsFirstContactFieldInErr
         SCOPED_TRACE(row.name);
         auto page = shown(std::make_unique<CompanionDirectDemandPage>(
             std::make_unique<CompanionDirectDemandState>(container, net.clock, std::nullopt, std::nullopt),
-            QPointer<AppRouter>()));
+            QPointer<PageNavigation>()));
         testsupport::runUntil([&] { return page->field(Field::contactPhone) != nullptr; });
         for (const auto &[field, text] : { std::pair { Field::duration, u"180" }, std::pair { Field::offer, u"450" },
                  std::pair { Field::contactName, row.contactName }, std::pair { Field::contactPhone, row.contactPhone } })
@@ -169,7 +169,7 @@ TEST_F(CompanionFormErrorsPageTest, AWithdrawalBringsTheRecipientOrTheAmountInto
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        auto page = shown(std::make_unique<CompanionWithdrawalPage>(std::make_unique<CompanionWithdrawalState>(container), QPointer<AppRouter>()));
+        auto page = shown(std::make_unique<CompanionWithdrawalPage>(std::make_unique<CompanionWithdrawalState>(container), QPointer<PageNavigation>()));
         auto *submit = named(page.get(), QStringLiteral("withdrawal-submit"));
         testsupport::runUntil([&] { return submit->isEnabled(); });
         if (row.chosen)
