@@ -10,7 +10,9 @@
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "viewmodels/membership/appearance_editor_providers.h"
+#include "viewmodels/membership/membership_decoration_source.h"
 #include "viewmodels/membership/membership_editor_page_state.h"
+#include "viewmodels/membership/membership_module_gate_view_model.h"
 
 #include <QPointer>
 
@@ -59,7 +61,7 @@ QWidget *appearanceEditorPage(QPointer<AppRouter> router, ProviderContainer *pro
                 }
             }
         }
-        auto *preview = new ThemePreviewPage(from, themeId, resource, *providers);
+        auto *preview = new ThemePreviewPage(from, themeId, resource, MembershipDecorationSource(*providers));
         fireAndForget(preview->result());
     };
     navigation.restoreEditor = [providers, restoreKind] { return providers->read(appearanceEditorProvider(restoreKind).notifier()); };
@@ -71,8 +73,9 @@ void registerAppearanceRoute(AppRouter &router, ProviderContainer &container, co
     QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
     router.registerPage(path, [owner, providers, kind](const RouteState &) -> QWidget * {
-        return MembershipModuleGate::onRoute(
-            owner, *providers, [owner, providers, kind] { return appearanceEditorPage(owner, providers, kind); }, true);
+        return MembershipModuleGate::onRoute(owner->pageNavigation(),
+            std::make_unique<MembershipModuleGateViewModel>(*providers, true),
+            [owner, providers, kind] { return appearanceEditorPage(owner, providers, kind); });
     });
 }
 

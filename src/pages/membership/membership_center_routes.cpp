@@ -8,6 +8,7 @@
 #include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
 #include "viewmodels/membership/membership_center_view_model.h"
+#include "viewmodels/membership/membership_module_gate_view_model.h"
 
 #include <QPointer>
 
@@ -59,10 +60,11 @@ void MembershipCenterRoutes::registerPages(AppRouter &router, ProviderContainer 
     QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/membership"), [owner, providers](const RouteState &) -> QWidget * {
-        return MembershipModuleGate::onRoute(owner, *providers, [owner, providers]() -> QWidget * {
+        return MembershipModuleGate::onRoute(owner->pageNavigation(),
+            std::make_unique<MembershipModuleGateViewModel>(*providers, false), [owner, providers]() -> QWidget * {
             auto *page = new MembershipCenterPage(std::make_unique<MembershipCenterViewModel>(*providers));
             page->setNavigation(membershipCenterNavigation(owner, providers, page));
             return page;
-        }, false);
+        });
     });
 }

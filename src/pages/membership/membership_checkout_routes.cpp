@@ -17,6 +17,7 @@
 #include "viewmodels/membership/membership_checkout_page_state.h"
 #include "viewmodels/membership/membership_checkout_preflight.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
+#include "viewmodels/membership/membership_module_gate_view_model.h"
 #include "viewmodels/membership/membership_purchase_controller_providers.h"
 
 #include <QPointer>
@@ -105,7 +106,8 @@ void MembershipCheckoutRoutes::registerPages(AppRouter &router, ProviderContaine
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/membership/purchase"), [owner, providers](const RouteState &route) -> QWidget * {
         std::optional<QString> cycle = route.queryValue(QStringLiteral("cycle"));
-        return MembershipModuleGate::onRoute(
-            owner, *providers, [owner, providers, cycle] { return membershipCheckoutPage(owner, providers, cycle); }, false);
+        return MembershipModuleGate::onRoute(owner->pageNavigation(),
+            std::make_unique<MembershipModuleGateViewModel>(*providers, false),
+            [owner, providers, cycle] { return membershipCheckoutPage(owner, providers, cycle); });
     });
 }

@@ -5,17 +5,17 @@
 #include "components/membership/membership_navigation_row.h"
 #include "components/membership/membership_purchase_scaffold.h"
 #include "components/membership/membership_view_style.h"
-#include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/membership/membership_module_gate_view_model.h"
 
 #include <QLabel>
 #include <QStackedLayout>
 
 MembershipModuleGate::MembershipModuleGate(
-    ProviderContainer &container, ChildFactory child, bool allowActiveMember, QWidget *parent)
+    std::unique_ptr<MembershipModuleGateViewModel> viewModel, ChildFactory child, QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(std::make_unique<MembershipModuleGateViewModel>(container, allowActiveMember))
+    , m_viewModel(std::move(viewModel))
     , m_childFactory(std::move(child))
 {
     m_stack = new QStackedLayout(this);
@@ -27,19 +27,20 @@ MembershipModuleGate::MembershipModuleGate(
 MembershipModuleGate::~MembershipModuleGate() = default;
 
 MembershipModuleGate *MembershipModuleGate::onRoute(
-    QPointer<AppRouter> router, ProviderContainer &container, ChildFactory child, bool allowActiveMember)
+    PageNavigation *navigation, std::unique_ptr<MembershipModuleGateViewModel> viewModel, ChildFactory child)
 {
-    auto *gate = new MembershipModuleGate(container, std::move(child), allowActiveMember);
-    gate->setNavigatorLookup([router](QWidget *shown) { return router ? router->navigatorOf(shown) : nullptr; });
+    auto *gate = new MembershipModuleGate(std::move(viewModel), std::move(child));
+    const QPointer<PageNavigation> shows(navigation);
+    gate->setNavigatorLookup([shows](QWidget *shown) { return shows ? shows->navigatorOf(shown) : nullptr; });
     const QPointer<MembershipModuleGate> page(gate);
-    gate->setBackNavigation([router, page] { return router && page && router->currentPage() == page; },
-        [router, page] {
-            if (router && page && router->currentPage() == page)
-                router->pop();
+    gate->setBackNavigation([shows, page] { return page && isCurrentPage(shows, page); },
+        [shows, page] {
+            if (shows && page)
+                shows->popIfCurrent(page);
         },
-        [router] {
-            if (router)
-                router->go(QStringLiteral("/membership"));
+        [shows] {
+            if (shows)
+                shows->go(QStringLiteral("/membership"));
         });
     return gate;
 }

@@ -7,9 +7,8 @@
 #include <memory>
 
 class MembershipModuleGateViewModel;
-class AppRouter;
 class MembershipPurchaseScaffold;
-class ProviderContainer;
+class PageNavigation;
 class QStackedLayout;
 class RouteNavigator;
 
@@ -23,13 +22,14 @@ public:
     using ChildFactory = std::function<QWidget *()>;
     using NavigatorLookup = std::function<RouteNavigator *(QWidget *page)>;
 
-    MembershipModuleGate(ProviderContainer &container, ChildFactory child, bool allowActiveMember, QWidget *parent = nullptr);
+    MembershipModuleGate(std::unique_ptr<MembershipModuleGateViewModel> viewModel, ChildFactory child, QWidget *parent = nullptr);
     ~MembershipModuleGate() override;
 
-    // The gate a route of the router shows: its service page navigates through the router, and goes back by popping
-    // the gate while it is the page shown, or to the membership center when nothing can be popped.
+    // The gate a route shows with the holder the route made: its service page navigates through the router's
+    // navigation, and goes back by popping the gate while it is the page shown, or to the membership center when
+    // nothing can be popped.
     [[nodiscard]] static MembershipModuleGate *onRoute(
-        QPointer<AppRouter> router, ProviderContainer &container, ChildFactory child, bool allowActiveMember);
+        PageNavigation *navigation, std::unique_ptr<MembershipModuleGateViewModel> viewModel, ChildFactory child);
 
     void setNavigatorLookup(NavigatorLookup lookup) { m_navigatorOf = std::move(lookup); }
     // How the service page goes back (pop, or the membership center when nothing can be popped).

@@ -67,7 +67,7 @@ const std::optional<QByteArray> &ThemePreviewPage::sampleCover()
 }
 
 ThemePreviewPage::ThemePreviewPage(
-    QWidget *anchor, QString themeId, std::optional<AppearanceResource> themeResource, ProviderContainer &container)
+    QWidget *anchor, QString themeId, std::optional<AppearanceResource> themeResource, MembershipDecorationSource decorations)
     : NuvoOverlay(anchor, Qt::transparent)
     , m_themeId(std::move(themeId))
     , m_resource(std::move(themeResource))
@@ -112,10 +112,10 @@ ThemePreviewPage::ThemePreviewPage(
     };
     PublicUserProfileHeaderContent profile { PublicUserProfile::fromJson(sampleProfileJson()), QStringLiteral("小林") };
     sample(QStringLiteral("普通资料页 · 布局示例"),
-        new PublicUserProfileHeader(std::make_shared<MembershipDecorationViewModel>(container, 0), profile),
+        new PublicUserProfileHeader(decorations.forUser(0), profile),
         QStringLiteral("theme-preview-profile"));
 
-    auto *creator = new CreatorProfileHeader(MembershipDecorationSource(container));
+    auto *creator = new CreatorProfileHeader(decorations);
     CreatorProfileHeaderContent content;
     content.displayName = QStringLiteral("林间来信");
     content.intro = QStringLiteral("用镜头记录山野，也分享城市里的日常。");

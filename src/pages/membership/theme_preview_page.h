@@ -2,13 +2,13 @@
 
 #include "api/membership/appearance_records.h"
 #include "components/common/nuvo_overlay.h"
+#include "viewmodels/membership/membership_decoration_source.h"
 
 #include <QString>
 
 #include <optional>
 
 class NuvoScreenFrame;
-class ProviderContainer;
 
 // "主页预览": the real profile and creator headers over sample people, drawn in an appearance preview scope so that
 // they wear the theme chosen in the draft, with no frame and no badge. Nothing is saved; it only goes back. Shown
@@ -17,9 +17,9 @@ class ThemePreviewPage final : public NuvoOverlay {
     Q_OBJECT
 
 public:
-    // The container makes the headers' decoration holders; it must outlive the page.
+    // decorations makes the sample headers' decoration holders.
     ThemePreviewPage(QWidget *anchor, QString themeId, std::optional<AppearanceResource> themeResource,
-        ProviderContainer &container);
+        MembershipDecorationSource decorations);
 
     [[nodiscard]] const QString &themeId() const { return m_themeId; }
     [[nodiscard]] bool showsClosedNotice() const;

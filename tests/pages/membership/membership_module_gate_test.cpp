@@ -134,13 +134,10 @@ TEST_F(MembershipModuleGatePageTest, ShowsTheServicePageUntilTheAnswerOpensTheMo
         FakeResponse::envelope(Json { { "enabled", true }, { "sales_enabled", false }, { "appearance", nullptr } })
             .withDelay(600));
     int made = 0;
-    MembershipModuleGate gate(
-        *container,
-        [&made] {
-            ++made;
-            return new QLabel(QStringLiteral("结算"));
-        },
-        false);
+    MembershipModuleGate gate(std::make_unique<MembershipModuleGateViewModel>(*container, false), [&made] {
+        ++made;
+        return new QLabel(QStringLiteral("结算"));
+    });
     gate.resize(390, 844);
     gate.show();
     ASSERT_NE(gate.servicePage(), nullptr);
@@ -163,7 +160,8 @@ TEST_F(MembershipModuleGatePageTest, TheClosedModuleKeepsTheServiceEntriesReacha
                     { "preferences", Json { { "frame_id", nullptr }, { "badge_visible", true }, { "theme_id", "default" } } },
                     { "effective", Json { { "frame_id", nullptr }, { "badge_visible", true }, { "theme_id", "default" } } },
                     { "resources", Json::array() } } } }));
-    MembershipModuleGate gate(*container, [] { return new QLabel(QStringLiteral("结算")); }, false);
+    MembershipModuleGate gate(
+        std::make_unique<MembershipModuleGateViewModel>(*container, false), [] { return new QLabel(QStringLiteral("结算")); });
     gate.resize(390, 844);
     gate.show();
     runUntil([&gate] { return gate.servicePage() && shownRowTitles(gate.servicePage()).size() == 7; });
