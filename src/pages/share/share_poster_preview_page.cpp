@@ -55,21 +55,29 @@ QCoro::Task<void> runPosterAction(QPointer<SharePosterViewModel> viewModel, std:
 
 } // namespace
 
-SharePosterPreviewPage::SharePosterPreviewPage(ProviderContainer &container, ShareLink link, QWidget *parent)
+SharePosterPreviewPage::HolderMaker SharePosterPreviewPage::holderMaker(ProviderContainer &container, ShareLink link)
+{
+    return [&container, link = std::move(link)](SharePosterViewModel::Dependencies deps) {
+        deps.service = container.read(shareServiceProvider);
+        deps.capabilities = [&container] { return container.read(shareCapabilitiesProvider); };
+        deps.identity = [&container] { return container.read(sessionIdentityProvider); };
+        deps.nowMs = [] { return Clock::system().now().toMillis(); };
+        return std::make_unique<SharePosterViewModel>(link, std::move(deps));
+    };
+}
+
+SharePosterPreviewPage::SharePosterPreviewPage(ProviderContainer &container, HolderMaker makeHolder, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
 {
     const SharePosterStyle &style = SharePosterStyle::standard();
     setObjectName(QStringLiteral("share-poster-page"));
 
-    SharePosterViewModel::Dependencies deps;
-    deps.service = container.read(shareServiceProvider);
-    deps.capabilities = [&container] { return container.read(shareCapabilitiesProvider); };
-    deps.identity = [&container] { return container.read(sessionIdentityProvider); };
-    deps.render = [this] { return renderPoster(); };
-    deps.chooseLocation = nativeSaveLocationChooser(this, { QStringLiteral("png") });
-    deps.nowMs = [] { return Clock::system().now().toMillis(); };
-    m_viewModel = std::make_unique<SharePosterViewModel>(link, std::move(deps));
+    SharePosterViewModel::Dependencies pageParts;
+    pageParts.render = [this] { return renderPoster(); };
+    pageParts.chooseLocation = nativeSaveLocationChooser(this, { QStringLiteral("png") });
+    m_viewModel = makeHolder(std::move(pageParts));
+    const ShareLink &link = m_viewModel->link();
 
     NuvoScreenFrameOptions frameOptions;
     frameOptions.title = QStringLiteral("分享海报");
@@ -190,7 +198,7 @@ SharePosterPreviewPage::~SharePosterPreviewPage() = default;
 
 QCoro::Task<void> SharePosterPreviewPage::present(QWidget *context, ProviderContainer &container, ShareLink link)
 {
-    auto *page = new SharePosterPreviewPage(container, std::move(link));
+    auto *page = new SharePosterPreviewPage(container, holderMaker(container, std::move(link)));
     auto showing = LegalPageStack::present(context, page);
     co_await std::move(showing);
 }

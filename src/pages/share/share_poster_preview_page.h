@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/share/share_link.h"
+#include "viewmodels/share/share_poster_view_model.h"
 
 #include <QList>
 #include <QPointer>
@@ -8,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 
 class NuvoSecondaryAppBar;
@@ -18,7 +20,6 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class SharePosterCanvas;
-class SharePosterViewModel;
 
 // "分享海报": the poster of one link in a scaled preview, with "另存为文件" and, while WeChat sharing is on,
 // "发送给微信好友" and "分享到朋友圈". Belongs to the session it was opened in; after that session it shows only
@@ -29,13 +30,19 @@ class SharePosterPreviewPage final : public QWidget {
 public:
     static inline const QString kNotCurrentText = QStringLiteral("登录状态已变化，请返回后重新分享");
 
+    // Makes the page's holder once the page has filled in what only it has: the poster's rendering and the save
+    // location chooser.
+    using HolderMaker = std::function<std::unique_ptr<SharePosterViewModel>(SharePosterViewModel::Dependencies pageParts)>;
+
     // The container must outlive the page.
-    SharePosterPreviewPage(ProviderContainer &container, ShareLink link, QWidget *parent = nullptr);
+    SharePosterPreviewPage(ProviderContainer &container, HolderMaker makeHolder, QWidget *parent = nullptr);
     ~SharePosterPreviewPage() override;
 
     // Shows the page over the context's window (or on the page stack the context sits in); completes once it
     // closed.
     static QCoro::Task<void> present(QWidget *context, ProviderContainer &container, ShareLink link);
+    // The holder of link's poster on the container's share service, capabilities, identity and the system clock.
+    [[nodiscard]] static HolderMaker holderMaker(ProviderContainer &container, ShareLink link);
 
     void back();
 

@@ -282,7 +282,7 @@ struct PosterPageFixture {
     SharePosterPreviewPage *open(const ShareLink &link, QSize size)
     {
         window.resize(size);
-        auto *page = new SharePosterPreviewPage(*container, link, &window);
+        auto *page = new SharePosterPreviewPage(*container, SharePosterPreviewPage::holderMaker(*container, link), &window);
         page->resize(size);
         page->show();
         testsupport::runUntilSettled();
