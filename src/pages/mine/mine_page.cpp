@@ -378,7 +378,10 @@ void MinePage::showQrDialog(const MineProfile &profile)
     auto show = [self, profile]() -> QCoro::Task<void> {
         if (!self)
             co_return;
-        auto *dialog = new PersonalQrDialog(self, profile);
+        const QString coboId = profile.coboId;
+        auto *dialog = new PersonalQrDialog(self, profile, [coboId](PersonalQrViewModel::Dependencies parts) {
+            return std::make_unique<PersonalQrViewModel>(coboId, std::move(parts));
+        });
         (void)co_await dialog->choose();
     };
     fireAndForget(GuardedNavigation::runGuardedModal(navigator, std::move(show)), mineIgnoreFailure);

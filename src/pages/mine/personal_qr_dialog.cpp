@@ -31,7 +31,7 @@ QString PersonalQrDialog::payloadOf(const MineProfile &profile)
     }
 }
 
-PersonalQrDialog::PersonalQrDialog(QWidget *anchor, const MineProfile &profile)
+PersonalQrDialog::PersonalQrDialog(QWidget *anchor, const MineProfile &profile, const HolderMaker &makeHolder)
     : NuvoDialog(anchor)
 {
     const MineStyle &s = MineStyle::standard();
@@ -75,7 +75,7 @@ PersonalQrDialog::PersonalQrDialog(QWidget *anchor, const MineProfile &profile)
         co_return image->renderPng();
     };
     deps.chooseLocation = nativeSaveLocationChooser(this, { QStringLiteral("png") });
-    m_viewModel = std::make_unique<PersonalQrViewModel>(profile.coboId, std::move(deps));
+    m_viewModel = makeHolder(std::move(deps));
     connect(m_viewModel.get(), &PersonalQrViewModel::stateChanged, this, &PersonalQrDialog::render);
     connect(m_viewModel.get(), &PersonalQrViewModel::toastRequested, this,
         [this](const QString &message, PersonalQrViewModel::ToastKind kind) {

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "components/common/nuvo_dialog.h"
+#include "viewmodels/mine/personal_qr_view_model.h"
 
+#include <functional>
 #include <memory>
 
 class PersonalQrImage;
-class PersonalQrViewModel;
 class QPushButton;
 struct MineProfile;
 
@@ -15,7 +16,11 @@ class PersonalQrDialog final : public NuvoDialog {
     Q_OBJECT
 
 public:
-    PersonalQrDialog(QWidget *anchor, const MineProfile &profile);
+    // Makes the dialog's holder once the dialog has filled in what only it has: the code's rendering and the save
+    // location chooser.
+    using HolderMaker = std::function<std::unique_ptr<PersonalQrViewModel>(PersonalQrViewModel::Dependencies dialogParts)>;
+
+    PersonalQrDialog(QWidget *anchor, const MineProfile &profile, const HolderMaker &makeHolder);
     ~PersonalQrDialog() override;
 
     [[nodiscard]] PersonalQrImage *qrImage() const { return m_image; }
