@@ -10,7 +10,7 @@
 #include "components/membership/membership_support_views.h"
 #include "components/membership/membership_view_style.h"
 #include "constants/routes/app_routes.h"
-#include "pages/membership/membership_support_page_frame.h"
+#include "pages/membership/membership_support_scaffold.h"
 #include "viewmodels/membership/membership_support_detail_controller.h"
 
 #include <QPushButton>
@@ -59,7 +59,7 @@ MembershipSupportDetailPage::MembershipSupportDetailPage(
 {
     setObjectName(QStringLiteral("membership-support-detail-page"));
     m_sections = new MembershipSupportSections;
-    m_scaffold = membershipSupportFrame(QStringLiteral("支持处理详情"), { m_sections }, m_router, this,
+    m_scaffold = membershipSupportScaffold(QStringLiteral("支持处理详情"), { m_sections }, m_router, this,
         [this]() -> QCoro::Task<void> { return controller()->refresh(); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -6,7 +6,7 @@
 #include "components/membership/membership_shared_views.h"
 #include "components/membership/membership_support_views.h"
 #include "constants/routes/app_routes.h"
-#include "pages/membership/membership_support_page_frame.h"
+#include "pages/membership/membership_support_scaffold.h"
 #include "stores/paging/paged_list_model.h"
 #include "stores/paging/paged_store.h"
 #include "viewmodels/membership/membership_support_history_controller.h"
@@ -31,7 +31,7 @@ MembershipSupportHistoryPage::MembershipSupportHistoryPage(
     m_view->setFitsContent(true);
     m_view->setItemDelegate(m_delegate);
     const bool forOrder = controller()->state().orderId.has_value();
-    m_scaffold = membershipSupportFrame(
+    m_scaffold = membershipSupportScaffold(
         forOrder ? QStringLiteral("本单支持记录") : QStringLiteral("我的购买支持"), { m_top, m_view, m_bottom }, m_router, this,
         [this]() -> QCoro::Task<void> { return controller()->refresh(); });
     auto *layout = new QVBoxLayout(this);

@@ -7,7 +7,7 @@
 #include "components/membership/membership_shared_views.h"
 #include "components/membership/membership_view_style.h"
 #include "constants/routes/app_routes.h"
-#include "pages/membership/membership_support_page_frame.h"
+#include "pages/membership/membership_support_scaffold.h"
 #include "routes/app_router.h"
 #include "utils/text.h"
 #include "viewmodels/membership/membership_support_form_controller.h"
@@ -26,7 +26,7 @@ MembershipSupportReceiptPage::MembershipSupportReceiptPage(std::optional<QString
 {
     setObjectName(QStringLiteral("membership-support-receipt-page"));
     m_sections = new MembershipSupportSections;
-    m_scaffold = membershipSupportFrame(QStringLiteral("支持处理状态"), { m_sections }, m_router, this);
+    m_scaffold = membershipSupportScaffold(QStringLiteral("支持处理状态"), { m_sections }, m_router, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scaffold);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/membership/membership_support_page_frame.h"
+#include "pages/membership/membership_support_scaffold.h"
 #include "providers/provider_subscription.h"
 
 #include <QPointer>

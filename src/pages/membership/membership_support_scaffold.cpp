@@ -1,4 +1,4 @@
-#include "pages/membership/membership_support_page_frame.h"
+#include "pages/membership/membership_support_scaffold.h"
 
 #include "async/fire_and_forget.h"
 #include "components/membership/membership_purchase_scaffold.h"
@@ -57,7 +57,7 @@ QPushButton *membershipSupportButton(
     return button;
 }
 
-MembershipPurchaseScaffold *membershipSupportFrame(const QString &title, QList<QWidget *> content,
+MembershipPurchaseScaffold *membershipSupportScaffold(const QString &title, QList<QWidget *> content,
     QPointer<AppRouter> router, QWidget *page, std::function<QCoro::Task<void>()> onRefresh)
 {
     MembershipPurchaseScaffoldOptions options;

@@ -37,9 +37,9 @@ private:
 [[nodiscard]] QPushButton *membershipSupportButton(
     const QString &text, bool enabled, const QString &objectName, std::function<void()> onClick);
 
-// The membership page frame of a support screen on the page, going back through the router (a pop, or the
+// The membership scaffold of a support screen on the page, going back through the router (a pop, or the
 // membership center when nothing can be popped), refreshed from its bar by onRefresh when given.
-[[nodiscard]] MembershipPurchaseScaffold *membershipSupportFrame(const QString &title, QList<QWidget *> content,
+[[nodiscard]] MembershipPurchaseScaffold *membershipSupportScaffold(const QString &title, QList<QWidget *> content,
     QPointer<AppRouter> router, QWidget *page, std::function<QCoro::Task<void>()> onRefresh = {});
 
 // Pushes the location over the page through the guarded navigation of its router.
