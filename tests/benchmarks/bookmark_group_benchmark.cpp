@@ -22,6 +22,7 @@
 #include "providers/provider_container.h"
 #include "support/fake_api_server.h"
 #include "utils/clock.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/bookmark/bookmark_group_detail_view_model.h"
 
 #include <QApplication>
@@ -193,7 +194,7 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     BookmarkGroupDetailPage page(container, std::make_unique<BookmarkGroupDetailViewModel>(container, QStringLiteral("all")),
-        BookmarkPageNavigation {});
+        QPointer<PageNavigation>());
     page.resize(kBookmarkBenchWidth, kBookmarkBenchHeight);
     page.show();
     auto *list = page.findChild<NuvoListView *>(QStringLiteral("bookmark-posts-list"));

@@ -23,6 +23,7 @@
 #include "stores/paging/paged_items.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/bookmark/bookmark_group_detail_view_model.h"
 #include "viewmodels/bookmark/bookmark_move_sheet_view_model.h"
 #include "viewmodels/post/post_media_source.h"
@@ -45,7 +46,7 @@ constexpr int kBookmarkNearEnd = 280;
 } // namespace
 
 BookmarkGroupDetailPage::BookmarkGroupDetailPage(ProviderContainer &container,
-    std::unique_ptr<BookmarkGroupDetailViewModel> model, BookmarkPageNavigation navigation, QWidget *parent)
+    std::unique_ptr<BookmarkGroupDetailViewModel> model, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
     , m_model(std::move(model))
@@ -190,7 +191,7 @@ void BookmarkGroupDetailPage::act(const QString &postId, MineBookmarkAction acti
 {
     switch (action) {
     case MineBookmarkAction::open:
-        fireAndForget(GuardedNavigation::pushGuarded(m_navigation.navigatorNow(), AppRoutes::postDetailPath(postId.toLongLong())));
+        fireAndForget(GuardedNavigation::pushGuarded(m_navigation ? m_navigation->navigatorOf(this) : nullptr, AppRoutes::postDetailPath(postId.toLongLong())));
         break;
     case MineBookmarkAction::organise:
         m_model->select(postId);
@@ -209,7 +210,8 @@ void BookmarkGroupDetailPage::act(const QString &postId, MineBookmarkAction acti
 
 void BookmarkGroupDetailPage::leave()
 {
-    m_navigation.leave(QStringLiteral("/mine/bookmark-groups"));
+    if (m_navigation)
+        m_navigation->leaveOr(this, QStringLiteral("/mine/bookmark-groups"));
 }
 
 void BookmarkGroupDetailPage::sync()

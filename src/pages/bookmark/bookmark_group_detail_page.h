@@ -16,6 +16,7 @@ class BookmarkGroupDetailViewModel;
 class MineBookmarkRows;
 class MineBookmarkRowDelegate;
 class MineCardMedia;
+class PageNavigation;
 class QVBoxLayout;
 class NuvoListView;
 class ProviderContainer;
@@ -28,7 +29,7 @@ class BookmarkGroupDetailPage final : public QWidget {
 
 public:
     BookmarkGroupDetailPage(ProviderContainer &container, std::unique_ptr<BookmarkGroupDetailViewModel> model,
-        BookmarkPageNavigation navigation, QWidget *parent = nullptr);
+        QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~BookmarkGroupDetailPage() override;
 
     [[nodiscard]] BookmarkGroupDetailViewModel *viewModel() const { return m_model.get(); }
@@ -51,7 +52,7 @@ private:
     QCoro::Task<void> unfavorite(QString postId);
     QCoro::Task<void> deleteGroup();
 
-    BookmarkPageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<BookmarkGroupDetailViewModel> m_model;
     BookmarkPageScaffold *m_frame = nullptr;
     // The rows of the posts and of the bookmarks that can no longer be shown, painted by one tile.

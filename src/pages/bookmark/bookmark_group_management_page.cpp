@@ -14,6 +14,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "stores/bookmark/bookmark_group_controller.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/bookmark/bookmark_group_management_view_model.h"
 #include "viewmodels/bookmark/bookmark_name_editor_view_model.h"
 
@@ -42,7 +43,7 @@ QToolButton *bookmarkOrderArrow(NuvoIconShape shape, const QString &tooltip, boo
 } // namespace
 
 BookmarkGroupManagementPage::BookmarkGroupManagementPage(ProviderContainer &container,
-    std::unique_ptr<BookmarkGroupManagementViewModel> model, BookmarkPageNavigation navigation, QWidget *parent)
+    std::unique_ptr<BookmarkGroupManagementViewModel> model, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_navigation(std::move(navigation))
@@ -206,13 +207,15 @@ QWidget *BookmarkGroupManagementPage::build()
 void BookmarkGroupManagementPage::finishLeaving()
 {
     m_model->allowLeave();
-    m_navigation.leave(QStringLiteral("/mine/bookmark-groups"));
+    if (m_navigation)
+        m_navigation->leaveOr(this, QStringLiteral("/mine/bookmark-groups"));
 }
 
 void BookmarkGroupManagementPage::leave(const QString &destination)
 {
     if (destination.isEmpty())
-        m_navigation.leave(QStringLiteral("/mine/bookmark-groups"));
+        if (m_navigation)
+            m_navigation->leaveOr(this, QStringLiteral("/mine/bookmark-groups"));
     else
         fireAndForget(openInstead(destination));
 }
@@ -251,7 +254,7 @@ QCoro::Task<void> BookmarkGroupManagementPage::openInstead(QString destination)
     if (!self || !confirmed)
         co_return;
     m_model->dropDraft();
-    fireAndForget(GuardedNavigation::pushGuarded(m_navigation.navigatorNow(), destination));
+    fireAndForget(GuardedNavigation::pushGuarded(m_navigation ? m_navigation->navigatorOf(this) : nullptr, destination));
 }
 
 QCoro::Task<void> BookmarkGroupManagementPage::rename(QString groupId)

@@ -10,6 +10,7 @@
 #include <memory>
 
 class BookmarkGroupManagementViewModel;
+class PageNavigation;
 class ProviderContainer;
 struct BookmarkOrderCard;
 
@@ -23,7 +24,7 @@ class BookmarkGroupManagementPage final : public QWidget, public RouteLeaveGuard
 
 public:
     BookmarkGroupManagementPage(ProviderContainer &container, std::unique_ptr<BookmarkGroupManagementViewModel> model,
-        BookmarkPageNavigation navigation, QWidget *parent = nullptr);
+        QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~BookmarkGroupManagementPage() override;
 
     [[nodiscard]] BookmarkGroupManagementViewModel *viewModel() const { return m_model.get(); }
@@ -46,7 +47,7 @@ private:
     void finishLeaving();
 
     ProviderContainer &m_container;
-    BookmarkPageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<BookmarkGroupManagementViewModel> m_model;
     BookmarkPageScaffold *m_frame = nullptr;
     // A drag that started on a card's handle: the card's index, and the cards' places when it started.

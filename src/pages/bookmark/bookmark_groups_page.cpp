@@ -13,6 +13,7 @@
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/bookmark/bookmark_groups_view_model.h"
 #include "viewmodels/bookmark/bookmark_name_editor_view_model.h"
 
@@ -46,7 +47,7 @@ QWidget *bookmarkNavigationCard(const QString &key, const QString &title, const 
 } // namespace
 
 BookmarkGroupsPage::BookmarkGroupsPage(ProviderContainer &container, std::unique_ptr<BookmarkGroupsViewModel> model,
-    BookmarkPageNavigation navigation, QWidget *parent)
+    QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_navigation(std::move(navigation))
@@ -76,8 +77,8 @@ BookmarkGroupsPage::BookmarkGroupsPage(ProviderContainer &container, std::unique
     m_frame = new BookmarkPageScaffold(
         QStringLiteral("我的收藏"), [this] { return build(); },
         [self] {
-            if (self)
-                self->m_navigation.leave(QStringLiteral("/mine"));
+            if (self && self->m_navigation)
+                self->m_navigation->leaveOr(self, QStringLiteral("/mine"));
         },
         [self] {
             if (self)
@@ -104,7 +105,7 @@ BookmarkGroupsPage::~BookmarkGroupsPage()
 
 void BookmarkGroupsPage::open(const QString &location)
 {
-    fireAndForget(GuardedNavigation::pushGuarded(m_navigation.navigatorNow(), location));
+    fireAndForget(GuardedNavigation::pushGuarded(m_navigation ? m_navigation->navigatorOf(this) : nullptr, location));
 }
 
 QWidget *BookmarkGroupsPage::build()

@@ -9,6 +9,7 @@
 #include <memory>
 
 class BookmarkGroupsViewModel;
+class PageNavigation;
 class ProviderContainer;
 class QLineEdit;
 
@@ -20,7 +21,7 @@ class BookmarkGroupsPage final : public QWidget {
 
 public:
     BookmarkGroupsPage(ProviderContainer &container, std::unique_ptr<BookmarkGroupsViewModel> model,
-        BookmarkPageNavigation navigation, QWidget *parent = nullptr);
+        QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~BookmarkGroupsPage() override;
 
     [[nodiscard]] BookmarkGroupsViewModel *viewModel() const { return m_model.get(); }
@@ -33,7 +34,7 @@ private:
     QCoro::Task<void> explainQuota();
 
     ProviderContainer &m_container;
-    BookmarkPageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<BookmarkGroupsViewModel> m_model;
     BookmarkPageScaffold *m_frame = nullptr;
     // Kept across rebuilds: typing must not lose focus.

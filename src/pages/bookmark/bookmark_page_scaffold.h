@@ -50,13 +50,3 @@ private:
 
     NuvoRebuiltScrollArea *m_scroll = nullptr;
 };
-
-// How a bookmark page moves; the router's registration fills it in.
-struct BookmarkPageNavigation final {
-    std::function<RouteNavigator *()> navigator;
-    // Leaves the page while it is the one shown: pops it when it can be popped, else goes to the fallback; either
-    // way the router asks a page that may refuse to be left (RouteLeaveGuard) first.
-    std::function<void(const QString &fallback)> leave;
-
-    [[nodiscard]] QPointer<RouteNavigator> navigatorNow() const { return QPointer<RouteNavigator>(navigator ? navigator() : nullptr); }
-};

@@ -24,7 +24,7 @@ namespace {
 // Nothing shows until the module's capabilities are known, and a later change of the switch swaps the page.
 class BookmarkFavoritesHost final : public QWidget {
 public:
-    BookmarkFavoritesHost(ProviderContainer &container, BookmarkPageNavigation navigation)
+    BookmarkFavoritesHost(ProviderContainer &container, QPointer<PageNavigation> navigation)
         : m_container(container)
         , m_navigation(std::move(navigation))
     {
@@ -56,32 +56,16 @@ private:
     }
 
     ProviderContainer &m_container;
-    BookmarkPageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     QPointer<QWidget> m_page;
     bool m_groups = false;
 };
-
-BookmarkPageNavigation bookmarkNavigationOf(QPointer<PageNavigation> owner, std::shared_ptr<QPointer<QWidget>> page)
-{
-    BookmarkPageNavigation navigation;
-    navigation.navigator = [owner, page]() -> RouteNavigator * { return owner && *page ? owner->navigatorOf(*page) : nullptr; };
-    // Only the page shown leaves: a second back press queued behind the first does nothing. Both ways ask a page
-    // that may refuse to be left (an unsaved draft) first.
-    navigation.leave = [owner, page](const QString &fallback) {
-        if (owner && *page)
-            owner->leaveOr(*page, fallback);
-    };
-    return navigation;
-}
 
 template<typename Build> void addBookmarkPage(AppRouter &router, const char *pattern, Build build)
 {
     QPointer<PageNavigation> owner(router.pageNavigation());
     router.registerPage(QString::fromLatin1(pattern), [owner, build](const RouteState &state) -> QWidget * {
-        auto page = std::make_shared<QPointer<QWidget>>();
-        QWidget *made = build(state, bookmarkNavigationOf(owner, page));
-        *page = made;
-        return made;
+        return build(state, owner);
     });
 }
 
@@ -90,22 +74,22 @@ template<typename Build> void addBookmarkPage(AppRouter &router, const char *pat
 void BookmarkRoutes::registerPages(AppRouter &router, ProviderContainer &container)
 {
     ProviderContainer *providers = &container;
-    addBookmarkPage(router, "/mine/bookmark-groups", [providers](const RouteState &, BookmarkPageNavigation nav) {
+    addBookmarkPage(router, "/mine/bookmark-groups", [providers](const RouteState &, QPointer<PageNavigation> nav) {
         return new BookmarkGroupsPage(*providers, std::make_unique<BookmarkGroupsViewModel>(*providers), std::move(nav));
     });
-    addBookmarkPage(router, "/mine/bookmark-groups/manage", [providers](const RouteState &, BookmarkPageNavigation nav) {
+    addBookmarkPage(router, "/mine/bookmark-groups/manage", [providers](const RouteState &, QPointer<PageNavigation> nav) {
         return new BookmarkGroupManagementPage(
             *providers, std::make_unique<BookmarkGroupManagementViewModel>(*providers), std::move(nav));
     });
-    addBookmarkPage(router, "/mine/bookmark-groups/editable", [providers](const RouteState &, BookmarkPageNavigation nav) {
+    addBookmarkPage(router, "/mine/bookmark-groups/editable", [providers](const RouteState &, QPointer<PageNavigation> nav) {
         return new EditableBookmarkGroupsPage(std::make_unique<EditableBookmarkGroupsViewModel>(*providers), std::move(nav));
     });
-    addBookmarkPage(router, "/mine/bookmark-groups/:group_id", [providers](const RouteState &state, BookmarkPageNavigation nav) {
+    addBookmarkPage(router, "/mine/bookmark-groups/:group_id", [providers](const RouteState &state, QPointer<PageNavigation> nav) {
         QString groupId = state.pathParameter(QStringLiteral("group_id")).value_or(QString());
         return new BookmarkGroupDetailPage(
             *providers, std::make_unique<BookmarkGroupDetailViewModel>(*providers, std::move(groupId)), std::move(nav));
     });
-    addBookmarkPage(router, "/mine/favorites", [providers](const RouteState &, BookmarkPageNavigation nav) -> QWidget * {
+    addBookmarkPage(router, "/mine/favorites", [providers](const RouteState &, QPointer<PageNavigation> nav) -> QWidget * {
         return new BookmarkFavoritesHost(*providers, std::move(nav));
     });
 }

@@ -10,6 +10,7 @@
 #include "components/common/nuvo_rebuilt_scroll_area.h"
 #include "constants/theme/nuvo_theme.h"
 #include "stores/bookmark/bookmark_group_controller.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/bookmark/editable_bookmark_groups_view_model.h"
 
 #include <QCheckBox>
@@ -20,7 +21,7 @@
 
 
 EditableBookmarkGroupsPage::EditableBookmarkGroupsPage(
-    std::unique_ptr<EditableBookmarkGroupsViewModel> model, BookmarkPageNavigation navigation, QWidget *parent)
+    std::unique_ptr<EditableBookmarkGroupsViewModel> model, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
     , m_model(std::move(model))
@@ -123,12 +124,14 @@ QWidget *EditableBookmarkGroupsPage::build()
 void EditableBookmarkGroupsPage::finishLeaving()
 {
     m_model->allowLeave();
-    m_navigation.leave(QStringLiteral("/mine/bookmark-groups"));
+    if (m_navigation)
+        m_navigation->leaveOr(this, QStringLiteral("/mine/bookmark-groups"));
 }
 
 void EditableBookmarkGroupsPage::leave()
 {
-    m_navigation.leave(QStringLiteral("/mine/bookmark-groups"));
+    if (m_navigation)
+        m_navigation->leaveOr(this, QStringLiteral("/mine/bookmark-groups"));
 }
 
 QCoro::Task<bool> EditableBookmarkGroupsPage::mayLeave()

@@ -10,6 +10,7 @@
 #include <memory>
 
 class EditableBookmarkGroupsViewModel;
+class PageNavigation;
 
 // "选择可编辑组": with the membership ended and more than 3 groups, the user chooses at most 3 that stay
 // editable; once every group is editable again the page shows that instead. Asks before leaving with an
@@ -19,7 +20,7 @@ class EditableBookmarkGroupsPage final : public QWidget, public RouteLeaveGuard 
     Q_INTERFACES(RouteLeaveGuard)
 
 public:
-    EditableBookmarkGroupsPage(std::unique_ptr<EditableBookmarkGroupsViewModel> model, BookmarkPageNavigation navigation,
+    EditableBookmarkGroupsPage(std::unique_ptr<EditableBookmarkGroupsViewModel> model, QPointer<PageNavigation> navigation,
         QWidget *parent = nullptr);
     ~EditableBookmarkGroupsPage() override;
 
@@ -32,7 +33,7 @@ private:
     QCoro::Task<void> save();
     void finishLeaving();
 
-    BookmarkPageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<EditableBookmarkGroupsViewModel> m_model;
     BookmarkPageScaffold *m_frame = nullptr;
 };
