@@ -14,6 +14,7 @@
 #include "routes/app_router.h"
 #include "support/fake_api_server.h"
 #include "utils/clock.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_booking_detail_state.h"
 
 #include <QApplication>

@@ -11,12 +11,12 @@
 #include "components/common/nuvo_paged_list_base.h"
 #include "config/app_config.h"
 #include "pages/companion/companion_benefits_page.h"
-#include "routes/app_router.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/paging/paged_store.h"
 #include "support/fake_api_server.h"
 #include "utils/clock.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_benefits_state.h"
 
 #include <QApplication>
@@ -73,7 +73,7 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     CompanionBenefitsPage page(std::make_unique<CompanionBenefitsState>(container, QStringLiteral("points"), Clock::system()),
-        QPointer<AppRouter>(), Clock::system());
+        QPointer<PageNavigation>(), Clock::system());
     page.resize(440, 844);
     page.show();
     auto *scroll = page.findChild<QScrollArea *>(QStringLiteral("companion-benefits-scroll"));
