@@ -7,8 +7,8 @@
 #include "api/membership/membership_support_records.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_secondary_app_bar.h"
-#include "components/membership/membership_purchase_scaffold.h"
 #include "components/membership/membership_navigation_row.h"
+#include "components/membership/membership_purchase_scaffold.h"
 #include "components/membership/membership_support_views.h"
 #include "constants/routes/app_routes.h"
 #include "pages/membership/membership_support_detail_page.h"
@@ -19,8 +19,8 @@
 #include "stores/paging/paged_store.h"
 #include "viewmodels/membership/membership_support_detail_controller.h"
 #include "viewmodels/membership/membership_support_form_controller.h"
-#include "viewmodels/membership/membership_support_form_page_state.h"
 #include "viewmodels/membership/membership_support_form_providers.h"
+#include "viewmodels/membership/membership_support_form_state.h"
 #include "viewmodels/membership/membership_support_history_controller.h"
 
 #include <QLabel>
