@@ -35,7 +35,7 @@
 #include "pages/post/post_detail_page.h"
 #include "pages/user/public_user_profile_page.h"
 #include "viewmodels/creator/creator_homepage_editor_view_model.h"
-#include "viewmodels/membership/membership_support_detail_controller.h"
+#include "viewmodels/membership/membership_support_detail_state.h"
 #include "viewmodels/membership/membership_support_form_controller.h"
 #include "viewmodels/membership/membership_support_form_state.h"
 #include "viewmodels/messages/chat_group_settings_view_model.h"
