@@ -10,7 +10,7 @@
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "viewmodels/membership/appearance_editor_providers.h"
-#include "viewmodels/membership/membership_editor_page_state.h"
+#include "viewmodels/membership/membership_editor_state.h"
 
 #include <QPointer>
 
@@ -27,7 +27,7 @@ QWidget *appearanceEditorPage(QPointer<AppRouter> router, ProviderContainer *pro
             return std::nullopt;
         return user->avatarUrl;
     };
-    auto state = std::make_unique<MembershipEditorPageState>(editor, identity, avatarUrl);
+    auto state = std::make_unique<MembershipEditorState>(editor, identity, avatarUrl);
     MembershipEditorPage::Navigation navigation;
     navigation.canPop = [router] { return router && router->canPopNow(); };
     navigation.pop = [router]() -> QCoro::Task<bool> {

@@ -7,7 +7,7 @@
 #include "pages/membership/membership_module_gate.h"
 #include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
-#include "viewmodels/membership/membership_center_view_model.h"
+#include "viewmodels/membership/membership_center_state.h"
 
 #include <QPointer>
 
@@ -59,10 +59,13 @@ void MembershipCenterRoutes::registerPages(AppRouter &router, ProviderContainer 
     QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/membership"), [owner, providers](const RouteState &) -> QWidget * {
-        return MembershipModuleGate::onRoute(owner, *providers, [owner, providers]() -> QWidget * {
-            auto *page = new MembershipCenterPage(std::make_unique<MembershipCenterViewModel>(*providers));
-            page->setNavigation(membershipCenterNavigation(owner, providers, page));
-            return page;
-        }, false);
+        return MembershipModuleGate::onRoute(
+            owner, *providers,
+            [owner, providers]() -> QWidget * {
+                auto *page = new MembershipCenterPage(std::make_unique<MembershipCenterState>(*providers));
+                page->setNavigation(membershipCenterNavigation(owner, providers, page));
+                return page;
+            },
+            false);
     });
 }

@@ -7,7 +7,7 @@
 #include "components/membership/membership_view_style.h"
 #include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
-#include "viewmodels/membership/membership_module_gate_view_model.h"
+#include "viewmodels/membership/membership_module_gate_state.h"
 
 #include <QLabel>
 #include <QStackedLayout>
@@ -15,7 +15,7 @@
 MembershipModuleGate::MembershipModuleGate(
     ProviderContainer &container, ChildFactory child, bool allowActiveMember, QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(std::make_unique<MembershipModuleGateViewModel>(container, allowActiveMember))
+    , m_viewModel(std::make_unique<MembershipModuleGateState>(container, allowActiveMember))
     , m_childFactory(std::move(child))
 {
     m_stack = new QStackedLayout(this);
@@ -61,7 +61,7 @@ MembershipPurchaseScaffold *MembershipModuleGate::servicePage() const
 
 void MembershipModuleGate::render()
 {
-    const MembershipModuleGateState &state = m_viewModel->state();
+    const MembershipModuleGateView &state = m_viewModel->state();
     if (state.showChild) {
         if (!m_child && m_childFactory) {
             m_child = m_childFactory();

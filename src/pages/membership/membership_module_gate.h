@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-class MembershipModuleGateViewModel;
+class MembershipModuleGateState;
 class AppRouter;
 class MembershipPurchaseScaffold;
 class ProviderContainer;
@@ -35,7 +35,7 @@ public:
     // How the service page goes back (pop, or the membership center when nothing can be popped).
     void setBackNavigation(std::function<bool()> canPop, std::function<void()> pop, std::function<void()> openCenter);
 
-    [[nodiscard]] MembershipModuleGateViewModel *viewModel() const { return m_viewModel.get(); }
+    [[nodiscard]] MembershipModuleGateState *viewModel() const { return m_viewModel.get(); }
     // The guarded page once made, or null.
     [[nodiscard]] QWidget *child() const { return m_child; }
     // The service page currently shown, or null while the guarded page shows.
@@ -45,7 +45,7 @@ private:
     void render();
     void open(const QString &path);
 
-    std::unique_ptr<MembershipModuleGateViewModel> m_viewModel;
+    std::unique_ptr<MembershipModuleGateState> m_viewModel;
     ChildFactory m_childFactory;
     NavigatorLookup m_navigatorOf;
     QStackedLayout *m_stack = nullptr;

@@ -12,7 +12,7 @@
 #include "components/user/public_user_profile_header.h"
 #include "constants/theme/nuvo_theme.h"
 #include "viewmodels/membership/membership_decoration_source.h"
-#include "viewmodels/membership/membership_decoration_view_model.h"
+#include "viewmodels/membership/membership_decoration_state.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -112,7 +112,7 @@ ThemePreviewPage::ThemePreviewPage(
     };
     PublicUserProfileHeaderContent profile { PublicUserProfile::fromJson(sampleProfileJson()), QStringLiteral("小林") };
     sample(QStringLiteral("普通资料页 · 布局示例"),
-        new PublicUserProfileHeader(std::make_shared<MembershipDecorationViewModel>(container, 0), profile),
+        new PublicUserProfileHeader(std::make_shared<MembershipDecorationState>(container, 0), profile),
         QStringLiteral("theme-preview-profile"));
 
     auto *creator = new CreatorProfileHeader(MembershipDecorationSource(container));
