@@ -1,6 +1,7 @@
 #include "viewmodels/messages/im_recalled_summaries.h"
 
 #include "models/im/im_message.h"
+#include "models/im/im_message_merge.h"
 #include "utils/text.h"
 
 ImConversation ImRecalledSummaries::withRecalledSummary(ImConversation conversation)
@@ -32,12 +33,13 @@ QList<ImConversation> ImRecalledSummaries::recall(
 bool ImRecalledSummaries::standsAfter(
     const Protection &recalled, Instant sentAt, const std::optional<qint64> &sequence)
 {
-    if (sentAt != *recalled.sentAt)
-        return *recalled.sentAt < sentAt;
-    // A message without a sequence (a copy the service has not numbered) stands after those with one.
-    if (recalled.sequence.has_value() != sequence.has_value())
-        return recalled.sequence.has_value();
-    return recalled.sequence && *recalled.sequence < *sequence;
+    ImMessage before;
+    before.sentAt = *recalled.sentAt;
+    before.sequence = recalled.sequence;
+    ImMessage after;
+    after.sentAt = sentAt;
+    after.sequence = sequence;
+    return imMessageOrderedBefore(before, after);
 }
 
 bool ImRecalledSummaries::showsLater(Protection &recalled, const ImConversation &conversation)

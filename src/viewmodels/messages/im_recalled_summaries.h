@@ -47,7 +47,8 @@ private:
         std::optional<qint64> sequence;
     };
 
-    // Whether a message sent at `sentAt` with `sequence` stands after the recalled message (whose time is known).
+    // Whether a message sent at `sentAt` with `sequence` stands after the recalled message (whose time is known), in
+    // the order of imMessageOrderedBefore.
     [[nodiscard]] static bool standsAfter(
         const Protection &recalled, Instant sentAt, const std::optional<qint64> &sequence);
     // Whether the list's entry shows a message that stands after the recalled one; learns the recalled message's
