@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential clang cmake ninja-build ccache mold bc pkg-config git curl
+  build-essential clang cmake ninja-build ccache mold lld bc pkg-config git curl
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-httpserver-dev qt6-websockets-dev
   qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
   libssl-dev openssl libsqlite3-dev libqrencode-dev libzxing-dev nlohmann-json3-dev libicu-dev

@@ -15,7 +15,11 @@ jobs="${MAROVANE_BUILD_JOBS:-2}"
 builds="${MAROVANE_STARTUP_BUILDS:-develop release}"
 floor_build="${TMPDIR:-/tmp}/marovane-qt-floor"
 cxx="$(command -v "${MAROVANE_CXX:-clang++}")"
-goal=1.5
+# The goals, as ratios of the bare window's figures: the packaged client's first window no later than the bare
+# window's and at most 1.3 times its memory; the developer client at most 1.5 times its memory.
+release_time_goal=1.0
+release_memory_goal=1.3
+develop_memory_goal=1.5
 
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/marovane-ccache}"
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
@@ -109,8 +113,9 @@ if [ "${MAROVANE_STARTUP_BREAKDOWN:-1}" != 0 ]; then
   kill "$xvfb" 2>/dev/null
 fi
 
-# One line per build type: its medians over both rounds beside the floor's, and the memory ratio against the goal.
-awk -v goal="$goal" '
+# One line per build type: its medians over both rounds beside the floor's, and the ratios against the goals.
+awk -v release_time_goal="$release_time_goal" -v release_memory_goal="$release_memory_goal" \
+  -v develop_memory_goal="$develop_memory_goal" '
   function median(list, n,   sorted, i, j, t) {
     for (i = 1; i <= n; i++) sorted[i] = list[i]
     for (i = 2; i <= n; i++) for (j = i; j > 1 && sorted[j - 1] > sorted[j]; j--) {
@@ -131,7 +136,11 @@ awk -v goal="$goal" '
       name = order[i]; if (name == "qt-floor") continue
       for (k = 1; k <= count[name]; k++) { m[k] = ms[name, k]; r[k] = rss[name, k] }
       own_ms = median(m, count[name]); own_rss = median(r, count[name])
-      printf "%-9s first_window_ms=%d (%.2fx floor) rss_mib=%d (%.2fx floor, goal at most %.1fx = %d MiB)\n",
-        name, own_ms, own_ms / floor_ms, own_rss, own_rss / floor_rss, goal, goal * floor_rss
+      time_goal = ""
+      if (name == "release") time_goal = sprintf(", goal at most %.1fx", release_time_goal)
+      memory_goal = name == "release" ? release_memory_goal : develop_memory_goal
+      printf "%-9s first_window_ms=%d (%.2fx floor%s) rss_mib=%d (%.2fx floor, goal at most %.1fx = %d MiB)\n",
+        name, own_ms, own_ms / floor_ms, time_goal, own_rss, own_rss / floor_rss, memory_goal,
+        memory_goal * floor_rss
     }
   }' "$results"

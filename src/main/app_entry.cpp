@@ -7,7 +7,6 @@
 #include "constants/theme/nuvo_theme.h"
 #include "main/nuvo_app_wrappers.h"
 #include "main/startup_loaders.h"
-#include "platform/channels/membership_store_kit_channel.h"
 #include "platform/channels/platform_messenger.h"
 #include "pages/companion/companion_benefits_page.h"
 #include "pages/companion/companion_booking_detail_page.h"
@@ -75,6 +74,7 @@
 #include "pages/share/share_deep_link_page.h"
 #include "pages/mine/creator_content_routes.h"
 #include "pages/user/public_user_profile_page.h"
+#include "platform/desktop/first_frame.h"
 #include "platform/desktop/qt_translations.h"
 #include "platform/storage/app_paths.h"
 #include "providers/provider_container.h"
@@ -83,6 +83,7 @@
 #include "services/legal/legal_runtime_provider.h"
 #include "stores/messages/user_display_name_scope.h"
 #include "utils/clock.h"
+#include "utils/startup_record.h"
 #include "viewmodels/auth/session_kicked_out_notice_view_model.h"
 
 #include <QApplication>
@@ -180,12 +181,10 @@ std::unique_ptr<SessionStartupGate> AppEntry::start(StartupDependencies dependen
 {
     // Nothing but the allowed platform messages passes before consent. The binding is the process's; a later start
     // points it at its own legal state.
+    // What this start builds until its first frame is on screen (the start-up tests hold the list).
+    StartupRecord::open();
     ConsentBinding &consent = ConsentBinding::ensureConsentInitialized(dependencies.consent.consentTest);
     consent.useConsentTest(dependencies.consent.consentTest);
-    // The App Store side is reached through the app's messenger; the binding lives for the process, so the channel
-    // only borrows it. No host handler answers it on this desktop.
-    MembershipStoreKitChannel::shared().bind(
-        std::shared_ptr<PlatformMessenger>(&consent.messenger(), [](PlatformMessenger *) {}));
     const NuvoTheme theme = NuvoTheme::light();
     theme.apply(*qApp);
     registerBuiltInFeatures();
@@ -196,7 +195,10 @@ std::unique_ptr<SessionStartupGate> AppEntry::start(StartupDependencies dependen
     window->resize(theme.metrics().windowWidth, theme.metrics().windowHeight);
     window->show();
     // Qt's own texts in Chinese, read once the first window is on screen.
-    QtTranslations::installOnceExposed(window.get());
+    FirstFrame::after(window.get(), [] {
+        StartupRecord::close();
+        QtTranslations::install();
+    });
     return window;
 }
 

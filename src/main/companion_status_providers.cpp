@@ -15,8 +15,6 @@
 
 namespace {
 
-const QString kStatusPath = QStringLiteral("/companion/status");
-
 // The status request on its way for one session identity. A rebuild while it travels (the token refresh it
 // caused, a session change that left the status's inputs alone, a router check or a resume) joins it instead of
 // sending a second request; a new identity starts its own.
@@ -31,7 +29,7 @@ const Provider<std::shared_ptr<CompanionStatusFlight>> companionStatusFlightProv
 QCoro::Task<CompanionStatus> requestStatus(std::shared_ptr<NetworkClient> client)
 {
     auto reading = client->get<CompanionStatus>(
-        kStatusPath, [](const Json &data) { return CompanionStatus::fromJson(ApiDecoders::object(data)); });
+        QStringLiteral("/companion/status"), [](const Json &data) { return CompanionStatus::fromJson(ApiDecoders::object(data)); });
     CompanionStatus status = co_await std::move(reading);
     co_return status;
 }

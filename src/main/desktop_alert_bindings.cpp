@@ -41,7 +41,7 @@
 
 namespace {
 
-const QString kMessagesLocation = QStringLiteral("/messages");
+constexpr QLatin1StringView kMessagesLocation("/messages");
 
 // A signal set once the event loop has turned after the handler was made: the window is drawn by then.
 Completer<void> firstFrameSignal()

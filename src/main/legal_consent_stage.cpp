@@ -32,8 +32,10 @@ ConsentStage legalConsentStage(std::shared_ptr<LegalRuntime> legal, std::shared_
         const std::optional<LegalReleaseBinding> release = legal->activeRelease();
         if (!release)
             return behind();
-        return std::make_unique<PrivacyConsentGate>([legal] { return legal->readAccepted(); },
-            [legal] { return legal->accept(); }, [behind] { return behind().release(); },
+        return std::make_unique<PrivacyConsentGate>(std::make_unique<PrivacyConsentGateViewModel>(
+                                                        [legal] { return legal->readAccepted(); },
+                                                        [legal] { return legal->accept(); }),
+            [behind] { return behind().release(); },
             PrivacyConsentPresentation::bound(*release, previousConsent),
             [legal](QString assetPath) { return legal->document(std::move(assetPath)); });
     };

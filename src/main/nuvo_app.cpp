@@ -22,8 +22,6 @@
 
 namespace {
 
-const QString kHelpFeedbackLocation = QStringLiteral("/mine/help");
-
 MobilePermissionHostSession permissionSessionOf(ProviderContainer &container)
 {
     const SessionIdentity identity = container.read(sessionIdentityProvider);
@@ -138,5 +136,5 @@ void NuvoApp::openFeedback(const QString &diagnostics)
     HelpFeedbackArgs args;
     args.seedDiagnostics = diagnostics;
     args.initialType = FeedbackType::featureSuggestion;
-    fireAndForget(m_router->push(kHelpFeedbackLocation, QVariant::fromValue(args)));
+    fireAndForget(m_router->push(QStringLiteral("/mine/help"), QVariant::fromValue(args)));
 }

@@ -3,6 +3,7 @@
 #include "providers/keep_alive_link.h"
 #include "providers/provider_container.h"
 #include "providers/provider_subscription.h"
+#include "utils/startup_record.h"
 
 #include <QLoggingCategory>
 
@@ -33,6 +34,7 @@ ProviderElementBase::ProviderElementBase(ProviderContainer &container, std::stri
     , m_name(std::move(name))
     , m_autoDispose(autoDispose)
 {
+    StartupRecord::noteProvider(m_name);
 }
 
 ProviderElementBase::~ProviderElementBase() = default;

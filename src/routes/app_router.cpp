@@ -9,6 +9,7 @@
 #include "routes/app_router_environment.h"
 #include "routes/page_stack_navigator.h"
 #include "routes/route_back_keys.h"
+#include "routes/router_page_navigation.h"
 #include "stores/navigation/pending_share_link.h"
 #include "routes/route_table.h"
 #include "utils/route_leave_guard.h"
@@ -21,8 +22,6 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcRouter, "nuvo.router")
-
-const QString kLegacyActivityText = QStringLiteral("请从有效活动 Banner 进入活动详情");
 
 // What the redirect reads of the session; the tokens do not count.
 bool sameRouting(const RouterSession &a, const RouterSession &b)
@@ -79,6 +78,7 @@ AppRouter::AppRouter(AppRouterEnvironment &environment, PrimaryTabRefresh *tabRe
 {
     m_rootStack->setObjectName(QStringLiteral("root-navigator"));
     m_rootNavigator = new PageStackNavigator(this, -1, this);
+    m_pageNavigation = new RouterPageNavigation(this, this);
     for (int branch = 0; branch < RouteTable::kBranchCount; ++branch)
         m_branchNavigators[branch] = new PageStackNavigator(this, branch, this);
     m_backKeys = new RouteBackKeys(
@@ -304,7 +304,7 @@ QWidget *AppRouter::buildPage(const RouteState &state) const
             return page;
     }
     if (state.pattern == QLatin1String("/home/activity"))
-        return new PlainTextPage(kLegacyActivityText);
+        return new PlainTextPage(QStringLiteral("请从有效活动 Banner 进入活动详情"));
     auto *placeholder = new PlainTextPage();
     // Standing in for a tab's own screen, it is named after the tab.
     if (const RouteEntry *entry = RouteTable::entryFor(state.pattern); entry && entry->isBranchRoot())
@@ -663,6 +663,11 @@ void AppRouter::updateView()
     else if (m_shellShown && m_shell)
         m_rootStack->setCurrentWidget(m_shell);
     Q_EMIT locationChanged(currentLocation());
+}
+
+PageNavigation *AppRouter::pageNavigation() const
+{
+    return m_pageNavigation;
 }
 
 RouteNavigator *AppRouter::rootNavigator() const

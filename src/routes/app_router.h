@@ -20,6 +20,7 @@
 #include <vector>
 
 class AppRouterEnvironment;
+class PageNavigation;
 class PageStackNavigator;
 class RouteBackKeys;
 class QStackedWidget;
@@ -91,6 +92,8 @@ public:
     // Whether pop() would pop a page now.
     [[nodiscard]] bool canPopNow() const { return canPop(); }
     [[nodiscard]] MainShell *shell() const { return m_shell; }
+    // The pages' handle on this router: the one navigation every page is given.
+    [[nodiscard]] PageNavigation *pageNavigation() const;
     [[nodiscard]] RouteNavigator *rootNavigator() const;
     [[nodiscard]] RouteNavigator *branchNavigator(int branch) const;
     [[nodiscard]] RouteNavigator *navigatorOf(const QWidget *page) const;
@@ -156,6 +159,7 @@ private:
     std::vector<PageEntry> m_rootPages;
     std::array<std::vector<PageEntry>, 5> m_branchPages;
     PageStackNavigator *m_rootNavigator = nullptr;
+    PageNavigation *m_pageNavigation = nullptr;
     RouteBackKeys *m_backKeys = nullptr;
     std::array<PageStackNavigator *, 5> m_branchNavigators {};
     // The open question of each page asked to be left.

@@ -6,10 +6,8 @@
 
 namespace {
 
-const QString kHome = QStringLiteral("/home");
-const QString kLogin = QStringLiteral("/login");
-const QString kIntro = QStringLiteral("/intro");
-const QString kOnboardingProfile = QStringLiteral("/onboarding/profile");
+constexpr QLatin1StringView kHome("/home");
+constexpr QLatin1StringView kIntro("/intro");
 
 } // namespace
 
@@ -106,7 +104,7 @@ RedirectDecision RouterRedirect::decide(const RedirectInput &input)
     if (isLegalPage(path))
         return decision;
     if (session.isCompletingProfile())
-        return isOnboarding(path) ? decision : goTo(kOnboardingProfile);
+        return isOnboarding(path) ? decision : goTo(QStringLiteral("/onboarding/profile"));
     if (session.authenticated) {
         if (isEntryPage(path) || isOnboarding(path)) {
             decision.kind = RedirectDecision::Kind::landing;
@@ -117,7 +115,7 @@ RedirectDecision RouterRedirect::decide(const RedirectInput &input)
     }
     if (input.completedIntroVersion > 0) {
         if (path == kIntro || (!isEntryPage(path) && !isShareLocation(path) && !isSignedOutVisitorPage(path)))
-            return goTo(kLogin);
+            return goTo(QStringLiteral("/login"));
         return decision;
     }
     return path == kIntro ? decision : goTo(kIntro);

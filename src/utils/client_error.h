@@ -39,6 +39,7 @@ public:
         CreatorSettings, // the signed-in creator's settings and their writes
         Voice, // voice messages: a recording or a downloaded file without usable audio, a voice that cannot play
         QrImage, // saving or drawing a QR code or a poster; messages are shown as they are
+        Payment, // the purchase engine and its payment channels; code() is a PaymentFailure
     };
     enum class Kind {
         State, // cannot go on in the current state

@@ -8,8 +8,6 @@
 
 namespace {
 
-const QString kStyleParameter = QStringLiteral("x-oss-process");
-
 // Query names and values decode "+" as a space, the way form-encoded queries are read.
 QString decodeQueryComponent(QString segment)
 {
@@ -26,7 +24,7 @@ bool isSingleStyleQuery(const QString &rawQuery)
             continue;
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
         const QString name = decodeQueryComponent(eq < 0 ? pair : pair.left(eq));
-        if (name != kStyleParameter)
+        if (name != QStringLiteral("x-oss-process"))
             return false;
         values.append(eq < 0 ? QString() : decodeQueryComponent(pair.mid(eq + 1)));
     }

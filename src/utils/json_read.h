@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -70,7 +71,10 @@ const Json &fieldOrNull(const Json &&object, std::string_view key) = delete;
 [[nodiscard]] qint64 lenientTruncatedOrParsedInt(const Json &value);
 [[nodiscard]] qint64 lenientTruncatedOrParsedInt(const Json &object, std::string_view key);
 [[nodiscard]] std::optional<qint64> optionalTruncatedOrParsedInt(const Json &object, std::string_view key);
-// Strict: a JSON integer within 64 bits (7.0 and "7" are refused).
+// The value when it is a JSON integer within 64 bits; anything else (7.0, "7", null) is none.
+[[nodiscard]] std::optional<qint64> integerOrNone(const Json &value);
+// Strict: a JSON integer within 64 bits (7.0 and "7" are refused); a count is one of 0 or more.
+[[nodiscard]] qint64 requireCount(const Json &object, std::string_view key);
 [[nodiscard]] qint64 requireInt(const Json &object, std::string_view key);
 [[nodiscard]] std::optional<qint64> optionalIntStrict(const Json &object, std::string_view key);
 // Typed: any JSON number, truncated toward zero (0 when absent or null); a float that is not finite or past
@@ -135,6 +139,15 @@ const Json &fieldOrNull(const Json &&object, std::string_view key) = delete;
 [[nodiscard]] std::optional<QString> optionalStringStrict(const Json &object, std::string_view key);
 // Strict with a fixed text of the caller: a non-empty JSON string.
 [[nodiscard]] QString requireNonEmptyString(const Json &object, std::string_view key, const char *message);
+// Strict: a JSON string that is not blank (empty after trimming Unicode White_Space and U+FEFF); the text is kept
+// as given. The form "if present" is none when the field is absent or null, or the container is not an object.
+[[nodiscard]] QString requireNonBlankString(const Json &object, std::string_view key);
+[[nodiscard]] std::optional<QString> nonBlankStringIfPresent(const Json &object, std::string_view key);
+// Strict: a non-blank text equal to the wire text of one enumerator; the first such one in declaration order.
+template<class E, std::size_t N>
+[[nodiscard]] E requireEnum(const std::pair<E, const char *> (&values)[N], const Json &object, std::string_view key);
+// Strict: an object whose members are all non-blank texts, in the object's order.
+[[nodiscard]] QList<std::pair<QString, QString>> requireTextMembers(const Json &object, std::string_view key);
 // Typed: a JSON string, none when absent or null; the required form throws for those too.
 [[nodiscard]] std::optional<QString> typedOptionalString(const Json &object, std::string_view key);
 [[nodiscard]] QString typedRequiredString(const Json &object, std::string_view key);
@@ -170,11 +183,19 @@ const Json &requireArray(const Json &&object, std::string_view key) = delete;
 const Json &requireObject(const Json &&object, std::string_view key) = delete;
 [[nodiscard]] std::optional<Json> optionalObjectStrict(const Json &object, std::string_view key);
 
+// Strict: an ISO-8601 date-time text with a zone designator ("Z" or a numeric offset), held in UTC; the text as
+// given (a date-time has no white space around it). The form "if present" is none when the field is absent or
+// null, or the container is not an object.
+[[nodiscard]] Instant requireZonedInstant(const Json &object, std::string_view key);
+[[nodiscard]] std::optional<Instant> zonedInstantIfPresent(const Json &object, std::string_view key);
 // Instants: the text form parsed as ISO-8601 (a time without an offset is local); none when null or unparsable.
 // The trimmed variant drops white space around the text first.
 [[nodiscard]] std::optional<Instant> lenientInstant(const Json &value);
 [[nodiscard]] std::optional<Instant> lenientInstant(const Json &object, std::string_view key);
 [[nodiscard]] std::optional<Instant> lenientTrimmedInstant(const Json &value);
+
+// The JsonFormatError of a strict rule of the caller's, naming the field: field "key" and the message.
+[[noreturn]] void raiseFieldFormatError(std::string_view key, const char *message);
 
 // Parsing and writing.
 // Parses a JSON text; throws JsonFormatError (without echoing the input) when it is not valid JSON.
@@ -187,5 +208,16 @@ const Json &requireObject(const Json &&object, std::string_view key) = delete;
 [[nodiscard]] Json textOrNull(const std::optional<QString> &text);
 // The texts as a JSON array of strings.
 [[nodiscard]] Json stringArray(const QStringList &texts);
+
+template<class E, std::size_t N>
+E requireEnum(const std::pair<E, const char *> (&values)[N], const Json &object, std::string_view key)
+{
+    const QString wire = requireNonBlankString(object, key);
+    for (const auto &[member, text] : values) {
+        if (wire == QLatin1String(text))
+            return member;
+    }
+    raiseFieldFormatError(key, "is no known value");
+}
 
 } // namespace JsonRead

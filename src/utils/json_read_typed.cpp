@@ -1,5 +1,10 @@
 #include "utils/json_read.h"
 
+#include "utils/instant.h"
+#include "utils/text.h"
+
+#include <QRegularExpression>
+
 #include <cmath>
 #include <string>
 
@@ -51,9 +56,38 @@ bool isStrictInt(const Json &value)
     throw JsonTypeError("field " + quotedKey(key) + " must be " + expected);
 }
 
+bool jsonTextHasZone(const QString &text)
+{
+    // A zone designator ends the text: "Z", or a numeric offset after the time of day.
+    if (text.endsWith(QLatin1Char('Z')) || text.endsWith(QLatin1Char('z')))
+        return true;
+    static const QRegularExpression offset(QStringLiteral("[T ][0-9:.]+[+-][0-9]{2}(:?[0-9]{2})?\\z"));
+    return offset.match(text).hasMatch();
+}
+
 } // namespace
 
+void raiseFieldFormatError(std::string_view key, const char *message)
+{
+    throw JsonFormatError("field " + quotedKey(key) + " " + message);
+}
+
 // Integers.
+
+std::optional<qint64> integerOrNone(const Json &value)
+{
+    if (!isStrictInt(value))
+        return std::nullopt;
+    return value.get<qint64>();
+}
+
+qint64 requireCount(const Json &object, std::string_view key)
+{
+    const qint64 value = requireInt(object, key);
+    if (value < 0)
+        raiseFieldFormatError(key, "must not be negative");
+    return value;
+}
 
 qint64 requireInt(const Json &object, std::string_view key)
 {
@@ -136,6 +170,44 @@ std::optional<QString> optionalStringStrict(const Json &object, std::string_view
     if (!strictField(object, key))
         return std::nullopt;
     return requireString(object, key);
+}
+
+QString requireNonBlankString(const Json &object, std::string_view key)
+{
+    QString text = requireString(object, key);
+    if (Text::trim(text).isEmpty())
+        raiseFieldFormatError(key, "must not be blank");
+    return text;
+}
+
+std::optional<QString> nonBlankStringIfPresent(const Json &object, std::string_view key)
+{
+    return findPresent(object, key) ? std::optional<QString>(requireNonBlankString(object, key)) : std::nullopt;
+}
+
+QList<std::pair<QString, QString>> requireTextMembers(const Json &object, std::string_view key)
+{
+    const Json &members = requireObject(object, key);
+    QList<std::pair<QString, QString>> texts;
+    for (auto it = members.begin(); it != members.end(); ++it)
+        texts.append({ fromStd(it.key()), requireNonBlankString(members, it.key()) });
+    return texts;
+}
+
+// Instants.
+
+Instant requireZonedInstant(const Json &object, std::string_view key)
+{
+    const QString text = requireNonBlankString(object, key);
+    const std::optional<Instant> parsed = Instant::parseIso(text);
+    if (!parsed || !jsonTextHasZone(text))
+        raiseFieldFormatError(key, "must be a date with a zone");
+    return *parsed;
+}
+
+std::optional<Instant> zonedInstantIfPresent(const Json &object, std::string_view key)
+{
+    return findPresent(object, key) ? std::optional<Instant>(requireZonedInstant(object, key)) : std::nullopt;
 }
 
 QString requireNonEmptyString(const Json &object, std::string_view key, const char *message)

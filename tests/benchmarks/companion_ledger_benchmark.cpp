@@ -17,6 +17,7 @@
 #include "stores/paging/paged_store.h"
 #include "support/fake_api_server.h"
 #include "utils/clock.h"
+#include "viewmodels/companion/companion_benefits_state.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -71,7 +72,8 @@ int main(int argc, char **argv)
 
     QElapsedTimer timer;
     timer.start();
-    CompanionBenefitsPage page(container, QPointer<AppRouter>(), QStringLiteral("points"), Clock::system());
+    CompanionBenefitsPage page(std::make_unique<CompanionBenefitsState>(container, QStringLiteral("points"), Clock::system()),
+        QPointer<AppRouter>(), Clock::system());
     page.resize(440, 844);
     page.show();
     auto *scroll = page.findChild<QScrollArea *>(QStringLiteral("companion-benefits-scroll"));

@@ -88,7 +88,7 @@ int main(int argc, char **argv)
 
     QElapsedTimer timer;
     timer.start();
-    GroupsPage page(container, nullptr);
+    GroupsPage page(container, GroupsPage::Holders::of(container), nullptr);
     page.resize(440, 844);
     page.show();
     ChatGroupCollectionBody *joined = page.body(GroupsTabKind::joined);

@@ -6,6 +6,7 @@
 #include "leave_guarded_page.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "utils/page_navigation.h"
 
 #include <QPointer>
 
@@ -141,6 +142,52 @@ TEST_F(AppRouterLeaveTest, AChangeOfSessionDropsThePageWithoutAsking)
     ASSERT_EQ(router->currentLocation(), QStringLiteral("/onboarding/profile"));
     testsupport::runUntil([&] { return !page; });
     EXPECT_EQ(router->currentLocation(), QStringLiteral("/onboarding/profile"));
+}
+
+TEST_F(AppRouterLeaveTest, ThePagesNavigationSpeaksForTheTopPageAndLeavesItThroughItsAnswer)
+{
+    const QPointer<PageNavigation> navigation = router->pageNavigation();
+    ASSERT_TRUE(navigation);
+    // A top-level page opened first has nothing to pop: leaving it goes to the fallback, after its answer.
+    router->go(QStringLiteral("/membership/themes"));
+    testsupport::drainEvents();
+    const QPointer<LeaveGuardedPage> first = guarded;
+    ASSERT_TRUE(first);
+    auto *inside = new QWidget(first);
+    EXPECT_TRUE(navigation->isCurrent(first));
+    EXPECT_TRUE(navigation->isCurrent(inside)) << "a gate's page speaks for the route's";
+    EXPECT_FALSE(navigation->isCurrent(nullptr));
+    EXPECT_FALSE(navigation->canPop());
+    navigation->leaveOr(inside, QStringLiteral("/discover"));
+    testsupport::drainEvents();
+    ASSERT_EQ(first->questions, 1);
+    first->answer(true);
+    testsupport::runUntil([&] { return !first; });
+    EXPECT_EQ(router->currentLocation(), QStringLiteral("/discover"));
+
+    // Pushed over the shell it pops; a page covered by another neither speaks nor leaves.
+    open(QStringLiteral("/membership/themes"));
+    const QPointer<LeaveGuardedPage> themes = guarded;
+    open(QStringLiteral("/posts/9"));
+    EXPECT_FALSE(navigation->isCurrent(themes));
+    navigation->leave(themes);
+    navigation->leaveOr(themes, QStringLiteral("/home"));
+    EXPECT_FALSE(navigation->popIfCurrent(themes));
+    testsupport::drainEvents();
+    EXPECT_EQ(router->currentLocation(), QStringLiteral("/posts/9"));
+    EXPECT_TRUE(navigation->popIfCurrent(router->currentPage()));
+    ASSERT_EQ(router->currentPage(), themes.data());
+    EXPECT_TRUE(navigation->canPop());
+    navigation->leaveOr(themes, QStringLiteral("/mine"));
+    testsupport::drainEvents();
+    ASSERT_EQ(themes->questions, 1);
+    themes->answer(true);
+    testsupport::runUntil([&] { return !themes; });
+    EXPECT_EQ(router->currentLocation(), QStringLiteral("/discover"));
+
+    // The handle goes with its router.
+    router.reset();
+    EXPECT_FALSE(navigation);
 }
 
 } // namespace

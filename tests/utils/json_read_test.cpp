@@ -263,6 +263,54 @@ TEST(JsonReadTest, StrictReaders)
     EXPECT_EQ(JsonRead::optionalArrayStrict(record, "a"), Json::array());
 }
 
+TEST(JsonReadTest, StrictRecordRules)
+{
+    const Json record = Json::parse(R"({
+        "s": " x ", "blank": " \u3000", "count": 0, "negative": -1, "f": 1.0, "n": null,
+        "zoned": "2024-05-01T08:00:00+08:00", "utc": "2024-05-01T00:00:00Z", "local": "2024-05-01T00:00:00",
+        "texts": { "terms": "t-1", "privacy": "p-2" }, "blankTexts": { "terms": "" }, "kind": "b"
+    })");
+    EXPECT_EQ(JsonRead::requireNonBlankString(record, "s"), QStringLiteral(" x ")) << "kept as given";
+    EXPECT_EQ(JsonRead::nonBlankStringIfPresent(record, "n"), std::nullopt);
+    EXPECT_EQ(JsonRead::nonBlankStringIfPresent(Json::array(), "s"), std::nullopt) << "no object holds nothing";
+    EXPECT_EQ(JsonRead::requireCount(record, "count"), 0);
+    EXPECT_EQ(JsonRead::requireZonedInstant(record, "zoned"), JsonRead::requireZonedInstant(record, "utc"));
+    EXPECT_EQ(JsonRead::zonedInstantIfPresent(record, "missing"), std::nullopt);
+    EXPECT_EQ(JsonRead::requireTextMembers(record, "texts"),
+        (QList<std::pair<QString, QString>> { { QStringLiteral("terms"), QStringLiteral("t-1") },
+            { QStringLiteral("privacy"), QStringLiteral("p-2") } }))
+        << "in the object's order";
+    enum class Kind { a, b };
+    constexpr std::pair<Kind, const char *> kinds[] = { { Kind::a, "a" }, { Kind::b, "b" } };
+    EXPECT_EQ(JsonRead::requireEnum(kinds, record, "kind"), Kind::b);
+    EXPECT_EQ(JsonRead::integerOrNone(Json(7)), 7);
+    for (const Json &none : { Json(7.0), Json("7"), Json(nullptr), Json::parse("18446744073709551615") })
+        EXPECT_EQ(JsonRead::integerOrNone(none), std::nullopt) << none.dump();
+
+    const struct {
+        const char *key;
+        std::function<void()> read;
+    } failures[] = {
+        { "blank", [&] { (void)JsonRead::requireNonBlankString(record, "blank"); } },
+        { "n", [&] { (void)JsonRead::requireNonBlankString(record, "n"); } },
+        { "negative", [&] { (void)JsonRead::requireCount(record, "negative"); } },
+        { "f", [&] { (void)JsonRead::requireCount(record, "f"); } },
+        { "local", [&] { (void)JsonRead::requireZonedInstant(record, "local"); } },
+        { "s", [&] { (void)JsonRead::zonedInstantIfPresent(record, "s"); } },
+        { "terms", [&] { (void)JsonRead::requireTextMembers(record, "blankTexts"); } },
+        { "s", [&] { (void)JsonRead::requireEnum(kinds, record, "s"); } },
+    };
+    for (const auto &failure : failures) {
+        SCOPED_TRACE(failure.key);
+        try {
+            failure.read();
+            ADD_FAILURE() << "no JsonFormatError";
+        } catch (const JsonFormatError &error) {
+            EXPECT_THAT(error.what(), HasSubstr("\"" + std::string(failure.key) + "\""));
+        }
+    }
+}
+
 TEST(JsonReadTest, ParseAndDump)
 {
     const Json value = JsonRead::parse(QByteArrayView(R"({"b":1,"a":3.0,"c":"中文","d":"\u0001"})"));

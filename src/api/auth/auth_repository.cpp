@@ -11,8 +11,8 @@
 
 namespace {
 
-const std::string kCountryCode = "+86";
-const QString kSessionsPath = QStringLiteral("/auth/sessions");
+constexpr char kCountryCode[] = "+86";
+constexpr QLatin1StringView kSessionsPath("/auth/sessions");
 
 std::string text(const QString &value)
 {

@@ -4,7 +4,7 @@
 
 namespace {
 
-const QString kAuthenticated = QStringLiteral("authenticated");
+constexpr QLatin1StringView kAuthenticated("authenticated");
 
 bool hasText(const std::optional<QString> &value)
 {

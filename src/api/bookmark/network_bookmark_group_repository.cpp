@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kBookmarkGroupsPath = QStringLiteral("/me/bookmark-groups");
+constexpr QLatin1StringView kBookmarkGroupsPath("/me/bookmark-groups");
 
 } // namespace
 

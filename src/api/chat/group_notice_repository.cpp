@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kManagedNoticesPath = QStringLiteral("/me/managed-chat-group-notices");
+constexpr QLatin1StringView kManagedNoticesPath("/me/managed-chat-group-notices");
 
 NetworkRequestArgs groupNoticePageArgs(GroupNoticeSection section, const std::optional<QString> &cursor,
     CancelTokenPtr cancelToken)

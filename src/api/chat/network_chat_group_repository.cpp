@@ -24,11 +24,9 @@
 
 namespace {
 
-const QString kChatGroupsPath = QStringLiteral("/chat-groups/");
-
 QString chatGroupPath(qint64 chatGroupId)
 {
-    return kChatGroupsPath + QString::number(chatGroupId);
+    return QStringLiteral("/chat-groups/") + QString::number(chatGroupId);
 }
 
 bool chatGroupNonEmpty(const std::optional<QString> &text)

@@ -6,8 +6,8 @@
 
 namespace {
 
-const QString kAuthorization = QStringLiteral("Authorization");
-const QString kBearerPrefix = QStringLiteral("Bearer ");
+constexpr QLatin1StringView kAuthorization("Authorization");
+constexpr QLatin1StringView kBearerPrefix("Bearer ");
 constexpr int kUnauthorizedStatus = 401;
 
 } // namespace

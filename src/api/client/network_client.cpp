@@ -13,8 +13,8 @@
 
 namespace {
 
-const QString kNetworkFormatMessage = QStringLiteral("服务器返回数据格式异常");
-const QString kNetworkTypeMessage = QStringLiteral("服务器返回数据类型异常");
+constexpr QStringView kNetworkFormatMessage = u"服务器返回数据格式异常";
+constexpr QStringView kNetworkTypeMessage = u"服务器返回数据类型异常";
 
 // The policies that apply to one request, kept alive with the settings they came from.
 struct RequestRoute final {
@@ -154,16 +154,16 @@ void NetworkClient::rethrowDecodeFailure(std::exception_ptr error)
     } catch (const ApiException &) {
         throw;
     } catch (const JsonFormatError &) {
-        throw ApiException(ApiExceptionType::invalidResponse, kNetworkFormatMessage, std::nullopt, std::nullopt,
+        throw ApiException(ApiExceptionType::invalidResponse, kNetworkFormatMessage.toString(), std::nullopt, std::nullopt,
             std::nullopt, std::nullopt, std::current_exception());
     } catch (const Json::parse_error &) {
-        throw ApiException(ApiExceptionType::invalidResponse, kNetworkFormatMessage, std::nullopt, std::nullopt,
+        throw ApiException(ApiExceptionType::invalidResponse, kNetworkFormatMessage.toString(), std::nullopt, std::nullopt,
             std::nullopt, std::nullopt, std::current_exception());
     } catch (const JsonTypeError &) {
-        throw ApiException(ApiExceptionType::invalidResponse, kNetworkTypeMessage, std::nullopt, std::nullopt,
+        throw ApiException(ApiExceptionType::invalidResponse, kNetworkTypeMessage.toString(), std::nullopt, std::nullopt,
             std::nullopt, std::nullopt, std::current_exception());
     } catch (const Json::type_error &) {
-        throw ApiException(ApiExceptionType::invalidResponse, kNetworkTypeMessage, std::nullopt, std::nullopt,
+        throw ApiException(ApiExceptionType::invalidResponse, kNetworkTypeMessage.toString(), std::nullopt, std::nullopt,
             std::nullopt, std::nullopt, std::current_exception());
     }
 }

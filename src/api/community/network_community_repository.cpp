@@ -13,8 +13,8 @@
 
 namespace {
 
-const QString kCommunityPageCacheSection = QStringLiteral("discover");
-const QString kCommunityPageCacheView = QStringLiteral("discover:communities");
+constexpr QLatin1StringView kCommunityPageCacheSection("discover");
+constexpr QLatin1StringView kCommunityPageCacheView("discover:communities");
 
 QString communityPath(qint64 communityId, const QString &tail = {})
 {

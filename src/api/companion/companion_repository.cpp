@@ -22,8 +22,7 @@ struct CompanionRepository::Guard final {
 
 namespace {
 
-const QString kCompanionBasePath = QStringLiteral("/companion");
-const QString kCompanionIdempotencyHeader = QStringLiteral("Idempotency-Key");
+constexpr QLatin1StringView kCompanionBasePath("/companion");
 constexpr int kCompanionBookingsPageSize = 20;
 
 void requireCompanionSession(const CompanionRepository::SessionCheck &check)
@@ -76,7 +75,7 @@ QString CompanionRepository::companionUrl(const QString &path, bool v2) const
 RequestOverrides CompanionRepository::idempotency(const QString &key)
 {
     RequestOverrides options;
-    options.headers.set(kCompanionIdempotencyHeader, key);
+    options.headers.set(QStringLiteral("Idempotency-Key"), key);
     return options;
 }
 

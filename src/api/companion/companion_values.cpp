@@ -7,8 +7,7 @@
 
 namespace {
 
-const QString kCompanionDefaultWorkflow = QStringLiteral("scheduled_service_v1");
-const QString kCompanionDefaultServiceType = QStringLiteral("shanghai_disney");
+constexpr QLatin1StringView kCompanionDefaultWorkflow("scheduled_service_v1");
 
 } // namespace
 
@@ -77,7 +76,7 @@ QString companionWorkflow(const Json &json)
 QString companionServiceType(const Json &json)
 {
     const QString type = JsonRead::lenientText(json, "service_type");
-    return type.isEmpty() ? kCompanionDefaultServiceType : type;
+    return type.isEmpty() ? QStringLiteral("shanghai_disney") : type;
 }
 
 void companionRequireNestedList(const Json &value, std::string_view key)

@@ -4,7 +4,7 @@
 
 namespace {
 
-const QString kCreatorDefaultCommunityName = QStringLiteral("社区");
+constexpr QStringView kCreatorDefaultCommunityName = u"社区";
 
 QList<CreatorPinnedWork> creatorPinnedWorks(const Json &json)
 {
@@ -26,7 +26,7 @@ EntryCommunity EntryCommunity::fromJson(const Json &json)
 {
     EntryCommunity community;
     community.id = JsonRead::lenientParsedInt(json, "id");
-    community.name = JsonRead::lenientText(json, "name", kCreatorDefaultCommunityName);
+    community.name = JsonRead::lenientText(json, "name", kCreatorDefaultCommunityName.toString());
     community.isJoined = JsonRead::lenientTrueOrOneText(json, "is_joined");
     return community;
 }
@@ -46,7 +46,7 @@ CreatorCommunity CreatorCommunity::fromJson(const Json &json)
 {
     CreatorCommunity community;
     community.id = JsonRead::lenientParsedInt(json, "id");
-    community.name = JsonRead::lenientText(json, "name", kCreatorDefaultCommunityName);
+    community.name = JsonRead::lenientText(json, "name", kCreatorDefaultCommunityName.toString());
     community.memberCount = JsonRead::lenientParsedInt(json, "member_count");
     community.postCount = JsonRead::lenientParsedInt(json, "post_count");
     return community;

@@ -25,7 +25,7 @@ QString feedPostPath(qint64 postId, const char *tail = "")
     return QStringLiteral("/posts/") + QString::number(postId) + QLatin1String(tail);
 }
 
-const QString kFeedIdempotencyHeader = QStringLiteral("Idempotency-Key");
+constexpr QLatin1StringView kFeedIdempotencyHeader("Idempotency-Key");
 
 } // namespace
 

@@ -14,8 +14,7 @@
 
 namespace {
 
-const QString kFriendSignOutReason = QStringLiteral("正在退出登录");
-const QString kFriendSessionEndedReason = QStringLiteral("登录会话已结束");
+constexpr QStringView kFriendSignOutReason = u"正在退出登录";
 
 } // namespace
 
@@ -28,14 +27,14 @@ const Provider<std::shared_ptr<FriendRepository>> friendRepositoryProvider(
         auto disposed = std::make_shared<bool>(false);
         CancelTokenPtr cancelToken = CancelToken::create();
         if (barrierRaised)
-            cancelToken->cancel(kFriendSignOutReason);
+            cancelToken->cancel(kFriendSignOutReason.toString());
         ref.listen(sessionTerminationBarrierProvider, [cancelToken](const bool &raised) {
             if (raised)
-                cancelToken->cancel(kFriendSignOutReason);
+                cancelToken->cancel(kFriendSignOutReason.toString());
         });
         ref.onDispose([disposed, cancelToken] {
             *disposed = true;
-            cancelToken->cancel(kFriendSessionEndedReason);
+            cancelToken->cancel(QStringLiteral("登录会话已结束"));
         });
 
         const Ref self = ref;

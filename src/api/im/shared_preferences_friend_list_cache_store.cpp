@@ -11,12 +11,9 @@
 
 namespace {
 
-const QString kFriendCacheEntryPrefix = QStringLiteral("nuvo_friend_list_cache_v1_");
-const QString kFriendCacheIndexPrefix = QStringLiteral("nuvo_friend_list_cache_index_v1_");
-
 QString friendCacheAccountPrefix(qint64 accountId)
 {
-    return kFriendCacheEntryPrefix + QString::number(accountId) + QLatin1Char('_');
+    return QStringLiteral("nuvo_friend_list_cache_v1_") + QString::number(accountId) + QLatin1Char('_');
 }
 
 void friendCacheCheck(bool stored)
@@ -116,7 +113,7 @@ QString SharedPreferencesFriendListCacheStore::entryKey(const FriendListCacheReq
 
 QString SharedPreferencesFriendListCacheStore::indexKey(qint64 accountId)
 {
-    return kFriendCacheIndexPrefix + QString::number(accountId);
+    return QStringLiteral("nuvo_friend_list_cache_index_v1_") + QString::number(accountId);
 }
 
 QCoro::Task<std::optional<FriendListCacheEntry>> SharedPreferencesFriendListCacheStore::read(

@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString kPostImagePurpose = QStringLiteral("post_source_image_v2");
-
 bool isWebAddress(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
@@ -50,7 +48,7 @@ QCoro::Task<UploadedImage> NetworkImageUploadRepository::uploadImage(QByteArray 
 {
     const auto client = m_client;
     const QString type = Text::trim(contentType).toLower();
-    const bool postImage = purpose == kPostImagePurpose;
+    const bool postImage = purpose == QStringLiteral("post_source_image_v2");
     if (!MediaType::isValid(type))
         throw ClientError::mediaFormat(QStringLiteral("图片类型无效"));
     FormData form;

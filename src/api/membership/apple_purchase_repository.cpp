@@ -1,7 +1,6 @@
 #include "api/membership/apple_purchase_repository.h"
 
 #include "api/client/network_client.h"
-#include "api/membership/membership_purchase_read.h"
 #include "api/membership/membership_status.h"
 #include "utils/json_read.h"
 #include "utils/json_type_error.h"
@@ -9,7 +8,7 @@
 
 namespace {
 
-const QString kApplePurchasePrefix = QStringLiteral("/payments/apple/v3");
+constexpr QLatin1StringView kApplePurchasePrefix("/payments/apple/v3");
 
 QString appleIntentPath(const QString &intentId, bool windowed, const char *tail)
 {
@@ -30,8 +29,8 @@ AppleDeliveryAcknowledgement AppleDeliveryAcknowledgement::decode(const Json &da
 try {
     if (!data.is_object())
         throwMembershipPaymentDataError();
-    return AppleDeliveryAcknowledgement { MembershipPurchaseRead::nonBlankText(data, "transaction_id"),
-        MembershipPurchaseRead::nonBlankText(data, "product_id"), JsonRead::requireBool(data, "durable"),
+    return AppleDeliveryAcknowledgement { JsonRead::requireNonBlankString(data, "transaction_id"),
+        JsonRead::requireNonBlankString(data, "product_id"), JsonRead::requireBool(data, "durable"),
         JsonRead::requireBool(data, "finish_allowed") };
 } catch (const JsonFormatError &) {
     throwMembershipPaymentDataError();

@@ -3,7 +3,6 @@
 #include "api/client/api_exception.h"
 #include "api/client/network_client.h"
 #include "api/client/network_client_providers.h"
-#include "api/membership/membership_purchase_read.h"
 #include "providers/ref.h"
 #include "utils/json_read.h"
 
@@ -11,23 +10,21 @@
 
 namespace {
 
-namespace mpr = MembershipPurchaseRead;
-
 MembershipDisplayPlan displayPlanFrom(const Json &plan, QSet<QString> &seen)
 {
     if (!plan.is_object())
-        mpr::formatError("plans", "must hold objects");
+        JsonRead::raiseFieldFormatError("plans", "must hold objects");
     MembershipDisplayPlan decoded;
-    decoded.code = mpr::nonBlankText(plan, "code");
-    const qint64 months = mpr::count(plan, "months");
-    decoded.price = mpr::optionalMoney(plan, "price");
+    decoded.code = JsonRead::requireNonBlankString(plan, "code");
+    const qint64 months = JsonRead::requireCount(plan, "months");
+    decoded.price = MembershipMoney::readOptional(plan, "price");
     if (seen.contains(decoded.code) || months <= 0)
-        mpr::formatError("code", "must be unique with positive months");
+        JsonRead::raiseFieldFormatError("code", "must be unique with positive months");
     seen.insert(decoded.code);
     if (const std::optional<int> known = membershipKnownPlanMonths(decoded.code); known && months != *known)
-        mpr::formatError("months", "must match the plan");
+        JsonRead::raiseFieldFormatError("months", "must match the plan");
     if (decoded.price && (decoded.price->minorUnits < 1 || decoded.price->currency != u"CNY"))
-        mpr::formatError("price", "must be CNY of at least one minor unit");
+        JsonRead::raiseFieldFormatError("price", "must be CNY of at least one minor unit");
     return decoded;
 }
 
@@ -60,12 +57,12 @@ std::optional<int> membershipKnownPlanMonths(const QString &code)
 MembershipDisplayCatalog MembershipDisplayCatalog::decode(const Json &data)
 try {
     if (!data.is_object())
-        mpr::formatError("data", "must be an object");
+        JsonRead::raiseFieldFormatError("data", "must be an object");
     MembershipDisplayCatalog catalog;
     QSet<QString> seen;
     for (const Json &plan : JsonRead::requireArray(data, "plans"))
         catalog.plans.append(displayPlanFrom(plan, seen));
-    catalog.catalogRevision = mpr::nonBlankText(data, "catalog_revision");
+    catalog.catalogRevision = JsonRead::requireNonBlankString(data, "catalog_revision");
     return catalog;
 } catch (...) {
     // Whatever broke, the reply as a whole is refused with the one text.

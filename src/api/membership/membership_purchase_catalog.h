@@ -2,7 +2,9 @@
 
 #include "api/membership/membership_money.h"
 #include "api/membership/membership_purchase_enums.h"
-#include "api/membership/membership_purchase_read.h"
+#include "api/membership/membership_text_map.h"
+#include "utils/instant.h"
+#include "utils/json.h"
 
 #include <QList>
 #include <QString>

@@ -5,21 +5,19 @@
 
 #include <QStringList>
 
-namespace mpr = MembershipPurchaseRead;
-
 
 PurchaseLaunchAuthorization PurchaseLaunchAuthorization::decode(const Json &object)
 try {
     PurchaseLaunchAuthorization launch;
-    launch.operationId = mpr::nonBlankText(object, "operation_id");
-    launch.intentId = mpr::nonBlankText(object, "intent_id");
-    launch.orderId = mpr::nonBlankText(object, "order_id");
-    launch.attemptId = mpr::nonBlankText(object, "attempt_id");
-    launch.authorization = mpr::nonBlankText(object, "authorization");
-    launch.expiresAt = mpr::zonedDate(object, "expires_at");
-    launch.confirmationRevision = mpr::nonBlankText(object, "confirmation_revision");
-    launch.intentPolicy = mpr::optionalNonBlankText(object, "intent_policy");
-    (void)mpr::optionalZonedDate(object, "continuation_expires_at");
+    launch.operationId = JsonRead::requireNonBlankString(object, "operation_id");
+    launch.intentId = JsonRead::requireNonBlankString(object, "intent_id");
+    launch.orderId = JsonRead::requireNonBlankString(object, "order_id");
+    launch.attemptId = JsonRead::requireNonBlankString(object, "attempt_id");
+    launch.authorization = JsonRead::requireNonBlankString(object, "authorization");
+    launch.expiresAt = JsonRead::requireZonedInstant(object, "expires_at");
+    launch.confirmationRevision = JsonRead::requireNonBlankString(object, "confirmation_revision");
+    launch.intentPolicy = JsonRead::nonBlankStringIfPresent(object, "intent_policy");
+    (void)JsonRead::zonedInstantIfPresent(object, "continuation_expires_at");
     return launch;
 } catch (const JsonFormatError &) {
     throwMembershipPaymentDataError();
@@ -28,16 +26,16 @@ try {
 MembershipRestoreResult MembershipRestoreResult::decode(const Json &object)
 try {
     MembershipRestoreResult result;
-    result.operationId = mpr::nonBlankText(object, "operation_id");
-    result.state = mpr::nonBlankText(object, "state");
+    result.operationId = JsonRead::requireNonBlankString(object, "operation_id");
+    result.state = JsonRead::requireNonBlankString(object, "state");
     result.systemComplete = JsonRead::requireBool(object, "system_complete");
     result.enumerationRecorded = JsonRead::optionalBoolStrict(object, "enumeration_recorded").value_or(false);
-    result.receivedCount = mpr::count(object, "received_count");
-    result.processedCount = mpr::count(object, "processed_count");
-    result.activeCount = mpr::count(object, "active_count");
-    result.expiredCount = mpr::count(object, "expired_count");
-    result.conflictCount = mpr::count(object, "conflict_count");
-    result.errorCount = mpr::count(object, "error_count");
+    result.receivedCount = JsonRead::requireCount(object, "received_count");
+    result.processedCount = JsonRead::requireCount(object, "processed_count");
+    result.activeCount = JsonRead::requireCount(object, "active_count");
+    result.expiredCount = JsonRead::requireCount(object, "expired_count");
+    result.conflictCount = JsonRead::requireCount(object, "conflict_count");
+    result.errorCount = JsonRead::requireCount(object, "error_count");
 
     static const QStringList kStates { QStringLiteral("accepted"), QStringLiteral("processing"),
         QStringLiteral("succeeded"), QStringLiteral("failed"), QStringLiteral("unknown") };
@@ -72,18 +70,18 @@ RestoreOutcome MembershipRestoreResult::outcome() const
 PurchaseOperation PurchaseOperation::decode(const Json &object)
 try {
     PurchaseOperation operation;
-    operation.state = mpr::nonBlankText(object, "state");
+    operation.state = JsonRead::requireNonBlankString(object, "state");
     static const QStringList kStates { QStringLiteral("accepted"), QStringLiteral("processing"),
         QStringLiteral("succeeded"), QStringLiteral("rejected"), QStringLiteral("not_found"), QStringLiteral("unknown") };
     if (!kStates.contains(operation.state))
         throwMembershipPaymentDataError();
-    operation.operationId = mpr::nonBlankText(object, "operation_id");
-    operation.kind = mpr::optionalNonBlankText(object, "kind");
-    operation.orderId = mpr::optionalNonBlankText(object, "order_id");
+    operation.operationId = JsonRead::requireNonBlankString(object, "operation_id");
+    operation.kind = JsonRead::nonBlankStringIfPresent(object, "kind");
+    operation.orderId = JsonRead::nonBlankStringIfPresent(object, "order_id");
     if (!operation.orderId)
-        operation.orderId = mpr::optionalNonBlankText(object, "resource_id");
-    operation.intentId = mpr::optionalNonBlankText(object, "intent_id");
-    (void)mpr::optionalNonBlankText(object, "error_symbol");
+        operation.orderId = JsonRead::nonBlankStringIfPresent(object, "resource_id");
+    operation.intentId = JsonRead::nonBlankStringIfPresent(object, "intent_id");
+    (void)JsonRead::nonBlankStringIfPresent(object, "error_symbol");
     if (JsonRead::findPresent(object, "result")) {
         const Json &result = *JsonRead::findPresent(object, "result");
         if (operation.kind == u"prepare_purchase_launch" || operation.kind == u"prepare_launch")

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "api/membership/membership_purchase_enums.h"
-#include "api/membership/membership_purchase_read.h"
+#include "api/membership/membership_text_map.h"
+#include "utils/instant.h"
+#include "utils/json.h"
 
 #include <QString>
 

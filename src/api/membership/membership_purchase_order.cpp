@@ -1,17 +1,16 @@
 #include "api/membership/membership_purchase_order.h"
 
+#include "api/membership/membership_record_rules.h"
 #include "api/membership/membership_status.h"
 #include "utils/json_read.h"
 
 #include <QHashFunctions>
 
-namespace mpr = MembershipPurchaseRead;
-
 
 PaymentScope PaymentScope::make(PaymentEnvironment environment, const QString &applicationId, const QString &accountId)
 {
-    mpr::requireText(applicationId, "applicationId");
-    mpr::requireText(accountId, "accountId");
+    MembershipRecordRules::requireText(applicationId, "applicationId");
+    MembershipRecordRules::requireText(accountId, "accountId");
     return { environment, applicationId, accountId };
 }
 
@@ -23,21 +22,21 @@ size_t qHash(const PaymentScope &scope, size_t seed)
 OrderReadModel OrderReadModel::make(PaymentScope scope, const QString &orderId, OrderKind kind, PaymentChannel channel,
     VerificationState verification, DeliveryState delivery, RefundState refund, std::optional<MembershipMoney> amount)
 {
-    mpr::requireText(orderId, "orderId");
+    MembershipRecordRules::requireText(orderId, "orderId");
     const bool verified = verification == VerificationState::verified;
     const bool trial = kind == OrderKind::freeTrial;
     if (amount && amount->minorUnits == 0 && !(trial && verified))
-        mpr::argumentError("Zero amount requires an explicitly verified trial");
+        MembershipRecordRules::argumentError("Zero amount requires an explicitly verified trial");
     if (trial && channel != PaymentChannel::appleIap)
-        mpr::argumentError("A free trial is only defined for Apple IAP");
+        MembershipRecordRules::argumentError("A free trial is only defined for Apple IAP");
     if (!verified) {
         if (delivery != DeliveryState::notStarted || refund != RefundState::none)
-            mpr::argumentError("Delivery/refund requires verified evidence");
+            MembershipRecordRules::argumentError("Delivery/refund requires verified evidence");
     } else {
         if (!amount || (trial ? amount->minorUnits != 0 : amount->minorUnits <= 0))
-            mpr::argumentError("Verified amount must match the order kind");
+            MembershipRecordRules::argumentError("Verified amount must match the order kind");
         if (trial && (refund == RefundState::partial || refund == RefundState::refunded))
-            mpr::argumentError("A monetary refund requires a paid order");
+            MembershipRecordRules::argumentError("A monetary refund requires a paid order");
     }
     return { std::move(scope), orderId, kind, channel, verification, delivery, refund, amount };
 }
@@ -69,39 +68,39 @@ MembershipPurchaseOrder MembershipPurchaseOrder::decode(const Json &object)
 try {
     using namespace MembershipPurchaseWire;
     MembershipPurchaseOrder order;
-    order.orderId = mpr::nonBlankText(object, "order_id");
-    order.productId = mpr::nonBlankText(object, "product_id");
-    order.channel = mpr::paymentChannel(object, "channel");
-    order.kind = mpr::enumField(kOrderKinds, object, "kind");
-    order.verification = mpr::enumField(kVerificationStates, object, "verification");
-    order.delivery = mpr::enumField(kDeliveryStates, object, "delivery");
-    order.refund = mpr::enumField(kRefundStates, object, "refund");
-    order.createdAt = mpr::zonedDate(object, "created_at");
-    order.serverTime = mpr::zonedDate(object, "server_time");
-    order.sourceState = mpr::nonBlankText(object, "source_state");
-    order.stage = mpr::nonBlankText(object, "stage");
+    order.orderId = JsonRead::requireNonBlankString(object, "order_id");
+    order.productId = JsonRead::requireNonBlankString(object, "product_id");
+    order.channel = JsonRead::requireEnum(MembershipPurchaseWire::kPaymentChannels, object, "channel");
+    order.kind = JsonRead::requireEnum(kOrderKinds, object, "kind");
+    order.verification = JsonRead::requireEnum(kVerificationStates, object, "verification");
+    order.delivery = JsonRead::requireEnum(kDeliveryStates, object, "delivery");
+    order.refund = JsonRead::requireEnum(kRefundStates, object, "refund");
+    order.createdAt = JsonRead::requireZonedInstant(object, "created_at");
+    order.serverTime = JsonRead::requireZonedInstant(object, "server_time");
+    order.sourceState = JsonRead::requireNonBlankString(object, "source_state");
+    order.stage = JsonRead::requireNonBlankString(object, "stage");
     order.canContinue = JsonRead::requireBool(object, "can_continue");
-    order.intentId = mpr::optionalNonBlankText(object, "intent_id");
-    order.operationId = mpr::optionalNonBlankText(object, "operation_id");
-    order.amount = mpr::optionalMoney(object, "amount");
-    order.refundedAmount = mpr::optionalMoney(object, "refunded_amount");
+    order.intentId = JsonRead::nonBlankStringIfPresent(object, "intent_id");
+    order.operationId = JsonRead::nonBlankStringIfPresent(object, "operation_id");
+    order.amount = MembershipMoney::readOptional(object, "amount");
+    order.refundedAmount = MembershipMoney::readOptional(object, "refunded_amount");
     if (JsonRead::findPresent(object, "original_interval"))
-        order.originalInterval = mpr::interval(JsonRead::requireObject(object, "original_interval"));
+        order.originalInterval = MembershipInterval::read(JsonRead::requireObject(object, "original_interval"));
     order.sourceActive = JsonRead::optionalBoolStrict(object, "source_active");
-    order.confirmationRevision = mpr::optionalNonBlankText(object, "confirmation_revision");
-    order.resolvedAttemptId = mpr::optionalNonBlankText(object, "resolved_attempt_id");
-    order.nextTransitionAt = mpr::optionalZonedDate(object, "next_transition_at");
+    order.confirmationRevision = JsonRead::nonBlankStringIfPresent(object, "confirmation_revision");
+    order.resolvedAttemptId = JsonRead::nonBlankStringIfPresent(object, "resolved_attempt_id");
+    order.nextTransitionAt = JsonRead::zonedInstantIfPresent(object, "next_transition_at");
     const Json &reconcile = JsonRead::fieldOrNull(object, "can_reconcile");
     order.canReconcile = reconcile.is_boolean() && reconcile.get<bool>();
-    (void)mpr::optionalNonBlankText(object, "reconcile_unavailable_reason");
-    order.confirmationPrice = mpr::optionalMoney(object, "confirmation_price");
-    order.confirmationCatalogRevision = mpr::optionalNonBlankText(object, "confirmation_catalog_revision");
+    (void)JsonRead::nonBlankStringIfPresent(object, "reconcile_unavailable_reason");
+    order.confirmationPrice = MembershipMoney::readOptional(object, "confirmation_price");
+    order.confirmationCatalogRevision = JsonRead::nonBlankStringIfPresent(object, "confirmation_catalog_revision");
     if (JsonRead::findPresent(object, "confirmation_legal_versions"))
-        order.confirmationLegalVersions = mpr::textMap(object, "confirmation_legal_versions");
-    order.intentPolicy = mpr::optionalNonBlankText(object, "intent_policy");
-    order.continuationExpiresAt = mpr::optionalZonedDate(object, "continuation_expires_at");
+        order.confirmationLegalVersions = JsonRead::requireTextMembers(object, "confirmation_legal_versions");
+    order.intentPolicy = JsonRead::nonBlankStringIfPresent(object, "intent_policy");
+    order.continuationExpiresAt = JsonRead::zonedInstantIfPresent(object, "continuation_expires_at");
     order.windowExpired = JsonRead::optionalBoolStrict(object, "window_expired").value_or(false);
-    (void)mpr::optionalNonBlankText(object, "closure_reason");
+    (void)JsonRead::nonBlankStringIfPresent(object, "closure_reason");
 
     (void)order.status();
     if (order.intentPolicy == u"fixed_window_15m_v1" && !order.continuationExpiresAt)
@@ -143,7 +142,7 @@ try {
     for (const Json &item : JsonRead::requireArray(object, "items"))
         page.items.append(MembershipPurchaseOrder::decode(item));
     page.hasMore = JsonRead::requireBool(object, "has_more");
-    page.nextCursor = mpr::optionalNonBlankText(object, "next_cursor");
+    page.nextCursor = JsonRead::nonBlankStringIfPresent(object, "next_cursor");
     if (page.hasMore && !page.nextCursor)
         throwMembershipPaymentDataError();
     return page;

@@ -2,7 +2,7 @@
 
 #include "api/membership/membership_money.h"
 #include "api/membership/membership_purchase_enums.h"
-#include "api/membership/membership_purchase_read.h"
+#include "api/membership/membership_text_map.h"
 #include "api/membership/membership_status.h"
 
 #include <QList>

@@ -2,7 +2,6 @@
 
 #include "api/client/network_client.h"
 #include "api/client/network_client_providers.h"
-#include "api/membership/membership_purchase_read.h"
 #include "providers/ref.h"
 #include "utils/json_read.h"
 #include "utils/text.h"

@@ -2,10 +2,16 @@
 
 #include "api/client/api_exception.h"
 #include "api/membership/membership_purchase_enums.h"
-#include "api/membership/membership_purchase_read.h"
 #include "utils/json_read.h"
 
-namespace mpr = MembershipPurchaseRead;
+MembershipInterval MembershipInterval::read(const Json &object)
+{
+    const Instant start = JsonRead::requireZonedInstant(object, "start");
+    const Instant end = JsonRead::requireZonedInstant(object, "end");
+    if (!(start < end))
+        JsonRead::raiseFieldFormatError("start", "must precede the end");
+    return { start, end };
+}
 
 namespace {
 
@@ -16,15 +22,15 @@ MembershipSource membershipSourceFrom(const Json &object)
     const bool hasStart = JsonRead::findPresent(object, "start") != nullptr;
     const bool hasEnd = JsonRead::findPresent(object, "end") != nullptr;
     if (hasStart && hasEnd) {
-        const MembershipInterval interval = mpr::interval(object);
+        const MembershipInterval interval = MembershipInterval::read(object);
         source.start = interval.start;
         source.end = interval.end;
     }
-    source.orderId = mpr::nonBlankText(object, "order_id");
-    source.channel = MembershipPurchaseWire::channelWire(mpr::paymentChannel(object, "channel"));
+    source.orderId = JsonRead::requireNonBlankString(object, "order_id");
+    source.channel = MembershipPurchaseWire::channelWire(JsonRead::requireEnum(MembershipPurchaseWire::kPaymentChannels, object, "channel"));
     source.trial = JsonRead::requireBool(object, "trial");
     source.autoRenew = JsonRead::optionalBoolStrict(object, "auto_renew");
-    source.sourceState = mpr::nonBlankText(object, "source_state");
+    source.sourceState = JsonRead::requireNonBlankString(object, "source_state");
     if ((!hasStart || !hasEnd) && (hasStart || hasEnd || source.sourceState != u"quarantined"))
         throwMembershipPaymentDataError();
     return source;
@@ -32,8 +38,8 @@ MembershipSource membershipSourceFrom(const Json &object)
 
 AppleSubscriptionFacts appleFactsFrom(const Json &object)
 {
-    return { JsonRead::optionalBoolStrict(object, "auto_renew"), mpr::optionalNonBlankText(object, "billing_state"),
-        mpr::optionalNonBlankText(object, "pending_product_id"), mpr::optionalZonedDate(object, "pending_effective_at") };
+    return { JsonRead::optionalBoolStrict(object, "auto_renew"), JsonRead::nonBlankStringIfPresent(object, "billing_state"),
+        JsonRead::nonBlankStringIfPresent(object, "pending_product_id"), JsonRead::zonedInstantIfPresent(object, "pending_effective_at") };
 }
 
 } // namespace
@@ -51,18 +57,18 @@ void throwMembershipPaymentDataError()
 MembershipStatus MembershipStatus::decode(const Json &object, std::optional<QString> displayEnvironment)
 try {
     MembershipStatus status;
-    status.entitlementRevision = mpr::nonBlankText(object, "entitlement_revision");
-    status.serverTime = mpr::zonedDate(object, "server_time");
+    status.entitlementRevision = JsonRead::requireNonBlankString(object, "entitlement_revision");
+    status.serverTime = JsonRead::requireZonedInstant(object, "server_time");
     status.activeNow = JsonRead::requireBool(object, "active_now");
     status.purchaseEligible = JsonRead::requireBool(object, "purchase_eligible");
-    status.purchaseReason = mpr::optionalNonBlankText(object, "purchase_reason");
+    status.purchaseReason = JsonRead::nonBlankStringIfPresent(object, "purchase_reason");
     if (JsonRead::findPresent(object, "current_contiguous_interval"))
-        status.currentContiguousInterval = mpr::interval(JsonRead::requireObject(object, "current_contiguous_interval"));
+        status.currentContiguousInterval = MembershipInterval::read(JsonRead::requireObject(object, "current_contiguous_interval"));
     for (const Json &element : JsonRead::requireArray(object, "future_intervals"))
-        status.futureIntervals.append(mpr::interval(element));
+        status.futureIntervals.append(MembershipInterval::read(element));
     for (const Json &element : JsonRead::requireArray(object, "sources"))
         status.sources.append(membershipSourceFrom(element));
-    status.nextTransitionAt = mpr::optionalZonedDate(object, "next_transition_at");
+    status.nextTransitionAt = JsonRead::zonedInstantIfPresent(object, "next_transition_at");
     if (JsonRead::findPresent(object, "apple_subscription"))
         status.appleSubscription = appleFactsFrom(JsonRead::requireObject(object, "apple_subscription"));
     status.displayEnvironment = std::move(displayEnvironment);

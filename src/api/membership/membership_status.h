@@ -14,6 +14,8 @@ struct MembershipInterval final {
     Instant end;
 
     [[nodiscard]] bool contains(Instant time) const { return start <= time && time < end; }
+    // Strict: the zoned "start" and "end" of the object, the start before the end (JsonFormatError otherwise).
+    [[nodiscard]] static MembershipInterval read(const Json &object);
     friend bool operator==(const MembershipInterval &, const MembershipInterval &) = default;
 };
 

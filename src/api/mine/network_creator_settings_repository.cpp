@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kCreatorSettingsPath = QStringLiteral("/me/creator-settings");
+constexpr QLatin1StringView kCreatorSettingsPath("/me/creator-settings");
 
 CreatorSettings decodeSettings(const Json &data)
 {

@@ -76,8 +76,8 @@ CreatorHomepageSettings decodeCreatorHomepageSettings(const Json &data)
     return CreatorHomepageSettings::fromJson(ApiDecoders::object(data));
 }
 
-const QString kCreatorHomepagePath = QStringLiteral("/me/creator-homepage");
-const QString kCreatorHomepageSettingsPath = QStringLiteral("/me/creator-homepage-settings");
+constexpr QLatin1StringView kCreatorHomepagePath("/me/creator-homepage");
+constexpr QLatin1StringView kCreatorHomepageSettingsPath("/me/creator-homepage-settings");
 
 } // namespace
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QString kPrivacySettingsPath = QStringLiteral("/me/privacy-settings");
+constexpr QLatin1StringView kPrivacySettingsPath("/me/privacy-settings");
 
 } // namespace
 

@@ -7,8 +7,6 @@
 
 namespace {
 
-const QString kActive = QStringLiteral("active");
-
 MineStats decodeStats(const Json &stats)
 {
     MineStats result;
@@ -105,7 +103,7 @@ MineProfile NetworkMineRepository::decodeV2Profile(const Json &envelope)
     result.role = creator.empty() ? QStringLiteral("user") : QStringLiteral("creator");
     result.status = JsonRead::optionalText(envelope, "status").value_or(QStringLiteral("normal"));
     result.creatorStatus = JsonRead::optionalText(creator, "status");
-    result.verified = result.creatorStatus == kActive;
+    result.verified = result.creatorStatus == QStringLiteral("active");
     result.creatorId = JsonRead::optionalText(creator, "id");
     result.creatorLevel = JsonRead::optionalText(creator, "level");
     result.creatorDisplayName = JsonRead::optionalText(creator, "display_name");

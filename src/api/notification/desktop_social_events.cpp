@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kDesktopSocialPath = QStringLiteral("/me/desktop-social-notifications");
+constexpr QLatin1StringView kDesktopSocialPath("/me/desktop-social-notifications");
 
 const QSet<QString> &knownEventTypes()
 {

@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kPerKindPreferencesPath = QStringLiteral("/me/notification-preferences");
+constexpr QLatin1StringView kPerKindPreferencesPath("/me/notification-preferences");
 
 NotificationPreference decodePerKindPreferenceData(const Json &data)
 {

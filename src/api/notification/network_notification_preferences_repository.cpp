@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kInteractionLikeKey = QStringLiteral("interaction_like");
+constexpr QLatin1StringView kInteractionLikeKey("interaction_like");
 
 InteractionLike::NotificationPreference decodeInteractionLikeData(const Json &data)
 {

@@ -6,9 +6,8 @@
 
 namespace {
 
-const QString kNotificationsPath = QStringLiteral("/me/notifications");
-const QString kNotificationReadStatePath = QStringLiteral("/me/notifications/read-state");
-const QString kAnnouncementsPath = QStringLiteral("/announcements");
+constexpr QLatin1StringView kNotificationsPath("/me/notifications");
+constexpr QLatin1StringView kAnnouncementsPath("/announcements");
 
 NetworkRequestArgs notificationCursorArgs(const std::optional<QString> &cursor, bool caseDetails)
 {
@@ -46,7 +45,7 @@ QCoro::Task<NotificationItem> NetworkNotificationRepository::fetchNotification(q
 QCoro::Task<ReadStateResult> NetworkNotificationRepository::markNotificationsRead(
     QList<qint64> notificationIds, bool all, std::optional<QString> readThroughCursor)
 {
-    auto request = m_client->patch<ReadStateResult>(kNotificationReadStatePath,
+    auto request = m_client->patch<ReadStateResult>(QStringLiteral("/me/notifications/read-state"),
         RequestBody(readStateBody(notificationIds, all, readThroughCursor)),
         [](const Json &data) { return ReadStateResult::fromJson(ApiDecoders::object(data)); });
     co_return co_await std::move(request);

@@ -6,7 +6,7 @@
 
 namespace {
 
-const QString kPushPreferencesPath = QStringLiteral("/me/push-preferences");
+constexpr QLatin1StringView kPushPreferencesPath("/me/push-preferences");
 
 PushPreference decodePushPreferenceData(const Json &data)
 {

@@ -20,7 +20,12 @@ std::shared_ptr<AppleEnvironmentProofLoader> AppleEnvironmentProof::createLoader
 
 std::shared_ptr<AppleEnvironmentProofLoader> AppleEnvironmentProof::createDesktopLoader()
 {
-    return createLoader(MembershipStoreKitChannel::shared(), Clock::system());
+    // This desktop has no native side: a channel without a messenger fails every read as one over the app's
+    // messenger would, and the loader keeps it.
+    const auto channel = std::make_shared<MembershipStoreKitChannel>();
+    return std::make_shared<AppleEnvironmentProofLoader>(
+        [channel] { return channel->invoke(QStringLiteral("appTransactionProof")); },
+        [channel] { return channel->invoke(QStringLiteral("refreshAppTransactionProof")); }, Clock::system());
 }
 
 std::shared_ptr<AppleEnvironmentProofLoader> AppleEnvironmentProof::processLoader()

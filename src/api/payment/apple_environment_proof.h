@@ -23,7 +23,7 @@ public:
     // A loader whose reads go to the channel (which must outlive it).
     [[nodiscard]] static std::shared_ptr<AppleEnvironmentProofLoader> createLoader(
         MembershipStoreKitChannel &channel, Clock &clock);
-    // A loader over the process's shared channel, with the system clock.
+    // A loader over a StoreKit channel of its own, with the system clock.
     [[nodiscard]] static std::shared_ptr<AppleEnvironmentProofLoader> createDesktopLoader();
     // The process's one loader (a desktop loader made on first use and kept), so that every caller shares the
     // read in progress and the cool-down of a failure.

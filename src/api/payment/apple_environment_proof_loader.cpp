@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString kUnreadable = QStringLiteral("Apple 会员凭证暂时无法读取，请稍后重试");
-
 const std::array<const char *, 6> kKnownDomains = {"SKErrorDomain", "SKInternalErrorDomain", "ASDErrorDomain",
     "AMSErrorDomain", "NSURLErrorDomain", "StoreKit.StoreKitError"};
 
@@ -24,7 +22,7 @@ QString messageFor(const QString &reason)
         return QStringLiteral("读取 Apple 会员凭证超时，请稍后重试");
     if (reason == QLatin1String("pending_native"))
         return QStringLiteral("Apple 会员凭证仍在读取中，请稍后重试");
-    return kUnreadable;
+    return QStringLiteral("Apple 会员凭证暂时无法读取，请稍后重试");
 }
 
 ApiException mapFailure(std::exception_ptr error)

@@ -11,8 +11,7 @@
 
 namespace {
 
-const QString kPostWatermarkPath = QStringLiteral("/me/post-watermark");
-const QString kPostPublicationsPath = QStringLiteral("/post-publications");
+constexpr QLatin1StringView kPostWatermarkPath("/me/post-watermark");
 
 // As encodeURIComponent: everything but the unreserved characters and !'()*, so "/" and " " never split the path.
 QString publicationSegment(const QString &publicationId)
@@ -24,7 +23,7 @@ QString publicationSegment(const QString &publicationId)
 // "%25"), so the encoded segment is put on afterwards, as it is.
 QString publicationEndpoint(const NetworkClient &client, const QString &encodedTail)
 {
-    QUrl url(contentPolicyEndpoint(client, kPostPublicationsPath));
+    QUrl url(contentPolicyEndpoint(client, QStringLiteral("/post-publications")));
     url.setPath(url.path(QUrl::FullyEncoded) + encodedTail, QUrl::TolerantMode);
     return url.toString(QUrl::FullyEncoded);
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kCoboIdPath = QStringLiteral("/me/cobo-id");
+constexpr QLatin1StringView kCoboIdPath("/me/cobo-id");
 
 CoboIdSettings decodeCoboIdSettings(const Json &data)
 {

@@ -13,8 +13,8 @@
 
 namespace {
 
-const QString kUserAgreementLink = QStringLiteral("user-agreement");
-const QString kPrivacyPolicyLink = QStringLiteral("privacy-policy");
+constexpr QLatin1StringView kUserAgreementLink("user-agreement");
+constexpr QLatin1StringView kPrivacyPolicyLink("privacy-policy");
 
 // A document title never breaks across lines: word joiners between its characters forbid the breaks that
 // Chinese text otherwise allows anywhere.

@@ -6,7 +6,7 @@
 
 namespace {
 
-const QStringList kOrder { QStringLiteral("apple"), QStringLiteral("weixin"), QStringLiteral("douyin") };
+constexpr QStringView kOrder[] = { u"apple", u"weixin", u"douyin" };
 
 } // namespace
 
@@ -24,9 +24,9 @@ SocialLoginOptions::SocialLoginOptions(QWidget *parent)
 void SocialLoginOptions::setProviders(const QStringList &shown, const std::optional<QString> &pending)
 {
     QStringList ordered;
-    for (const QString &provider : kOrder) {
+    for (const QStringView provider : kOrder) {
         if (shown.contains(provider))
-            ordered.append(provider);
+            ordered.append(provider.toString());
     }
     if (ordered == m_providers && pending == m_pending)
         return;

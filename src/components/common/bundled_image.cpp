@@ -1,11 +1,14 @@
 #include "components/common/bundled_image.h"
 
+#include "utils/startup_record.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPixmapCache>
 
 QPixmap BundledImage::pixmap(const QString &path)
 {
+    StartupRecord::notePicture(path);
     QPixmap pixmap;
     if (QPixmapCache::find(path, &pixmap))
         return pixmap;
@@ -17,6 +20,7 @@ QPixmap BundledImage::pixmap(const QString &path)
 
 QImage BundledImage::read(const QString &path)
 {
+    StartupRecord::notePicture(path);
     QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
     reader.setAutoDetectImageFormat(false);
     return reader.read();

@@ -17,8 +17,7 @@
 
 namespace {
 
-const QString kBundledAssetPrefix = QStringLiteral("assets/");
-const QString kHttpPrefix = QStringLiteral("http");
+constexpr QLatin1StringView kBundledAssetPrefix("assets/");
 
 QRectF fittedRect(QSizeF image, const QRectF &box, NuvoBoxFit fit, Qt::Alignment alignment)
 {
@@ -125,7 +124,7 @@ void NuvoNetworkImage::setUrl(const QString &url)
     const bool keepOld = m_options.keepOldImageOnUrlChange && !m_options.directDecode && !m_image.isNull();
     if (!keepOld)
         m_image = QImage();
-    if (m_address.isEmpty() || (!m_address.startsWith(kBundledAssetPrefix) && !m_address.startsWith(kHttpPrefix))) {
+    if (m_address.isEmpty() || (!m_address.startsWith(kBundledAssetPrefix) && !m_address.startsWith(QStringLiteral("http")))) {
         // Nothing to fetch: no network access for a bare name.
         m_image = QImage();
         setState(State::Unusable);

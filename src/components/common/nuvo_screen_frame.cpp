@@ -1,8 +1,13 @@
 #include "components/common/nuvo_screen_frame.h"
 
+#include "components/common/navigation_back.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "constants/theme/nuvo_theme.h"
+#include "utils/page_navigation.h"
 
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QScrollArea>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -120,6 +125,7 @@ NuvoScreenFrame::NuvoScreenFrame(NuvoScreenFrameOptions options, QWidget *parent
     } else {
         layout->addWidget(m_column, 1);
     }
+    watchHost();
 }
 
 NuvoScreenFrame::~NuvoScreenFrame() = default;
@@ -194,6 +200,100 @@ void NuvoScreenFrame::setBottomBar(QWidget *bottomBar)
     m_bottomBar = bottomBar;
     if (bottomBar)
         m_columnLayout->addWidget(bottomBar);
+}
+
+void NuvoScreenFrame::setBackAction(std::function<void()> back)
+{
+    const bool connected = bool(m_back);
+    m_back = std::move(back);
+    // The bar pops its page by itself while nobody listens to it: the frame listens once it has an action.
+    if (!connected && m_back && m_appBar)
+        connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, &NuvoScreenFrame::back);
+}
+
+void NuvoScreenFrame::addBackButton(QAbstractButton *button)
+{
+    if (button)
+        connect(button, &QAbstractButton::clicked, this, &NuvoScreenFrame::back);
+}
+
+void NuvoScreenFrame::back()
+{
+    if (m_back) {
+        // The action may drop the page, and the frame with it.
+        const std::function<void()> back = m_back;
+        back();
+        return;
+    }
+    NavigationBack::requestPop(this);
+}
+
+void NuvoScreenFrame::setRefreshAction(std::function<void()> refresh, QAbstractButton *button)
+{
+    m_refresh = std::move(refresh);
+    if (button)
+        connect(button, &QAbstractButton::clicked, this, [this] {
+            if (m_refresh) {
+                const std::function<void()> refresh = m_refresh;
+                refresh();
+            }
+        });
+}
+
+void NuvoScreenFrame::setNavigation(PageNavigation *navigation)
+{
+    m_navigation = navigation;
+}
+
+PageNavigation *NuvoScreenFrame::navigation() const
+{
+    return m_navigation.data();
+}
+
+bool NuvoScreenFrame::isCurrent() const
+{
+    return isCurrentPage(m_navigation.data(), this);
+}
+
+void NuvoScreenFrame::watchHost()
+{
+    QWidget *host = parentWidget();
+    if (host == m_host)
+        return;
+    if (m_host)
+        m_host->removeEventFilter(this);
+    m_host = host;
+    if (host)
+        host->installEventFilter(this);
+}
+
+bool NuvoScreenFrame::refreshKey(QEvent *event)
+{
+    if (!m_refresh || event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_F5)
+        return false;
+    event->accept();
+    const std::function<void()> refresh = m_refresh;
+    refresh();
+    return true;
+}
+
+bool NuvoScreenFrame::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange)
+        watchHost();
+    if (refreshKey(event))
+        return true;
+    return QWidget::event(event);
+}
+
+bool NuvoScreenFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_host && refreshKey(event))
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void NuvoScreenFrame::paintEvent(QPaintEvent *)

@@ -3,11 +3,16 @@
 #include "components/common/async_body.h"
 
 #include <QColor>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class NuvoSecondaryAppBar;
+class PageNavigation;
+class QAbstractButton;
 class QAbstractScrollArea;
 class QVBoxLayout;
 
@@ -40,6 +45,10 @@ struct NuvoScreenFrameOptions final {
 // The frame every page stands on: the bar, the page background, the centred column of a wide window and the
 // body, which is either a widget of the page's or the frame's AsyncBody (loading, content, error with retry).
 // A page builds it with NuvoScreenFrame::on(this, options), or derives from it.
+//
+// It also carries what every page repeats: what going back does (the bar's back button, and the back keys, which
+// the router answers by pressing the page's shown back button), what refreshing does (F5 anywhere on the page and
+// the bar's refresh button), and whether the page is the router's current page.
 class NuvoScreenFrame : public QWidget {
     Q_OBJECT
 
@@ -71,13 +80,42 @@ public:
     [[nodiscard]] QWidget *column() const { return m_column; }
     [[nodiscard]] QColor background() const { return m_background; }
 
+    // What going back does. Unless the page says otherwise, the router that shows the page is asked to pop it, and
+    // asks a page that may refuse to be left (RouteLeaveGuard) first.
+    void setBackAction(std::function<void()> back);
+    [[nodiscard]] bool hasBackAction() const { return bool(m_back); }
+    // A back button of the page's own (in a header of its own) that runs the back action, as the bar's does. Whether
+    // the back keys press it is the button's owner's choice (NavigationBack::markButton).
+    void addBackButton(QAbstractButton *button);
+    // Runs the back action.
+    void back();
+
+    // What refreshing does: F5 on the page (a key press that no widget inside took) and, when given, a refresh
+    // button of the page's bar.
+    void setRefreshAction(std::function<void()> refresh, QAbstractButton *button = nullptr);
+    [[nodiscard]] bool hasRefreshAction() const { return bool(m_refresh); }
+
+    // The router's handle that shows the page; isCurrent() asks it.
+    void setNavigation(PageNavigation *navigation);
+    [[nodiscard]] PageNavigation *navigation() const;
+    // True while the page the frame stands on is the router's current page (nothing stacked above it): what polls
+    // and refresh timers ask. False without a navigation.
+    [[nodiscard]] bool isCurrent() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Lays frame out filling page, which gets a layout of its own for it (the on() of a derived frame).
     static void fillPage(QWidget *page, NuvoScreenFrame *frame);
 
 private:
     class ColumnHolder;
+
+    // F5 sent to the page the frame fills reaches the frame through a filter; a key press inside the frame
+    // reaches it on its way up.
+    void watchHost();
+    [[nodiscard]] bool refreshKey(QEvent *event);
 
     NuvoScreenFrameOptions m_options;
     QColor m_background;
@@ -89,4 +127,8 @@ private:
     QPointer<QWidget> m_body;
     QPointer<QWidget> m_bottomBar;
     QPointer<AsyncBody> m_async;
+    std::function<void()> m_back;
+    std::function<void()> m_refresh;
+    QPointer<PageNavigation> m_navigation;
+    QPointer<QWidget> m_host;
 };

@@ -21,8 +21,7 @@
 
 namespace {
 
-const QString kOtherReasonCode = QStringLiteral("other");
-
+constexpr QLatin1StringView kOtherReasonCode("other");
 
 QLabel *reasonSheetLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {

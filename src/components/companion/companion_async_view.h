@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stores/companion/companion_failure_text.h"
+#include "api/client/failure_text.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,7 +26,7 @@ public:
         if (value.isLoading())
             showLoading();
         else if (value.hasError())
-            showError(companionFailureText(value.error()));
+            showError(failureText(value.error(), FailureTextDomain::companion));
         else
             showContent(makeContent(value.value()));
     }

@@ -6,6 +6,7 @@
 #include "components/companion/companion_formats.h"
 #include "components/companion/companion_style.h"
 #include "components/mine/mine_setting_row.h"
+#include "constants/theme/nuvo_css.h"
 #include "stores/paging/paged_list_model.h"
 
 #include <QBoxLayout>
@@ -18,10 +19,6 @@
 #include <QStyle>
 
 namespace {
-
-const QColor kBenefitGreen(0x24, 0x8A, 0x52);
-const QColor kBenefitDark(0x22, 0x2B, 0x26);
-const QColor kBenefitGrey(0x7A, 0x82, 0x7D);
 
 // The ratio of a 14 px font's scaled size to 14: the breakpoints grow with the user's text size.
 qreal benefitTextScale(const QWidget *widget)
@@ -62,6 +59,11 @@ QWidget *companionBenefitText(const QString &text, int pixelSize, int weight, co
     if (!key.isEmpty())
         label->setObjectName(key);
     return label;
+}
+
+QWidget *companionBenefitText(const QString &text, const NuvoTextStyle &style, const QString &key)
+{
+    return companionBenefitText(text, style.pixelSize(), style.weight(), style.color, key);
 }
 
 CompanionBenefitAmount::CompanionBenefitAmount(
@@ -117,7 +119,7 @@ CompanionBenefitNote::CompanionBenefitNote(const QString &text, QWidget *parent)
     auto *icon = new NuvoLabel;
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
     row->addWidget(icon, 0, Qt::AlignTop);
-    row->addWidget(companionBenefitText(text, 12, 400, kBenefitGrey), 1);
+    row->addWidget(companionBenefitText(text, CompanionStyle::standard().benefitCaption), 1);
 }
 
 void CompanionBenefitNote::paintEvent(QPaintEvent *)
@@ -160,13 +162,17 @@ CompanionCouponTicket::CompanionCouponTicket(CompanionCouponTicketOptions option
     title->setObjectName(QStringLiteral("companion-coupon-title"));
     title->setFlat(true);
     title->setCursor(Qt::PointingHandCursor);
-    title->setStyleSheet(QStringLiteral("text-align: left; font-weight: 600; font-size: 15px; border: none; "
-                                        "padding: 0; color: #222B26;"));
+    const CompanionStyle &style = CompanionStyle::standard();
+    title->setStyleSheet(QStringLiteral("text-align: left; font-weight: %1; font-size: %2px; border: none; "
+                                        "padding: 0; color: %3;")
+            .arg(style.benefitCouponTitle.weight())
+            .arg(style.benefitCouponTitle.pixelSize())
+            .arg(nuvoCssColor(style.benefitCouponTitle.color)));
     if (options.onTitle)
         connect(title, &QPushButton::clicked, this, [onTitle = options.onTitle] { onTitle(); });
     column->addWidget(title);
-    column->addWidget(companionBenefitText(options.condition, 12, 400, kBenefitGrey));
-    column->addWidget(companionBenefitText(options.validity, 12, 400, kBenefitGrey));
+    column->addWidget(companionBenefitText(options.condition, style.benefitCaption));
+    column->addWidget(companionBenefitText(options.validity, style.benefitCaption));
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(8);
     if (options.status)
@@ -264,16 +270,17 @@ CompanionPointsHero::CompanionPointsHero(
     m_box->setSpacing(8);
     auto *numbers = new QVBoxLayout;
     numbers->setSpacing(4);
-    numbers->addWidget(companionBenefitText(QStringLiteral("可用积分"), 13, 400, kBenefitGrey));
-    auto *amount = new CompanionBenefitAmount(QString::number(available), 34, kBenefitDark);
+    const CompanionStyle &style = CompanionStyle::standard();
+    numbers->addWidget(companionBenefitText(QStringLiteral("可用积分"), style.benefitNotice));
+    auto *amount = new CompanionBenefitAmount(QString::number(available), style.pointsAmountSize, style.benefitDark);
     amount->setObjectName(QStringLiteral("companion-points-available"));
     numbers->addWidget(amount);
     if (frozen > 0)
-        numbers->addWidget(companionBenefitText(QStringLiteral("冻结积分 ") + QString::number(frozen), 12, 400,
-            kBenefitGrey, QStringLiteral("companion-points-frozen")));
+        numbers->addWidget(companionBenefitText(QStringLiteral("冻结积分 ") + QString::number(frozen),
+            style.benefitCaption, QStringLiteral("companion-points-frozen")));
     if (debt > 0)
-        numbers->addWidget(companionBenefitText(QStringLiteral("待抵扣积分 ") + QString::number(debt), 12, 400,
-            kBenefitGrey, QStringLiteral("companion-points-debt")));
+        numbers->addWidget(companionBenefitText(QStringLiteral("待抵扣积分 ") + QString::number(debt),
+            style.benefitCaption, QStringLiteral("companion-points-debt")));
     m_box->addLayout(numbers, 1);
     m_side = new QVBoxLayout;
     m_side->setSpacing(8);
@@ -282,7 +289,9 @@ CompanionPointsHero::CompanionPointsHero(
         details->setObjectName(QStringLiteral("companion-points-details"));
         details->setFlat(true);
         details->setCursor(Qt::PointingHandCursor);
-        details->setStyleSheet(QStringLiteral("border: none; color: #248A52; font-size: 13px;"));
+        details->setStyleSheet(QStringLiteral("border: none; color: %1; font-size: %2px;")
+                .arg(nuvoCssColor(style.benefitStatusLine.color))
+                .arg(style.benefitStatusLine.pixelSize()));
         connect(details, &QPushButton::clicked, this, [onDetails = std::move(onDetails)] { onDetails(); });
         m_side->addWidget(details, 0, Qt::AlignRight);
     }
@@ -342,7 +351,7 @@ CompanionInvitationSteps::CompanionInvitationSteps(QWidget *parent)
         step.circle = circle;
         step.title = companionBenefitText(QString::fromUtf16(row.title), 14, 600);
         step.title->setParent(this);
-        step.text = companionBenefitText(QString::fromUtf16(row.text), 12, 400, kBenefitGrey);
+        step.text = companionBenefitText(QString::fromUtf16(row.text), CompanionStyle::standard().benefitCaption);
         step.text->setParent(this);
         m_steps.append(step);
     }
@@ -417,24 +426,24 @@ void CompanionLedgerDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     painter->drawRoundedRect(card, style.panelRadius, style.panelRadius);
     const QRect inner = option.rect.adjusted(16, 12, -16, -24);
     QFont font = option.font;
-    font.setPixelSize(14);
+    font.setPixelSize(style.ledgerTextSize);
     const QString amount = companionLedgerAmount(*item);
     QFont amountFont = font;
     amountFont.setWeight(QFont::DemiBold);
     const int amountWidth = QFontMetrics(amountFont).horizontalAdvance(amount);
     painter->setFont(font);
-    painter->setPen(kBenefitDark);
+    painter->setPen(style.benefitDark);
     const QRect labelRect(inner.left(), inner.top(), inner.width() - amountWidth - 12, 20);
     painter->drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
         QFontMetrics(font).elidedText(companionLedgerLabel(*item), Qt::ElideRight, labelRect.width()));
     painter->setFont(amountFont);
-    painter->setPen(item->delta >= 1 ? kBenefitGreen : kBenefitDark);
+    painter->setPen(item->delta >= 1 ? style.benefitGreen : style.benefitDark);
     painter->drawText(QRect(inner.right() - amountWidth, inner.top(), amountWidth + 1, 20),
         Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, amount);
     QFont small = font;
-    small.setPixelSize(12);
+    small.setPixelSize(style.benefitCaption.pixelSize());
     painter->setFont(small);
-    painter->setPen(kBenefitGrey);
+    painter->setPen(style.benefitCaption.color);
     painter->drawText(QRect(inner.left(), inner.top() + 24, inner.width(), 18),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, companionTime(item->createdAt));
     painter->restore();

@@ -12,9 +12,13 @@
 class QBoxLayout;
 struct CompanionBenefitItem;
 
+struct NuvoTextStyle;
+
 // A plain-text label of the benefits screens: the size in px, the weight and the colour; it wraps.
 [[nodiscard]] QWidget *companionBenefitText(const QString &text, int pixelSize = 14, int weight = 400,
     const QColor &color = QColor(0x22, 0x2B, 0x26), const QString &key = {});
+// The same label in a text style of the theme: its size, weight and colour (the label keeps its own family).
+[[nodiscard]] QWidget *companionBenefitText(const QString &text, const NuvoTextStyle &style, const QString &key = {});
 
 // An amount on one line, never wrapped or cut: the font shrinks until the text fits the width given.
 class CompanionBenefitAmount final : public QWidget {

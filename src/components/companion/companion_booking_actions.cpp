@@ -10,6 +10,8 @@
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_dialogs.h"
 #include "components/companion/companion_formats.h"
+#include "components/companion/companion_style.h"
+#include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 #include "utils/clock.h"
 #include "utils/text.h"
@@ -97,23 +99,34 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const CompanionStyle &style = CompanionStyle::standard();
         QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
-        painter.fillRect(QRect(0, 0, width(), 1), QColor(0xEB, 0xEA, 0xE6));
+        painter.fillRect(rect(), style.actionBar);
+        painter.fillRect(QRect(0, 0, width(), 1), style.actionBarLine);
     }
 };
 
-const QString kSecondaryStyle = QStringLiteral(
-    "QPushButton { min-height: 40px; padding: 0 14px; border: 1px solid #D5D9D3; border-radius: 20px; background: white;"
-    " font-size: 12px; font-weight: 600; color: %1; } QPushButton:disabled { color: #A9B0AB; }");
+// An outlined action in its colour: the warning one for an action that warns.
+QString secondaryActionStyle(bool warning)
+{
+    const CompanionStyle &style = CompanionStyle::standard();
+    return QStringLiteral("QPushButton { min-height: 40px; padding: 0 14px; border: 1px solid %1; border-radius: 20px;"
+                          " background: %2; font-size: %3px; font-weight: %4; color: %5; }"
+                          " QPushButton:disabled { color: %6; }")
+        .arg(nuvoCssColor(style.actionBorder), nuvoCssColor(style.surface))
+        .arg(style.actionText.pixelSize())
+        .arg(style.actionText.weight())
+        .arg(nuvoCssColor(warning ? style.actionWarning : style.actionText.color), nuvoCssColor(style.disabledText));
+}
 
-NuvoLabel *plainLine(const QString &text, int size, int weight = 400)
+// A line in the size and weight of a text style; the label keeps its own family and colour.
+NuvoLabel *plainLine(const QString &text, const NuvoTextStyle &textStyle)
 {
     auto *label = new NuvoLabel(text);
     label->setWordWrap(true);
     QFont font = label->font();
-    font.setPixelSize(size);
-    font.setWeight(QFont::Weight(weight));
+    font.setPixelSize(textStyle.pixelSize());
+    font.setWeight(QFont::Weight(textStyle.weight()));
     label->setFont(font);
     return label;
 }
@@ -168,7 +181,7 @@ QPushButton *CompanionBookingActions::actionButton(const CompanionBookingAction 
     if (filled)
         NuvoTheme::setButtonKind(button, NuvoButtonKind::Filled);
     else
-        button->setStyleSheet(kSecondaryStyle.arg(action.warning ? QStringLiteral("#C8372D") : QStringLiteral("#1F5F3A")));
+        button->setStyleSheet(secondaryActionStyle(action.warning));
     const QString code = action.code;
     connect(button, &QPushButton::clicked, this, [this, code] { trigger(code); });
     m_buttons.append(button);
@@ -320,8 +333,9 @@ QCoro::Task<std::optional<QString>> CompanionBookingActions::rescheduleReason(qi
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(plainLine(QStringLiteral("服务时长保持 %1 分钟，暂不支持加时。").arg(minutes), 14));
-    column->addWidget(plainLine(QStringLiteral("改期原因"), 13));
+    const CompanionStyle &style = CompanionStyle::standard();
+    column->addWidget(plainLine(QStringLiteral("服务时长保持 %1 分钟，暂不支持加时。").arg(minutes), style.actionLine));
+    column->addWidget(plainLine(QStringLiteral("改期原因"), style.actionNote));
     auto *field = new QPlainTextEdit;
     field->setObjectName(QStringLiteral("companion-reschedule-reason-input"));
     field->setTabChangesFocus(true);
@@ -374,12 +388,13 @@ void CompanionBookingActions::showCode(QString which, CompanionCode code)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    NuvoLabel *digits = plainLine(code.code, 32, 700);
+    const CompanionStyle &style = CompanionStyle::standard();
+    NuvoLabel *digits = plainLine(code.code, style.actionCode);
     digits->setObjectName(QStringLiteral("companion-action-code-text"));
     digits->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(digits);
-    column->addWidget(plainLine(QStringLiteral("有效至 ") + companionTime(code.expiresAt), 13));
-    column->addWidget(plainLine(QStringLiteral("现场确认服务时间后再向当前服务人员出示。"), 13));
+    column->addWidget(plainLine(QStringLiteral("有效至 ") + companionTime(code.expiresAt), style.actionNote));
+    column->addWidget(plainLine(QStringLiteral("现场确认服务时间后再向当前服务人员出示。"), style.actionNote));
     dialog->setContentWidget(content);
     dialog->addAction(QStringLiteral("关闭"), NuvoAlertDialog::kConfirmed);
     fireAndForget([](QPointer<NuvoAlertDialog> dialog) -> QCoro::Task<void> {

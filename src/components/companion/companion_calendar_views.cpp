@@ -5,6 +5,7 @@
 #include "components/common/nuvo_month_calendar.h"
 #include "components/common/nuvo_label.h"
 #include "components/companion/companion_blocks.h"
+#include "components/companion/companion_style.h"
 #include "constants/theme/nuvo_theme.h"
 
 #include <QAbstractButton>
@@ -71,6 +72,11 @@ NuvoLabel *companionCalendarText(const QString &text, int pixelSize, int weight,
     return label;
 }
 
+NuvoLabel *companionCalendarText(const QString &text, const NuvoTextStyle &style)
+{
+    return companionCalendarText(text, style.pixelSize(), style.weight(), style.color);
+}
+
 QToolButton *companionCalendarIconButton(NuvoIconShape shape, const QString &tip, const QString &key)
 {
     auto *button = new QToolButton;
@@ -87,7 +93,7 @@ QToolButton *companionCalendarIconButton(NuvoIconShape shape, const QString &tip
 int companionCalendarRowHeight()
 {
     QFont font;
-    font.setPixelSize(14);
+    font.setPixelSize(CompanionStyle::standard().calendarRowTextSize);
     return int(std::ceil(1.4 * QFontInfo(font).pixelSize())) + 24;
 }
 
@@ -122,10 +128,10 @@ QWidget *companionCalendarLegend()
     row->setSpacing(6);
     row->addStretch(1);
     row->addWidget(calendarDot(CompanionCalendarColors::available));
-    row->addWidget(companionCalendarText(QStringLiteral("可接单"), 12, 400, QColor(0x5F, 0x66, 0x61)));
+    row->addWidget(companionCalendarText(QStringLiteral("可接单"), CompanionStyle::standard().calendarLegend));
     row->addSpacing(16);
     row->addWidget(calendarDot(CompanionCalendarColors::reservation));
-    row->addWidget(companionCalendarText(QStringLiteral("已有预约"), 12, 400, QColor(0x5F, 0x66, 0x61)));
+    row->addWidget(companionCalendarText(QStringLiteral("已有预约"), CompanionStyle::standard().calendarLegend));
     row->addStretch(1);
     return legend;
 }
@@ -143,7 +149,7 @@ CompanionCalendarSlot::CompanionCalendarSlot(const CompanionCalendarEntry &entry
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
     top->addWidget(new CalendarClockMark(m_color), 0, Qt::AlignTop);
-    NuvoLabel *time = companionCalendarText(companionCalendarTimeLabel(entry), 14, 600, CompanionCalendarColors::day);
+    NuvoLabel *time = companionCalendarText(companionCalendarTimeLabel(entry), CompanionStyle::standard().calendarSlotTime);
     time->setObjectName(QStringLiteral("calendar-slot-time"));
     top->addWidget(time, 1);
     top->addWidget(new CompanionBadge(available ? QStringLiteral("可接单") : QStringLiteral("已有预约"), m_color), 0,
@@ -154,7 +160,7 @@ CompanionCalendarSlot::CompanionCalendarSlot(const CompanionCalendarEntry &entry
     bottom->setSpacing(8);
     const QString description = available ? QStringLiteral("可接新预约")
         : (entry.productTitle.isEmpty() ? QStringLiteral("系统预约占用，不能从排期中移除") : entry.productTitle);
-    NuvoLabel *text = companionCalendarText(description, 13, 400, QColor(0x5F, 0x66, 0x61));
+    NuvoLabel *text = companionCalendarText(description, CompanionStyle::standard().calendarSlotText);
     text->setObjectName(QStringLiteral("calendar-slot-description"));
     bottom->addWidget(text, 1);
     if (available) {

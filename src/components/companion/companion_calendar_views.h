@@ -13,6 +13,7 @@
 class NuvoLabel;
 class NuvoMonthCalendar;
 class QToolButton;
+struct NuvoTextStyle;
 enum class NuvoIconShape;
 
 // The colours that carry meaning on the staff calendar.
@@ -27,6 +28,8 @@ inline const QColor day { 0x1C, 0x1F, 0x1B }; // days of the shown month
 // A wrapping plain-text label of the calendar screens: the size in px, the weight and the colour.
 [[nodiscard]] NuvoLabel *companionCalendarText(
     const QString &text, int pixelSize, int weight = 400, const QColor &color = QColor(0x22, 0x2B, 0x26));
+// The same label in a text style of the theme: its size, weight and colour (the label keeps its own family).
+[[nodiscard]] NuvoLabel *companionCalendarText(const QString &text, const NuvoTextStyle &style);
 // A flat icon button of the calendar screens with its tooltip (also its accessible name) and view key.
 [[nodiscard]] QToolButton *companionCalendarIconButton(NuvoIconShape shape, const QString &tip, const QString &key);
 

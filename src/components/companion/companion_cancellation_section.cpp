@@ -7,6 +7,8 @@
 #include "components/companion/companion_benefit_views.h"
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_formats.h"
+#include "components/companion/companion_style.h"
+#include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 #include "viewmodels/companion/companion_cancellation_state.h"
 
@@ -19,9 +21,8 @@
 namespace {
 
 constexpr int kCancellationReasonLimit = 1000;
-const QColor kCancellationInk(0x22, 0x2B, 0x26);
-const QColor kCancellationGrey(0x7A, 0x82, 0x7D);
-const QColor kCancellationRed(0xC2, 0x41, 0x3B);
+constexpr QColor kCancellationInk(0x22, 0x2B, 0x26);
+constexpr QColor kCancellationGrey(0x7A, 0x82, 0x7D);
 
 QWidget *cancellationLine(const QString &text, int size, const QColor &color, const QString &key = {})
 {
@@ -110,10 +111,15 @@ CompanionCancellationSection::CompanionCancellationSection(std::unique_ptr<Compa
     under->setContentsMargins(0, 0, 0, 0);
     m_reasonError = new NuvoLabel;
     m_reasonError->setObjectName(QStringLiteral("companion-cancellation-reason-error"));
-    m_reasonError->setStyleSheet(QStringLiteral("color: #C2413B; font-size: 12px;"));
+    const CompanionStyle &style = CompanionStyle::standard();
+    m_reasonError->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
+            .arg(nuvoCssColor(style.formError.color))
+            .arg(style.formError.pixelSize()));
     m_counter = new NuvoLabel(QStringLiteral("0/%1").arg(kCancellationReasonLimit));
     m_counter->setObjectName(QStringLiteral("companion-cancellation-counter"));
-    m_counter->setStyleSheet(QStringLiteral("color: #7A827D; font-size: 12px;"));
+    m_counter->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
+            .arg(nuvoCssColor(style.formCounter.color))
+            .arg(style.formCounter.pixelSize()));
     under->addWidget(m_reasonError, 1);
     under->addWidget(m_counter, 0, Qt::AlignRight);
     form->addLayout(under);

@@ -119,7 +119,7 @@ void CompanionCouponPickerSheet::render()
         return;
     }
     if (view.page.hasError()) {
-        m_body->showError(companionFailureText(view.page.error()));
+        m_body->showError(failureText(view.page.error(), FailureTextDomain::companion));
         return;
     }
     m_empty->setVisible(view.page.value().items.isEmpty());

@@ -9,11 +9,6 @@
 #include <QPainterPath>
 #include <QUrl>
 
-namespace {
-
-const QString kCompanionDefaultCoverService = QStringLiteral("shanghai_disney");
-
-} // namespace
 
 CompanionCover::CompanionCover(
     const QString &serviceType, const QString &coverUrl, int height, int width, bool compact, QWidget *parent)
@@ -37,7 +32,7 @@ bool CompanionCover::isLoadableCover(const QString &coverUrl)
 
 void CompanionCover::setService(const QString &serviceType, const QString &coverUrl)
 {
-    m_landscape->setDefaultService(serviceType == kCompanionDefaultCoverService);
+    m_landscape->setDefaultService(serviceType == QStringLiteral("shanghai_disney"));
     if (!isLoadableCover(coverUrl)) {
         delete m_image;
         m_image = nullptr;

@@ -6,6 +6,7 @@
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_sheet_surface.h"
 #include "components/companion/companion_calendar_views.h"
+#include "components/companion/companion_style.h"
 #include "constants/theme/nuvo_theme.h"
 
 #include <QAbstractButton>
@@ -21,10 +22,6 @@
 
 namespace {
 
-const QColor kRangeGreen(0x1E, 0x5E, 0x44);
-const QColor kRangeDark(0x1C, 0x1F, 0x1B);
-const QColor kRangeGrey(0x7A, 0x82, 0x7D);
-const QColor kRangeBorder(0xDD, 0xDF, 0xDA);
 constexpr qreal kRangeHeightFraction = 0.88;
 // The top and bottom margins of the sheet and the action row under the scrolled area.
 constexpr int kRangeChromeHeight = 8 + 12 + 8 + 52 + 4;
@@ -57,7 +54,7 @@ QPushButton *rangeField(const QString &key)
 } // namespace
 
 CompanionDateRangeSheet::CompanionDateRangeSheet(QWidget *anchor, QDate first, QDate initial, QDate last)
-    : NuvoBottomSheet(anchor, QColor(Qt::transparent), QColor(0, 0, 0, 90), 16, kRangeHeightFraction)
+    : NuvoBottomSheet(anchor, QColor(Qt::transparent), CompanionStyle::standard().rangeBarrier, 16, kRangeHeightFraction)
     , m_choice(first, initial, last)
     , m_answer(std::make_shared<std::optional<CompanionDateRange>>())
 {
@@ -82,19 +79,20 @@ QWidget *CompanionDateRangeSheet::buildBody()
     column->setContentsMargins(20, 4, 20, 8);
     column->setSpacing(12);
 
+    const CompanionStyle &style = CompanionStyle::standard();
     auto *header = new QHBoxLayout;
-    header->addWidget(companionCalendarText(QStringLiteral("选择可接日期"), 18, 600, kRangeDark), 1);
+    header->addWidget(companionCalendarText(QStringLiteral("选择可接日期"), style.rangeTitle), 1);
     QToolButton *close = companionCalendarIconButton(NuvoIconShape::Close, QStringLiteral("关闭"), QStringLiteral("range-close"));
     connect(close, &QToolButton::clicked, this, [this] { finish(std::nullopt); });
     header->addWidget(close);
     column->addLayout(header);
-    column->addWidget(companionCalendarText(QStringLiteral("请选择开始日期和结束日期"), 13, 400, kRangeGrey));
+    column->addWidget(companionCalendarText(QStringLiteral("请选择开始日期和结束日期"), style.rangeNote));
 
     m_fields = new QBoxLayout(QBoxLayout::LeftToRight);
     m_fields->setSpacing(8);
     m_startField = rangeField(QStringLiteral("range-start"));
     m_endField = rangeField(QStringLiteral("range-end"));
-    m_dash = companionCalendarText(QStringLiteral("–"), 16, 400, kRangeGrey);
+    m_dash = companionCalendarText(QStringLiteral("–"), style.rangeDash);
     m_dash->setWordWrap(false);
     m_fields->addWidget(m_startField, 1);
     m_fields->addWidget(m_dash, 0, Qt::AlignCenter);
@@ -118,8 +116,11 @@ QWidget *CompanionDateRangeSheet::buildBody()
     m_monthButton->setCursor(Qt::PointingHandCursor);
     m_monthButton->setLayoutDirection(Qt::RightToLeft);
     m_monthButton->setIconSize(QSize(16, 16));
-    m_monthButton->setStyleSheet(QStringLiteral("QPushButton { border: none; font-size: 16px; font-weight: 600;"
-                                                " color: #1C1F1B; padding: 6px 8px; }"));
+    m_monthButton->setStyleSheet(QStringLiteral("QPushButton { border: none; font-size: %1px; font-weight: %2;"
+                                                " color: %3; padding: 6px 8px; }")
+            .arg(style.rangeMonth.pixelSize())
+            .arg(style.rangeMonth.weight())
+            .arg(style.rangeMonth.color.name()));
     connect(m_previous, &QToolButton::clicked, this, [this] {
         m_choice.moveMonth(-1);
         render();
@@ -157,11 +158,11 @@ QWidget *CompanionDateRangeSheet::buildBody()
     m_stack->addWidget(m_monthList);
     column->addWidget(m_stack);
 
-    m_summary = companionCalendarText(QString(), 14, 700, kRangeGreen);
+    m_summary = companionCalendarText(QString(), style.rangeSummary);
     m_summary->setObjectName(QStringLiteral("range-summary"));
     m_summary->setAccessibleDescription(QStringLiteral("已选日期"));
     column->addWidget(m_summary);
-    column->addWidget(companionCalendarText(QStringLiteral("已有预约时段不能重复接单"), 12, 400, kRangeGrey));
+    column->addWidget(companionCalendarText(QStringLiteral("已有预约时段不能重复接单"), style.rangeFootnote));
     column->addStretch(1);
 
     auto *scroll = new QScrollArea;
@@ -205,7 +206,8 @@ void CompanionDateRangeSheet::render()
     m_next->setEnabled(m_choice.canGoForward());
     m_monthButton->setText(companionMonthTitle(m_choice.month()));
     m_monthButton->setIcon(NuvoIcons::icon(
-        m_choice.monthListOpen() ? NuvoIconShape::ArrowUp : NuvoIconShape::ArrowDown, kRangeDark, 16));
+        m_choice.monthListOpen() ? NuvoIconShape::ArrowUp : NuvoIconShape::ArrowDown, CompanionStyle::standard().rangeText,
+        16));
     m_monthButton->setAccessibleName(companionMonthTitle(m_choice.month()));
     if (m_choice.monthListOpen()) {
         renderMonths();
@@ -230,13 +232,16 @@ void CompanionDateRangeSheet::renderFields()
 {
     const auto paint = [](QPushButton *field, const QString &caption, const std::optional<QDate> &date,
                            const QString &unset, bool active) {
+        const CompanionStyle &style = CompanionStyle::standard();
         const bool green = active || date.has_value();
         field->setText(caption + u'\n' + (date ? companionLongDate(*date) : unset));
         field->setChecked(active);
         field->setAccessibleName(field->text());
         field->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border-radius: 12px;"
-                                            " background: white; border: 1px solid %1; color: %2; font-size: 14px; }")
-                .arg(green ? kRangeGreen.name() : kRangeBorder.name(), date ? kRangeDark.name() : kRangeGrey.name()));
+                                            " background: %3; border: 1px solid %1; color: %2; font-size: %4px; }")
+                .arg(green ? style.rangeAccent.name() : style.rangeBorder.name(),
+                    date ? style.rangeText.name() : style.rangeNote.color.name(), style.surface.name())
+                .arg(style.rangeFieldTextSize));
     };
     paint(m_startField, QStringLiteral("开始日期"), m_choice.start(), QStringLiteral("请选择开始日期"),
         !m_choice.pickingEnd());
@@ -270,9 +275,12 @@ void CompanionDateRangeSheet::renderMonths()
         auto *button = new QPushButton(companionMonthTitle(month));
         button->setObjectName(QStringLiteral("range-month-") + month.toString(QStringLiteral("yyyy-MM")));
         button->setCursor(Qt::PointingHandCursor);
+        const CompanionStyle &style = CompanionStyle::standard();
         button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 16px; padding: 8px;"
-                                             " background: white; color: #1C1F1B; font-size: 14px; }")
-                .arg(month == m_choice.month() ? kRangeGreen.name() : kRangeBorder.name()));
+                                             " background: %2; color: %3; font-size: %4px; }")
+                .arg(month == m_choice.month() ? style.rangeAccent.name() : style.rangeBorder.name(),
+                    style.surface.name(), style.rangeText.name())
+                .arg(style.rangeFieldTextSize));
         connect(button, &QPushButton::clicked, this, [this, month] {
             m_choice.showMonth(month);
             render();

@@ -7,6 +7,7 @@
 #include "components/common/nuvo_menu_style.h"
 #include "components/companion/companion_async_view.h"
 #include "components/companion/companion_friend_row.h"
+#include "components/companion/companion_style.h"
 #include "constants/theme/nuvo_theme.h"
 
 #include <QHBoxLayout>
@@ -18,11 +19,11 @@
 
 namespace {
 
-NuvoLabel *pickerText(const QString &text, int size, int weight = 400, const QString &color = QStringLiteral("#1C1F1B"))
+NuvoLabel *pickerText(const QString &text, const NuvoTextStyle &style)
 {
     auto *label = new NuvoLabel(text);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2; color: %3;").arg(size).arg(weight).arg(color));
+    label->setStyleSheet(style.styleSheet());
     return label;
 }
 
@@ -40,7 +41,8 @@ CompanionDelegatePicker::CompanionDelegatePicker(QWidget *anchor, CompanionDeleg
     column->setSpacing(12);
 
     auto *header = new QHBoxLayout;
-    header->addWidget(pickerText(QStringLiteral("选择现场联系人"), 17, 700), 1);
+    const CompanionStyle &style = CompanionStyle::standard();
+    header->addWidget(pickerText(QStringLiteral("选择现场联系人"), style.pickerTitle), 1);
     auto *close = new QToolButton;
     close->setObjectName(QStringLiteral("companion-delegate-close"));
     close->setText(QStringLiteral("✕"));
@@ -49,8 +51,8 @@ CompanionDelegatePicker::CompanionDelegatePicker(QWidget *anchor, CompanionDeleg
     connect(close, &QToolButton::clicked, this, [this] { finish(std::nullopt); });
     header->addWidget(close);
     column->addLayout(header);
-    column->addWidget(pickerText(QStringLiteral("从已有好友中选择。对方须成年并完成平台要求，接受邀请后授权才生效。"), 13, 400,
-        QStringLiteral("#6B716D")));
+    column->addWidget(
+        pickerText(QStringLiteral("从已有好友中选择。对方须成年并完成平台要求，接受邀请后授权才生效。"), style.pickerNote));
 
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("companion-delegate-search"));
@@ -62,7 +64,7 @@ CompanionDelegatePicker::CompanionDelegatePicker(QWidget *anchor, CompanionDeleg
     connect(m_async, &CompanionAsyncView::retryRequested, this, [this] { m_state->retry(); });
     column->addWidget(m_async, 1);
 
-    m_error = pickerText({}, 13, 400, QStringLiteral("#C8372D"));
+    m_error = pickerText({}, style.pickerError);
     m_error->setObjectName(QStringLiteral("companion-delegate-error"));
     column->addWidget(m_error);
 
@@ -111,7 +113,7 @@ void CompanionDelegatePicker::render()
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(8);
     if (view.shown.isEmpty())
-        rows->addWidget(pickerText(view.emptyText(), 14, 400, QStringLiteral("#7A827D")));
+        rows->addWidget(pickerText(view.emptyText(), CompanionStyle::standard().pickerEmpty));
     for (const FriendSummary &friendSummary : view.shown) {
         auto *row = new CompanionFriendRow(
             { m_state->nameOf(friendSummary), friendSummary.platformId(), friendSummary.avatarUrl }, m_pictureAt);
@@ -160,10 +162,11 @@ QCoro::Task<bool> CompanionDelegatePicker::askConfirmation(FriendSummary friendS
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(pickerText(m_state->nameOf(friendSummary), 15, 600));
-    column->addWidget(pickerText(QStringLiteral("CoBo号 ") + friendSummary.platformId(), 13));
+    const CompanionStyle &style = CompanionStyle::standard();
+    column->addWidget(pickerText(m_state->nameOf(friendSummary), style.pickerName));
+    column->addWidget(pickerText(QStringLiteral("CoBo号 ") + friendSummary.platformId(), style.pickerDetail));
     column->addSpacing(12);
-    column->addWidget(pickerText(QStringLiteral("对方接受后可按授权确认到场与服务开始、结束；不能替你付款或取消整单。请确认对方已满18周岁并愿意担任现场联系人。"), 13));
+    column->addWidget(pickerText(QStringLiteral("对方接受后可按授权确认到场与服务开始、结束；不能替你付款或取消整单。请确认对方已满18周岁并愿意担任现场联系人。"), style.pickerDetail));
     dialog->setContentWidget(content);
     dialog->addAction(QStringLiteral("返回选择"), NuvoAlertDialog::kCancelled);
     dialog->addAction(QStringLiteral("确认邀请"), NuvoAlertDialog::kConfirmed);

@@ -23,9 +23,14 @@ constexpr qreal kBubbleWidthShare = 0.86;
 
 QPushButton *companionTextButton(const QString &text, const QString &key)
 {
+    return companionButton(text, key, NuvoButtonKind::Text);
+}
+
+QPushButton *companionButton(const QString &text, const QString &key, NuvoButtonKind kind)
+{
     auto *button = new QPushButton(text);
     button->setObjectName(key);
-    NuvoTheme::setButtonKind(button, NuvoButtonKind::Text);
+    NuvoTheme::setButtonKind(button, kind);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }

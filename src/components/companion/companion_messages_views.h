@@ -9,6 +9,7 @@
 class NuvoLabel;
 class QProgressBar;
 class QPushButton;
+enum class NuvoButtonKind;
 
 // companionBenefitText as the plain-text label it is, for a view that sets its text or alignment afterwards.
 [[nodiscard]] NuvoLabel *companionPlainText(
@@ -16,6 +17,8 @@ class QPushButton;
 
 // A text button of the companion pages ("查看订单", "查看更早消息"), named key.
 [[nodiscard]] QPushButton *companionTextButton(const QString &text, const QString &key);
+// A button of the companion pages of that kind of the theme, named key.
+[[nodiscard]] QPushButton *companionButton(const QString &text, const QString &key, NuvoButtonKind kind);
 
 // The sender shown above a message: "我" for the signed-in user's own, else the name the display-name lookup of the
 // view gives, the sender name or "服务参与人".

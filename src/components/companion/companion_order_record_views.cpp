@@ -278,7 +278,7 @@ CompanionRecordHero::CompanionRecordHero(
     text->setObjectName(QStringLiteral("companion-record-hero-label"));
     text->setAlignment(Qt::AlignHCenter);
     QFont font = text->font();
-    font.setPixelSize(18);
+    font.setPixelSize(CompanionStyle::standard().recordHeroTextSize);
     font.setWeight(QFont::DemiBold);
     text->setFont(font);
     QPalette palette = text->palette();

@@ -4,11 +4,6 @@
 #include "api/companion/companion_values.h"
 #include "components/companion/companion_formats.h"
 
-namespace {
-
-const QString kWorkbenchReviewRule = QStringLiteral("接单资格由平台单独审核，UP主认证不会自动获得接单权限。");
-
-} // namespace
 
 QStringList companionProviderStatusLines(const CompanionProvider &provider)
 {
@@ -19,7 +14,7 @@ QStringList companionProviderStatusLines(const CompanionProvider &provider)
         lines.append(QStringLiteral("申请未通过，请根据审核原因修改资料后重新提交。"));
     if (!provider.reviewReason.isEmpty())
         lines.append(provider.reviewReason);
-    lines.append(kWorkbenchReviewRule);
+    lines.append(QStringLiteral("接单资格由平台单独审核，UP主认证不会自动获得接单权限。"));
     if (provider.permanentQualification())
         lines.append(QStringLiteral("资格期限：长期，接单以当前审核状态为准"));
     else if (provider.validUntil)

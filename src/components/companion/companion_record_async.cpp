@@ -7,7 +7,7 @@
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_style.h"
 #include "constants/theme/nuvo_theme.h"
-#include "stores/companion/companion_failure_text.h"
+#include "api/client/failure_text.h"
 
 #include <QPushButton>
 #include <QScrollArea>
@@ -43,7 +43,7 @@ CompanionRecordFailure CompanionRecordFailure::of(const std::exception_ptr &erro
         failure.hint = QStringLiteral("请返回记录列表，确认当前账号是否拥有这条记录。");
         return failure;
     }
-    failure.title = companionFailureText(error);
+    failure.title = failureText(error, FailureTextDomain::companion);
     return failure;
 }
 

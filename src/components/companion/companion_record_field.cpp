@@ -16,7 +16,7 @@ CompanionRecordField::CompanionRecordField(const QString &label, const QString &
     m_label = static_cast<NuvoLabel *>(companionBenefitText(label, 12, 400, CompanionStyle::standard().cardLine.color));
     m_label->setObjectName(QStringLiteral("companion-record-field-label"));
     column->addWidget(m_label);
-    m_value = static_cast<NuvoLabel *>(companionBenefitText(value, 14));
+    m_value = static_cast<NuvoLabel *>(companionBenefitText(value, CompanionStyle::standard().benefitText));
     m_value->setObjectName(QStringLiteral("companion-record-field-value"));
     m_value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -6,7 +6,7 @@
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/companion/companion_style.h"
 #include "constants/theme/nuvo_theme.h"
-#include "stores/companion/companion_failure_text.h"
+#include "api/client/failure_text.h"
 
 #include <QPainter>
 #include <QProgressBar>
@@ -123,7 +123,7 @@ void CompanionScaffold::setCommandState(bool running, const std::exception_ptr &
     m_progress->setVisible(running);
     const bool failed = m_showsCommandError && !running && failure;
     if (failed)
-        m_bannerText->setText(companionFailureText(failure));
+        m_bannerText->setText(failureText(failure, FailureTextDomain::companion));
     m_banner->setVisible(failed);
 }
 

@@ -91,5 +91,84 @@ struct CompanionStyle final {
     NuvoTextStyle friendNumber; // small, grey, "CoBo号" and the public number
     QFont friendInitial; // the initial on the avatar's ground while there is no picture
 
+    // The benefits screens: points, coupons, the mall, invitations, their records and the income.
+    QColor benefitGreen; // gains, statuses, the points an item costs, the cash to withdraw
+    QColor benefitAmber; // rewards still under review
+    QColor benefitGrey; // captions, times and notes
+    QColor benefitDark; // the text of the benefits screens, the close mark of the campaign sheet
+    QColor benefitDivider; // the hairlines inside the invitation and income balance cards
+    NuvoTextStyle benefitHeadline; // the invitation's headline, the campaign sheet's title
+    NuvoTextStyle benefitRowTitle; // an appeal's or a campaign's title
+    NuvoTextStyle benefitBody; // reasons, resolutions, held amounts, withdrawal rules
+    NuvoTextStyle benefitSmall; // the points a redemption took, the invitation link
+    NuvoTextStyle benefitCaption; // grey captions, times, rules and notes
+    NuvoTextStyle benefitNotice; // grey: no campaign running, the income balance's caption
+    NuvoTextStyle benefitStatus; // a coupon's status on its ticket
+    NuvoTextStyle benefitStatusLine; // an appeal's or a withdrawal's status
+    NuvoTextStyle benefitPrice; // the points a mall item costs
+    NuvoTextStyle benefitReward; // the reward of the current campaign
+    NuvoTextStyle benefitCode; // the invitation code in its dialog
+    NuvoTextStyle benefitRecordStatus; // an invitation record's status
+    NuvoTextStyle benefitRecordAmount; // an invitation record's reward
+    NuvoTextStyle benefitWithdrawalAmount; // a withdrawal record's amount
+    NuvoTextStyle benefitCouponTitle; // a coupon's title on its ticket
+    NuvoTextStyle benefitText; // a line of a record's field or of the claim request's rules
+    NuvoTextStyle benefitFieldLabel; // the label over the withdrawal's amount field
+    int pointsAmountSize = 34; // the available points on the points card
+    int ledgerTextSize = 14; // a points ledger row's label and amount (the amount demi-bold)
+    int benefitBalanceAmountSize = 22; // the invitation balance's two amounts
+    int incomeAmountSize = 28; // the cash to withdraw on the income tab and the withdrawal page
+    int benefitCloseIconSize = 22; // the close mark of the campaign sheet
+
+    // The contact picker of a booking and the action bar of a booking.
+    NuvoTextStyle pickerTitle; // "选择现场联系人"
+    NuvoTextStyle pickerNote; // the rule under the title
+    NuvoTextStyle pickerError; // why the chosen friend cannot be the contact
+    NuvoTextStyle pickerEmpty; // no friend to choose
+    NuvoTextStyle pickerName; // the chosen friend's name in the confirmation
+    NuvoTextStyle pickerDetail; // the CoBo number and the terms in the confirmation
+    QColor disabledText; // an outlined action while it is off
+    QColor actionBar; // the strip under a booking's actions
+    QColor actionBarLine; // the hairline on top of it
+    QColor actionBorder; // the border of a booking's outlined actions
+    NuvoTextStyle actionText; // an outlined action's label
+    QColor actionWarning; // an outlined action that warns (cancelling, refusing)
+    NuvoTextStyle actionLine; // a line of a booking action's dialog
+    NuvoTextStyle actionNote; // a small line of it: the field's label, the code's expiry
+    NuvoTextStyle actionCode; // the digits of a check-in code
+
+    // Texts of the cancellation form, the contacts page, the home entry's buttons and the records.
+    NuvoTextStyle formError; // why the cancellation reason is refused, under its field
+    NuvoTextStyle formCounter; // the reason's count of characters beside it
+    NuvoTextStyle decisionText; // a contact's accept or decline button on the contacts page
+    NuvoTextStyle entryButtonText; // the home entry's filled and text buttons
+    int recordHeroTextSize = 18; // the outcome under a record's disc (demi-bold, in the record's colour)
+    int calendarRowTextSize = 14; // a row of the calendar's day list, which sets the row's height
+
+    // Texts of the staff calendar.
+    NuvoTextStyle calendarMonthTitle; // the month over the grid
+    NuvoTextStyle calendarDayHeading; // the day chosen, over its slots
+    NuvoTextStyle calendarEmpty; // a day without slots
+    NuvoTextStyle calendarText; // the incomplete month's explanation
+    NuvoTextStyle calendarWarning; // "本月排期尚未完整显示", in the reservation colour
+    NuvoTextStyle calendarNote; // grey: why a day shows no slots
+    NuvoTextStyle calendarFootnote; // grey: the rules under the add button and under the day
+    NuvoTextStyle calendarLegend; // the legend's labels under the grid
+    NuvoTextStyle calendarSlotTime; // a slot's times
+    NuvoTextStyle calendarSlotText; // a slot's description
+
+    // The sheet that picks the range of days to take bookings on.
+    QColor rangeAccent; // a field being picked or set, the month shown in the month list, the summary
+    QColor rangeText; // a date set, the month's title and its arrow
+    QColor rangeBorder; // a field or month button not picked
+    QColor rangeBarrier; // the shade over the screen behind the sheet
+    NuvoTextStyle rangeTitle; // "选择可接日期"
+    NuvoTextStyle rangeNote; // the hint under the title; its colour is that of a field not set
+    NuvoTextStyle rangeDash; // the dash between the two fields
+    NuvoTextStyle rangeFootnote; // "已有预约时段不能重复接单"
+    NuvoTextStyle rangeSummary; // the days chosen
+    NuvoTextStyle rangeMonth; // the month's title over the grid
+    int rangeFieldTextSize = 14; // the two fields and the month list's buttons
+
     [[nodiscard]] static const CompanionStyle &standard();
 };

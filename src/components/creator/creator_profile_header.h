@@ -74,6 +74,7 @@ public:
     [[nodiscard]] PostFollowButton *followButton() const { return m_follow; }
     [[nodiscard]] CreatorPillButton *communityButton() const { return m_community; }
     [[nodiscard]] CreatorPillButton *editButton() const { return m_edit; }
+    [[nodiscard]] QToolButton *backButton() const { return m_back; }
     [[nodiscard]] QToolButton *moreButton() const { return m_more; }
     [[nodiscard]] MembershipAvatarDecoration *avatarDecoration() const { return m_decoration; }
     [[nodiscard]] MembershipProfileSurface *surface() const { return m_surface; }

@@ -17,9 +17,6 @@
 
 namespace {
 
-const QString kTreasureFollowText = QStringLiteral("关注");
-const QString kTreasureFollowedText = QStringLiteral("已关注");
-
 int treasureIntroHeight(const QString &intro, int width)
 {
     if (intro.trimmed().isEmpty() || width <= 0)
@@ -226,7 +223,7 @@ void TreasureCreatorGridDelegate::paintTile(QPainter &painter, const CreatorSumm
     painter.drawRoundedRect(follow, s.followRadius, s.followRadius);
     painter.setFont(s.followLabel.font);
     painter.setPen(creator.isFollowing ? s.followedText : s.followText);
-    painter.drawText(follow, Qt::AlignCenter, creator.isFollowing ? kTreasureFollowedText : kTreasureFollowText);
+    painter.drawText(follow, Qt::AlignCenter, creator.isFollowing ? QStringLiteral("已关注") : QStringLiteral("关注"));
 }
 
 void TreasureCreatorGridDelegate::paintRoundImage(QPainter &painter, const QString &url, const QRect &box, int ring) const

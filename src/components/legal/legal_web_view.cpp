@@ -2,11 +2,9 @@
 
 #include "components/legal/legal_html_isolation.h"
 #include "components/legal/legal_html_view.h"
+#include "platform/http/network_access.h"
 #include "platform/http/trusted_certificates.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
@@ -32,7 +30,7 @@ QString decodeHtml(const QByteArray &body)
 LegalWebView::LegalWebView(QUrl address, QWidget *parent)
     : QWidget(parent)
     , m_address(std::move(address))
-    , m_network(new QNetworkAccessManager(this))
+    , m_network(new NetworkAccess(this))
 {
     TrustedCertificates::installBuiltIn();
     setObjectName(QStringLiteral("legal-web-view"));
@@ -56,27 +54,28 @@ void LegalWebView::load()
         m_reply->abort();
         m_reply->deleteLater();
     }
-    QNetworkRequest request(m_address);
-    request.setTransferTimeout(kTransferTimeoutMs);
-    QNetworkReply *reply = m_network->get(request);
+    network_module::WireRequest request;
+    request.url = m_address;
+    request.transferTimeoutMs = kTransferTimeoutMs;
+    NetworkReply *reply = m_network->send(request);
     m_reply = reply;
-    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+    connect(reply, &NetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         // Without a length the progress stays unknown (0) until the page is complete.
         if (total > 0)
             Q_EMIT progressChanged(int(std::clamp<qint64>(received * 100 / total, 0, 100)));
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
+    connect(reply, &NetworkReply::finished, this, [this, reply] { onFinished(reply); });
     Q_EMIT loadStarted();
     Q_EMIT progressChanged(0);
 }
 
-void LegalWebView::onFinished(QNetworkReply *reply)
+void LegalWebView::onFinished(NetworkReply *reply)
 {
     reply->deleteLater();
     if (reply != m_reply)
         return;
     m_reply = nullptr;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = reply->statusCode().value_or(0);
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
         const QString description = reply->error() != QNetworkReply::NoError ? reply->errorString()
                                                                              : QStringLiteral("HTTP %1").arg(status);

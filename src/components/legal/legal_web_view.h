@@ -5,8 +5,8 @@
 #include <QWidget>
 
 class LegalHtmlView;
-class QNetworkAccessManager;
-class QNetworkReply;
+class NetworkAccess;
+class NetworkReply;
 
 // A web view for a legal page that lives on the service's website: it loads one address and shows the page
 // isolated like every legal text (no links, scripts or fetched resources), reporting load start, progress
@@ -34,10 +34,10 @@ Q_SIGNALS:
     void loadFailed(bool mainFrame, const QString &description);
 
 private:
-    void onFinished(QNetworkReply *reply);
+    void onFinished(NetworkReply *reply);
 
     QUrl m_address;
-    QNetworkAccessManager *m_network = nullptr;
-    QPointer<QNetworkReply> m_reply;
+    NetworkAccess *m_network = nullptr;
+    QPointer<NetworkReply> m_reply;
     LegalHtmlView *m_view = nullptr;
 };

@@ -96,9 +96,10 @@ void PrivacyConsentContent::build()
     auto *summaryColumn = new QVBoxLayout(m_summaryBox);
     summaryColumn->setContentsMargins(style.summaryPadding, style.summaryPadding, style.summaryPadding, style.summaryPadding);
     summaryColumn->setSpacing(style.summaryHeadingGap);
-    auto *summaryHeading = new LegalTextLabel(style.summaryHeading, QStringLiteral("本次更新"), m_summaryBox);
-    summaryHeading->setObjectName(QStringLiteral("privacy-consent-summary-heading"));
-    summaryColumn->addWidget(summaryHeading);
+    // Its texts are written only once a change summary is shown, so a screen without one lays none of them out.
+    m_summaryHeading = new LegalTextLabel(style.summaryHeading, QString(), m_summaryBox);
+    m_summaryHeading->setObjectName(QStringLiteral("privacy-consent-summary-heading"));
+    summaryColumn->addWidget(m_summaryHeading);
     m_summary = new LegalTextLabel(style.summary, QString(), m_summaryBox);
     m_summary->setObjectName(QStringLiteral("privacy-consent-summary-text"));
     summaryColumn->addWidget(m_summary);
@@ -202,6 +203,7 @@ void PrivacyConsentContent::apply(const PrivacyConsentContentOptions &previous)
                                            : (o.effectiveDate ? QStringLiteral("生效日期：") + *o.effectiveDate : QString()));
     m_date->setVisible(hasDate);
 
+    m_summaryHeading->setPlainText(o.changeSummary ? QStringLiteral("本次更新") : QString());
     m_summary->setPlainText(o.changeSummary.value_or(QString()));
     m_summaryBox->setVisible(o.changeSummary.has_value());
     m_summaryGap->setVisible(o.changeSummary.has_value());

@@ -77,6 +77,7 @@ private:
     LegalTextLabel *m_date = nullptr;
     QWidget *m_summaryBox = nullptr;
     QWidget *m_summaryGap = nullptr;
+    LegalTextLabel *m_summaryHeading = nullptr;
     LegalTextLabel *m_summary = nullptr;
     LegalTextLabel *m_lead = nullptr;
     LegalTextLabel *m_body = nullptr;

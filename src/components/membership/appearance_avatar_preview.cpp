@@ -15,9 +15,9 @@
 
 namespace {
 
-const QColor kPreviewAccent(0x1E, 0x5E, 0x44);
-const QColor kPreviewDisc(0xE8, 0xF2, 0xED);
-const QColor kPreviewBorder(0xEB, 0xEA, 0xE6);
+constexpr QColor kPreviewAccent(0x1E, 0x5E, 0x44);
+constexpr QColor kPreviewDisc(0xE8, 0xF2, 0xED);
+constexpr QColor kPreviewBorder(0xEB, 0xEA, 0xE6);
 
 // The avatar inside a preview: the picture at the address, clipped to a circle, or a person on a pale green disc.
 class AppearanceAvatarDisc final : public QWidget {

@@ -22,10 +22,10 @@
 
 namespace {
 
-const QColor kAppearanceAccent(0x1E, 0x5E, 0x44);
-const QColor kAppearanceBorder(0xEB, 0xEA, 0xE6);
-const QColor kAppearanceSelectedFill(0xE8, 0xF2, 0xED);
-const QColor kThemeTileGround(0xF5, 0xF1, 0xE8);
+constexpr QColor kAppearanceAccent(0x1E, 0x5E, 0x44);
+constexpr QColor kAppearanceBorder(0xEB, 0xEA, 0xE6);
+constexpr QColor kAppearanceSelectedFill(0xE8, 0xF2, 0xED);
+constexpr QColor kThemeTileGround(0xF5, 0xF1, 0xE8);
 constexpr int kTileRadius = 16;
 constexpr int kGridGap = 8;
 

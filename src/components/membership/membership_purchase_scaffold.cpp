@@ -44,8 +44,7 @@ MembershipPurchaseScaffold::MembershipPurchaseScaffold(MembershipPurchaseScaffol
     frameOptions.background = style.pageBackground;
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
     m_appBar = frame->appBar();
-    m_appBar->setLeadingTooltip(QStringLiteral("返回"));
-    connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, &MembershipPurchaseScaffold::goBack);
+    frame->setBackAction([this] { goBack(); });
 
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);

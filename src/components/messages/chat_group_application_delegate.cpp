@@ -9,9 +9,8 @@
 
 namespace {
 
-const QString kReject = QStringLiteral("拒绝");
-const QString kApprove = QStringLiteral("通过");
-const QString kMemberInvite = QStringLiteral("群成员邀请 · 待群主或群管审核");
+constexpr QStringView kReject = u"拒绝";
+constexpr QStringView kApprove = u"通过";
 
 int buttonWidth(const QString &text)
 {
@@ -23,7 +22,7 @@ int buttonWidth(const QString &text)
 int textWidth(int rowWidth)
 {
     const ChatGroupScreenStyle &s = ChatGroupScreenStyle::standard();
-    return qMax(0, rowWidth - buttonWidth(kReject) - buttonWidth(kApprove) - 3 * s.rowGap);
+    return qMax(0, rowWidth - buttonWidth(kReject.toString()) - buttonWidth(kApprove.toString()) - 3 * s.rowGap);
 }
 
 int messageHeight(const QString &message, int width)
@@ -55,7 +54,7 @@ void paintButton(QPainter *painter, const QRect &box, const QString &text, bool 
 QRect ChatGroupApplicationDelegate::approveRect(const QRect &row)
 {
     const ChatGroupScreenStyle &s = ChatGroupScreenStyle::standard();
-    const int width = buttonWidth(kApprove);
+    const int width = buttonWidth(kApprove.toString());
     return { row.right() + 1 - width, row.center().y() - s.smallButtonHeight / 2 + 1, width, s.smallButtonHeight };
 }
 
@@ -63,7 +62,7 @@ QRect ChatGroupApplicationDelegate::rejectRect(const QRect &row)
 {
     const ChatGroupScreenStyle &s = ChatGroupScreenStyle::standard();
     const QRect approve = approveRect(row);
-    const int width = buttonWidth(kReject);
+    const int width = buttonWidth(kReject.toString());
     return { approve.left() - s.rowGap - width, approve.top(), width, s.smallButtonHeight };
 }
 
@@ -103,7 +102,7 @@ void ChatGroupApplicationDelegate::paint(
         painter->setFont(s.memberMeta.font);
         painter->setPen(s.memberMeta.color);
         painter->drawText(QRect(box.left(), top, width, metaMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-            metaMetrics.elidedText(kMemberInvite, Qt::ElideRight, width));
+            metaMetrics.elidedText(QStringLiteral("群成员邀请 · 待群主或群管审核"), Qt::ElideRight, width));
         top += metaMetrics.height();
     }
     if (!message.isEmpty()) {
@@ -111,7 +110,7 @@ void ChatGroupApplicationDelegate::paint(
         painter->setPen(s.mutedText.color);
         NuvoWrappedText::paint(painter, QRect(box.left(), top, width, messageHeight(message, width)), message);
     }
-    paintButton(painter, rejectRect(box), kReject, false);
-    paintButton(painter, approveRect(box), kApprove, true);
+    paintButton(painter, rejectRect(box), kReject.toString(), false);
+    paintButton(painter, approveRect(box), kApprove.toString(), true);
     painter->restore();
 }

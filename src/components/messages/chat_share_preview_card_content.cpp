@@ -7,8 +7,6 @@
 
 namespace {
 
-const QString kShareBrand = QStringLiteral("MaroVane ");
-
 // A fetched preview that describes another target than the message's own share is not this card's.
 bool fetchedMatchesShare(const ChatSharePreview &preview, const std::optional<ImContentShare> &share)
 {
@@ -59,7 +57,7 @@ ChatSharePreviewCardContent ChatSharePreviewCardContent::resolve(
     const QString type = share ? share->type : (preview && preview->appTarget ? preview->appTarget->type : QString());
     const QString name = label(type);
 
-    const QString brandTitle = kShareBrand + name;
+    const QString brandTitle = QStringLiteral("MaroVane ") + name;
     const QString viewLabel = QStringLiteral("点击查看") + name;
     ChatSharePreviewCardContent content;
     content.footer = QStringLiteral("MaroVane · ") + name;

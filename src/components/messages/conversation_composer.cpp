@@ -35,9 +35,6 @@ constexpr int kComposerKeyboardFallbackMs = 700;
 
 enum DesktopAttachmentAction { kDesktopGalleryAction = 0, kDesktopFileAction = 1 };
 
-const QString kComposerImageMenuLabel = QStringLiteral("图片");
-const QString kComposerFileMenuLabel = QStringLiteral("文件");
-
 QCoro::Task<void> noComposerPick()
 {
     co_return;
@@ -218,9 +215,9 @@ void ConversationComposer::buildAttachmentMenu()
     m_attachButton->setItemBuilder([this] {
         const ConversationComposerStyle &s = ConversationComposerStyle::standard();
         return QList<NuvoPopupMenuButton::Entry> {
-            { kDesktopGalleryAction, kComposerImageMenuLabel,
+            { kDesktopGalleryAction, QStringLiteral("图片"),
                 NuvoIcons::icon(NuvoIconShape::Landscape, s.icon, s.iconSize), m_imagesEnabled },
-            { kDesktopFileAction, kComposerFileMenuLabel,
+            { kDesktopFileAction, QStringLiteral("文件"),
                 ConversationComposerIcons::icon(ComposerIconShape::Document, s.icon, s.iconSize), m_filesEnabled },
         };
     });

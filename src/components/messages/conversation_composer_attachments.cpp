@@ -12,9 +12,6 @@
 
 namespace {
 
-const QString kImageAttachmentLabel = QStringLiteral("图片");
-const QString kFileAttachmentLabel = QStringLiteral("文件");
-
 QCoro::Task<void> releasePickedImage(std::shared_ptr<ConversationComposerMedia> media, ImBinarySource source)
 {
     media->releasePicked(source);
@@ -49,8 +46,8 @@ ConversationComposerAttachments::~ConversationComposerAttachments()
 bool ConversationComposerAttachments::acceptsSource(const ImBinarySource &source, bool isImage)
 {
     const std::optional<QString> rejection = isImage
-        ? DesktopAttachmentRules::rejection(source, kImageAttachmentLabel, m_media->imageMaxBytes())
-        : DesktopAttachmentRules::rejection(source, kFileAttachmentLabel, m_media->fileMaxBytes());
+        ? DesktopAttachmentRules::rejection(source, QStringLiteral("图片"), m_media->imageMaxBytes())
+        : DesktopAttachmentRules::rejection(source, QStringLiteral("文件"), m_media->fileMaxBytes());
     if (rejection)
         Q_EMIT messageRequested(*rejection);
     return !rejection;

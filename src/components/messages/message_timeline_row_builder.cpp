@@ -15,7 +15,7 @@ constexpr int kTimelineRunEndGap = 16;
 constexpr qint64 kTimelineMicrosPerSecond = 1'000'000;
 constexpr qint64 kTimelineQuarterHour = 900;
 constexpr qint64 kTimelineSecondsPerDay = 86'400;
-const QDate kTimelineEpochDate(1970, 1, 1);
+constexpr QDate kTimelineEpochDate = QDate::fromJulianDay(2440588); // 1970-01-01
 
 qint64 timelineFloorDiv(qint64 value, qint64 divisor)
 {

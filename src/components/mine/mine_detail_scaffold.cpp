@@ -113,7 +113,9 @@ MineDetailScaffold::MineDetailScaffold(MineDetailScaffoldOptions options, QWidge
     NavigationBack::markButton(m_back);
     connect(m_back, &QToolButton::clicked, this, [this] {
         // A page that does not say what its back button does is popped by the navigation that shows it.
-        if (isSignalConnected(QMetaMethod::fromSignal(&MineDetailScaffold::backRequested)))
+        if (hasBackAction())
+            back();
+        else if (isSignalConnected(QMetaMethod::fromSignal(&MineDetailScaffold::backRequested)))
             Q_EMIT backRequested();
         else
             NavigationBack::requestPop(this);

@@ -22,8 +22,7 @@ namespace {
 
 enum FeedCardIcon { feedCardHeart, feedCardHeartFilled, feedCardComment, feedCardShare };
 
-const QString kFeedCardImageFailedText = QStringLiteral("加载失败 · 点击重试");
-const QString kFeedCardImageRetryText = QStringLiteral("重试");
+constexpr QStringView kFeedCardImageFailedText = u"加载失败 · 点击重试";
 
 void feedCardPaintIcon(QPainter &painter, int icon, const QRectF &box, const QColor &color)
 {
@@ -264,7 +263,7 @@ void PostFeedCardDelegate::paintMedia(
             const QRect room = box.adjusted(m.retryPadding, m.retryPadding, -m.retryPadding, -m.retryPadding);
             const int em = m.retryText.font.pixelSize();
             const bool small = room.width() < 4 * em || room.height() < 2 * em * m.retryText.lineHeight.value_or(1.0);
-            painter.drawText(room, Qt::AlignCenter, small ? kFeedCardImageRetryText : kFeedCardImageFailedText);
+            painter.drawText(room, Qt::AlignCenter, small ? QStringLiteral("重试") : kFeedCardImageFailedText.toString());
             painter.setFont(m.statusText.font);
         } else if (image.isNull()) {
             QRectF icon(0, 0, m.placeholderIconSize, m.placeholderIconSize);
@@ -488,7 +487,7 @@ QString PostFeedCardDelegate::toolTipAt(const QModelIndex &index, const QRect &r
     case Hit::menu:
         return content->menuToolTip.value_or(QString());
     case Hit::mediaRetryImage:
-        return kFeedCardImageFailedText;
+        return kFeedCardImageFailedText.toString();
     case Hit::mediaTile: {
         const PostMediaGridView view = m_media ? m_media->viewFor(content->media) : PostMediaGridView {};
         return hit.tile < view.tiles.size() ? view.tiles.at(hit.tile).accessibleLabel : QString();

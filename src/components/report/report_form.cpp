@@ -46,11 +46,10 @@ ReportForm::ReportForm(ReportFormOptions options, QWidget *parent)
     frameOptions.background = style.pageBackground;
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
     m_appBar = frame->appBar();
-    m_appBar->setLeadingTooltip(QStringLiteral("返回"));
     m_appBar->leadingButton()->setVisible(m_options.hasBack);
     for (QWidget *action : m_options.trailingActions)
         m_appBar->addAction(action);
-    connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, &ReportForm::backRequested);
+    frame->setBackAction([this] { Q_EMIT backRequested(); });
     frame->setBody(buildBody());
 
     auto *bottom = new QWidget;

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kPosterProductName = QStringLiteral("MaroVane");
+constexpr QLatin1StringView kPosterProductName("MaroVane");
 
 QFont posterFont(int pixelSize, int weight)
 {

@@ -20,8 +20,6 @@
 
 namespace {
 
-const QString kPublicProfileEmptyBio = QStringLiteral("这个人还没有填写个人简介");
-
 QString publicProfileButtonSheet(bool filled)
 {
     const PublicUserProfileStyle &s = PublicUserProfileStyle::standard();
@@ -86,7 +84,7 @@ PublicUserProfileHeader::PublicUserProfileHeader(
     m_bio->setWordWrap(true);
     m_bio->setFont(s.bio.font);
     m_bio->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(s.bio.color)));
-    const QString bio = profile.bio.isEmpty() ? kPublicProfileEmptyBio : profile.bio;
+    const QString bio = profile.bio.isEmpty() ? QStringLiteral("这个人还没有填写个人简介") : profile.bio;
     // At most two lines, the second cut with an ellipsis where the bio goes on.
     bioLabel->setMaximumLines(2);
     m_bio->setText(bio);

@@ -6,12 +6,9 @@
 
 namespace {
 
-const QString kFigmaPrefix = QStringLiteral("assets/images/figma/");
-const QString kOptimizedFigmaPrefix = QStringLiteral("assets/images/optimized/figma/");
-const QString kImagesPrefix = QStringLiteral("assets/images/");
-const QString kOptimizedPrefix = QStringLiteral("assets/images/optimized/");
-const QString kPng = QStringLiteral(".png");
-const QString kWebp = QStringLiteral(".webp");
+constexpr QLatin1StringView kOptimizedFigmaPrefix("assets/images/optimized/figma/");
+constexpr QLatin1StringView kPng(".png");
+constexpr QLatin1StringView kWebp(".webp");
 
 // Design exports share a few optimized files: the name of the export to the name of the copy drawn for it.
 const QHash<QString, QString> &figmaTargets()
@@ -62,7 +59,7 @@ std::optional<QString> between(const QString &path, const QString &prefix, const
 
 QString OptimizedImageAssets::resolve(const QString &path)
 {
-    std::optional<QString> name = between(path, kFigmaPrefix, kPng);
+    std::optional<QString> name = between(path, QStringLiteral("assets/images/figma/"), kPng);
     if (!name)
         name = between(path, kOptimizedFigmaPrefix, kWebp);
     if (name) {
@@ -70,8 +67,8 @@ QString OptimizedImageAssets::resolve(const QString &path)
         if (target != figmaTargets().constEnd())
             return kOptimizedFigmaPrefix + *target + kWebp;
     }
-    const std::optional<QString> picture = between(path, kImagesPrefix, kPng);
+    const std::optional<QString> picture = between(path, QStringLiteral("assets/images/"), kPng);
     if (picture && optimizedPictures().contains(*picture))
-        return kOptimizedPrefix + *picture + kWebp;
+        return QStringLiteral("assets/images/optimized/") + *picture + kWebp;
     return path;
 }

@@ -29,6 +29,16 @@ inline constexpr QRgb kBlack12 = 0x1F000000;
 inline constexpr QRgb kBlack10 = 0x1A000000;
 inline constexpr QRgb kDeepGreen4 = 0x0A1E5E44;
 inline constexpr QRgb kLightGrey = 0xFFBDBDBD;
+inline constexpr QRgb kLeafGreen = 0xFF248A52;
+inline constexpr QRgb kOchre = 0xFFC27C1A;
+inline constexpr QRgb kAshGreen = 0xFF7A827D;
+inline constexpr QRgb kCharcoalGreen = 0xFF222B26;
+inline constexpr QRgb kMistGrey = 0xFFE5E8E6;
+inline constexpr QRgb kBrickRed = 0xFFC8372D;
+inline constexpr QRgb kPineGreen = 0xFF1F5F3A;
+inline constexpr QRgb kSlateGrey = 0xFF6B716D;
+inline constexpr QRgb kSilverGrey = 0xFFA9B0AB;
+inline constexpr QRgb kStoneGrey = 0xFFD5D9D3;
 } // namespace NuvoPrimitiveColors
 
 // What each colour is for. Views ask for a token, never for a primitive.

@@ -145,7 +145,12 @@ void NuvoTheme::apply(QWidget *root) const
         return;
     root->setPalette(palette());
     root->setAutoFillBackground(true);
-    root->setStyleSheet(styleSheet());
+    // Under the application's own theme the same sheet again would have every widget below match each rule twice
+    // and keep both sets of results: the root takes the sheet only where the application does not carry it.
+    const QString sheet = styleSheet();
+    const auto *app = qobject_cast<const QApplication *>(QCoreApplication::instance());
+    if (!app || app->styleSheet() != sheet)
+        root->setStyleSheet(sheet);
 }
 
 void NuvoTheme::setButtonKind(QAbstractButton *button, NuvoButtonKind kind)

@@ -6,7 +6,7 @@
 
 namespace {
 
-const QString kNormalStatus = QStringLiteral("normal");
+constexpr QLatin1StringView kNormalStatus("normal");
 
 } // namespace
 

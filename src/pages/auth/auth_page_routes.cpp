@@ -22,7 +22,7 @@ void AuthPageRoutes::registerPages(AppRouter &router, ProviderContainer &contain
     ProviderContainer *providers = &container;
     Clock *time = &clock;
     const auto context = [navigator, providers, time] { return AuthPageContext { *providers, *navigator, *time, {} }; };
-    const auto login = [context] { return new LoginPage(context()); };
+    const auto login = [context] { return new LoginPage(std::make_unique<LoginViewModel>(context())); };
 
     router.registerPage(QStringLiteral("/login"), [login](const RouteState &) { return login(); });
     router.registerPage(

@@ -18,12 +18,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-const AuthPasswordTexts kFindPasswordTexts { QStringLiteral("密码至少8位，且必须包含字母和数字"),
-    QStringLiteral("两次密码不一致") };
-
-} // namespace
 
 FindPasswordPage::FindPasswordPage(AuthPageContext context, QWidget *parent)
     : QWidget(parent)
@@ -92,7 +86,8 @@ void FindPasswordPage::submit()
     const QString password = m_newPassword->text();
     std::optional<QString> failure = AuthCodeForm::phoneAndCodeFailure(phone, code);
     if (!failure)
-        failure = AuthCodeForm::passwordFailure(password, m_confirmation->text(), kFindPasswordTexts);
+        failure = AuthCodeForm::passwordFailure(password, m_confirmation->text(), AuthPasswordTexts {
+                QStringLiteral("密码至少8位，且必须包含字母和数字"), QStringLiteral("两次密码不一致") });
     if (failure) {
         NuvoToast::show(this, *failure);
         return;

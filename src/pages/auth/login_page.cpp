@@ -13,8 +13,6 @@
 #include "components/diagnostics/environment_diagnostic_trigger.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/auth/auth_form_fields.h"
-#include "providers/provider_container.h"
-#include "viewmodels/diagnostics/environment_badge_state.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -34,20 +32,19 @@ QWidget *dividerLine()
 
 } // namespace
 
-LoginPage::LoginPage(AuthPageContext context, QWidget *parent)
+LoginPage::LoginPage(std::unique_ptr<LoginViewModel> screenHolder, QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(std::make_unique<LoginViewModel>(context))
-    , m_clock(context.clock)
+    , m_viewModel(std::move(screenHolder))
+    , m_clock(m_viewModel->clock())
 {
     m_viewModel->setRouteAnchor(this);
 
     auto *scaffold = AuthFormFields::formScaffold(this, QStringLiteral("登录"));
 
     // Five quick taps on the wordmark turn the environment badge on, as on the about page.
-    ProviderContainer *container = &context.container;
+    LoginViewModel *holder = m_viewModel.get();
     scaffold->setSubtitle(AuthFormFields::brandLine(QStringLiteral("欢迎回到 "),
-        new EnvironmentDiagnosticTrigger(new MarovaneWordmark(64),
-            [container] { container->read(environmentBadgeProvider.notifier())->enable(); }, context.clock)));
+        new EnvironmentDiagnosticTrigger(new MarovaneWordmark(64), [holder] { holder->enableEnvironmentBadge(); }, m_clock)));
     m_scaffold = scaffold;
 
     m_feedbackLink = new QPushButton(QStringLiteral("登录遇到问题？反馈问题"));

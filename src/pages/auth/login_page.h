@@ -29,7 +29,7 @@ public:
     static constexpr const char *kAuthorizingText = "正在授权…";
     static constexpr std::chrono::seconds kAuthorizingNoticeDuration { 120 };
 
-    explicit LoginPage(AuthPageContext context, QWidget *parent = nullptr);
+    explicit LoginPage(std::unique_ptr<LoginViewModel> viewModel, QWidget *parent = nullptr);
     ~LoginPage() override;
 
     [[nodiscard]] LoginViewModel *viewModel() const { return m_viewModel.get(); }

@@ -15,12 +15,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace {
-
-const AuthPasswordTexts kPasswordSetupTexts { QStringLiteral("密码至少8位，且必须包含字母和数字"),
-    QStringLiteral("两次输入的密码不一致") };
-
-} // namespace
 
 PasswordSetupPage::PasswordSetupPage(AuthPageContext context, PasswordSetupArgs args, QWidget *parent)
     : QWidget(parent)
@@ -53,8 +47,8 @@ void PasswordSetupPage::submit()
         return;
     }
     const QString password = m_password->text();
-    if (const std::optional<QString> failure
-        = AuthCodeForm::passwordFailure(password, m_confirmation->text(), kPasswordSetupTexts)) {
+    const AuthPasswordTexts texts { QStringLiteral("密码至少8位，且必须包含字母和数字"), QStringLiteral("两次输入的密码不一致") };
+    if (const std::optional<QString> failure = AuthCodeForm::passwordFailure(password, m_confirmation->text(), texts)) {
         NuvoToast::show(this, *failure);
         return;
     }

@@ -22,9 +22,7 @@
 
 namespace {
 
-const QString kExpired = QStringLiteral("授权状态已过期，请返回重新授权");
-const AuthPasswordTexts kBindingPasswordTexts { QStringLiteral("密码至少8位，且必须包含字母和数字"),
-    QStringLiteral("两次输入的密码不一致") };
+constexpr QStringView kExpired = u"授权状态已过期，请返回重新授权";
 
 } // namespace
 
@@ -94,9 +92,10 @@ void ProviderPhoneBindingPage::submit()
     // The inputs come before the expiry here; the code request checks the expiry first.
     std::optional<QString> failure = AuthCodeForm::phoneAndCodeFailure(phone, code);
     if (!failure)
-        failure = AuthCodeForm::passwordFailure(password, m_confirmation->text(), kBindingPasswordTexts);
+        failure = AuthCodeForm::passwordFailure(password, m_confirmation->text(), AuthPasswordTexts {
+                QStringLiteral("密码至少8位，且必须包含字母和数字"), QStringLiteral("两次输入的密码不一致") });
     if (!failure && expired())
-        failure = kExpired;
+        failure = kExpired.toString();
     if (failure) {
         NuvoToast::show(this, *failure);
         return;
@@ -146,7 +145,7 @@ void ProviderPhoneBindingPage::sendSms()
         if (m_submitting)
             return false;
         if (expired()) {
-            NuvoToast::show(this, kExpired);
+            NuvoToast::show(this, kExpired.toString());
             return false;
         }
         return true;

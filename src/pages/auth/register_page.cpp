@@ -27,9 +27,6 @@
 
 namespace {
 
-const AuthPasswordTexts kRegisterPasswordTexts { QStringLiteral("密码至少8位，且必须包含字母和数字"),
-    QStringLiteral("两次输入的密码不一致") };
-
 // Clears a busy flag however the action ends, while the page still exists.
 struct ClearFlag {
     QPointer<RegisterPage> page;
@@ -183,7 +180,8 @@ void RegisterPage::submit()
     const QString password = m_password->text();
     std::optional<QString> failure = AuthCodeForm::phoneAndCodeFailure(phone, code);
     if (!failure)
-        failure = AuthCodeForm::passwordFailure(password, m_confirmation->text(), kRegisterPasswordTexts);
+        failure = AuthCodeForm::passwordFailure(password, m_confirmation->text(), AuthPasswordTexts {
+                QStringLiteral("密码至少8位，且必须包含字母和数字"), QStringLiteral("两次输入的密码不一致") });
     if (failure) {
         NuvoToast::show(this, *failure);
         return;

@@ -22,9 +22,7 @@
 
 namespace {
 
-const QString kKeyPrefix = QStringLiteral("reset-password-");
-const AuthPasswordTexts kResetPasswordTexts { QStringLiteral("新密码至少8位，且必须包含字母和数字"),
-    QStringLiteral("两次输入的新密码不一致") };
+constexpr QLatin1StringView kKeyPrefix("reset-password-");
 
 } // namespace
 
@@ -88,7 +86,8 @@ void ResetPasswordPage::submit()
     if (current.isEmpty())
         failure = QStringLiteral("请输入当前密码");
     else
-        failure = AuthCodeForm::passwordFailure(password, confirmationField()->text(), kResetPasswordTexts);
+        failure = AuthCodeForm::passwordFailure(password, confirmationField()->text(), AuthPasswordTexts {
+                QStringLiteral("新密码至少8位，且必须包含字母和数字"), QStringLiteral("两次输入的新密码不一致") });
     if (!failure && password == current)
         failure = QStringLiteral("新密码不能与当前密码相同");
     if (failure) {

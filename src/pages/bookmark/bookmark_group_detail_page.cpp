@@ -40,7 +40,6 @@
 
 namespace {
 
-const QString kBookmarkGroupsLocation = QStringLiteral("/mine/bookmark-groups");
 constexpr int kBookmarkNearEnd = 280;
 
 } // namespace
@@ -80,7 +79,7 @@ BookmarkGroupDetailPage::BookmarkGroupDetailPage(ProviderContainer &container,
     m_unavailableList->hide();
 
     const QPointer<BookmarkGroupDetailPage> self(this);
-    m_frame = new BookmarkPageFrame(
+    m_frame = new BookmarkPageScaffold(
         m_model->title(), m_list,
         [self] {
             if (self)
@@ -210,7 +209,7 @@ void BookmarkGroupDetailPage::act(const QString &postId, MineBookmarkAction acti
 
 void BookmarkGroupDetailPage::leave()
 {
-    m_navigation.leave(kBookmarkGroupsLocation);
+    m_navigation.leave(QStringLiteral("/mine/bookmark-groups"));
 }
 
 void BookmarkGroupDetailPage::sync()
@@ -295,18 +294,18 @@ QWidget *BookmarkGroupDetailPage::buildHeader()
     QVBoxLayout *column = nullptr;
     QWidget *content = chromeColumn(&column, true);
     if (group && !group->editable)
-        column->addWidget(BookmarkPageFrame::messageCard(
+        column->addWidget(BookmarkPageScaffold::messageCard(
             { QStringLiteral("限制编辑 · 可以查看和清理，暂不能向此分组添加内容或改名。") }, QString(), false, {}, true));
     if (m_model->groupMissing())
-        column->addWidget(BookmarkPageFrame::messageCard({ QStringLiteral("该分组已不存在，请返回最新列表") },
+        column->addWidget(BookmarkPageScaffold::messageCard({ QStringLiteral("该分组已不存在，请返回最新列表") },
             QStringLiteral("返回分组列表"), true, [this] { leave(); }));
     if (s.loading)
-        column->addWidget(BookmarkPageFrame::progress());
+        column->addWidget(BookmarkPageScaffold::progress());
     if (s.error)
-        column->addWidget(BookmarkPageFrame::messageCard(
+        column->addWidget(BookmarkPageScaffold::messageCard(
             { *s.error }, QStringLiteral("重试读取收藏"), true, [this] { m_model->retryError(); }));
     if (!s.loading && !s.error && m_model->posts().count() == 0)
-        column->addWidget(BookmarkPageFrame::messageCard(
+        column->addWidget(BookmarkPageScaffold::messageCard(
             { QStringLiteral("这里还没有可查看的收藏。收藏感兴趣的内容后，可以回来继续阅读。") }, QString(), false, {}));
     return content;
 }
@@ -320,13 +319,13 @@ QWidget *BookmarkGroupDetailPage::buildFooter()
     QVBoxLayout *column = nullptr;
     QWidget *content = chromeColumn(&column, false);
     if (s.hasMore) {
-        QPushButton *more = BookmarkPageFrame::button(
+        QPushButton *more = BookmarkPageScaffold::button(
             s.loadingMore ? QStringLiteral("加载中…") : QStringLiteral("加载更多"), int(NuvoButtonKind::Text));
         more->setEnabled(!s.loadingMore);
         connect(more, &QPushButton::clicked, this, [this] { fireAndForget(m_model->loadMore()); });
         column->addWidget(more);
     } else if (!s.loading && m_model->posts().count() > 0) {
-        QLabel *end = BookmarkPageFrame::label(QStringLiteral("没有更多了"), style.note);
+        QLabel *end = BookmarkPageScaffold::label(QStringLiteral("没有更多了"), style.note);
         end->setAlignment(Qt::AlignCenter);
         column->addWidget(end);
     }
@@ -334,11 +333,11 @@ QWidget *BookmarkGroupDetailPage::buildFooter()
 
     const bool goneShown = m_model->unavailable().count() > 0;
     if (goneShown || s.unavailableError) {
-        column->addWidget(BookmarkPageFrame::label(QStringLiteral("不可查看的收藏"), style.mediumTitle));
+        column->addWidget(BookmarkPageScaffold::label(QStringLiteral("不可查看的收藏"), style.mediumTitle));
         column->addSpacing(style.tinyGap);
     }
     if (s.unavailableError)
-        column->addWidget(BookmarkPageFrame::messageCard(
+        column->addWidget(BookmarkPageScaffold::messageCard(
             { *s.unavailableError, QStringLiteral("整理读取失败不影响上方原收藏列表。") }, QStringLiteral("重试读取整理状态"),
             !s.unavailableLoading, [this] { fireAndForget(m_model->readUnavailable(true)); }));
     if (goneShown) {
@@ -346,14 +345,14 @@ QWidget *BookmarkGroupDetailPage::buildFooter()
         m_unavailableList->show();
     }
     if (s.unavailableHasMore) {
-        QPushButton *more = BookmarkPageFrame::button(QStringLiteral("加载更多不可查看的收藏"), int(NuvoButtonKind::Text));
+        QPushButton *more = BookmarkPageScaffold::button(QStringLiteral("加载更多不可查看的收藏"), int(NuvoButtonKind::Text));
         more->setEnabled(!s.unavailableLoading);
         connect(more, &QPushButton::clicked, this, [this] { fireAndForget(m_model->readUnavailable(false)); });
         column->addWidget(more);
     }
     column->addWidget(new BookmarkOperationFeedback(m_model->controller()));
     if (group) {
-        QPushButton *remove = BookmarkPageFrame::button(QStringLiteral("删除整个分组"), int(NuvoButtonKind::Text));
+        QPushButton *remove = BookmarkPageScaffold::button(QStringLiteral("删除整个分组"), int(NuvoButtonKind::Text));
         remove->setObjectName(QStringLiteral("bookmark-detail-delete-group"));
         remove->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.danger)));
         remove->setEnabled(idle);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/mine/mine_bookmark_rows.h"
-#include "pages/bookmark/bookmark_page_frame.h"
+#include "pages/bookmark/bookmark_page_scaffold.h"
 #include "stores/paging/paged_page.h"
 
 #include <QPointer>
@@ -53,7 +53,7 @@ private:
 
     BookmarkPageNavigation m_navigation;
     std::unique_ptr<BookmarkGroupDetailViewModel> m_model;
-    BookmarkPageFrame *m_frame = nullptr;
+    BookmarkPageScaffold *m_frame = nullptr;
     // The rows of the posts and of the bookmarks that can no longer be shown, painted by one tile.
     MineBookmarkRows *m_postRows = nullptr;
     MineBookmarkRows *m_unavailableRows = nullptr;

@@ -27,9 +27,6 @@
 
 namespace {
 
-const QString kManagementFallback = QStringLiteral("/mine/bookmark-groups");
-const QString kManagementEditable = QStringLiteral("/mine/bookmark-groups/editable");
-
 QToolButton *bookmarkOrderArrow(NuvoIconShape shape, const QString &tooltip, bool enabled)
 {
     const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
@@ -53,7 +50,7 @@ BookmarkGroupManagementPage::BookmarkGroupManagementPage(ProviderContainer &cont
 {
     setObjectName(QStringLiteral("bookmark-group-management-page"));
     const QPointer<BookmarkGroupManagementPage> self(this);
-    m_frame = new BookmarkPageFrame(
+    m_frame = new BookmarkPageScaffold(
         QStringLiteral("管理分组"), [this] { return build(); },
         [self] {
             if (self)
@@ -67,7 +64,7 @@ BookmarkGroupManagementPage::BookmarkGroupManagementPage(ProviderContainer &cont
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
-    connect(m_model.get(), &BookmarkGroupManagementViewModel::changed, m_frame, &BookmarkPageFrame::scheduleRebuild);
+    connect(m_model.get(), &BookmarkGroupManagementViewModel::changed, m_frame, &BookmarkPageScaffold::scheduleRebuild);
     m_frame->scrollArea()->rebuild();
 }
 
@@ -80,19 +77,19 @@ QWidget *BookmarkGroupManagementPage::card(const BookmarkOrderCard &card, int in
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(style.tinyGap);
-    layout->addWidget(BookmarkPageFrame::label(card.name, style.smallTitle));
+    layout->addWidget(BookmarkPageScaffold::label(card.name, style.smallTitle));
     if (card.restricted)
-        layout->addWidget(BookmarkPageFrame::label(QStringLiteral("限制编辑 · 可查看与清理"), style.note));
+        layout->addWidget(BookmarkPageScaffold::label(QStringLiteral("限制编辑 · 可查看与清理"), style.note));
     auto *row = new QWidget;
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(4);
-    QPushButton *renameButton = BookmarkPageFrame::button(QStringLiteral("改名"), int(NuvoButtonKind::Text));
+    QPushButton *renameButton = BookmarkPageScaffold::button(QStringLiteral("改名"), int(NuvoButtonKind::Text));
     renameButton->setObjectName(QStringLiteral("bookmark-order-rename-") + card.id);
     renameButton->setEnabled(card.renameEnabled);
     connect(renameButton, &QPushButton::clicked, this, [this, id = card.id] { fireAndForget(rename(id)); });
     rowLayout->addWidget(renameButton);
-    QPushButton *deleteButton = BookmarkPageFrame::button(QStringLiteral("删除"), int(NuvoButtonKind::Text));
+    QPushButton *deleteButton = BookmarkPageScaffold::button(QStringLiteral("删除"), int(NuvoButtonKind::Text));
     deleteButton->setObjectName(QStringLiteral("bookmark-order-delete-") + card.id);
     deleteButton->setStyleSheet(QStringLiteral("color: %1;").arg(nuvoCssColor(style.danger)));
     deleteButton->setEnabled(card.deleteEnabled);
@@ -166,17 +163,17 @@ QWidget *BookmarkGroupManagementPage::build()
     const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
     const BookmarkGroupManagementView v = m_model->view();
     QVBoxLayout *column = nullptr;
-    QWidget *content = BookmarkPageFrame::column(&column);
-    column->addWidget(BookmarkPageFrame::label(QStringLiteral("按常用顺序摆放"), style.largeTitle));
+    QWidget *content = BookmarkPageScaffold::column(&column);
+    column->addWidget(BookmarkPageScaffold::label(QStringLiteral("按常用顺序摆放"), style.largeTitle));
     column->addSpacing(style.tinyGap);
-    QLabel *hint = BookmarkPageFrame::label(v.hint, style.body);
+    QLabel *hint = BookmarkPageScaffold::label(v.hint, style.body);
     hint->setObjectName(QStringLiteral("bookmark-order-hint"));
     column->addWidget(hint);
     column->addSpacing(style.listEndGap);
     if (v.loading)
-        column->addWidget(BookmarkPageFrame::progress());
+        column->addWidget(BookmarkPageScaffold::progress());
     if (v.loadError)
-        column->addWidget(BookmarkPageFrame::messageCard({ *v.loadError }, QStringLiteral("重试"), true, [this] { m_model->reload(); }));
+        column->addWidget(BookmarkPageScaffold::messageCard({ *v.loadError }, QStringLiteral("重试"), true, [this] { m_model->reload(); }));
     m_cards.clear();
     for (int i = 0; i < v.cards.size(); ++i) {
         QWidget *box = card(v.cards.at(i), i);
@@ -184,10 +181,10 @@ QWidget *BookmarkGroupManagementPage::build()
         column->addWidget(box);
     }
     if (v.editableNoteShown) {
-        column->addWidget(BookmarkPageFrame::label(QStringLiteral("到期且总数超过 3 时，暂不支持排序；仍可更换可编辑组。"), style.note));
-        QPushButton *editable = BookmarkPageFrame::button(QStringLiteral("更换可编辑组"), int(NuvoButtonKind::Text));
+        column->addWidget(BookmarkPageScaffold::label(QStringLiteral("到期且总数超过 3 时，暂不支持排序；仍可更换可编辑组。"), style.note));
+        QPushButton *editable = BookmarkPageScaffold::button(QStringLiteral("更换可编辑组"), int(NuvoButtonKind::Text));
         editable->setEnabled(v.editableEntryEnabled);
-        connect(editable, &QPushButton::clicked, this, [this] { leave(kManagementEditable); });
+        connect(editable, &QPushButton::clicked, this, [this] { leave(QStringLiteral("/mine/bookmark-groups/editable")); });
         column->addWidget(editable, 0, Qt::AlignLeft);
     }
     const QPointer<BookmarkGroupManagementPage> self(this);
@@ -198,7 +195,7 @@ QWidget *BookmarkGroupManagementPage::build()
         })
                             : std::function<void()>()));
     column->addSpacing(style.listEndGap);
-    QPushButton *saveButton = BookmarkPageFrame::button(QStringLiteral("保存顺序"), int(NuvoButtonKind::Filled));
+    QPushButton *saveButton = BookmarkPageScaffold::button(QStringLiteral("保存顺序"), int(NuvoButtonKind::Filled));
     saveButton->setObjectName(QStringLiteral("bookmark-order-save"));
     saveButton->setEnabled(v.saveEnabled);
     connect(saveButton, &QPushButton::clicked, this, [this] { fireAndForget(save()); });
@@ -209,13 +206,13 @@ QWidget *BookmarkGroupManagementPage::build()
 void BookmarkGroupManagementPage::finishLeaving()
 {
     m_model->allowLeave();
-    m_navigation.leave(kManagementFallback);
+    m_navigation.leave(QStringLiteral("/mine/bookmark-groups"));
 }
 
 void BookmarkGroupManagementPage::leave(const QString &destination)
 {
     if (destination.isEmpty())
-        m_navigation.leave(kManagementFallback);
+        m_navigation.leave(QStringLiteral("/mine/bookmark-groups"));
     else
         fireAndForget(openInstead(destination));
 }

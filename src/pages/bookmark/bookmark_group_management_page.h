@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/bookmark/bookmark_page_frame.h"
+#include "pages/bookmark/bookmark_page_scaffold.h"
 #include "utils/route_leave_guard.h"
 
 #include <QWidget>
@@ -48,7 +48,7 @@ private:
     ProviderContainer &m_container;
     BookmarkPageNavigation m_navigation;
     std::unique_ptr<BookmarkGroupManagementViewModel> m_model;
-    BookmarkPageFrame *m_frame = nullptr;
+    BookmarkPageScaffold *m_frame = nullptr;
     // A drag that started on a card's handle: the card's index, and the cards' places when it started.
     int m_dragFrom = -1;
     QList<QWidget *> m_cards;

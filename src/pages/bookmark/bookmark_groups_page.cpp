@@ -27,9 +27,6 @@
 
 namespace {
 
-const QString kBookmarkGroupsManage = QStringLiteral("/mine/bookmark-groups/manage");
-const QString kBookmarkGroupsEditable = QStringLiteral("/mine/bookmark-groups/editable");
-
 // A navigation card: a compact setting row in a group card, tappable only with an action.
 QWidget *bookmarkNavigationCard(const QString &key, const QString &title, const QString &subtitle, std::function<void()> onTap)
 {
@@ -76,7 +73,7 @@ BookmarkGroupsPage::BookmarkGroupsPage(ProviderContainer &container, std::unique
     connect(m_model.get(), &BookmarkGroupsViewModel::queryCleared, m_search, &QLineEdit::clear);
 
     const QPointer<BookmarkGroupsPage> self(this);
-    m_frame = new BookmarkPageFrame(
+    m_frame = new BookmarkPageScaffold(
         QStringLiteral("我的收藏"), [this] { return build(); },
         [self] {
             if (self)
@@ -115,17 +112,17 @@ QWidget *BookmarkGroupsPage::build()
     const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
     const BookmarkGroupsView v = m_model->view();
     QVBoxLayout *column = nullptr;
-    QWidget *content = BookmarkPageFrame::column(&column);
+    QWidget *content = BookmarkPageScaffold::column(&column);
 
     if (v.quotaShown) {
         auto *quota = new QWidget;
         auto *quotaLayout = new QVBoxLayout(quota);
         quotaLayout->setContentsMargins(0, 0, 0, 0);
         quotaLayout->setSpacing(style.tinyGap);
-        quotaLayout->addWidget(BookmarkPageFrame::label(v.quotaHeading, style.mediumTitle));
-        quotaLayout->addWidget(BookmarkPageFrame::label(v.quotaLine, style.body));
+        quotaLayout->addWidget(BookmarkPageScaffold::label(v.quotaHeading, style.mediumTitle));
+        quotaLayout->addWidget(BookmarkPageScaffold::label(v.quotaLine, style.body));
         if (v.quotaSelectionLine)
-            quotaLayout->addWidget(BookmarkPageFrame::label(*v.quotaSelectionLine, style.body));
+            quotaLayout->addWidget(BookmarkPageScaffold::label(*v.quotaSelectionLine, style.body));
         auto *card = new BookmarkGroupCard(quota, v.quotaHighlighted);
         card->setObjectName(QStringLiteral("bookmark-groups-quota"));
         column->addWidget(card);
@@ -141,11 +138,11 @@ QWidget *BookmarkGroupsPage::build()
     auto *heading = new QWidget;
     auto *headingLayout = new QHBoxLayout(heading);
     headingLayout->setContentsMargins(0, 0, 0, 0);
-    headingLayout->addWidget(BookmarkPageFrame::label(QStringLiteral("我的分组"), style.mediumTitle), 1);
-    QPushButton *manage = BookmarkPageFrame::button(QStringLiteral("管理与排序"), int(NuvoButtonKind::Text));
+    headingLayout->addWidget(BookmarkPageScaffold::label(QStringLiteral("我的分组"), style.mediumTitle), 1);
+    QPushButton *manage = BookmarkPageScaffold::button(QStringLiteral("管理与排序"), int(NuvoButtonKind::Text));
     manage->setObjectName(QStringLiteral("bookmark-groups-manage"));
     manage->setEnabled(v.manageEnabled);
-    connect(manage, &QPushButton::clicked, this, [this] { open(kBookmarkGroupsManage); });
+    connect(manage, &QPushButton::clicked, this, [this] { open(QStringLiteral("/mine/bookmark-groups/manage")); });
     headingLayout->addWidget(manage);
     column->addWidget(heading);
     column->addSpacing(style.tinyGap);
@@ -161,37 +158,37 @@ QWidget *BookmarkGroupsPage::build()
     column->addSpacing(style.smallGap);
 
     if (v.loading)
-        column->addWidget(BookmarkPageFrame::progress());
+        column->addWidget(BookmarkPageScaffold::progress());
     if (v.loadError)
-        column->addWidget(BookmarkPageFrame::messageCard({ *v.loadError, QStringLiteral("可继续进入全部收藏查看原有内容。") },
+        column->addWidget(BookmarkPageScaffold::messageCard({ *v.loadError, QStringLiteral("可继续进入全部收藏查看原有内容。") },
             QStringLiteral("重试读取分组"), v.retryEnabled, [this] { m_model->reload(); }));
     if (v.emptyText)
-        column->addWidget(BookmarkPageFrame::messageCard({ *v.emptyText },
+        column->addWidget(BookmarkPageScaffold::messageCard({ *v.emptyText },
             v.emptyOffersClear ? QStringLiteral("清空搜索") : QString(), true, [this] { m_search->clear(); }));
     for (const BookmarkGroupsRow &row : v.rows)
         column->addWidget(bookmarkNavigationCard(QStringLiteral("bookmark-group-") + row.id, row.title, row.subtitle,
             [this, id = row.id] { open(AppRoutes::bookmarkGroupPath(id)); }));
     if (v.editableEntryShown) {
-        QPushButton *editable = BookmarkPageFrame::button(QStringLiteral("更换可编辑组"), int(NuvoButtonKind::Text));
+        QPushButton *editable = BookmarkPageScaffold::button(QStringLiteral("更换可编辑组"), int(NuvoButtonKind::Text));
         editable->setObjectName(QStringLiteral("bookmark-groups-editable"));
         editable->setEnabled(v.editableEntryEnabled);
-        connect(editable, &QPushButton::clicked, this, [this] { open(kBookmarkGroupsEditable); });
+        connect(editable, &QPushButton::clicked, this, [this] { open(QStringLiteral("/mine/bookmark-groups/editable")); });
         column->addWidget(editable, 0, Qt::AlignLeft);
     }
     column->addWidget(new BookmarkOperationFeedback(m_model->controller()));
     column->addSpacing(style.pageGap);
-    QPushButton *create = BookmarkPageFrame::button(QStringLiteral("新建分组"), int(NuvoButtonKind::Filled));
+    QPushButton *create = BookmarkPageScaffold::button(QStringLiteral("新建分组"), int(NuvoButtonKind::Filled));
     create->setObjectName(QStringLiteral("bookmark-groups-create"));
     create->setEnabled(v.createEnabled);
     connect(create, &QPushButton::clicked, this, [this] { fireAndForget(this->create()); });
     column->addWidget(create);
     if (v.quotaHelpShown) {
-        QPushButton *help = BookmarkPageFrame::button(QStringLiteral("查看分组额度说明"), int(NuvoButtonKind::Text));
+        QPushButton *help = BookmarkPageScaffold::button(QStringLiteral("查看分组额度说明"), int(NuvoButtonKind::Text));
         help->setObjectName(QStringLiteral("bookmark-groups-quota-help"));
         connect(help, &QPushButton::clicked, this, [this] { fireAndForget(explainQuota()); });
         column->addWidget(help);
     }
-    QLabel *footer = BookmarkPageFrame::label(QStringLiteral("分组仅自己可见。价格未定，会员购买暂未开放。"), style.note);
+    QLabel *footer = BookmarkPageScaffold::label(QStringLiteral("分组仅自己可见。价格未定，会员购买暂未开放。"), style.note);
     footer->setAlignment(Qt::AlignCenter);
     footer->setContentsMargins(style.smallGap, style.smallGap, style.smallGap, style.smallGap);
     column->addWidget(footer);

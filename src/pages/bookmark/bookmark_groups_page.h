@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/bookmark/bookmark_page_frame.h"
+#include "pages/bookmark/bookmark_page_scaffold.h"
 
 #include <QWidget>
 
@@ -35,7 +35,7 @@ private:
     ProviderContainer &m_container;
     BookmarkPageNavigation m_navigation;
     std::unique_ptr<BookmarkGroupsViewModel> m_model;
-    BookmarkPageFrame *m_frame = nullptr;
+    BookmarkPageScaffold *m_frame = nullptr;
     // Kept across rebuilds: typing must not lose focus.
     QLineEdit *m_search = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "pages/bookmark/editable_bookmark_groups_page.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "stores/membership/membership_capabilities_providers.h"
 #include "viewmodels/bookmark/bookmark_group_detail_view_model.h"
 #include "viewmodels/bookmark/bookmark_group_management_view_model.h"
@@ -60,26 +61,22 @@ private:
     bool m_groups = false;
 };
 
-BookmarkPageNavigation bookmarkNavigationOf(QPointer<AppRouter> owner, std::shared_ptr<QPointer<QWidget>> page)
+BookmarkPageNavigation bookmarkNavigationOf(QPointer<PageNavigation> owner, std::shared_ptr<QPointer<QWidget>> page)
 {
     BookmarkPageNavigation navigation;
     navigation.navigator = [owner, page]() -> RouteNavigator * { return owner && *page ? owner->navigatorOf(*page) : nullptr; };
+    // Only the page shown leaves: a second back press queued behind the first does nothing. Both ways ask a page
+    // that may refuse to be left (an unsaved draft) first.
     navigation.leave = [owner, page](const QString &fallback) {
-        // Only the page shown leaves: a second back press queued behind the first does nothing.
-        if (!owner || !*page || owner->currentPage() != *page)
-            return;
-        // Both ways ask a page that may refuse to be left (an unsaved draft) first.
-        if (owner->canPopNow())
-            fireAndForget(owner->askToPop());
-        else
-            owner->go(fallback);
+        if (owner && *page)
+            owner->leaveOr(*page, fallback);
     };
     return navigation;
 }
 
 template<typename Build> void addBookmarkPage(AppRouter &router, const char *pattern, Build build)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> owner(router.pageNavigation());
     router.registerPage(QString::fromLatin1(pattern), [owner, build](const RouteState &state) -> QWidget * {
         auto page = std::make_shared<QPointer<QWidget>>();
         QWidget *made = build(state, bookmarkNavigationOf(owner, page));

@@ -18,11 +18,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString kEditableFallback = QStringLiteral("/mine/bookmark-groups");
-
-} // namespace
 
 EditableBookmarkGroupsPage::EditableBookmarkGroupsPage(
     std::unique_ptr<EditableBookmarkGroupsViewModel> model, BookmarkPageNavigation navigation, QWidget *parent)
@@ -32,7 +27,7 @@ EditableBookmarkGroupsPage::EditableBookmarkGroupsPage(
 {
     setObjectName(QStringLiteral("editable-bookmark-groups-page"));
     const QPointer<EditableBookmarkGroupsPage> self(this);
-    m_frame = new BookmarkPageFrame(
+    m_frame = new BookmarkPageScaffold(
         m_model->view().title, [this] { return build(); },
         [self] {
             if (self)
@@ -60,17 +55,17 @@ QWidget *EditableBookmarkGroupsPage::build()
     const BookmarkSheetStyle &style = BookmarkSheetStyle::standard();
     const EditableBookmarkGroupsView v = m_model->view();
     QVBoxLayout *column = nullptr;
-    QWidget *content = BookmarkPageFrame::column(&column);
-    column->addWidget(BookmarkPageFrame::label(v.heading, style.largeTitle));
+    QWidget *content = BookmarkPageScaffold::column(&column);
+    column->addWidget(BookmarkPageScaffold::label(v.heading, style.largeTitle));
     column->addSpacing(style.smallGap);
-    column->addWidget(BookmarkPageFrame::label(v.subheading, style.body));
+    column->addWidget(BookmarkPageScaffold::label(v.subheading, style.body));
     column->addSpacing(style.listEndGap);
     if (v.loading)
-        column->addWidget(BookmarkPageFrame::progress());
+        column->addWidget(BookmarkPageScaffold::progress());
     if (v.loadError)
-        column->addWidget(BookmarkPageFrame::messageCard({ *v.loadError }, QStringLiteral("重试"), true, [this] { m_model->reload(); }));
+        column->addWidget(BookmarkPageScaffold::messageCard({ *v.loadError }, QStringLiteral("重试"), true, [this] { m_model->reload(); }));
     if (!v.resolved) {
-        QLabel *counter = BookmarkPageFrame::label(v.counter, style.body);
+        QLabel *counter = BookmarkPageScaffold::label(v.counter, style.body);
         counter->setObjectName(QStringLiteral("editable-groups-counter"));
         column->addWidget(counter);
         column->addSpacing(style.smallGap);
@@ -81,8 +76,8 @@ QWidget *EditableBookmarkGroupsPage::build()
             inner = new QWidget;
             auto *innerLayout = new QVBoxLayout(inner);
             innerLayout->setContentsMargins(0, 0, 0, 0);
-            innerLayout->addWidget(BookmarkPageFrame::label(card.name, style.smallTitle));
-            innerLayout->addWidget(BookmarkPageFrame::label(QStringLiteral("全部可编辑，名称和顺序保持不变"), style.note));
+            innerLayout->addWidget(BookmarkPageScaffold::label(card.name, style.smallTitle));
+            innerLayout->addWidget(BookmarkPageScaffold::label(QStringLiteral("全部可编辑，名称和顺序保持不变"), style.note));
         } else {
             auto *box = new QCheckBox(card.name);
             box->setObjectName(QStringLiteral("editable-group-") + card.id);
@@ -103,7 +98,7 @@ QWidget *EditableBookmarkGroupsPage::build()
         }
         column->addWidget(new BookmarkGroupCard(inner));
     }
-    column->addWidget(BookmarkPageFrame::messageCard({ v.note }, QString(), false, {}, true));
+    column->addWidget(BookmarkPageScaffold::messageCard({ v.note }, QString(), false, {}, true));
     const QPointer<EditableBookmarkGroupsPage> self(this);
     column->addWidget(new BookmarkOperationFeedback(m_model->controller(),
         v.ownCommandPending ? std::function<void()>([self] {
@@ -112,7 +107,7 @@ QWidget *EditableBookmarkGroupsPage::build()
         })
                             : std::function<void()>()));
     column->addSpacing(style.pageGap);
-    QPushButton *button = BookmarkPageFrame::button(v.buttonLabel, int(NuvoButtonKind::Filled));
+    QPushButton *button = BookmarkPageScaffold::button(v.buttonLabel, int(NuvoButtonKind::Filled));
     button->setObjectName(QStringLiteral("editable-groups-button"));
     button->setEnabled(v.buttonEnabled);
     connect(button, &QPushButton::clicked, this, [this] {
@@ -128,12 +123,12 @@ QWidget *EditableBookmarkGroupsPage::build()
 void EditableBookmarkGroupsPage::finishLeaving()
 {
     m_model->allowLeave();
-    m_navigation.leave(kEditableFallback);
+    m_navigation.leave(QStringLiteral("/mine/bookmark-groups"));
 }
 
 void EditableBookmarkGroupsPage::leave()
 {
-    m_navigation.leave(kEditableFallback);
+    m_navigation.leave(QStringLiteral("/mine/bookmark-groups"));
 }
 
 QCoro::Task<bool> EditableBookmarkGroupsPage::mayLeave()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/bookmark/bookmark_page_frame.h"
+#include "pages/bookmark/bookmark_page_scaffold.h"
 #include "utils/route_leave_guard.h"
 
 #include <QWidget>
@@ -34,5 +34,5 @@ private:
 
     BookmarkPageNavigation m_navigation;
     std::unique_ptr<EditableBookmarkGroupsViewModel> m_model;
-    BookmarkPageFrame *m_frame = nullptr;
+    BookmarkPageScaffold *m_frame = nullptr;
 };

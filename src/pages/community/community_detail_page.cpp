@@ -28,13 +28,13 @@
 #include "routes/app_router.h"
 #include "stores/messages/user_display_name_context.h"
 #include "utils/clock.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/community/community_detail_labels.h"
 #include "viewmodels/community/community_detail_page_state.h"
 #include "viewmodels/post/post_list_actions.h"
 #include "viewmodels/post/post_media_source.h"
 #include "viewmodels/report/report_target_args.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -49,10 +49,10 @@ constexpr int kCommunityBarStretch = 1000;
 } // namespace
 
 CommunityDetailPage::CommunityDetailPage(ProviderContainer &container,
-    std::unique_ptr<CommunityDetailPageState> state, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<CommunityDetailPageState> state, PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_router(router)
+    , m_navigation(navigation)
     , m_state(std::move(state))
 {
     const qint64 communityId = m_state->communityId();
@@ -62,7 +62,7 @@ CommunityDetailPage::CommunityDetailPage(ProviderContainer &container,
     const QPointer<CommunityDetailPage> self(this);
     ProviderContainer *providers = &container;
     const auto navigator = [self]() -> RouteNavigator * {
-        return self && self->m_router ? self->m_router->navigatorOf(self) : nullptr;
+        return self && self->m_navigation ? self->m_navigation->navigatorOf(self) : nullptr;
     };
     CommunityDetailPageState::Hooks hooks;
     hooks.navigator = navigator;
@@ -108,6 +108,9 @@ CommunityDetailPage::CommunityDetailPage(ProviderContainer &container,
 
     // The community's header scrolls with its posts: the frame has no bar.
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, NuvoScreenFrameOptions::noBar());
+    frame->setNavigation(m_navigation);
+    frame->setBackAction([this] { back(); });
+    frame->setRefreshAction([this] { fireAndForget(m_state->refresh()); });
     AsyncBody::Options bodyOptions;
     bodyOptions.retryLabel = QStringLiteral("重新加载");
     bodyOptions.errorIcon = true;
@@ -143,7 +146,7 @@ CommunityDetailPage::CommunityDetailPage(ProviderContainer &container,
             card.menuToolTip = QStringLiteral("治理操作");
         return QVariant::fromValue(card);
     });
-    RouteNavigator *pageNavigator = m_router ? m_router->navigatorOf(this) : nullptr;
+    RouteNavigator *pageNavigator = m_navigation ? m_navigation->navigatorOf(this) : nullptr;
     auto *actions = new PostListActions(m_container, makePostListActionsHost(m_container, this, pageNavigator), m_list);
     m_cards = new PostFeedCardList(PostMediaSource(m_container), actions, m_list);
     m_list->setItemDelegate(m_cards->delegate());
@@ -160,7 +163,7 @@ CommunityDetailPage::CommunityDetailPage(ProviderContainer &container,
     content->addWidget(buildBar());
     m_body->showContent(m_content);
 
-    connect(m_header, &CommunityDetailHeader::backPressed, this, &CommunityDetailPage::back);
+    frame->addBackButton(m_header->backButton());
     connect(m_header, &CommunityDetailHeader::coverPressed, this, [this] { fireAndForget(m_state->changeCover()); });
     connect(m_header, &CommunityDetailHeader::sharePressed, this, [this] { fireAndForget(m_state->share()); });
     connect(m_header, &CommunityDetailHeader::reportPressed, this, [this] { fireAndForget(m_state->report()); });
@@ -305,29 +308,20 @@ void CommunityDetailPage::openGovernanceMenu(const FeedPost &post, const QPoint 
 
 void CommunityDetailPage::back()
 {
-    if (m_router && m_router->currentPage() == this && !m_router->pop())
-        m_router->go(QStringLiteral("/home"));
-}
-
-void CommunityDetailPage::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5) {
-        fireAndForget(m_state->refresh());
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (m_navigation)
+        m_navigation->leaveOr(this, QStringLiteral("/home"));
 }
 
 void CommunityDetailPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(
-        QStringLiteral("/communities/:community_id"), [owner, providers](const RouteState &state) -> QWidget * {
+        QStringLiteral("/communities/:community_id"), [navigation, providers](const RouteState &state) -> QWidget * {
             const std::optional<qint64> communityId = state.integerId(QStringLiteral("community_id"));
             if (!communityId)
                 return nullptr;
             return new CommunityDetailPage(
-                *providers, std::make_unique<CommunityDetailPageState>(*providers, *communityId), owner);
+                *providers, std::make_unique<CommunityDetailPageState>(*providers, *communityId), navigation);
         });
 }

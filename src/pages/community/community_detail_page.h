@@ -13,6 +13,7 @@ class CommunityDetailPageState;
 class DiscoverPostListModel;
 class NuvoListView;
 class NuvoSpinner;
+class PageNavigation;
 class PostFeedCardList;
 class ProviderContainer;
 class QLabel;
@@ -29,7 +30,7 @@ class CommunityDetailPage final : public QWidget {
 public:
     // The container must outlive the page.
     CommunityDetailPage(ProviderContainer &container, std::unique_ptr<CommunityDetailPageState> state,
-        QPointer<AppRouter> router = {}, QWidget *parent = nullptr);
+        PageNavigation *navigation = nullptr, QWidget *parent = nullptr);
     ~CommunityDetailPage() override;
 
     [[nodiscard]] CommunityDetailPageState *state() const { return m_state.get(); }
@@ -49,8 +50,6 @@ public:
     // Registers "/communities/:community_id"; the container must outlive the router.
     static void registerPages(AppRouter &router, ProviderContainer &container);
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void render();
@@ -68,7 +67,7 @@ private:
     };
 
     ProviderContainer &m_container;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CommunityDetailPageState> m_state;
     AsyncBody *m_body = nullptr;
     QWidget *m_content = nullptr;

@@ -15,7 +15,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/community/community_report_task_detail_view_model.h"
 
 #include <QLabel>
@@ -23,9 +23,9 @@
 #include <QVBoxLayout>
 
 CommunityReportTaskDetailPage::CommunityReportTaskDetailPage(ProviderContainer &container,
-    std::unique_ptr<CommunityReportTaskDetailViewModel> viewModel, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<CommunityReportTaskDetailViewModel> viewModel, PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(navigation)
     , m_viewModel(std::move(viewModel))
 {
     setObjectName(QStringLiteral("community-report-task-detail-page"));
@@ -34,12 +34,7 @@ CommunityReportTaskDetailPage::CommunityReportTaskDetailPage(ProviderContainer &
     frameOptions.title = QStringLiteral("举报处理详情");
     frameOptions.columnMaxWidth = ModerationViewStyle::standard().maxColumnWidth;
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
-    NuvoSecondaryAppBar *bar = frame->appBar();
-    bar->setLeadingTooltip(QStringLiteral("返回"));
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
-        if (m_router && m_router->currentPage() == this)
-            m_router->pop();
-    });
+    frame->setNavigation(m_navigation);
     m_scroll = new NuvoRebuiltScrollArea([this] { return buildContent(); });
     m_scroll->setObjectName(QStringLiteral("community-report-task-detail-scroll"));
     frame->setBody(m_scroll);

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-class AppRouter;
 class CommunityReportTaskDetailViewModel;
 class NuvoRebuiltScrollArea;
+class PageNavigation;
 class ProviderContainer;
 struct CommunityReportTaskDetailState;
 
@@ -20,7 +20,7 @@ class CommunityReportTaskDetailPage final : public QWidget {
 public:
     // The container must outlive the page.
     CommunityReportTaskDetailPage(ProviderContainer &container,
-        std::unique_ptr<CommunityReportTaskDetailViewModel> viewModel, QPointer<AppRouter> router, QWidget *parent = nullptr);
+        std::unique_ptr<CommunityReportTaskDetailViewModel> viewModel, PageNavigation *navigation, QWidget *parent = nullptr);
     ~CommunityReportTaskDetailPage() override;
 
     [[nodiscard]] CommunityReportTaskDetailViewModel *viewModel() const { return m_viewModel.get(); }
@@ -33,7 +33,7 @@ private:
     void render(const CommunityReportTaskDetailState &state);
     void answer(const QString &action);
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CommunityReportTaskDetailViewModel> m_viewModel;
     NuvoRebuiltScrollArea *m_scroll = nullptr;
     QPointer<QPushButton> m_hide;

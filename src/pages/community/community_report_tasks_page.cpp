@@ -19,6 +19,7 @@
 #include "routes/app_router.h"
 #include "stores/paging/paged_store.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/community/community_report_task_detail_view_model.h"
 #include "viewmodels/community/community_report_tasks_view_model.h"
 
@@ -43,10 +44,10 @@ QStringList reportTaskTabLabels()
 } // namespace
 
 CommunityReportTasksPage::CommunityReportTasksPage(ProviderContainer &container,
-    std::unique_ptr<CommunityReportTasksViewModel> viewModel, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<CommunityReportTasksViewModel> viewModel, PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_router(std::move(router))
+    , m_navigation(navigation)
     , m_viewModel(std::move(viewModel))
 {
     const ModerationViewStyle &s = ModerationViewStyle::standard();
@@ -54,12 +55,7 @@ CommunityReportTasksPage::CommunityReportTasksPage(ProviderContainer &container,
     NuvoScreenFrameOptions frameOptions;
     frameOptions.title = QStringLiteral("社区举报待办");
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
-    NuvoSecondaryAppBar *bar = frame->appBar();
-    bar->setLeadingTooltip(QStringLiteral("返回"));
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
-        if (m_router && m_router->currentPage() == this)
-            m_router->pop();
-    });
+    frame->setNavigation(m_navigation);
     m_body = new QWidget;
     auto *body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
@@ -180,7 +176,7 @@ QWidget *CommunityReportTasksPage::taskCard(const ModerationCase &task)
 
 void CommunityReportTasksPage::openTask(qint64 caseId)
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
     const QPointer<CommunityReportTasksPage> self(this);
     const SessionIdentity opened = m_container.read(sessionIdentityProvider);
@@ -192,28 +188,28 @@ void CommunityReportTasksPage::openTask(qint64 caseId)
         // Back from the task: its answer may have moved it to another tab.
         if (page && page->m_container.read(sessionIdentityProvider) == identity)
             page->m_viewModel->reload();
-    }(self, QPointer<RouteNavigator>(m_router->navigatorOf(this)), path, opened));
+    }(self, QPointer<RouteNavigator>(m_navigation->navigatorOf(this)), path, opened));
 }
 
 void CommunityReportTasksPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/communities/:community_id/report-tasks"),
-        [owner, providers](const RouteState &state) -> QWidget * {
+        [navigation, providers](const RouteState &state) -> QWidget * {
             const std::optional<qint64> communityId = state.integerId(QStringLiteral("community_id"));
             if (!communityId)
                 return nullptr;
             return new CommunityReportTasksPage(
-                *providers, std::make_unique<CommunityReportTasksViewModel>(*providers, *communityId), owner);
+                *providers, std::make_unique<CommunityReportTasksViewModel>(*providers, *communityId), navigation);
         });
     router.registerPage(QStringLiteral("/communities/:community_id/report-tasks/:case_id"),
-        [owner, providers](const RouteState &state) -> QWidget * {
+        [navigation, providers](const RouteState &state) -> QWidget * {
             const std::optional<qint64> communityId = state.integerId(QStringLiteral("community_id"));
             const std::optional<qint64> caseId = state.integerId(QStringLiteral("case_id"));
             if (!communityId || !caseId)
                 return nullptr;
             return new CommunityReportTaskDetailPage(*providers,
-                std::make_unique<CommunityReportTaskDetailViewModel>(*providers, *communityId, *caseId), owner);
+                std::make_unique<CommunityReportTaskDetailViewModel>(*providers, *communityId, *caseId), navigation);
         });
 }

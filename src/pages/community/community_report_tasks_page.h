@@ -9,6 +9,7 @@ class AppRouter;
 class CommunityReportTasksViewModel;
 class NuvoPagedListBase;
 class NuvoSecondaryTabBar;
+class PageNavigation;
 class ProviderContainer;
 class QLabel;
 class QPushButton;
@@ -23,7 +24,7 @@ class CommunityReportTasksPage final : public QWidget {
 public:
     // The container must outlive the page.
     CommunityReportTasksPage(ProviderContainer &container, std::unique_ptr<CommunityReportTasksViewModel> viewModel,
-        QPointer<AppRouter> router, QWidget *parent = nullptr);
+        PageNavigation *navigation, QWidget *parent = nullptr);
     ~CommunityReportTasksPage() override;
 
     // Both report-task routes: the list and one task.
@@ -43,7 +44,7 @@ private:
     void openTask(qint64 caseId);
 
     ProviderContainer &m_container;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CommunityReportTasksViewModel> m_viewModel;
     quint64 m_listGeneration = 0;
     QWidget *m_body = nullptr;

@@ -9,22 +9,20 @@
 #include "constants/routes/route_state.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "utils/route_navigator.h"
 #include "viewmodels/community/author_disposition_view_model.h"
 
 
 ContentDispositionPage::ContentDispositionPage(
-    std::unique_ptr<AuthorDispositionViewModel> viewModel, QPointer<AppRouter> router, QWidget *parent)
-    : ModerationRecordFrame(QStringLiteral("内容处置结果"), QStringLiteral("content-disposition-error"), parent)
-    , m_router(router)
+    std::unique_ptr<AuthorDispositionViewModel> viewModel, PageNavigation *navigation, QWidget *parent)
+    : ModerationRecordScaffold(QStringLiteral("内容处置结果"), QStringLiteral("content-disposition-error"), parent)
+    , m_navigation(navigation)
     , m_viewModel(std::move(viewModel))
 {
     setObjectName(QStringLiteral("content-disposition-page"));
-    connect(this, &ModerationRecordFrame::backRequested, this, [this] {
-        if (m_router && m_router->currentPage() == this)
-            m_router->pop();
-    });
-    connect(this, &ModerationRecordFrame::retryRequested, this, [this] { m_viewModel->refresh(); });
+    setNavigation(navigation);
+    connect(this, &ModerationRecordScaffold::retryRequested, this, [this] { m_viewModel->refresh(); });
     m_viewModel->subscribe(this, [this](const AsyncValue<ModerationCase> &value) { render(value); });
 }
 
@@ -66,20 +64,20 @@ void ContentDispositionPage::render(const AsyncValue<ModerationCase> &value)
     showRecord(body);
     connect(body, &ContentDispositionBody::refreshRequested, this, [this] { m_viewModel->refresh(); });
     connect(body, &ContentDispositionBody::disputeRequested, this, [this](const QString &prefix) {
-        if (m_router)
-            fireAndForget(ContentDispositionView::openDispute(QPointer<RouteNavigator>(m_router->navigatorOf(this)), prefix));
+        if (m_navigation)
+            fireAndForget(ContentDispositionView::openDispute(QPointer<RouteNavigator>(m_navigation->navigatorOf(this)), prefix));
     });
 }
 
 void ContentDispositionPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/mine/content-dispositions/:case_id"),
-        [owner, providers](const RouteState &state) -> QWidget * {
+        [navigation, providers](const RouteState &state) -> QWidget * {
             const std::optional<qint64> caseId = state.integerId(QStringLiteral("case_id"));
             if (!caseId)
                 return nullptr;
-            return new ContentDispositionPage(std::make_unique<AuthorDispositionViewModel>(*providers, *caseId), owner);
+            return new ContentDispositionPage(std::make_unique<AuthorDispositionViewModel>(*providers, *caseId), navigation);
         });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/community/moderation_record_frame.h"
+#include "components/community/moderation_record_scaffold.h"
 
 #include <QPointer>
 
@@ -9,18 +9,19 @@
 class AppRouter;
 class AuthorDispositionViewModel;
 class ContentDispositionBody;
+class PageNavigation;
 class ProviderContainer;
 template<class T> class AsyncValue;
 struct ModerationCase;
 
 // "内容处置结果" at "/mine/content-dispositions/:case_id": one of the signed-in user's moderation cases, read
 // afresh for every session identity, with its refresh and dispute actions.
-class ContentDispositionPage final : public ModerationRecordFrame {
+class ContentDispositionPage final : public ModerationRecordScaffold {
     Q_OBJECT
 
 public:
     explicit ContentDispositionPage(std::unique_ptr<AuthorDispositionViewModel> viewModel,
-        QPointer<AppRouter> router = {}, QWidget *parent = nullptr);
+        PageNavigation *navigation = nullptr, QWidget *parent = nullptr);
     ~ContentDispositionPage() override;
 
     [[nodiscard]] AuthorDispositionViewModel *viewModel() const { return m_viewModel.get(); }
@@ -33,7 +34,7 @@ public:
 private:
     void render(const AsyncValue<ModerationCase> &value);
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<AuthorDispositionViewModel> m_viewModel;
     QPointer<ContentDispositionBody> m_body;
 };

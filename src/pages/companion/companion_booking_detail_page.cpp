@@ -33,8 +33,6 @@
 
 namespace {
 
-const QString kBookingHelpPath = QStringLiteral("/mine/help");
-
 QPushButton *detailTextButton(const QString &text, const QString &key)
 {
     auto *button = new QPushButton(text);
@@ -307,7 +305,7 @@ void CompanionBookingDetailPage::fillSections(const CompanionBookingDetailView &
             break;
         case CompanionBookingRow::help: {
             QPushButton *button = detailTextButton(QStringLiteral("求助与平台客服"), QStringLiteral("booking-help"));
-            connect(button, &QPushButton::clicked, this, [this] { open(kBookingHelpPath); });
+            connect(button, &QPushButton::clicked, this, [this] { open(QStringLiteral("/mine/help")); });
             add(button);
             break;
         }

@@ -10,6 +10,7 @@
 #include "components/companion/companion_calendar_views.h"
 #include "components/companion/companion_date_range_sheet.h"
 #include "components/companion/companion_scaffold.h"
+#include "components/companion/companion_style.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
 #include "routes/app_router.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-const QColor kCalendarPageGrey(0x7A, 0x82, 0x7D);
 
 QCoro::Task<bool> calendarConfirmRemoval(QPointer<QWidget> anchor, QString title, QString text)
 {
@@ -68,9 +68,10 @@ QCoro::Task<std::optional<CompanionDateRange>> calendarPickRange(
 } // namespace
 
 CompanionCalendarPage::CompanionCalendarPage(
-    ProviderContainer &container, QPointer<AppRouter> router, Clock &clock, QWidget *parent)
+    std::unique_ptr<CompanionCalendarState> state, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_router(std::move(router))
+    , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-calendar-page"));
     const QPointer<QWidget> anchor(this);
@@ -82,7 +83,7 @@ CompanionCalendarPage::CompanionCalendarPage(
         return calendarConfirmRemoval(anchor, std::move(title), std::move(text));
     };
     prompts.showError = [anchor](QString message) { return calendarShowError(anchor, std::move(message)); };
-    m_state = std::make_unique<CompanionCalendarState>(container, clock, std::move(prompts));
+    m_state->setPrompts(std::move(prompts));
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -114,7 +115,7 @@ CompanionCalendarPage::CompanionCalendarPage(
     bottomColumn->addWidget(m_add);
     bottomColumn->addWidget(companionCalendarText(QStringLiteral("未设置可接时段时，默认全天可接；全部移除后也恢复全天。有设置时按所选日期接单，"
                                                             "包含首尾日期全天，已有预约不能重复接单。"),
-        12, 400, kCalendarPageGrey));
+        CompanionStyle::standard().calendarFootnote));
 
     CompanionScaffoldOptions frame;
     frame.title = QStringLiteral("我的排期");
@@ -157,9 +158,10 @@ QWidget *CompanionCalendarPage::buildContent()
     if (incomplete) {
         auto *warning = new CompanionPanel;
         warning->setObjectName(QStringLiteral("calendar-incomplete"));
-        warning->addView(companionCalendarText(QStringLiteral("本月排期尚未完整显示"), 15, 700, CompanionCalendarColors::reservation));
+        warning->addView(companionCalendarText(QStringLiteral("本月排期尚未完整显示"), CompanionStyle::standard().calendarWarning));
         warning->addView(companionCalendarText(
-            QStringLiteral("记录较多，未显示的时段也可能已有预约。请在服务订单中核对安排，联系平台处理剩余排期。"), 13));
+            QStringLiteral("记录较多，未显示的时段也可能已有预约。请在服务订单中核对安排，联系平台处理剩余排期。"),
+            CompanionStyle::standard().calendarText));
         column->addWidget(warning);
     }
 
@@ -169,7 +171,7 @@ QWidget *CompanionCalendarPage::buildContent()
     QToolButton *next = companionCalendarIconButton(NuvoIconShape::ChevronRight, QStringLiteral("下一月"), QStringLiteral("calendar-next"));
     connect(previous, &QToolButton::clicked, this, [this] { m_state->moveMonth(-1); });
     connect(next, &QToolButton::clicked, this, [this] { m_state->moveMonth(1); });
-    NuvoLabel *title = companionCalendarText(companionMonthTitle(view.month), 17, 600);
+    NuvoLabel *title = companionCalendarText(companionMonthTitle(view.month), CompanionStyle::standard().calendarMonthTitle);
     title->setObjectName(QStringLiteral("calendar-month-title"));
     title->setAlignment(Qt::AlignCenter);
     header->addWidget(previous);
@@ -183,7 +185,8 @@ QWidget *CompanionCalendarPage::buildContent()
     monthPanel->addView(companionCalendarLegend());
     column->addWidget(monthPanel);
 
-    NuvoLabel *heading = companionCalendarText(companionCalendarDayHeading(view.selected), 16, 600);
+    NuvoLabel *heading
+        = companionCalendarText(companionCalendarDayHeading(view.selected), CompanionStyle::standard().calendarDayHeading);
     heading->setObjectName(QStringLiteral("calendar-day-heading"));
     column->addWidget(heading);
 
@@ -192,10 +195,11 @@ QWidget *CompanionCalendarPage::buildContent()
         auto *empty = new CompanionPanel;
         empty->setObjectName(QStringLiteral("calendar-day-empty"));
         empty->addView(companionCalendarText(
-            incomplete ? QStringLiteral("当前已加载记录中未找到当天时段") : QStringLiteral("当天暂无排期"), 14, 500));
+            incomplete ? QStringLiteral("当前已加载记录中未找到当天时段") : QStringLiteral("当天暂无排期"),
+            CompanionStyle::standard().calendarEmpty));
         empty->addView(companionCalendarText(incomplete ? QStringLiteral("记录未完整显示，不能据此确认时段空闲。")
                                                    : QStringLiteral("未设置可接日期或已全部移除时，默认全天可接；有设置时按所选日期接单。"),
-            13, 400, kCalendarPageGrey));
+            CompanionStyle::standard().calendarNote));
         column->addWidget(empty);
     }
     for (const CompanionCalendarEntry &entry : day) {
@@ -207,7 +211,7 @@ QWidget *CompanionCalendarPage::buildContent()
     }
     column->addWidget(companionCalendarText(QStringLiteral("所有时段均按北京时间显示。空白日期为未设置。可用声明与已有预约可能重叠，"
                                                       "已有预约及锁定时段不能重复接单。"),
-        12, 400, kCalendarPageGrey));
+        CompanionStyle::standard().calendarFootnote));
     return box;
 }
 
@@ -222,6 +226,6 @@ void CompanionCalendarPage::registerPages(AppRouter &router, ProviderContainer &
     QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/companion/provider/calendar"), [owner, providers](const RouteState &) -> QWidget * {
-        return new CompanionCalendarPage(*providers, owner, Clock::system());
+        return new CompanionCalendarPage(std::make_unique<CompanionCalendarState>(*providers, Clock::system()), owner);
     });
 }

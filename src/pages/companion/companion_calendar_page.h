@@ -6,7 +6,6 @@
 #include <memory>
 
 class AppRouter;
-class Clock;
 class CompanionAsyncView;
 class CompanionCalendarState;
 class CompanionScaffold;
@@ -21,7 +20,8 @@ class CompanionCalendarPage final : public QWidget {
     Q_OBJECT
 
 public:
-    CompanionCalendarPage(ProviderContainer &container, QPointer<AppRouter> router, Clock &clock, QWidget *parent = nullptr);
+    // The page gives the holder its prompts (the range sheet, the confirmation and the error dialog).
+    CompanionCalendarPage(std::unique_ptr<CompanionCalendarState> state, QPointer<AppRouter> router, QWidget *parent = nullptr);
     ~CompanionCalendarPage() override;
 
     static void registerPages(AppRouter &router, ProviderContainer &container);

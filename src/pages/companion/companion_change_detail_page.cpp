@@ -26,9 +26,9 @@
 
 namespace {
 
-const QColor kChangeInk(0x22, 0x2B, 0x26);
-const QColor kChangeGrey(0x7A, 0x82, 0x7D);
-const QColor kChangeGreen(0x1F, 0x6B, 0x45);
+constexpr QColor kChangeInk(0x22, 0x2B, 0x26);
+constexpr QColor kChangeGrey(0x7A, 0x82, 0x7D);
+constexpr QColor kChangeGreen(0x1F, 0x6B, 0x45);
 
 // The change's mark beside its status: a calendar sheet on a pale green disc.
 class CompanionChangeMark final : public QWidget {

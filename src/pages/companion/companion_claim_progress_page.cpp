@@ -24,16 +24,16 @@
 
 namespace {
 
-const QColor kProgressGrey(0x7A, 0x82, 0x7D);
-const QString kWorkbench = QStringLiteral("/companion/provider");
+constexpr QColor kProgressGrey(0x7A, 0x82, 0x7D);
+constexpr QLatin1StringView kWorkbench("/companion/provider");
 
 } // namespace
 
 CompanionClaimProgressPage::CompanionClaimProgressPage(
-    ProviderContainer &container, QPointer<AppRouter> router, QString bookingId, QWidget *parent)
+    std::unique_ptr<CompanionClaimProgressState> state, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_router(std::move(router))
-    , m_state(std::make_unique<CompanionClaimProgressState>(container, std::move(bookingId)))
+    , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-claim-progress-page"));
     m_body = new CompanionAsyncView;

@@ -22,7 +22,7 @@ class CompanionClaimProgressPage final : public QWidget {
 
 public:
     CompanionClaimProgressPage(
-        ProviderContainer &container, QPointer<AppRouter> router, QString bookingId, QWidget *parent = nullptr);
+        std::unique_ptr<CompanionClaimProgressState> state, QPointer<AppRouter> router, QWidget *parent = nullptr);
     ~CompanionClaimProgressPage() override;
 
     [[nodiscard]] CompanionClaimProgressState *state() const { return m_state.get(); }

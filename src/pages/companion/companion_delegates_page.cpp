@@ -6,7 +6,9 @@
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_formats.h"
 #include "components/companion/companion_scaffold.h"
+#include "components/companion/companion_style.h"
 #include "constants/routes/app_routes.h"
+#include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
 #include "routes/app_router.h"
 #include "viewmodels/companion/companion_delegates_state.h"
@@ -19,9 +21,15 @@
 namespace {
 
 
-const QString kDecisionStyle = QStringLiteral(
-    "QPushButton { min-height: 36px; padding: 0 12px; border: 1px solid #D5D9D3; border-radius: 18px; background: white;"
-    " font-size: 12px; color: #1F5F3A; } QPushButton:disabled { color: #A9B0AB; }");
+QString companionDecisionStyle()
+{
+    const CompanionStyle &style = CompanionStyle::standard();
+    return QStringLiteral("QPushButton { min-height: 36px; padding: 0 12px; border: 1px solid %1; border-radius: 18px;"
+                          " background: %2; font-size: %3px; color: %4; } QPushButton:disabled { color: %5; }")
+        .arg(nuvoCssColor(style.actionBorder), nuvoCssColor(style.surface))
+        .arg(style.decisionText.pixelSize())
+        .arg(nuvoCssColor(style.decisionText.color), nuvoCssColor(style.disabledText));
+}
 
 } // namespace
 
@@ -107,7 +115,7 @@ QWidget *CompanionDelegatesPage::grantsView() const
             for (const auto &choice : choices) {
                 auto *button = new QPushButton(QString::fromUtf16(choice.label));
                 button->setObjectName(QStringLiteral("companion-delegate-") + QString::fromUtf16(choice.decision));
-                button->setStyleSheet(kDecisionStyle);
+                button->setStyleSheet(companionDecisionStyle());
                 button->setEnabled(!view.commandRunning);
                 const QString decision = QString::fromUtf16(choice.decision);
                 connect(button, &QPushButton::clicked, this, [state, grant, decision] {

@@ -19,8 +19,8 @@ namespace {
 
 using Field = CompanionDirectDemandForm::Field;
 
-const QColor kDemandFormGrey(0x7A, 0x82, 0x7D);
-const QColor kDemandFormIcon(0x24, 0x8A, 0x52);
+constexpr QColor kDemandFormGrey(0x7A, 0x82, 0x7D);
+constexpr QColor kDemandFormIcon(0x24, 0x8A, 0x52);
 constexpr int kDemandNotesLimit = 1000;
 
 NuvoLabel *demandErrorLabel(const QString &key)

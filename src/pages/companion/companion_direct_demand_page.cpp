@@ -16,7 +16,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "pages/companion/companion_reserve_page.h"
 #include "routes/app_router.h"
-#include "stores/companion/companion_failure_text.h"
+#include "api/client/failure_text.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
 
@@ -28,15 +28,15 @@
 
 namespace {
 
-const QColor kDemandGrey(0x7A, 0x82, 0x7D);
+constexpr QColor kDemandGrey(0x7A, 0x82, 0x7D);
 
 } // namespace
 
-CompanionDirectDemandPage::CompanionDirectDemandPage(ProviderContainer &container, QPointer<AppRouter> router,
-    Clock &clock, std::optional<QString> reviseId, std::optional<QString> requoteId, QWidget *parent)
+CompanionDirectDemandPage::CompanionDirectDemandPage(
+    std::unique_ptr<CompanionDirectDemandState> state, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_router(std::move(router))
-    , m_state(std::make_unique<CompanionDirectDemandState>(container, clock, std::move(reviseId), std::move(requoteId)))
+    , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-direct-demand-page"));
     m_body = new CompanionAsyncView;
@@ -132,7 +132,7 @@ void CompanionDirectDemandPage::renderBody(const CompanionDirectDemandView &view
     }
     if (waitsForOriginal && !view.original) {
         if (view.originalFailure)
-            m_body->showError(companionFailureText(view.originalFailure));
+            m_body->showError(failureText(view.originalFailure, FailureTextDomain::companion));
         else
             m_body->showLoading();
         return;
@@ -219,7 +219,7 @@ void CompanionDirectDemandPage::watchFailure(const CompanionDirectDemandView &vi
     QTimer::singleShot(0, this, [self, failure] {
         if (!self)
             return;
-        self->showAlert(companionFailureText(failure), [self, failure] {
+        self->showAlert(failureText(failure, FailureTextDomain::companion), [self, failure] {
             self->m_alertShowing = false;
             self->m_alerted = nullptr;
             self->m_state->failureShown(failure);
@@ -275,7 +275,9 @@ void CompanionDirectDemandPage::registerPages(AppRouter &router, ProviderContain
         // With "legacy_rule=true" this route is the reservation page's buyer-offer mode.
         if (state.queryValue(QStringLiteral("legacy_rule")) == QStringLiteral("true"))
             return CompanionReservePage::forDemand(state, *providers, owner);
-        return new CompanionDirectDemandPage(*providers, owner, Clock::system(),
-            state.queryValue(QStringLiteral("booking_id")), state.queryValue(QStringLiteral("requote_booking_id")));
+        return new CompanionDirectDemandPage(std::make_unique<CompanionDirectDemandState>(*providers, Clock::system(),
+                                                 state.queryValue(QStringLiteral("booking_id")),
+                                                 state.queryValue(QStringLiteral("requote_booking_id"))),
+            owner);
     });
 }

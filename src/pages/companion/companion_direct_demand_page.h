@@ -15,7 +15,6 @@
 #include <optional>
 
 class AppRouter;
-class Clock;
 class CompanionAsyncView;
 class CompanionScaffold;
 class NuvoLabel;
@@ -35,8 +34,8 @@ class CompanionDirectDemandPage final : public QWidget, public RouteLeaveGuard {
     Q_INTERFACES(RouteLeaveGuard)
 
 public:
-    CompanionDirectDemandPage(ProviderContainer &container, QPointer<AppRouter> router, Clock &clock,
-        std::optional<QString> reviseId, std::optional<QString> requoteId, QWidget *parent = nullptr);
+    CompanionDirectDemandPage(
+        std::unique_ptr<CompanionDirectDemandState> state, QPointer<AppRouter> router, QWidget *parent = nullptr);
     ~CompanionDirectDemandPage() override;
 
     // The demand page; with "legacy_rule=true" the route is the reservation page's, not this one's.

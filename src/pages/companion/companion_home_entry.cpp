@@ -25,27 +25,33 @@ QString companionSmallButtonCss()
 {
     const NuvoTheme theme = NuvoTheme::light();
     const NuvoColorTokens &c = theme.colors();
+    const NuvoTextStyle &text = CompanionStyle::standard().entryButtonText;
     return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px; padding: 0 14px;"
-                          " font-size: 13px; font-weight: 600; min-height: 32px; }"
+                          " font-size: %4px; font-weight: %5; min-height: 32px; }"
                           "QPushButton:hover { background: %3; }")
-        .arg(c.accent.name(), c.onAccent.name(), c.accent.darker(110).name());
+        .arg(c.accent.name(), c.onAccent.name(), c.accent.darker(110).name())
+        .arg(text.pixelSize())
+        .arg(text.weight());
 }
 
 QString companionTextButtonCss()
 {
     const NuvoTheme theme = NuvoTheme::light();
     const NuvoColorTokens &c = theme.colors();
-    return QStringLiteral("QPushButton { background: transparent; color: %1; border: none; font-size: 13px;"
-                          " font-weight: 600; min-height: 44px; padding: 0 8px; }"
+    const NuvoTextStyle &text = CompanionStyle::standard().entryButtonText;
+    return QStringLiteral("QPushButton { background: transparent; color: %1; border: none; font-size: %3px;"
+                          " font-weight: %4; min-height: 44px; padding: 0 8px; }"
                           "QPushButton:disabled { color: %2; }")
-        .arg(c.accent.name(), c.muted.name());
+        .arg(c.accent.name(), c.muted.name())
+        .arg(text.pixelSize())
+        .arg(text.weight());
 }
 
 } // namespace
 
-CompanionHomeEntry::CompanionHomeEntry(ProviderContainer &container, QWidget *parent)
+CompanionHomeEntry::CompanionHomeEntry(std::unique_ptr<CompanionHomeEntryState> state, QWidget *parent)
     : QWidget(parent)
-    , m_state(std::make_unique<CompanionHomeEntryState>(container))
+    , m_state(std::move(state))
 {
     const CompanionStyle &style = CompanionStyle::standard();
     auto *column = new QVBoxLayout(this);

@@ -8,7 +8,6 @@ class CompanionCover;
 class CompanionEntrySurface;
 class CompanionHomeEntryState;
 class NuvoElidedLabel;
-class ProviderContainer;
 class QLabel;
 class QPushButton;
 struct CompanionHomeEntryView;
@@ -21,8 +20,7 @@ class CompanionHomeEntry final : public QWidget {
     Q_OBJECT
 
 public:
-    // The container must outlive the entry.
-    explicit CompanionHomeEntry(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit CompanionHomeEntry(std::unique_ptr<CompanionHomeEntryState> state, QWidget *parent = nullptr);
     ~CompanionHomeEntry() override;
 
     [[nodiscard]] CompanionHomeEntryState *entryState() const { return m_state.get(); }

@@ -38,11 +38,6 @@ namespace {
 constexpr int kComposerLines = 4;
 constexpr int kThreadPadding = 12;
 
-QCoro::Task<PagedPage> shownMessagesPage(PagedPage page)
-{
-    co_return page;
-}
-
 // A strip above or below the thread's rows holding its buttons or its empty line, centred.
 QWidget *threadChrome(const QList<QWidget *> &views, int top, int bottom)
 {
@@ -208,16 +203,8 @@ void CompanionMessagesPage::render()
 QWidget *CompanionMessagesPage::threadView(const CompanionPage<CompanionMessage> &page)
 {
     const CompanionMessagesView &view = m_state->state();
-    // The page's rows, oldest first so the newest is at the bottom; a page is replaced, never extended.
-    PagedPage rows;
-    for (qsizetype i = page.items.size() - 1; i >= 0; --i) {
-        const CompanionMessage &message = page.items.at(i);
-        rows.items.append(PagedItem { message.id, QVariant::fromValue(message) });
-    }
-    PagedStore::Options options;
-    options.load = [rows](const PageRequest &) { return shownMessagesPage(rows); };
-    options.pageSize = int(qMax<qsizetype>(1, rows.items.size()));
-    m_threadRows = std::make_shared<PagedStore>(std::move(options));
+    // The holder's rows of this page, oldest first so the newest is at the bottom.
+    const std::shared_ptr<PagedStore> rows = m_state->threadRows();
 
     auto *list = new NuvoListView;
     list->setObjectName(QStringLiteral("companion-messages-") + view.viewedCursor.value_or(QStringLiteral("latest")));
@@ -230,7 +217,7 @@ QWidget *CompanionMessagesPage::threadView(const CompanionPage<CompanionMessage>
     // Each page opens at its newest message.
     list->setAnchoredAtEnd(true);
     list->setItemDelegate(m_delegate);
-    auto *model = new PagedListModel(m_threadRows, false, list);
+    auto *model = new PagedListModel(rows, false, list);
     const QString userId = view.userId;
     model->setItemData([list, userId](const QVariant &item, int role) -> QVariant {
         const CompanionMessage *message = pagedValue<CompanionMessage>(item);
@@ -267,7 +254,7 @@ QWidget *CompanionMessagesPage::threadView(const CompanionPage<CompanionMessage>
     }
     list->setFooterWidget(threadChrome(below, below.isEmpty() ? 0 : 6, kThreadPadding));
     // The list takes its rows once it is shown at its size, so it opens at its newest message.
-    m_threadRows->start();
+    rows->start();
     list->installEventFilter(this);
     m_threadList = list;
     return list;

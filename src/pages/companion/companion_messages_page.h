@@ -16,7 +16,6 @@ class CompanionMessagesState;
 class CompanionMessageRowDelegate;
 class CompanionScaffold;
 class NuvoListView;
-class PagedStore;
 class NuvoLabel;
 class ProviderContainer;
 class QPlainTextEdit;
@@ -69,7 +68,5 @@ private:
     QString m_shownUser;
     bool m_threadShown = false;
     CompanionMessageRowDelegate *m_delegate = nullptr;
-    // The rows of the shown page: one store for each page shown, replaced with it.
-    std::shared_ptr<PagedStore> m_threadRows;
     QPointer<NuvoListView> m_threadList;
 };

@@ -54,9 +54,9 @@ QWidget *markLabel(NuvoIconShape mark, const QColor &color, int size, QWidget *p
 
 } // namespace
 
-CompanionMineEntry::CompanionMineEntry(ProviderContainer &container, QWidget *parent)
+CompanionMineEntry::CompanionMineEntry(std::unique_ptr<CompanionMineEntryState> state, QWidget *parent)
     : QWidget(parent)
-    , m_state(std::make_unique<CompanionMineEntryState>(container))
+    , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-mine-entry"));
     auto *column = new QVBoxLayout(this);

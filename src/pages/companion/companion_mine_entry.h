@@ -5,7 +5,6 @@
 #include <memory>
 
 class CompanionMineEntryState;
-class ProviderContainer;
 struct CompanionMineEntryView;
 
 // The companion card of the mine tab: nothing while the service is fully off; "服务入口暂不可用" with "重试" when the
@@ -16,8 +15,7 @@ class CompanionMineEntry final : public QWidget {
     Q_OBJECT
 
 public:
-    // The container must outlive the entry.
-    explicit CompanionMineEntry(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit CompanionMineEntry(std::unique_ptr<CompanionMineEntryState> state, QWidget *parent = nullptr);
     ~CompanionMineEntry() override;
 
     [[nodiscard]] CompanionMineEntryState *entryState() const { return m_state.get(); }

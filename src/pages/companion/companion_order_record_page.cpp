@@ -12,7 +12,7 @@
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
 #include "routes/app_router.h"
-#include "stores/companion/companion_failure_text.h"
+#include "api/client/failure_text.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
 #include "viewmodels/companion/companion_order_record_state.h"
@@ -168,7 +168,7 @@ void CompanionOrderRecordPage::showRecord()
         const bool unavailable = companionRecordIsUnavailable(error);
         m_failureTitle->setText(unavailable ? QStringLiteral("当前记录不可用") : QStringLiteral("暂时无法加载记录"));
         m_failureText->setText(unavailable ? QStringLiteral("该记录不存在、已不可访问，或不属于当前订单。请返回订单核对。")
-                                           : companionFailureText(error));
+                                           : ::failureText(error, FailureTextDomain::companion));
         m_body->setCurrentWidget(m_failure);
         return;
     }

@@ -10,10 +10,12 @@
 #include "components/companion/companion_formats.h"
 #include "components/companion/companion_provider_trip_summary.h"
 #include "components/companion/companion_scaffold.h"
+#include "components/companion/companion_style.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/companion/companion_claim_progress_page.h"
 #include "routes/app_router.h"
+#include "viewmodels/companion/companion_claim_progress_state.h"
 #include "viewmodels/companion/companion_request_state.h"
 
 #include <QHBoxLayout>
@@ -24,8 +26,8 @@
 
 namespace {
 
-const QColor kRequestGreen(0x24, 0x8A, 0x52);
-const QColor kRequestGrey(0x7A, 0x82, 0x7D);
+constexpr QColor kRequestGreen(0x24, 0x8A, 0x52);
+constexpr QColor kRequestGrey(0x7A, 0x82, 0x7D);
 
 CompanionPanel *requestPanel(const QString &title)
 {
@@ -38,10 +40,10 @@ CompanionPanel *requestPanel(const QString &title)
 } // namespace
 
 CompanionRequestPage::CompanionRequestPage(
-    ProviderContainer &container, QPointer<AppRouter> router, QString requestId, QWidget *parent)
+    std::unique_ptr<CompanionRequestState> state, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_router(std::move(router))
-    , m_state(std::make_unique<CompanionRequestState>(container, std::move(requestId)))
+    , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-request-page"));
     m_body = new CompanionAsyncView;
@@ -120,7 +122,8 @@ QWidget *CompanionRequestPage::details(const CompanionBooking &request) const
     column->addWidget(income);
 
     auto *rules = requestPanel(QStringLiteral("服务说明"));
-    rules->addView(companionBenefitText(QStringLiteral("请确认时段可用及服务要求，抢占后将进入用户确认流程。"), 14));
+    rules->addView(companionBenefitText(
+        QStringLiteral("请确认时段可用及服务要求，抢占后将进入用户确认流程。"), CompanionStyle::standard().benefitText));
     if (!request.rules.isEmpty())
         rules->addView(companionBenefitText(request.rules, 13, 400, kRequestGrey, QStringLiteral("companion-request-rules")));
     column->addWidget(rules);
@@ -164,10 +167,12 @@ void CompanionRequestPage::registerPages(AppRouter &router, ProviderContainer &c
     QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/companion/requests/:request_id"), [owner, providers](const RouteState &state) -> QWidget * {
-        return new CompanionRequestPage(*providers, owner, state.pathParameter(QStringLiteral("request_id")).value_or(QString()));
+        const QString requestId = state.pathParameter(QStringLiteral("request_id")).value_or(QString());
+        return new CompanionRequestPage(std::make_unique<CompanionRequestState>(*providers, requestId), owner);
     });
     router.registerPage(QStringLiteral("/companion/bookings/:booking_id/claim-progress"),
         [owner, providers](const RouteState &state) -> QWidget * {
-            return new CompanionClaimProgressPage(*providers, owner, state.pathParameter(QStringLiteral("booking_id")).value_or(QString()));
+            const QString bookingId = state.pathParameter(QStringLiteral("booking_id")).value_or(QString());
+            return new CompanionClaimProgressPage(std::make_unique<CompanionClaimProgressState>(*providers, bookingId), owner);
         });
 }

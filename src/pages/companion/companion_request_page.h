@@ -21,7 +21,7 @@ class CompanionRequestPage final : public QWidget {
     Q_OBJECT
 
 public:
-    CompanionRequestPage(ProviderContainer &container, QPointer<AppRouter> router, QString requestId, QWidget *parent = nullptr);
+    CompanionRequestPage(std::unique_ptr<CompanionRequestState> state, QPointer<AppRouter> router, QWidget *parent = nullptr);
     ~CompanionRequestPage() override;
 
     // The request page and the claim progress page.

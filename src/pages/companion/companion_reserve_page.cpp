@@ -12,7 +12,7 @@
 #include "constants/routes/route_state.h"
 #include "constants/theme/nuvo_theme.h"
 #include "routes/app_router.h"
-#include "stores/companion/companion_failure_text.h"
+#include "api/client/failure_text.h"
 #include "utils/clock.h"
 #include "viewmodels/companion/companion_reserve_state.h"
 
@@ -114,7 +114,7 @@ void CompanionReservePage::renderBody(const CompanionReserveView &view)
         const std::exception_ptr failure = view.commandFailure ? view.commandFailure : view.priorLoadFailure;
         m_form = nullptr;
         if (failure)
-            m_body->showError(companionFailureText(failure));
+            m_body->showError(failureText(failure, FailureTextDomain::companion));
         else
             m_body->showLoading();
         return;
@@ -128,7 +128,7 @@ void CompanionReservePage::renderBody(const CompanionReserveView &view)
         if (!view.product()) {
             m_form = nullptr;
             if (view.rules.hasError())
-                m_body->showError(companionFailureText(view.rules.error()));
+                m_body->showError(failureText(view.rules.error(), FailureTextDomain::companion));
             else
                 m_body->showLoading();
             return;
@@ -136,13 +136,13 @@ void CompanionReservePage::renderBody(const CompanionReserveView &view)
     } else if (!view.isRevision() && !view.productRead.hasValue()) {
         m_form = nullptr;
         if (view.productRead.hasError())
-            m_body->showError(companionFailureText(view.productRead.error()));
+            m_body->showError(failureText(view.productRead.error(), FailureTextDomain::companion));
         else
             m_body->showLoading();
         return;
     } else if (!view.isRevision() && view.productRead.hasError() && !view.productRead.isLoading()) {
         m_form = nullptr;
-        m_body->showError(companionFailureText(view.productRead.error()));
+        m_body->showError(failureText(view.productRead.error(), FailureTextDomain::companion));
         return;
     }
     if (!m_form) {
@@ -196,7 +196,7 @@ void CompanionReservePage::watchErrors(const CompanionReserveView &view)
         return;
     m_errorDialogOpen = true;
     m_shownFailure = view.commandFailure;
-    const QString message = companionFailureText(view.commandFailure);
+    const QString message = failureText(view.commandFailure, FailureTextDomain::companion);
     QPointer<CompanionReservePage> self(this);
     fireAndForget([](QPointer<CompanionReservePage> self, QString message, std::exception_ptr failure) -> QCoro::Task<void> {
         auto *dialog = new NuvoAlertDialog(self);

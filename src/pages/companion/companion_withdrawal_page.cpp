@@ -14,6 +14,8 @@
 #include "components/mine/mine_setting_row.h"
 #include "constants/theme/nuvo_theme.h"
 #include "routes/app_router.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
 #include "utils/guarded_navigation.h"
 #include "viewmodels/companion/companion_withdrawal_state.h"
 
@@ -28,10 +30,9 @@
 
 namespace {
 
-const QColor kWithdrawalGreen(0x24, 0x8A, 0x52);
-const QColor kWithdrawalGrey(0x7A, 0x82, 0x7D);
-const QString kWithdrawalRules = QStringLiteral(
-    "100元起提，每次须为100元整数倍；每天只能申请一次。提交后预计次日到账，实际以渠道打款结果为准。");
+constexpr QStringView kWithdrawalRules =
+    u"100元起提，每次须为100元整数倍；每天只能申请一次。"
+    u"提交后预计次日到账，实际以渠道打款结果为准。";
 
 QScrollArea *withdrawalScroll(QWidget *content)
 {
@@ -45,10 +46,11 @@ QScrollArea *withdrawalScroll(QWidget *content)
 
 } // namespace
 
-CompanionWithdrawalPage::CompanionWithdrawalPage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent)
+CompanionWithdrawalPage::CompanionWithdrawalPage(
+    std::unique_ptr<CompanionWithdrawalState> state, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_router(std::move(router))
-    , m_state(std::make_unique<CompanionWithdrawalState>(container))
+    , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("companion-withdrawal-page"));
     auto *content = new QWidget;
@@ -66,7 +68,7 @@ CompanionWithdrawalPage::CompanionWithdrawalPage(ProviderContainer &container, Q
     m_recipientLayout = new QVBoxLayout(m_recipientHolder);
     m_recipientLayout->setContentsMargins(0, 0, 0, 0);
     form->addView(m_recipientHolder);
-    form->addView(companionBenefitText(QStringLiteral("提现金额（元）"), 13, 500));
+    form->addView(companionBenefitText(QStringLiteral("提现金额（元）"), CompanionStyle::standard().benefitFieldLabel));
     auto *amountRow = new QHBoxLayout;
     m_amount = new QLineEdit;
     m_amount->setObjectName(QStringLiteral("withdrawal-amount"));
@@ -87,7 +89,7 @@ CompanionWithdrawalPage::CompanionWithdrawalPage(ProviderContainer &container, Q
     m_error->setTextFormat(Qt::PlainText);
     m_error->setStyleSheet(QStringLiteral("color: #D64541;"));
     form->addView(m_error);
-    form->addView(companionBenefitText(kWithdrawalRules, 12, 400, kWithdrawalGrey));
+    form->addView(companionBenefitText(kWithdrawalRules.toString(), CompanionStyle::standard().benefitCaption));
     column->addWidget(form);
     column->addSpacing(24);
     m_submit = new QPushButton(QStringLiteral("提交提现申请"));
@@ -133,12 +135,14 @@ void CompanionWithdrawalPage::render()
     m_scaffold->setCommandState(view.commandRunning, view.commandFailure);
     m_balance->show(view.account, [](const CompanionAccount &account) -> QWidget * {
         auto *panel = new CompanionPanel;
-        panel->addView(companionBenefitText(QStringLiteral("可提现余额"), 13, 400, kWithdrawalGrey));
-        panel->addView(new CompanionBenefitAmount(companionMoney(account.availableCashMinor), 28, kWithdrawalGreen));
+        const CompanionStyle &style = CompanionStyle::standard();
+        panel->addView(companionBenefitText(QStringLiteral("可提现余额"), style.benefitNotice));
+        panel->addView(
+            new CompanionBenefitAmount(companionMoney(account.availableCashMinor), style.incomeAmountSize, style.benefitGreen));
         for (const QString &line : CompanionWithdrawalRules::notices(account, true))
-            panel->addView(companionBenefitText(line, 13));
+            panel->addView(companionBenefitText(line, style.benefitBody));
         panel->addView(companionBenefitText(
-            QStringLiteral("本次最多可提 ") + companionMoney(CompanionWithdrawalRules::maximum(account)), 13));
+            QStringLiteral("本次最多可提 ") + companionMoney(CompanionWithdrawalRules::maximum(account)), style.benefitBody));
         return panel;
     });
     const QString recipientKey = view.recipient ? view.recipient->id : QString();
@@ -197,19 +201,20 @@ void CompanionWithdrawalPage::chooseRecipient()
 }
 
 CompanionRecipientsPage::CompanionRecipientsPage(
-    ProviderContainer &container, QPointer<AppRouter> router, bool selecting, QWidget *parent)
+    std::unique_ptr<CompanionRecipientsState> state, QPointer<AppRouter> router, QWidget *parent)
     : QWidget(parent)
     , m_router(std::move(router))
-    , m_state(std::make_unique<CompanionRecipientsState>(container, selecting))
+    , m_state(std::move(state))
 {
+    const bool selecting = m_state->state().selecting;
     setObjectName(QStringLiteral("companion-recipients-page"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 12, 16, 24);
     column->setSpacing(12);
     auto *note = new CompanionPanel;
-    note->addView(companionBenefitText(
-        QStringLiteral("仅可使用本人已核验的收款账户。在线绑定暂未开放，可联系平台了解核验进度。"), 13));
+    note->addView(companionBenefitText(QStringLiteral("仅可使用本人已核验的收款账户。在线绑定暂未开放，可联系平台了解核验进度。"),
+        CompanionStyle::standard().benefitBody));
     column->addWidget(note);
     m_page = new CompanionAsyncView;
     m_page->setObjectName(QStringLiteral("companion-recipients-list"));
@@ -249,12 +254,15 @@ void CompanionRecipientsPage::render()
         auto *box = new QWidget;
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 0);
-        if (page.items.isEmpty()) {
+        const std::shared_ptr<PagedStore> &rows = self->m_state->rows();
+        if (rows->count() == 0) {
             auto *empty = new CompanionPanel;
-            empty->addView(companionBenefitText(QStringLiteral("暂无收款账户，请先完成收款账户核验"), 13));
+            empty->addView(
+                companionBenefitText(QStringLiteral("暂无收款账户，请先完成收款账户核验"), CompanionStyle::standard().benefitBody));
             column->addWidget(empty);
         }
-        for (const CompanionBenefitItem &item : page.items) {
+        for (qsizetype shown = 0; shown < rows->count(); ++shown) {
+            const CompanionBenefitItem &item = *pagedItem<CompanionBenefitItem>(*rows, shown);
             const bool choosable = CompanionRecipientsState::choosable(item);
             MineSettingRowOptions row;
             row.title = item.label.isEmpty() ? QStringLiteral("收款账户") : item.label;
@@ -304,8 +312,11 @@ void CompanionWithdrawalPage::registerPages(AppRouter &router, ProviderContainer
     QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/companion/benefits/withdrawal"),
-        [owner, providers](const RouteState &) -> QWidget * { return new CompanionWithdrawalPage(*providers, owner); });
+        [owner, providers](const RouteState &) -> QWidget * {
+            return new CompanionWithdrawalPage(std::make_unique<CompanionWithdrawalState>(*providers), owner);
+        });
     router.registerPage(QStringLiteral("/companion/benefits/recipients"), [owner, providers](const RouteState &state) -> QWidget * {
-        return new CompanionRecipientsPage(*providers, owner, state.queryValue(QStringLiteral("select")) == QStringLiteral("1"));
+        const bool selecting = state.queryValue(QStringLiteral("select")) == QStringLiteral("1");
+        return new CompanionRecipientsPage(std::make_unique<CompanionRecipientsState>(*providers, selecting), owner);
     });
 }

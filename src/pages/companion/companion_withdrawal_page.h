@@ -26,7 +26,8 @@ class CompanionWithdrawalPage final : public QWidget {
     Q_OBJECT
 
 public:
-    CompanionWithdrawalPage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    CompanionWithdrawalPage(
+        std::unique_ptr<CompanionWithdrawalState> state, QPointer<AppRouter> router, QWidget *parent = nullptr);
     ~CompanionWithdrawalPage() override;
 
     // The withdrawal page and "/companion/benefits/recipients" ("?select=1" to choose one).
@@ -63,7 +64,7 @@ class CompanionRecipientsPage final : public QWidget {
 
 public:
     CompanionRecipientsPage(
-        ProviderContainer &container, QPointer<AppRouter> router, bool selecting, QWidget *parent = nullptr);
+        std::unique_ptr<CompanionRecipientsState> state, QPointer<AppRouter> router, QWidget *parent = nullptr);
     ~CompanionRecipientsPage() override;
 
     [[nodiscard]] CompanionRecipientsState *state() const { return m_state.get(); }

@@ -24,6 +24,7 @@
 #include "services/share/share_service_providers.h"
 #include "stores/messages/user_display_name_context.h"
 #include "utils/clock.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/creator/creator_detail_view_model.h"
 #include "viewmodels/friends/chat_profile_friend_action_controller.h"
 #include "viewmodels/friends/chat_profile_friend_action_providers.h"
@@ -33,7 +34,6 @@
 #include "viewmodels/post/post_list_actions.h"
 #include "viewmodels/post/post_media_source.h"
 
-#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpacerItem>
@@ -56,10 +56,10 @@ void creatorSetFooterDepth(QWidget *footer, int depth)
 } // namespace
 
 CreatorDetailPage::CreatorDetailPage(ProviderContainer &container, std::unique_ptr<CreatorDetailPageState> state,
-    QPointer<AppRouter> router, QWidget *parent)
+    PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_router(router)
+    , m_navigation(navigation)
     , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("creator-detail-page"));
@@ -67,7 +67,7 @@ CreatorDetailPage::CreatorDetailPage(ProviderContainer &container, std::unique_p
     const QPointer<CreatorDetailPage> self(this);
     CreatorDetailPageState::Hooks hooks;
     hooks.navigator = [self]() -> RouteNavigator * {
-        return self && self->m_router ? self->m_router->navigatorOf(self) : nullptr;
+        return self && self->m_navigation ? self->m_navigation->navigatorOf(self) : nullptr;
     };
     hooks.toast = [self](const QString &message) {
         if (self)
@@ -79,7 +79,7 @@ CreatorDetailPage::CreatorDetailPage(ProviderContainer &container, std::unique_p
         hooks.share = [self, providers, creatorId]() -> QCoro::Task<void> {
             if (!self)
                 co_return;
-            RouteNavigator *navigator = self->m_router ? self->m_router->navigatorOf(self) : nullptr;
+            RouteNavigator *navigator = self->m_navigation ? self->m_navigation->navigatorOf(self) : nullptr;
             auto sharing = showShareOptions(self, *providers, ShareTarget { QStringLiteral("creator"), creatorId }, navigator);
             co_await std::move(sharing);
         };
@@ -90,6 +90,12 @@ CreatorDetailPage::CreatorDetailPage(ProviderContainer &container, std::unique_p
     NuvoScreenFrameOptions frameOptions;
     frameOptions.bar = NuvoScreenFrameOptions::Bar::none;
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+    frame->setNavigation(m_navigation);
+    frame->setBackAction([this] {
+        if (m_navigation)
+            m_navigation->leaveOr(this, QStringLiteral("/home"));
+    });
+    frame->setRefreshAction([this] { fireAndForget(m_state->refresh()); });
     AsyncBody::Options bodyOptions;
     bodyOptions.retryLabel = QStringLiteral("重新加载");
     bodyOptions.errorIcon = true;
@@ -109,10 +115,7 @@ CreatorDetailPage::CreatorDetailPage(ProviderContainer &container, std::unique_p
         [this](int index) { return buildTab(index); });
     content->addWidget(m_tabs, 1);
 
-    connect(m_header, &CreatorProfileHeader::backPressed, this, [this] {
-        if (m_router && m_router->currentPage() == this && !m_router->pop())
-            m_router->go(QStringLiteral("/home"));
-    });
+    frame->addBackButton(m_header->backButton());
     connect(m_header, &CreatorProfileHeader::followPressed, this, [this] { fireAndForget(m_state->toggleFollow()); });
     connect(m_header, &CreatorProfileHeader::communityPressed, this, [this] { fireAndForget(m_state->communityPressed()); });
     connect(m_header, &CreatorProfileHeader::editPressed, this, [this] { m_state->editHomepage(); });
@@ -152,7 +155,7 @@ QWidget *CreatorDetailPage::buildTab(int index)
     list->setItemDelegate(delegate);
     list->setModel(model);
     // The posts are the app's feed cards with their like, comment and share row.
-    RouteNavigator *navigator = m_router ? m_router->navigatorOf(this) : nullptr;
+    RouteNavigator *navigator = m_navigation ? m_navigation->navigatorOf(this) : nullptr;
     auto *actions = new PostListActions(m_container, makePostListActionsHost(m_container, this, navigator), list);
     auto *cards = new PostFeedCardList(PostMediaSource(m_container), actions, list);
     delegate->setCardDelegate(cards->delegate());
@@ -307,8 +310,8 @@ void CreatorDetailPage::placeFriendActions(const QString &displayName)
             if (snapshot.canShare)
                 menu->setShareHomepage([this] { fireAndForget(m_state->share()); });
             connect(menu, &UserRelationshipMenu::completed, this, [this] {
-                if (m_router && m_router->currentPage() == this)
-                    m_router->pop();
+                if (m_navigation)
+                    m_navigation->popIfCurrent(this);
             });
             m_header->setRelationshipMenu(menu);
             m_friendBar = new ChatProfileFriendButton(m_state->makeFriendBar(userId));
@@ -355,27 +358,18 @@ bool CreatorDetailPage::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void CreatorDetailPage::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5) {
-        fireAndForget(m_state->refresh());
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void CreatorDetailPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
-    router.registerPage(QStringLiteral("/creators/:creator_id"), [owner, providers](const RouteState &state) -> QWidget * {
+    router.registerPage(QStringLiteral("/creators/:creator_id"), [navigation, providers](const RouteState &state) -> QWidget * {
         const std::optional<qint64> creatorId = state.integerId(QStringLiteral("creator_id"));
         if (!creatorId)
             return nullptr;
         CreatorDetailPageArgs args;
         args.creatorId = *creatorId;
         args.chatUserId = state.queryInteger(QStringLiteral("chat_user_id"));
-        auto *page = new CreatorDetailPage(*providers, std::make_unique<CreatorDetailPageState>(*providers, args), owner);
+        auto *page = new CreatorDetailPage(*providers, std::make_unique<CreatorDetailPageState>(*providers, args), navigation);
         // The creator workspace opens its full preview with the unsaved homepage settings as the route's extra.
         if (state.extra.canConvert<CreatorHomepagePreviewDraft>())
             page->setPreviewDraft(state.extra.value<CreatorHomepagePreviewDraft>());

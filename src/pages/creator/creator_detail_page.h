@@ -16,6 +16,7 @@ class CreatorDetailListModel;
 class CreatorProfileHeader;
 class NuvoListView;
 class NuvoSecondaryTabView;
+class PageNavigation;
 class ProviderContainer;
 class QVBoxLayout;
 class QToolButton;
@@ -30,7 +31,7 @@ class CreatorDetailPage final : public QWidget {
 public:
     // The container must outlive the page.
     CreatorDetailPage(ProviderContainer &container, std::unique_ptr<CreatorDetailPageState> state,
-        QPointer<AppRouter> router = {}, QWidget *parent = nullptr);
+        PageNavigation *navigation = nullptr, QWidget *parent = nullptr);
     ~CreatorDetailPage() override;
 
     [[nodiscard]] CreatorDetailPageState *state() const { return m_state.get(); }
@@ -48,7 +49,6 @@ public:
     static void registerPages(AppRouter &router, ProviderContainer &container);
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -60,7 +60,7 @@ private:
     void pageOnWhenShort(int tab);
 
     ProviderContainer &m_container;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CreatorDetailPageState> m_state;
     AsyncBody *m_body = nullptr;
     QWidget *m_content = nullptr;

@@ -24,11 +24,11 @@
 #include "services/offline/remembered_primary_tab.h"
 #include "stores/navigation/primary_tab_refresh.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/discover/discover_providers.h"
 #include "viewmodels/discover/discover_view_model.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QTimer>
@@ -39,8 +39,7 @@
 
 namespace {
 
-const QString kDiscoverSection = QStringLiteral("discover");
-const QStringList kDiscoverTabLabels { QStringLiteral("广场"), QStringLiteral("关注"), QStringLiteral("我的社区") };
+constexpr QLatin1StringView kDiscoverSection("discover");
 constexpr auto kDiscoverTabAnimation = std::chrono::milliseconds(220);
 
 QString discoverViewName(int index)
@@ -59,10 +58,10 @@ void discoverIgnoreFailure(std::exception_ptr) {}
 
 } // namespace
 
-DiscoverPage::DiscoverPage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent)
+DiscoverPage::DiscoverPage(ProviderContainer &container, PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_router(std::move(router))
+    , m_navigation(navigation)
 {
     const DiscoverPageStyle &s = DiscoverPageStyle::standard();
     setObjectName(QStringLiteral("discover-page"));
@@ -72,6 +71,7 @@ DiscoverPage::DiscoverPage(ProviderContainer &container, QPointer<AppRouter> rou
     setFocusPolicy(Qt::StrongFocus);
     // A tab's root: no bar.
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, NuvoScreenFrameOptions::noBar(s.background));
+    frame->setRefreshAction([this] { retry(); });
 
     // White behind the window's top inset, where a system bar is drawn over the page (none on the desktop).
     auto *content = new QWidget;
@@ -93,7 +93,7 @@ DiscoverPage::DiscoverPage(ProviderContainer &container, QPointer<AppRouter> rou
     options.paddingRight = s.tabStripMargin;
     options.height = s.tabStripHeight;
     m_tabs->setOptions(options);
-    m_tabs->setLabels(kDiscoverTabLabels);
+    m_tabs->setLabels({ QStringLiteral("广场"), QStringLiteral("关注"), QStringLiteral("我的社区") });
     stripLayout->addWidget(m_tabs);
     layout->addWidget(strip);
 
@@ -160,10 +160,10 @@ DiscoverPage::~DiscoverPage() = default;
 
 void DiscoverPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/discover"),
-        [owner, providers](const RouteState &) -> QWidget * { return new DiscoverPage(*providers, owner); });
+        [navigation, providers](const RouteState &) -> QWidget * { return new DiscoverPage(*providers, navigation); });
 }
 
 DiscoverTabBody *DiscoverPage::body(int index) const
@@ -186,7 +186,7 @@ void DiscoverPage::wireBody(DiscoverTabBody *body)
             fireAndForget(m_viewModel->toggleCommunityMembership(id));
     });
     if (body->list())
-        attachDiscoverPostCards(m_container, body, m_router ? m_router->rootNavigator() : nullptr,
+        attachDiscoverPostCards(m_container, body, m_navigation ? m_navigation->rootNavigator() : nullptr,
             [this](const FeedPost &post) { openPost(post); });
 }
 
@@ -315,9 +315,9 @@ bool DiscoverPage::consumeSwipe(PrimaryTabSwipeDirection direction) const
 
 void DiscoverPage::openPath(const QString &path)
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
-    fireAndForget(GuardedNavigation::pushGuarded(QPointer<RouteNavigator>(m_router->navigatorOf(this)), path),
+    fireAndForget(GuardedNavigation::pushGuarded(QPointer<RouteNavigator>(m_navigation->navigatorOf(this)), path),
         discoverIgnoreFailure);
 }
 
@@ -357,15 +357,6 @@ void DiscoverPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placePublishButton();
-}
-
-void DiscoverPage::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5) {
-        retry();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void DiscoverPage::placePublishButton()

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class PageNavigation;
 class PrimaryTabSwipeRegistration;
 class InnerTabDrag;
 class AppRouter;
@@ -38,7 +39,7 @@ public:
     static constexpr int kTabCount = 3;
     static inline const QString kPublishTooltip = QStringLiteral("发布动态");
 
-    DiscoverPage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    DiscoverPage(ProviderContainer &container, PageNavigation *navigation, QWidget *parent = nullptr);
     ~DiscoverPage() override;
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
@@ -62,7 +63,6 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     // F5 reloads the shown tab: the desktop form of pulling the list down.
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -81,7 +81,7 @@ private:
     void wireBody(DiscoverTabBody *body);
 
     ProviderContainer &m_container;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::shared_ptr<DiscoverViewModel> m_viewModel;
     QMetaObject::Connection m_stateConnection;
     NuvoSlidingTabStrip *m_tabs = nullptr;

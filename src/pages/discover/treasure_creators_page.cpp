@@ -24,9 +24,9 @@
 #include "routes/app_router.h"
 #include "stores/messages/user_display_name_context.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/discover/treasure_creators_providers.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -34,10 +34,10 @@
 
 #include <algorithm>
 
-TreasureCreatorsPage::TreasureCreatorsPage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent)
+TreasureCreatorsPage::TreasureCreatorsPage(ProviderContainer &container, PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_router(std::move(router))
+    , m_navigation(navigation)
 {
     const TreasureCreatorsStyle &s = TreasureCreatorsStyle::standard();
     const NuvoTheme theme = NuvoTheme::light();
@@ -45,10 +45,11 @@ TreasureCreatorsPage::TreasureCreatorsPage(ProviderContainer &container, QPointe
     setFocusPolicy(Qt::StrongFocus);
     m_header = new CreatorDiscoveryHeader(kTitle, kSubtitle);
     connect(m_header, &CreatorDiscoveryHeader::backRequested, this, [this] {
-        if (m_router && !m_router->pop())
-            m_router->go(QStringLiteral("/home"));
+        if (m_navigation && !m_navigation->pop())
+            m_navigation->go(QStringLiteral("/home"));
     });
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, NuvoScreenFrameOptions::underTopBar(m_header, theme.colors().background));
+    frame->setRefreshAction([this] { reload(); });
 
     // A failed load shows only the reload button.
     AsyncBody::Options options;
@@ -116,10 +117,10 @@ TreasureCreatorsPage::~TreasureCreatorsPage() = default;
 
 void TreasureCreatorsPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/treasure-creators"),
-        [owner, providers](const RouteState &) -> QWidget * { return new TreasureCreatorsPage(*providers, owner); });
+        [navigation, providers](const RouteState &) -> QWidget * { return new TreasureCreatorsPage(*providers, navigation); });
 }
 
 int TreasureCreatorsPage::columnsFor(int width, qreal textScale)
@@ -227,10 +228,10 @@ void TreasureCreatorsPage::reload()
 
 void TreasureCreatorsPage::openCreator(qint64 creatorId)
 {
-    if (creatorId <= 0 || !m_router)
+    if (creatorId <= 0 || !m_navigation)
         return;
     fireAndForget(GuardedNavigation::pushGuarded(
-        QPointer<RouteNavigator>(m_router->navigatorOf(this)), AppRoutes::creatorDetailPath(creatorId)));
+        QPointer<RouteNavigator>(m_navigation->navigatorOf(this)), AppRoutes::creatorDetailPath(creatorId)));
 }
 
 void TreasureCreatorsPage::toggleFollow(qint64 creatorId)
@@ -287,11 +288,3 @@ bool TreasureCreatorsPage::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TreasureCreatorsPage::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5) {
-        reload();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}

@@ -10,6 +10,7 @@ class AsyncBody;
 class CreatorDiscoveryHeader;
 class MessageTimelineImages;
 class NuvoListView;
+class PageNavigation;
 class ProviderContainer;
 class QLabel;
 class QPushButton;
@@ -36,7 +37,7 @@ public:
     // The toast of a follow or unfollow that failed: the creators' pages say it alike.
     static inline const QString kFollowFailedText = QStringLiteral("关注状态更新失败，请稍后重试");
 
-    TreasureCreatorsPage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    TreasureCreatorsPage(ProviderContainer &container, PageNavigation *navigation, QWidget *parent = nullptr);
     ~TreasureCreatorsPage() override;
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
@@ -69,7 +70,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -79,7 +79,7 @@ private:
     void updateColumns();
 
     ProviderContainer &m_container;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::shared_ptr<TreasureCreatorsViewModel> m_viewModel;
     QMetaObject::Connection m_stateConnection;
     qreal m_textScale = 1;

@@ -26,6 +26,7 @@
 #include "routes/app_router.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/hall/hall_relabel_ticker.h"
 #include "viewmodels/hall/hall_summary_providers.h"
 #include "viewmodels/hall/home_creator_filter_selection.h"
@@ -93,6 +94,7 @@ HallOfFamePage::HallOfFamePage(
     tabsLayout->addWidget(m_tabs);
     root->addWidget(tabsBox);
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, NuvoScreenFrameOptions::underTopBar(top, s.pageBackground));
+    frame->setRefreshAction([this] { refresh(); });
 
     AsyncBody::Options bodyOptions;
     bodyOptions.loadingText = QStringLiteral("正在加载…");
@@ -472,9 +474,6 @@ void HallOfFamePage::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Left:
         selectIndex(index - 1);
         return;
-    case Qt::Key_F5:
-        refresh();
-        return;
     default:
         QWidget::keyPressEvent(event);
     }
@@ -495,14 +494,14 @@ void HallOfFamePage::hideEvent(QHideEvent *event)
 
 void HallOfFamePage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
-    router.registerPage(QStringLiteral("/home/hall-of-fame"), [owner, providers](const RouteState &state) -> QWidget * {
+    router.registerPage(QStringLiteral("/home/hall-of-fame"), [navigation, providers](const RouteState &state) -> QWidget * {
         auto *page = new HallOfFamePage(*providers, state.queryValue(QStringLiteral("category")),
-            owner ? QPointer<RouteNavigator>(owner->rootNavigator()) : QPointer<RouteNavigator>());
-        connect(page, &HallOfFamePage::backRequested, page, [owner, page] {
-            if (owner && owner->currentPage() == page)
-                owner->pop();
+            navigation ? QPointer<RouteNavigator>(navigation->rootNavigator()) : QPointer<RouteNavigator>());
+        connect(page, &HallOfFamePage::backRequested, page, [navigation, page] {
+            if (navigation && navigation->isCurrent(page))
+                navigation->pop();
         });
         return page;
     });

@@ -13,6 +13,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/hall/home_filter_sort_page_state.h"
 
 #include <QKeyEvent>
@@ -38,7 +39,7 @@ HomeFilterSortPage::HomeFilterSortPage(std::optional<HomeCreatorFilterSelection>
     reset->setObjectName(QStringLiteral("home-filter-reset"));
     NuvoTheme::setButtonKind(reset, NuvoButtonKind::Text);
     bar->addAction(reset);
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, &HomeFilterSortPage::backRequested);
+    m_frame->setBackAction([this] { Q_EMIT backRequested(); });
     connect(reset, &QPushButton::clicked, this, [this] { m_state->reset(); });
 
     m_scroll = new QScrollArea;
@@ -313,9 +314,9 @@ bool HomeFilterSortPage::eventFilter(QObject *watched, QEvent *event)
 
 void HomeFilterSortPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
-    router.registerPage(QStringLiteral("/home/filter-sort"), [owner, providers](const RouteState &state) -> QWidget * {
+    router.registerPage(QStringLiteral("/home/filter-sort"), [navigation, providers](const RouteState &state) -> QWidget * {
         std::optional<HomeCreatorFilterSelection> initial;
         if (state.extra.metaType() == QMetaType::fromType<HomeCreatorFilterSelection>())
             initial = state.extra.value<HomeCreatorFilterSelection>();
@@ -330,13 +331,13 @@ void HomeFilterSortPage::registerPages(AppRouter &router, ProviderContainer &con
         };
         providers->listen(page, interestCategoriesProvider, [showCategories](const auto &...) { showCategories(); });
         showCategories();
-        connect(page, &HomeFilterSortPage::backRequested, page, [owner, page] {
-            if (owner && owner->currentPage() == page)
-                owner->pop();
+        connect(page, &HomeFilterSortPage::backRequested, page, [navigation, page] {
+            if (navigation && navigation->isCurrent(page))
+                navigation->pop();
         });
-        connect(page, &HomeFilterSortPage::confirmed, page, [owner, page](const HomeCreatorFilterSelection &selection) {
-            if (owner && owner->currentPage() == page)
-                owner->pop(QVariant::fromValue(selection));
+        connect(page, &HomeFilterSortPage::confirmed, page, [navigation, page](const HomeCreatorFilterSelection &selection) {
+            if (navigation && navigation->isCurrent(page))
+                navigation->pop(QVariant::fromValue(selection));
         });
         return page;
     });

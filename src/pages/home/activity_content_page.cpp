@@ -161,9 +161,7 @@ ActivityContentPage::ActivityContentPage(QWidget *parent)
     frameOptions.title = QStringLiteral("精选参与内容");
     frameOptions.background = style.pageBackground;
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
-    NuvoSecondaryAppBar *bar = frame->appBar();
-    bar->setLeadingTooltip(QStringLiteral("返回"));
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+    frame->setBackAction([this] {
         if (m_back)
             m_back();
     });

@@ -13,7 +13,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "pages/home/activity_page_icons.h"
 #include "pages/home/activity_page_style.h"
-#include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/home/activity_detail_view_model.h"
 
 #include <QHBoxLayout>
@@ -144,9 +144,9 @@ QWidget *activityRuleRow(int number, const QString &text)
 
 } // namespace
 
-ActivityDetailPage::ActivityDetailPage(ActivityDetailViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent)
+ActivityDetailPage::ActivityDetailPage(ActivityDetailViewModel *viewModel, PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(navigation)
     , m_viewModel(viewModel)
 {
     m_viewModel->setParent(this);
@@ -155,10 +155,11 @@ ActivityDetailPage::ActivityDetailPage(ActivityDetailViewModel *viewModel, QPoin
     NuvoScreenFrameOptions frameOptions;
     frameOptions.background = style.pageBackground;
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+    m_frame = frame;
     // The loaded content has a back button of its own in its header; the failure has only this bar.
     m_failureBar = frame->appBar();
     m_failureBar->setVisible(false);
-    connect(m_failureBar, &NuvoSecondaryAppBar::leadingPressed, this, &ActivityDetailPage::back);
+    frame->setBackAction([this] { back(); });
     AsyncBody::Options options;
     options.retryLabel = QStringLiteral("活动加载失败，点击重试");
     options.filledRetry = true;
@@ -172,14 +173,14 @@ ActivityDetailPage::~ActivityDetailPage() = default;
 
 void ActivityDetailPage::back()
 {
-    if (m_router && m_router->currentPage() == this)
-        m_router->pop();
+    if (m_navigation && m_navigation->isCurrent(this))
+        m_navigation->pop();
 }
 
 void ActivityDetailPage::open(const QString &location)
 {
-    if (m_router && m_router->currentPage() == this)
-        fireAndForget(m_router->push(location), [](std::exception_ptr) {});
+    if (m_navigation && m_navigation->isCurrent(this))
+        fireAndForget(m_navigation->push(location), [](std::exception_ptr) {});
 }
 
 void ActivityDetailPage::render(const ActivityDetailState &state)
@@ -230,7 +231,7 @@ QWidget *ActivityDetailPage::buildContent(const ActivityDetail &detail)
                                   .arg(style.backButtonFill.name(QColor::HexArgb))
                                   .arg(style.backButtonSize / 2));
     NavigationBack::markButton(backButton);
-    connect(backButton, &QToolButton::clicked, this, &ActivityDetailPage::back);
+    m_frame->addBackButton(backButton);
     overlayLayout->addWidget(backButton, 0, Qt::AlignLeft | Qt::AlignTop);
     overlayLayout->addStretch();
     headerLayout->addWidget(overlay);

@@ -4,9 +4,10 @@
 #include <QWidget>
 
 class ActivityDetailViewModel;
-class AppRouter;
 class AsyncBody;
+class NuvoScreenFrame;
 class NuvoSecondaryAppBar;
+class PageNavigation;
 struct ActivityDetail;
 struct ActivityDetailState;
 
@@ -17,7 +18,7 @@ class ActivityDetailPage final : public QWidget {
 
 public:
     // The page takes the holder as its child.
-    ActivityDetailPage(ActivityDetailViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    ActivityDetailPage(ActivityDetailViewModel *viewModel, PageNavigation *navigation, QWidget *parent = nullptr);
     ~ActivityDetailPage() override;
 
     [[nodiscard]] ActivityDetailViewModel *viewModel() const { return m_viewModel; }
@@ -28,8 +29,9 @@ private:
     void back();
     void open(const QString &location);
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     ActivityDetailViewModel *m_viewModel;
+    NuvoScreenFrame *m_frame = nullptr;
     NuvoSecondaryAppBar *m_failureBar = nullptr;
     AsyncBody *m_body = nullptr;
 };

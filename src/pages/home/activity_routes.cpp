@@ -6,6 +6,7 @@
 #include "pages/home/activity_detail_page.h"
 #include "pages/home/activity_page_style.h"
 #include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/home/activity_detail_view_model.h"
 
 #include <QLabel>
@@ -36,19 +37,19 @@ QWidget *legacyActivityPage()
 
 void ActivityRoutes::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
-    router.registerPage(QStringLiteral("/activities/:activity_id"), [owner, providers](const RouteState &state) -> QWidget * {
+    router.registerPage(QStringLiteral("/activities/:activity_id"), [navigation, providers](const RouteState &state) -> QWidget * {
         const std::optional<qint64> activityId = state.integerId(QStringLiteral("activity_id"));
         if (!activityId)
             return nullptr;
-        return new ActivityDetailPage(new ActivityDetailViewModel(*providers, *activityId), owner);
+        return new ActivityDetailPage(new ActivityDetailViewModel(*providers, *activityId), navigation);
     });
-    router.registerPage(QStringLiteral("/activity-content"), [owner](const RouteState &) -> QWidget * {
+    router.registerPage(QStringLiteral("/activity-content"), [navigation](const RouteState &) -> QWidget * {
         auto *page = new ActivityContentPage;
-        page->setBackAction([owner, page] {
-            if (owner && owner->currentPage() == page)
-                owner->pop();
+        page->setBackAction([navigation, page] {
+            if (navigation && navigation->isCurrent(page))
+                navigation->pop();
         });
         return page;
     });

@@ -13,9 +13,9 @@
 #include "pages/messages/notification_center_views.h"
 #include "routes/app_router.h"
 #include "utils/instant.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/home/announcement_detail_view_model.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -167,10 +167,11 @@ AnnouncementDetailPage::AnnouncementDetailPage(AnnouncementDetailViewModel *view
     NuvoScreenFrameOptions frameOptions;
     frameOptions.title = QStringLiteral("官方公告");
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
-    connect(frame->appBar(), &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+    frame->setBackAction([this] {
         if (m_back)
             m_back();
     });
+    frame->setRefreshAction([this] { reload(); });
     AsyncBody::Options options;
     options.retryLabel = QStringLiteral("重新加载");
     options.filledRetry = true;
@@ -199,15 +200,6 @@ void AnnouncementDetailPage::showEvent(QShowEvent *event)
     reload();
 }
 
-void AnnouncementDetailPage::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5) {
-        reload();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void AnnouncementDetailPage::reload()
 {
     fireAndForget(m_viewModel->load());
@@ -231,19 +223,19 @@ void AnnouncementDetailPage::render(const AnnouncementDetailState &state)
 
 void AnnouncementDetailPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(
-        QStringLiteral("/announcements/:announcement_id"), [owner, providers](const RouteState &state) -> QWidget * {
+        QStringLiteral("/announcements/:announcement_id"), [navigation, providers](const RouteState &state) -> QWidget * {
             bool ok = false;
             const qint64 id = state.pathParameter(QStringLiteral("announcement_id")).value_or(QString()).toLongLong(&ok);
             if (!ok)
                 return nullptr;
             auto *page = new AnnouncementDetailPage(
                 new AnnouncementDetailViewModel(id, AnnouncementDetailViewModel::Dependencies::fromContainer(*providers)));
-            page->setBackAction([owner, page] {
-                if (owner && owner->currentPage() == page)
-                    owner->pop();
+            page->setBackAction([navigation, page] {
+                if (navigation && navigation->isCurrent(page))
+                    navigation->pop();
             });
             return page;
         });

@@ -39,7 +39,9 @@
 #include "stores/messages/user_display_name_context.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
+#include "viewmodels/companion/companion_home_entry_state.h"
 #include "components/home/home_operation_opening.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/post/post_list_actions.h"
 #include "viewmodels/post/post_media_source.h"
 
@@ -197,7 +199,7 @@ void HomePage::buildEntrySection(QVBoxLayout *column)
     m_bannerEmpty = new HomeEmptySection(QStringLiteral("暂无进行中的精选活动"), style.bannerMinHeight, band);
     entry->addWidget(m_bannerEmpty);
     entry->addSpacing(8);
-    m_companionEntry = new CompanionHomeEntry(m_container, band);
+    m_companionEntry = new CompanionHomeEntry(std::make_unique<CompanionHomeEntryState>(m_container), band);
     connect(m_companionEntry, &CompanionHomeEntry::openRequested, this, &HomePage::push);
     entry->addWidget(m_companionEntry);
 
@@ -316,11 +318,11 @@ QListView *HomePage::postList() const
 
 void HomePage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
-    router.registerPage(QStringLiteral("/home"), [owner, providers](const RouteState &) -> QWidget * {
+    router.registerPage(QStringLiteral("/home"), [navigation, providers](const RouteState &) -> QWidget * {
         auto *page = new HomePage(*providers, std::make_unique<HomePageState>(*providers));
-        page->setNavigatorLookup([owner](QWidget *shown) { return owner ? owner->navigatorOf(shown) : nullptr; });
+        page->setNavigatorLookup([navigation](QWidget *shown) { return navigation ? navigation->navigatorOf(shown) : nullptr; });
         return page;
     });
 }

@@ -50,7 +50,7 @@ AccountTerminationAgreementPage::AccountTerminationAgreementPage(QUrl address, Q
     options.title = QString::fromUtf8(kTitle);
     options.body = m_body;
     m_scaffold = new MineDetailScaffold(std::move(options), this);
-    connect(m_scaffold, &MineDetailScaffold::backRequested, this, [this] {
+    m_scaffold->setBackAction([this] {
         if (LegalPageStack *stack = LegalPageStack::of(this))
             stack->back();
     });

@@ -21,7 +21,7 @@ HistoricalLegalDocumentPage::HistoricalLegalDocumentPage(Json document, Loader l
     frameOptions.title = LegalConsentHistory::documentTitle(m_document);
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
     m_appBar = frame->appBar();
-    connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+    frame->setBackAction([this] {
         if (LegalPageStack *stack = LegalPageStack::of(this))
             stack->back();
     });

@@ -26,7 +26,7 @@ LegalDocumentPage::LegalDocumentPage(LegalDocumentType type, LegalDocumentReadSc
     frameOptions.background = style.pageBackground;
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
     m_appBar = frame->appBar();
-    connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+    frame->setBackAction([this] {
         if (LegalPageStack *stack = LegalPageStack::of(this))
             stack->back();
         else

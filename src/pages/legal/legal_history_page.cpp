@@ -28,7 +28,7 @@ LegalHistoryPage::LegalHistoryPage(ProviderContainer &container, QString cursor,
     frameOptions.title = QString::fromUtf8(kTitle);
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
     m_appBar = frame->appBar();
-    connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+    frame->setBackAction([this] {
         if (LegalPageStack *stack = LegalPageStack::of(this))
             stack->back();
     });

@@ -3,6 +3,7 @@
 #include "constants/routes/route_state.h"
 #include "pages/legal/legal_history_page.h"
 #include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "utils/route_navigator.h"
 
 #include <QPointer>
@@ -21,7 +22,7 @@ LegalDocumentReadScope LegalRoutes::scopeFromExtra(const QVariant &extra)
 
 void LegalRoutes::registerPages(AppRouter &router, ProviderContainer &container, LegalDocumentPage::Loader loader)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> owner(router.pageNavigation());
     ProviderContainer *providers = &container;
     for (const auto type : { LegalDocumentType::userPolicy, LegalDocumentType::privacyAgreement }) {
         router.registerPage(pathFor(type), [owner, providers, loader, type](const RouteState &state) -> QWidget * {
@@ -29,8 +30,8 @@ void LegalRoutes::registerPages(AppRouter &router, ProviderContainer &container,
                 [providers] { return new LegalHistoryPage(*providers, QString()); });
             // Pops only this page, and only while it is the one shown.
             QObject::connect(page, &LegalDocumentPage::backRequested, page, [owner, page] {
-                if (owner && owner->currentPage() == page)
-                    owner->pop();
+                if (owner)
+                    owner->popIfCurrent(page);
             });
             return page;
         });

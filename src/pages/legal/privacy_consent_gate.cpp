@@ -12,11 +12,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-PrivacyConsentGate::PrivacyConsentGate(PrivacyConsentGateViewModel::ReadAccepted readAccepted,
-    PrivacyConsentGateViewModel::Accept accept, ApplicationBuilder applicationBuilder,
-    PrivacyConsentPresentation presentation, LegalAssetTextLoader documentLoader, QWidget *parent)
+PrivacyConsentGate::PrivacyConsentGate(std::unique_ptr<PrivacyConsentGateViewModel> viewModel,
+    ApplicationBuilder applicationBuilder, PrivacyConsentPresentation presentation, LegalAssetTextLoader documentLoader,
+    QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(std::make_unique<PrivacyConsentGateViewModel>(std::move(readAccepted), std::move(accept)))
+    , m_viewModel(std::move(viewModel))
     , m_applicationBuilder(std::move(applicationBuilder))
     , m_presentation(std::move(presentation))
     , m_documentLoader(std::move(documentLoader))
@@ -50,7 +50,15 @@ QWidget *PrivacyConsentGate::buildHome()
     m_body->setObjectName(QStringLiteral("privacy-consent-body"));
     m_body->messageView()->actionButton()->setObjectName(QStringLiteral("privacy-consent-retry"));
     connect(m_body, &AsyncBody::retryRequested, this, [this] { m_viewModel->read(); });
+    m_body->showLoading();
+    return home;
+}
 
+PrivacyConsentContent *PrivacyConsentGate::ensureContent()
+{
+    // Built once the stored choice is known to be missing: a start that finds consent never lays out the texts.
+    if (m_content)
+        return m_content;
     PrivacyConsentContentOptions options;
     options.update = m_presentation.previousConsent();
     options.documentTitles = m_presentation.documentTitles();
@@ -63,8 +71,7 @@ QWidget *PrivacyConsentGate::buildHome()
     options.changeSummary = m_presentation.changeSummary();
     m_content = new PrivacyConsentContent(std::move(options));
     m_body->showContent(m_content);
-    m_body->showLoading();
-    return home;
+    return m_content;
 }
 
 NuvoGateApp *PrivacyConsentGate::gateApp() const
@@ -110,7 +117,7 @@ void PrivacyConsentGate::render(const PrivacyConsentGateState &state)
         m_body->showError(QString::fromUtf8(PrivacyConsentGateViewModel::kReadFailedText));
         return;
     }
-    PrivacyConsentContentOptions options = m_content->options();
+    PrivacyConsentContentOptions options = ensureContent()->options();
     options.saving = state.saving;
     options.declined = state.declined;
     options.errorText = state.errorText;

@@ -29,8 +29,7 @@ public:
 
     static constexpr const char *kDeclineLabel = "暂不同意";
 
-    PrivacyConsentGate(PrivacyConsentGateViewModel::ReadAccepted readAccepted,
-        PrivacyConsentGateViewModel::Accept accept, ApplicationBuilder applicationBuilder,
+    PrivacyConsentGate(std::unique_ptr<PrivacyConsentGateViewModel> viewModel, ApplicationBuilder applicationBuilder,
         PrivacyConsentPresentation presentation, LegalAssetTextLoader documentLoader, QWidget *parent = nullptr);
     ~PrivacyConsentGate() override;
 
@@ -40,6 +39,7 @@ public:
     // The gate's own app; null once the application took over.
     [[nodiscard]] NuvoGateApp *gateApp() const;
     [[nodiscard]] LegalPageStack *pageStack() const;
+    // The consent content; null until the read found no stored consent.
     [[nodiscard]] PrivacyConsentContent *content() const { return m_content; }
     // The loading and the failure views of the body shown until the stored choice is read.
     [[nodiscard]] QWidget *loadingView() const;
@@ -54,6 +54,7 @@ Q_SIGNALS:
 
 private:
     QWidget *buildHome();
+    PrivacyConsentContent *ensureContent();
     void render(const PrivacyConsentGateState &state);
     void enterApplication();
 

@@ -18,7 +18,7 @@ PrivacyLocalDocumentPage::PrivacyLocalDocumentPage(
     frameOptions.title = title;
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
     m_appBar = frame->appBar();
-    connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+    frame->setBackAction([this] {
         if (LegalPageStack *stack = LegalPageStack::of(this))
             stack->back();
     });

@@ -11,10 +11,10 @@
 
 
 RemoteLegalUpdatePage::RemoteLegalUpdatePage(
-    RemoteLegalUpdateContent content, RemoteLegalUpdateViewModel::Choose choose, std::function<void()> onDone, QWidget *parent)
+    RemoteLegalUpdateContent content, std::unique_ptr<RemoteLegalUpdateViewModel> viewModel, QWidget *parent)
     : QWidget(parent)
     , m_update(std::move(content))
-    , m_viewModel(std::make_unique<RemoteLegalUpdateViewModel>(m_update.slot, std::move(choose), std::move(onDone)))
+    , m_viewModel(std::move(viewModel))
 {
     setObjectName(QStringLiteral("remote-legal-update-page"));
     LegalPageStack::setBackBlocked(this, m_viewModel->blocksBack());
@@ -55,7 +55,8 @@ RemoteLegalUpdatePage *RemoteLegalUpdatePage::forUpdate(
         auto choosing = state->choose(update, accept);
         co_await std::move(choosing);
     };
-    return new RemoteLegalUpdatePage(std::move(content), std::move(choose), std::move(onDone));
+    auto holder = std::make_unique<RemoteLegalUpdateViewModel>(content.slot, std::move(choose), std::move(onDone));
+    return new RemoteLegalUpdatePage(std::move(content), std::move(holder));
 }
 
 void RemoteLegalUpdatePage::render(const RemoteLegalUpdatePageState &state)
@@ -92,7 +93,7 @@ void RemoteLegalUpdatePage::openDocument(const QString &title)
     options.body = body;
     auto *page = new MineDetailScaffold(std::move(options));
     page->setObjectName(QStringLiteral("remote-legal-document-page"));
-    connect(page, &MineDetailScaffold::backRequested, page, [page] {
+    page->setBackAction([page] {
         if (LegalPageStack *stack = LegalPageStack::of(page))
             stack->back();
     });

@@ -31,8 +31,8 @@ class RemoteLegalUpdatePage final : public QWidget {
 public:
     static constexpr const char *kDeclinedText = "您尚未同意本次基础服务协议更新。您可以继续阅读，或同意后继续。";
 
-    RemoteLegalUpdatePage(RemoteLegalUpdateContent content, RemoteLegalUpdateViewModel::Choose choose,
-        std::function<void()> onDone, QWidget *parent = nullptr);
+    RemoteLegalUpdatePage(RemoteLegalUpdateContent content, std::unique_ptr<RemoteLegalUpdateViewModel> viewModel,
+        QWidget *parent = nullptr);
     ~RemoteLegalUpdatePage() override;
 
     // The page of one update of the remote legal state: its texts are the ones the state verified and keeps.

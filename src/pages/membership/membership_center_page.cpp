@@ -11,6 +11,7 @@
 #include "components/membership/membership_view_style.h"
 #include "viewmodels/membership/membership_center_view_model.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_observation.h"
 
 #include <QFrame>
 #include <QPushButton>
@@ -111,11 +112,11 @@ void MembershipCenterPage::followController()
         const auto held = controller.lock();
         if (!held)
             return {};
-        return QVariant::fromValue(held->startMembershipObservation(std::move(visible)));
+        return QVariant::fromValue(held->observation().startMembershipObservation(std::move(visible)));
     };
     options.stopObservation = [controller = std::weak_ptr(m_viewModel->controller())](const QVariant &token) {
         if (const auto held = controller.lock(); held && token.isValid())
-            held->stopMembershipObservation(token.value<quint64>());
+            held->observation().stopMembershipObservation(token.value<quint64>());
     };
     m_lifecycle = new MembershipReadLifecycle(this, std::move(options));
 }

@@ -15,6 +15,7 @@
 #include "api/membership/membership_purchase_catalog.h"
 #include "api/membership/membership_purchase_order.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_observation.h"
 
 #include <QAccessible>
 #include <QBoxLayout>
@@ -95,7 +96,7 @@ MembershipCheckoutPage::MembershipCheckoutPage(std::shared_ptr<MembershipCheckou
     m_bodyLayout->setSpacing(MembershipViewStyle::standard().contentGap);
 
     MembershipPurchaseScaffoldOptions options;
-    options.title = m_state->title();
+    options.title = m_state->state().title;
     options.content = { m_body };
     options.onRefresh = [weak = std::weak_ptr(m_state)]() -> QCoro::Task<void> {
         if (const auto held = weak.lock())
@@ -139,13 +140,13 @@ void MembershipCheckoutPage::followController()
                 .refreshOnResume = true,
                 .startObservation = [weak](std::function<bool()> visible) -> QVariant {
                     if (const auto held = weak.lock())
-                        return QVariant::fromValue(held->startMembershipObservation(std::move(visible)));
+                        return QVariant::fromValue(held->observation().startMembershipObservation(std::move(visible)));
                     return {};
                 },
                 .stopObservation =
                     [weak](const QVariant &token) {
                         if (const auto held = weak.lock())
-                            held->stopMembershipObservation(token.isValid() ? std::optional(token.value<quint64>()) : std::nullopt);
+                            held->observation().stopMembershipObservation(token.isValid() ? std::optional(token.value<quint64>()) : std::nullopt);
                     } });
     }
     render();
@@ -156,7 +157,7 @@ void MembershipCheckoutPage::addAppleNotices()
     const MembershipPurchaseController &controller = *m_state->controller();
     m_bodyLayout->addWidget(new MembershipNotice(QStringLiteral("Apple · 自动续订"),
         QStringLiteral("按所选周期自动续订，最终价格与适用优惠以本次报价及 Apple 确认页为准。")));
-    const std::optional<PurchaseQuote> &quote = controller.quote();
+    const std::optional<PurchaseQuote> &quote = controller.state().quote;
     const QString trial = !quote || quote->trialEligibility == TrialEligibility::unknown ? QStringLiteral("试用资格尚未确认")
         : quote->trialEligibility == TrialEligibility::eligible                         ? QStringLiteral("符合试用资格，具体优惠以购买确认为准")
                                                                                         : QStringLiteral("本次无免费试用优惠");
@@ -166,14 +167,15 @@ void MembershipCheckoutPage::addAppleNotices()
 void MembershipCheckoutPage::addAgreementBox()
 {
     MembershipCheckoutPageState &state = *m_state;
+    const MembershipCheckoutState shown = state.state();
     auto *agreement = new QWidget;
     auto *agreementLayout = new QVBoxLayout(agreement);
     agreementLayout->setContentsMargins(0, 0, 0, 0);
     m_agreement = new QCheckBox(QStringLiteral("我已阅读并同意会员协议、购买说明与隐私政策"));
     m_agreement->setObjectName(QStringLiteral("membership-checkout-agreement"));
     m_agreement->setAccessibleName(QStringLiteral("同意会员协议、购买说明与隐私政策"));
-    m_agreement->setChecked(state.agreementChecked());
-    m_agreement->setEnabled(state.agreementEnabled());
+    m_agreement->setChecked(shown.agreementChecked);
+    m_agreement->setEnabled(shown.agreementEnabled);
     const std::weak_ptr<MembershipCheckoutPageState> weak = m_state;
     QPointer<QCheckBox> box(m_agreement);
     connect(m_agreement, &QCheckBox::toggled, this, [weak, box](bool accepted) {
@@ -182,9 +184,9 @@ void MembershipCheckoutPage::addAgreementBox()
             return;
         held->setAgreements(accepted);
         // A refused change leaves the box showing the agreement as it stands.
-        if (box && box->isChecked() != held->agreementChecked()) {
+        if (box && box->isChecked() != held->state().agreementChecked) {
             const QSignalBlocker quiet(box);
-            box->setChecked(held->agreementChecked());
+            box->setChecked(held->state().agreementChecked);
         }
     });
     agreementLayout->addWidget(m_agreement);
@@ -207,14 +209,15 @@ void MembershipCheckoutPage::addAgreementBox()
 void MembershipCheckoutPage::addMainButton()
 {
     MembershipCheckoutPageState &state = *m_state;
+    const MembershipCheckoutState shown = state.state();
     const std::weak_ptr<MembershipCheckoutPageState> weak = m_state;
-    if (!state.working()) {
-        if (const std::optional<QString> reason = state.termsReason())
+    if (!shown.working) {
+        if (const std::optional<QString> reason = shown.termsReason)
             m_bodyLayout->addWidget(new MembershipNotice(QStringLiteral("暂不可购买"), *reason));
     }
-    m_main = new QPushButton(state.mainLabel());
+    m_main = new QPushButton(shown.mainLabel);
     m_main->setObjectName(QStringLiteral("membership-checkout-main"));
-    m_main->setEnabled(state.mainActionEnabled());
+    m_main->setEnabled(shown.mainActionEnabled);
     connect(m_main, &QPushButton::clicked, this, [weak] {
         if (const auto held = weak.lock())
             fireAndForget(held->runMainAction());
@@ -254,8 +257,8 @@ void MembershipCheckoutPage::addRow(const QString &title, const std::optional<QS
 
 QWidget *MembershipCheckoutPage::buildCards()
 {
-    auto *cards = new CheckoutCycleCards(m_state->isIos());
-    for (const MembershipCheckoutCycleCard &card : m_state->cycleCards()) {
+    auto *cards = new CheckoutCycleCards(m_state->state().isIos);
+    for (const MembershipCheckoutCycleCard &card : m_state->state().cycleCards) {
         const QString price = card.price ? membershipMoneyLabel(card.price) : QStringLiteral("价格暂不可用");
         auto *button = new QPushButton(card.label + u'\n' + price);
         button->setObjectName(QStringLiteral("membership-checkout-cycle"));
@@ -290,6 +293,7 @@ void MembershipCheckoutPage::render()
     m_main = nullptr;
     m_webConfirm = nullptr;
     MembershipCheckoutPageState &state = *m_state;
+    const MembershipCheckoutState shown = state.state();
     const std::weak_ptr<MembershipCheckoutPageState> weak = m_state;
     const auto retry = [weak](QCoro::Task<void> (MembershipCheckoutPageState::*action)()) {
         return [weak, action] {
@@ -298,7 +302,7 @@ void MembershipCheckoutPage::render()
         };
     };
 
-    m_bodyLayout->addWidget(new MembershipNotice(state.accountTitle(),
+    m_bodyLayout->addWidget(new MembershipNotice(shown.accountTitle,
         QStringLiteral("购买绑定当前 MaroVane 账号，不会随 Apple 账号或设备切换转移。账号变化后需重新确认。")));
     m_bodyLayout->addWidget(checkoutText(QStringLiteral("让热爱有更多空间"), NuvoTextRole::TitleLarge, true));
     NuvoNetworkImageOptions bannerOptions;
@@ -316,55 +320,55 @@ void MembershipCheckoutPage::render()
     bannerLayout->addWidget(banner);
     m_bodyLayout->addWidget(bannerBox);
     m_bodyLayout->addWidget(checkoutText(QStringLiteral("选择会员周期"), NuvoTextRole::TitleMedium, true));
-    if (state.isIos())
+    if (shown.isIos)
         m_bodyLayout->addWidget(checkoutText(QStringLiteral("通过 Apple 账户订阅"), NuvoTextRole::BodySmall, false, true));
 
-    const MembershipCheckoutFeedback controllerFeedback = state.controllerFeedback();
+    const MembershipCheckoutFeedback controllerFeedback = shown.controllerFeedback;
     if (!controllerFeedback.isEmpty())
         m_bodyLayout->addWidget(new MembershipReadFeedback(controllerFeedback.loading, controllerFeedback.message,
             controllerFeedback.retry ? retry(&MembershipCheckoutPageState::refresh) : std::function<void()>()));
-    const MembershipCheckoutFeedback catalogFeedback = state.catalogFeedback();
+    const MembershipCheckoutFeedback catalogFeedback = shown.catalogFeedback;
     if (!catalogFeedback.isEmpty())
         m_bodyLayout->addWidget(new MembershipReadFeedback(catalogFeedback.loading, catalogFeedback.message,
             catalogFeedback.retry ? retry(&MembershipCheckoutPageState::refreshPrices) : std::function<void()>()));
 
     m_bodyLayout->addWidget(buildCards());
-    if (state.isIos())
+    if (shown.isIos)
         addAppleNotices();
-    if (!state.isIos())
+    if (!shown.isIos)
         m_bodyLayout->addWidget(new MembershipNotice(QStringLiteral("会员购买仅支持 iOS"),
             QStringLiteral("当前平台可查看会员周期与价格、已有权益及历史订单；实际购买请使用原生 iOS App。")));
-    if (state.showsAgreement())
+    if (shown.showsAgreement)
         addAgreementBox();
-    if (const MembershipPurchaseOrder *original = state.originalOrder())
+    if (const std::optional<MembershipPurchaseOrder> &original = shown.originalOrder)
         m_bodyLayout->addWidget(new MembershipNotice(QStringLiteral("原购买确认内容"),
             membershipProductTitle(original->productId) + QStringLiteral(" · ") + membershipChannelName(original->channel)
-                + u'\n' + membershipMoneyLabel(original->confirmationPrice) + u'\n' + state.originalWindowLine()));
-    if (state.showsOriginalMismatch())
+                + u'\n' + membershipMoneyLabel(original->confirmationPrice) + u'\n' + shown.originalWindowLine));
+    if (shown.showsOriginalMismatch)
         m_bodyLayout->addWidget(new MembershipReadFeedback(false,
             QStringLiteral("展示价格与原购买确认内容尚未一致，请重新获取价格并核对原单"),
             retry(&MembershipCheckoutPageState::refreshPrices)));
-    if (const PurchaseQuote *quote = state.shownQuote()) {
+    if (const std::optional<PurchaseQuote> &quote = shown.shownQuote) {
         m_bodyLayout->addWidget(new MembershipFact(QStringLiteral("本次购买报价"), membershipMoneyLabel(quote->price)));
-        if (state.showsQuoteMismatch())
+        if (shown.showsQuoteMismatch)
             m_bodyLayout->addWidget(new MembershipReadFeedback(false,
                 QStringLiteral("展示价格与本次购买报价尚未一致，请重新核对价格并确认"),
-                state.canCheckPurchase() ? retry(&MembershipCheckoutPageState::checkPurchase) : std::function<void()>()));
+                shown.canCheckPurchase ? retry(&MembershipCheckoutPageState::checkPurchase) : std::function<void()>()));
     }
-    if (state.isIos())
+    if (shown.isIos)
         addMainButton();
-    if (state.isWeb())
+    if (shown.isWeb)
         addWebConfirmButton();
-    if (const std::optional<QString> line = state.unavailableLine())
+    if (const std::optional<QString> line = shown.unavailableLine)
         m_bodyLayout->addWidget(checkoutText(*line, NuvoTextRole::BodyMedium));
-    m_bodyLayout->addWidget(checkoutText(state.footerLine(), NuvoTextRole::BodySmall, false, true));
+    m_bodyLayout->addWidget(checkoutText(shown.footerLine, NuvoTextRole::BodySmall, false, true));
 
-    if (const std::optional<QString> orderId = state.reviewOrderId())
+    if (const std::optional<QString> orderId = shown.reviewOrderId)
         addRow(QStringLiteral("核对已有原订单"), QStringLiteral("同一笔购买尚未结束时，不重复付款"),
             AppRoutes::membershipProgressPath(*orderId));
-    if (state.isIos())
+    if (shown.isIos)
         addRow(QStringLiteral("恢复购买"), std::nullopt, QStringLiteral("/membership/restore"));
-    if (state.showsServiceEntries())
+    if (shown.showsServiceEntries)
         addRow(QStringLiteral("订阅管理与说明"), std::nullopt, QStringLiteral("/membership/subscription"));
-    addRow(QStringLiteral("购买帮助"), std::nullopt, state.helpLocation());
+    addRow(QStringLiteral("购买帮助"), std::nullopt, shown.helpLocation);
 }

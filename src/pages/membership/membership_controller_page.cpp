@@ -8,6 +8,8 @@
 #include "components/membership/membership_view_style.h"
 #include "constants/theme/nuvo_theme.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_observation.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -97,12 +99,12 @@ void MembershipControllerPage::followController()
     };
     options.startObservation = [weak](std::function<bool()> visible) -> QVariant {
         if (const auto held = weak.lock())
-            return QVariant::fromValue(held->startMembershipObservation(std::move(visible)));
+            return QVariant::fromValue(held->observation().startMembershipObservation(std::move(visible)));
         return {};
     };
     options.stopObservation = [weak](const QVariant &token) {
         if (const auto held = weak.lock(); held && token.isValid())
-            held->stopMembershipObservation(token.value<quint64>());
+            held->observation().stopMembershipObservation(token.value<quint64>());
     };
     m_lifecycle = new MembershipReadLifecycle(this, std::move(options));
     m_controllerChanged = connect(m_controller.get(), &StateHolderBase::stateChanged, this, &MembershipControllerPage::redraw);
@@ -128,12 +130,12 @@ void MembershipControllerPage::redraw()
 
 QCoro::Task<void> MembershipControllerPage::refreshOnShow(MembershipPurchaseController &controller)
 {
-    return controller.refreshForDisplay();
+    return controller.reads().refreshForDisplay();
 }
 
 QCoro::Task<void> MembershipControllerPage::refreshByUser(MembershipPurchaseController &controller)
 {
-    return controller.refresh();
+    return controller.reads().refresh();
 }
 
 void MembershipControllerPage::open(const QString &location) const

@@ -66,8 +66,9 @@ MembershipEditorPage::MembershipEditorPage(std::unique_ptr<MembershipEditorPageS
     options.background = MembershipViewStyle::standard().pageBackground;
     options.columnMaxWidth = 720;
     m_frame = NuvoScreenFrame::on(this, options);
-    m_frame->appBar()->setLeadingTooltip(QStringLiteral("返回"));
-    connect(m_frame->appBar(), &NuvoSecondaryAppBar::leadingPressed, this, &MembershipEditorPage::leave);
+    m_frame->setBackAction([this] { leave(); });
+    // The desktop's pull to refresh.
+    m_frame->setRefreshAction([this] { fireAndForget(m_state->pullToRefresh()); });
     m_scroll = new NuvoRebuiltScrollArea([this] { return build(); });
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -109,11 +110,6 @@ void MembershipEditorPage::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         leave();
-        return;
-    }
-    // The desktop's pull to refresh.
-    if (event->key() == Qt::Key_F5) {
-        fireAndForget(m_state->pullToRefresh());
         return;
     }
     QWidget::keyPressEvent(event);

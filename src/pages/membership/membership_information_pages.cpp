@@ -19,7 +19,11 @@ InformationSection informationRow(const QString &title, const QString &location)
     return { title, {}, location };
 }
 
-const QString kMembershipTermsRow; // a row leading to the membership terms
+// A row leading to the membership terms.
+InformationSection membershipTermsRow(const QString &title)
+{
+    return informationRow(title, QString());
+}
 
 QList<InformationSection> introductionSections()
 {
@@ -48,7 +52,7 @@ QList<InformationSection> introductionSections()
                 QStringLiteral("装扮、主题和收藏分组的显示与操作可能因平台和版本不同而有差异，请先查看完整权益与预览。") }),
         informationRow(QStringLiteral("自动续费与退订"), QStringLiteral("/membership/subscription")),
         informationRow(QStringLiteral("会员咨询与投诉"), QStringLiteral("/membership/help")),
-        informationRow(QStringLiteral("会员服务协议"), kMembershipTermsRow),
+        membershipTermsRow(QStringLiteral("会员服务协议")),
     };
 }
 
@@ -77,7 +81,7 @@ QList<InformationSection> benefitsSections()
             { QStringLiteral("Android、iOS、Web、macOS、Windows 的展示与操作受当前版本、服务可用性和已核验权益限制。月／季／年不区分权益"
                              "等级，不包含无限聊天漫游、流量推荐或其他未列出的服务。") }),
         informationRow(QStringLiteral("查看价目表"), QStringLiteral("/membership/prices")),
-        informationRow(QStringLiteral("会员服务协议与到期规则"), kMembershipTermsRow),
+        membershipTermsRow(QStringLiteral("会员服务协议与到期规则")),
     };
 }
 

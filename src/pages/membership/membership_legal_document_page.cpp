@@ -26,8 +26,7 @@ MembershipLegalDocumentPage::MembershipLegalDocumentPage(
     frameOptions.title = m_viewModel->title();
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
     m_appBar = frame->appBar();
-    m_appBar->setLeadingTooltip(QStringLiteral("返回"));
-    connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+    frame->setBackAction([this] {
         if (LegalPageStack *stack = LegalPageStack::of(this))
             stack->back();
     });

@@ -13,6 +13,8 @@
 #include "pages/membership/membership_order_screen_body.h"
 #include "viewmodels/membership/membership_order_detail_holder.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_actions.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
 
 #include <QPushButton>
 #include <QUrl>
@@ -71,7 +73,7 @@ void MembershipOrderDetailPage::render()
     m_primary = nullptr;
     const MembershipOrderDetailHolder &holder = *m_holder;
     const OrderDetailRead &read = holder.read();
-    m_feedback = new MembershipReadFeedback(read.loading(), holder.feedbackMessage(),
+    m_feedback = new MembershipReadFeedback(read.loading(), holder.state().feedbackMessage,
         [weak = std::weak_ptr(m_holder)] {
             if (const auto held = weak.lock())
                 fireAndForget(held->refresh());
@@ -79,15 +81,15 @@ void MembershipOrderDetailPage::render()
     m_feedback->setVisible(!m_feedback->isEmpty());
     m_body.addWidget(m_feedback);
 
-    if (const std::optional<MembershipPurchaseOrder> &order = holder.order()) {
-        if (holder.originalUnsynced())
+    if (const std::optional<MembershipPurchaseOrder> &order = holder.state().order) {
+        if (holder.state().originalUnsynced)
             m_body.addNotice(QStringLiteral("原订单待同步"), QStringLiteral("以上为最后已知原单事实，当前状态尚待核验。"));
         const QString id = order->orderId;
         m_facts = new MembershipOrderFacts(*order, [this, id] { copyMembershipOrder(this, id); });
         m_body.addWidget(m_facts);
-        m_body.addNotice(holder.controller() ? membershipOrderDisplayTitle(*holder.controller(), *order) : QString(), holder.stateMessage());
+        m_body.addNotice(holder.controller() ? membershipOrderDisplayTitle(*holder.controller(), *order) : QString(), holder.state().stateMessage);
 
-        const MembershipOrderPrimary primary = holder.primary();
+        const MembershipOrderPrimary primary = holder.state().primary;
         m_primary = new QPushButton(primary.label);
         m_primary->setObjectName(QStringLiteral("membership-order-primary"));
         NuvoTheme::setButtonKind(m_primary, NuvoButtonKind::Filled);
@@ -116,9 +118,9 @@ void MembershipOrderDetailPage::render()
 
 void MembershipOrderDetailPage::openLink(const QString &title)
 {
-    if (!m_navigation.open || !m_holder->order())
+    if (!m_navigation.open || !m_holder->state().order)
         return;
-    const QString id = m_holder->order()->orderId;
+    const QString id = m_holder->state().order->orderId;
     if (title == QStringLiteral("查看原单进度"))
         m_navigation.open(AppRoutes::membershipProgressPath(id));
     else if (title == QStringLiteral("本单支持记录"))
@@ -129,7 +131,7 @@ void MembershipOrderDetailPage::openLink(const QString &title)
 
 void MembershipOrderDetailPage::runPrimary()
 {
-    const MembershipOrderPrimary primary = m_holder->primary();
+    const MembershipOrderPrimary primary = m_holder->state().primary;
     if (!primary.enabled)
         return;
     switch (primary.action) {
@@ -158,10 +160,10 @@ QCoro::Task<void> MembershipOrderDetailPage::openRepurchaseConfirmation()
     QPointer<MembershipOrderDetailPage> self(this);
     const std::shared_ptr<MembershipOrderDetailHolder> holder = m_holder;
     const std::shared_ptr<MembershipPurchaseController> controller = holder->controller();
-    if (!controller || !m_navigation.current() || !controller->canStartNewPurchaseAfterClosed())
+    if (!controller || !m_navigation.current() || !controller->availability().canStartNewPurchaseAfterClosed())
         co_return;
     const qint64 epoch = controller->coordinator().state().privateEpoch;
-    const bool expired = controller->originalPaymentWindowExpired();
+    const bool expired = controller->availability().originalPaymentWindowExpired();
     const QString title = expired ? QStringLiteral("原订单已过期") : QStringLiteral("原订单已关闭");
     const QString body = expired
         ? QStringLiteral("原订单已超过15分钟续付时间，且已确认没有未决付款。请重新确认套餐、价格和协议后购买。")
@@ -171,7 +173,7 @@ QCoro::Task<void> MembershipOrderDetailPage::openRepurchaseConfirmation()
     if (!buy || !self || m_holder != holder || !m_navigation.current()
         || controller->coordinator().state().privateEpoch != epoch)
         co_return;
-    const bool prepared = co_await controller->prepareRepurchase();
+    const bool prepared = co_await controller->actions().prepareRepurchase();
     if (!prepared || !self || m_holder != holder || !m_navigation.current())
         co_return;
     if (m_navigation.open)

@@ -329,8 +329,7 @@ MembershipPurchaseHistoryPage::MembershipPurchaseHistoryPage(
     options.background = MembershipViewStyle::standard().pageBackground;
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, options);
     NuvoSecondaryAppBar *bar = frame->appBar();
-    bar->setLeadingTooltip(QStringLiteral("返回"));
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, &MembershipPurchaseHistoryPage::goBack);
+    frame->setBackAction([this] { goBack(); });
 
     m_refresh = new QToolButton;
     m_refresh->setObjectName(QStringLiteral("membership-history-refresh"));

@@ -12,6 +12,7 @@
 #include "pages/membership/membership_order_facts.h"
 #include "pages/membership/membership_order_screen_body.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
 #include "viewmodels/membership/membership_purchase_progress_holder.h"
 
 #include <QPushButton>
@@ -30,7 +31,7 @@ MembershipPurchaseProgressPage::MembershipPurchaseProgressPage(
     options.onRefresh = [this]() -> QCoro::Task<void> { return m_holder->refresh(); };
     // Going back leads to the center once a confirmed purchase of this page was seen.
     options.onBack = [this] {
-        if (m_holder->backToCenter())
+        if (m_holder->state().backToCenter)
             membershipOpenCenter(m_navigation.back);
         else
             membershipSafeBack(m_navigation.back);
@@ -90,24 +91,24 @@ void MembershipPurchaseProgressPage::render()
     m_links.clear();
     m_facts = nullptr;
     const MembershipPurchaseProgressHolder &holder = *m_holder;
-    const std::optional<MembershipPurchaseOrder> order = holder.order();
+    const std::optional<MembershipPurchaseOrder> order = holder.state().order;
 
     m_heading = order ? membershipOrderDisplayTitle(*holder.controller(), *order)
-                      : holder.headingWithoutOrder().value_or(membershipPurchaseStateLabel(holder.displayState()));
+                      : holder.state().headingWithoutOrder.value_or(membershipPurchaseStateLabel(holder.state().displayState));
     auto *heading = new NuvoLabel(m_heading);
     const NuvoTheme theme = NuvoTheme::light();
     heading->setFont(theme.text(NuvoTextRole::HeadlineMedium).font);
     heading->setWordWrap(true);
     m_body.addWidget(heading);
-    m_feedback = new MembershipReadFeedback(holder.loading(), holder.feedbackMessage(),
+    m_feedback = new MembershipReadFeedback(holder.state().loading, holder.state().feedbackMessage,
         [weak = std::weak_ptr(m_holder)] {
             if (const auto held = weak.lock())
                 fireAndForget(held->refresh());
         });
     m_feedback->setVisible(!m_feedback->isEmpty());
     m_body.addWidget(m_feedback);
-    m_body.addNotice(holder.noticeTitle(), holder.noticeBody());
-    if (holder.applePendingRequest()) {
+    m_body.addNotice(holder.state().noticeTitle, holder.state().noticeBody);
+    if (holder.state().applePendingRequest) {
         m_body.addNotice(QStringLiteral("保留原购买请求"),
             QStringLiteral("Apple 已收到购买请求，仍需系统完成确认。未查到交易不代表请求被拒绝或取消，请勿再次付款。若审批已被拒绝但状态未"
                            "更新，请保留原单并查看购买帮助。"));
@@ -116,14 +117,14 @@ void MembershipPurchaseProgressPage::render()
         const QString id = order->orderId;
         m_facts = new MembershipOrderFacts(*order, [this, id] { copyMembershipOrder(this, id); });
         m_body.addWidget(m_facts);
-        if (const std::optional<QString> unsynced = holder.unsyncedBody())
+        if (const std::optional<QString> unsynced = holder.state().unsyncedBody)
             m_body.addNotice(QStringLiteral("原订单待同步"), *unsynced);
     }
-    if (holder.activeConfirmed()) {
+    if (holder.state().activeConfirmed) {
         for (const QString &title : { QStringLiteral("选择头像装扮"), QStringLiteral("挑选主页主题"), QStringLiteral("整理收藏分组") })
             addRow(title);
     }
-    const MembershipOrderPrimary primary = holder.primary();
+    const MembershipOrderPrimary primary = holder.state().primary;
     m_primary = new QPushButton(primary.label);
     m_primary->setObjectName(QStringLiteral("membership-progress-primary"));
     NuvoTheme::setButtonKind(m_primary, NuvoButtonKind::Filled);
@@ -131,15 +132,15 @@ void MembershipPurchaseProgressPage::render()
     connect(m_primary, &QPushButton::clicked, this, &MembershipPurchaseProgressPage::runPrimary);
     m_body.addWidget(m_primary);
     const std::shared_ptr<MembershipPurchaseController> &controller = holder.controller();
-    if (const std::optional<QString> retry = holder.retryLabel()) {
+    if (const std::optional<QString> retry = holder.state().retryLabel) {
         addButton(*retry, [weak = std::weak_ptr(m_holder)] {
             if (const auto held = weak.lock())
                 fireAndForget(held->retryOriginal());
-        }, !controller->busy());
+        }, !controller->availability().busy());
     }
     if (order)
         addButton(QStringLiteral("查看订单详情"), [this] { openLink(QStringLiteral("查看订单详情")); });
-    if (holder.showsIntervals())
+    if (holder.state().showsIntervals)
         addRow(QStringLiteral("查看会员时段"), QStringLiteral("当前与未来时段分列，空档不补时、不重复购买"));
     if (primary.label != QStringLiteral("返回会员中心"))
         addButton(QStringLiteral("返回会员中心"), [this] { membershipOpenCenter(m_navigation.back); });
@@ -160,7 +161,7 @@ void MembershipPurchaseProgressPage::openLink(const QString &title)
 {
     if (!m_navigation.open)
         return;
-    const std::optional<MembershipPurchaseOrder> order = m_holder->order();
+    const std::optional<MembershipPurchaseOrder> order = m_holder->state().order;
     if (title == QStringLiteral("查看订单详情") && order)
         m_navigation.open(AppRoutes::membershipOrderPath(order->orderId));
     else if (title == QStringLiteral("选择头像装扮"))
@@ -172,14 +173,14 @@ void MembershipPurchaseProgressPage::openLink(const QString &title)
     else if (title == QStringLiteral("查看会员时段"))
         m_navigation.open(QStringLiteral("/membership/intervals"));
     else if (title == QStringLiteral("购买帮助")) {
-        const std::optional<QString> help = m_holder->helpOrderId();
+        const std::optional<QString> help = m_holder->state().helpOrderId;
         m_navigation.open(help ? membershipOrderHelpPath(*help) : QStringLiteral("/membership/help"));
     }
 }
 
 void MembershipPurchaseProgressPage::runPrimary()
 {
-    const MembershipOrderPrimary primary = m_holder->primary();
+    const MembershipOrderPrimary primary = m_holder->state().primary;
     if (!primary.enabled)
         return;
     switch (primary.action) {

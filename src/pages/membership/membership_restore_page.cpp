@@ -5,7 +5,12 @@
 #include "components/membership/membership_read_lifecycle.h"
 #include "components/membership/membership_shared_views.h"
 #include "constants/routes/app_routes.h"
+#include "services/payment/purchase_store.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_actions.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_original.h"
+#include "viewmodels/membership/membership_purchase_controller_restore.h"
 #include "viewmodels/membership/membership_restore_screen_texts.h"
 
 #include <QPushButton>
@@ -15,7 +20,7 @@ namespace {
 
 QCoro::Task<void> restorePageReread(MembershipPurchaseController &controller)
 {
-    return controller.refreshRestoreStatus();
+    return controller.restore().refreshRestoreStatus();
 }
 
 } // namespace
@@ -36,18 +41,18 @@ void RestorePurchasesPage::accountLabelChanged()
 
 QCoro::Task<void> RestorePurchasesPage::refreshOnShow(MembershipPurchaseController &controller)
 {
-    return controller.refreshRestoreStatus();
+    return controller.restore().refreshRestoreStatus();
 }
 
 QCoro::Task<void> RestorePurchasesPage::refreshByUser(MembershipPurchaseController &controller)
 {
-    return controller.refreshRestoreStatus();
+    return controller.restore().refreshRestoreStatus();
 }
 
 void RestorePurchasesPage::render(MembershipPurchaseController &controller)
 {
     const PurchaseCoordinator &coordinator = controller.coordinator();
-    const PurchaseCoordinatorState &original = coordinator.state();
+    const PurchaseSnapshot &original = coordinator.state();
     // The journal operation the continue and retry buttons name, as it is now: a press after the journal moved
     // on does nothing.
     const std::optional<QString> operationId
@@ -64,7 +69,7 @@ void RestorePurchasesPage::render(MembershipPurchaseController &controller)
     renderReadFeedback(controller);
 
     if (original.restoreResult) {
-        addNotice(membershipRestoreResultTitle(original.restoreResult->outcome()), controller.restoreResultMessage());
+        addNotice(membershipRestoreResultTitle(original.restoreResult->outcome()), controller.restore().restoreResultMessage());
         if (original.restoreResult->conflictCount > 0) {
             addNotice(QStringLiteral("核对 MaroVane 账号"),
                 QStringLiteral("可前往账号与安全，使用现有退出登录流程后登录原购买账号。此入口不会自动退出；同手机号重新注册不代表原账号。"
@@ -73,7 +78,7 @@ void RestorePurchasesPage::render(MembershipPurchaseController &controller)
         }
     }
 
-    if (const auto notice = membershipApplePlatformNotice(controller.platform(), true))
+    if (const auto notice = membershipApplePlatformNotice(controller.state().platform, true))
         addNotice(notice->title, notice->body);
     else
         renderPrimaryButton(controller, operationId);
@@ -84,29 +89,29 @@ void RestorePurchasesPage::render(MembershipPurchaseController &controller)
     addButton(QStringLiteral("返回会员中心"), "text", true, [this] { membershipOpenCenter(navigation().back); });
     addRow(QStringLiteral("购买记录与进度"), std::nullopt, [this] { open(QStringLiteral("/membership/orders")); });
     QString help = QStringLiteral("/membership/help");
-    if (controller.hasPendingApplePurchase() && orderId && !orderId->isEmpty())
+    if (controller.availability().hasPendingApplePurchase() && orderId && !orderId->isEmpty())
         help += QStringLiteral("?order_id=") + QString::fromUtf8(QUrl::toPercentEncoding(*orderId));
     addRow(QStringLiteral("没有找到？查看购买帮助"), std::nullopt, [this, help] { open(help); });
 }
 
 void RestorePurchasesPage::renderReadFeedback(MembershipPurchaseController &controller)
 {
-    const bool waiting = controller.refreshing() || controller.busy();
+    const bool waiting = controller.state().refreshing || controller.availability().busy();
     const auto retry = [this] { run(restorePageReread); };
-    if (!controller.restoreReadError() && (controller.canRetryRestoreRegistration() || controller.canContinueRestore())) {
-        addNotice(controller.canRetryRestoreRegistration() ? QStringLiteral("原恢复登记待重试") : QStringLiteral("原恢复登记已核验"),
-            controller.restoreRecoveryMessage().value_or(QStringLiteral("请点击“继续系统恢复”核对本次恢复，不会新建购买。")));
+    if (!controller.restore().restoreReadError() && (controller.restore().canRetryRestoreRegistration() || controller.restore().canContinueRestore())) {
+        addNotice(controller.restore().canRetryRestoreRegistration() ? QStringLiteral("原恢复登记待重试") : QStringLiteral("原恢复登记已核验"),
+            controller.restore().restoreRecoveryMessage().value_or(QStringLiteral("请点击“继续系统恢复”核对本次恢复，不会新建购买。")));
         return;
     }
-    std::optional<QString> message = controller.restoreReadErrorMessage();
+    std::optional<QString> message = controller.restore().restoreReadErrorMessage();
     if (!message)
-        message = controller.restoreRecoveryMessage();
-    if (!message && controller.coordinator().hasUnresolved())
+        message = controller.restore().restoreRecoveryMessage();
+    if (!message && controller.coordinator().store().hasUnresolved())
         message = controller.coordinator().state().message;
 
-    if (controller.canRecoverRestoreReadAccess() || controller.restoreAccessRecovering()) {
+    if (controller.restore().canRecoverRestoreReadAccess() || controller.state().restoreAccessRecovering) {
         QList<CardLine> lines;
-        if (controller.restoreAccessRecovering()) {
+        if (controller.state().restoreAccessRecovering) {
             lines.append({ QStringLiteral("正在重新验证 Apple 账号…"), std::nullopt });
             addCard(lines, false);
             return;
@@ -126,46 +131,46 @@ void RestorePurchasesPage::renderPrimaryButton(
     MembershipPurchaseController &controller, const std::optional<QString> &operationId)
 {
     const PurchaseCoordinator &coordinator = controller.coordinator();
-    const bool waiting = controller.refreshing() || controller.busy();
+    const bool waiting = controller.state().refreshing || controller.availability().busy();
     QString label;
     if (waiting)
         label = QStringLiteral("正在核对恢复状态");
-    else if (controller.canRetryRestoreRegistration())
+    else if (controller.restore().canRetryRestoreRegistration())
         label = QStringLiteral("重试恢复登记");
-    else if (controller.canContinueRestore())
+    else if (controller.restore().canContinueRestore())
         label = QStringLiteral("继续系统恢复");
-    else if (controller.hasPendingRestore())
+    else if (controller.availability().hasPendingRestore())
         label = QStringLiteral("核对原恢复结果");
-    else if (coordinator.hasUnresolved())
-        label = coordinator.hasKnownCancellation() ? QStringLiteral("同步取消结果") : QStringLiteral("核对支付结果");
-    else if (controller.signedIn())
-        label = !(coordinator.recoveryReady() && controller.catalogCurrent()) ? QStringLiteral("恢复条件待核对")
-            : controller.canRestore()                                         ? QStringLiteral("恢复已购权益")
+    else if (coordinator.store().hasUnresolved())
+        label = coordinator.store().hasKnownCancellation() ? QStringLiteral("同步取消结果") : QStringLiteral("核对支付结果");
+    else if (controller.state().signedIn)
+        label = !(coordinator.store().recoveryReady() && controller.state().catalogCurrent) ? QStringLiteral("恢复条件待核对")
+            : controller.restore().canRestore()                                         ? QStringLiteral("恢复已购权益")
                                                                               : QStringLiteral("恢复功能尚未接入");
     else
         label = QStringLiteral("请先登录 MaroVane 账号");
 
     std::function<void()> action;
     if (waiting) {
-    } else if (controller.canRetryRestoreRegistration() && operationId) {
+    } else if (controller.restore().canRetryRestoreRegistration() && operationId) {
         action = [this, id = *operationId] {
-            run([id](MembershipPurchaseController &held) { return held.retryRestoreRegistration(id); });
+            run([id](MembershipPurchaseController &held) { return held.restore().retryRestoreRegistration(id); });
         };
-    } else if (controller.canContinueRestore() && operationId) {
+    } else if (controller.restore().canContinueRestore() && operationId) {
         action = [this, id = *operationId] {
-            run([id](MembershipPurchaseController &held) { return held.continueRestore(id); });
+            run([id](MembershipPurchaseController &held) { return held.restore().continueRestore(id); });
         };
-    } else if (controller.hasPendingRestore()) {
+    } else if (controller.availability().hasPendingRestore()) {
         action = [this] { run(restorePageReread); };
-    } else if (coordinator.hasUnresolved()) {
-        const bool check = controller.canCheckPaymentResult();
+    } else if (coordinator.store().hasUnresolved()) {
+        const bool check = controller.availability().canCheckPaymentResult();
         action = [this, check] {
             run([check](MembershipPurchaseController &held) {
-                return check ? held.checkPaymentResult() : held.queryOriginal();
+                return check ? held.actions().checkPaymentResult() : held.original().queryOriginal();
             });
         };
-    } else if (controller.canRestore()) {
-        action = [this] { run([](MembershipPurchaseController &held) { return held.restore(); }); };
+    } else if (controller.restore().canRestore()) {
+        action = [this] { run([](MembershipPurchaseController &held) { return held.restore().restore(); }); };
     }
     const bool enabled = bool(action);
     addButton(label, "filled", enabled, std::move(action));
@@ -173,26 +178,26 @@ void RestorePurchasesPage::renderPrimaryButton(
 
 void RestorePurchasesPage::renderFollowUp(MembershipPurchaseController &controller, const std::optional<QString> &orderId)
 {
-    const bool ios = controller.platform() == MembershipPlatform::ios;
+    const bool ios = controller.state().platform == MembershipPlatform::ios;
     const PurchaseCoordinator &coordinator = controller.coordinator();
-    const bool busy = controller.busy();
-    const bool pendingRestore = controller.hasPendingRestore();
-    if (pendingRestore && (!ios || controller.canRetryRestoreRegistration() || controller.canContinueRestore())) {
+    const bool busy = controller.availability().busy();
+    const bool pendingRestore = controller.availability().hasPendingRestore();
+    if (pendingRestore && (!ios || controller.restore().canRetryRestoreRegistration() || controller.restore().canContinueRestore())) {
         addButton(QStringLiteral("核对原恢复结果"), "outlined", !busy, [this] { run(restorePageReread); });
         return;
     }
-    if (pendingRestore || !coordinator.hasUnresolved())
+    if (pendingRestore || !coordinator.store().hasUnresolved())
         return;
     if (!ios)
         addButton(QStringLiteral("核对支付结果"), "outlined", !busy, [this] { run(restorePageReread); });
-    if (controller.hasPendingApplePurchase())
+    if (controller.availability().hasPendingApplePurchase())
         addNotice(QStringLiteral("Apple 购买请求待确认"),
             QStringLiteral("Apple 已收到购买请求，仍需系统完成确认。未查到交易不代表请求被拒绝或取消，请勿再次付款。若审批已被拒绝但"
                            "状态未更新，请保留原单并查看购买帮助。"));
-    if (ios && controller.canRetryOriginal() && !controller.cancellationNeedsSynchronization()) {
+    if (ios && controller.availability().canRetryOriginal() && !controller.availability().cancellationNeedsSynchronization()) {
         const bool preparing = coordinator.state().record && coordinator.state().record->stage == QLatin1String("launch_preparing");
         addButton(preparing ? QStringLiteral("重试支付准备") : QStringLiteral("重试订单确认"), "outlined", !busy,
-            [this] { run([](MembershipPurchaseController &held) { return held.retryOriginal(); }); });
+            [this] { run([](MembershipPurchaseController &held) { return held.actions().retryOriginal(); }); });
     }
     const QString progress = orderId && !orderId->isEmpty() ? AppRoutes::membershipProgressPath(*orderId)
                                                             : QStringLiteral("/membership/purchase-progress");
@@ -202,7 +207,7 @@ void RestorePurchasesPage::renderFollowUp(MembershipPurchaseController &controll
 QCoro::Task<void> RestorePurchasesPage::reverify()
 {
     const std::shared_ptr<MembershipPurchaseController> controller = this->controller();
-    if (!controller || !lifecycle() || !lifecycle()->isVisibleNow() || !controller->canRecoverRestoreReadAccess())
+    if (!controller || !lifecycle() || !lifecycle()->isVisibleNow() || !controller->restore().canRecoverRestoreReadAccess())
         co_return;
     QPointer<RestorePurchasesPage> self(this);
     const std::weak_ptr<MembershipPurchaseController> noted = controller;
@@ -224,5 +229,5 @@ QCoro::Task<void> RestorePurchasesPage::reverify()
     if (answer != NuvoAlertDialog::kConfirmed || !stillCurrent())
         co_return;
     const std::shared_ptr<MembershipPurchaseController> held = noted.lock();
-    co_await held->recoverRestoreReadAccess(stillCurrent);
+    co_await held->restore().recoverRestoreReadAccess(stillCurrent);
 }

@@ -2,33 +2,26 @@
 
 #include "async/fire_and_forget.h"
 #include "routes/app_router.h"
+#include "utils/page_navigation.h"
 
 #include <QWidget>
-
-namespace {
-
-bool membershipPageShown(const AppRouter *router, const QWidget *page)
-{
-    const QWidget *shown = router ? router->currentPage() : nullptr;
-    return shown && page && (shown == page || shown->isAncestorOf(page));
-}
-
-} // namespace
 
 MembershipRouteNavigation membershipRouterNavigation(QPointer<AppRouter> router, QPointer<QWidget> page)
 {
     MembershipRouteNavigation navigation;
     if (!router)
         return navigation;
-    navigation.canPop = [router, page] { return membershipPageShown(router, page) && router->canPopNow(); };
+    // The router's one page navigation: the page is shown when it is the current page or lies inside it.
+    const QPointer<PageNavigation> pages(router->pageNavigation());
+    navigation.canPop = [pages, page] { return pages && pages->isCurrent(page) && pages->canPop(); };
     // The asking pop: a page that may refuse to be left (an unsent draft) is asked first.
-    navigation.pop = [router, page] {
-        if (membershipPageShown(router, page) && router->canPopNow())
-            fireAndForget(router->askToPop());
+    navigation.pop = [pages, page] {
+        if (pages && pages->isCurrent(page) && pages->canPop())
+            fireAndForget(pages->askToPop());
     };
-    navigation.openCenter = [router] {
-        if (router)
-            router->go(QStringLiteral("/membership"));
+    navigation.openCenter = [pages] {
+        if (pages)
+            pages->go(QStringLiteral("/membership"));
     };
     return navigation;
 }

@@ -4,6 +4,9 @@
 #include "components/membership/membership_shared_views.h"
 #include "constants/routes/app_routes.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_actions.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 #include "viewmodels/membership/membership_restore_screen_texts.h"
 
 #include <QPushButton>
@@ -32,7 +35,7 @@ SubscriptionManagementPage::SubscriptionManagementPage(
 
 void SubscriptionManagementPage::render(MembershipPurchaseController &controller)
 {
-    const bool ios = controller.platform() == MembershipPlatform::ios;
+    const bool ios = controller.state().platform == MembershipPlatform::ios;
     addNotice(QStringLiteral("Apple 自动续订说明"),
         QStringLiteral("可在 Apple 订阅管理中关闭续订或申请更换周期。当前权益、续订意向和实际生效时间分别以核验结果为准。"));
     addNotice(QStringLiteral("取消自动续订的手动路径"),
@@ -42,20 +45,20 @@ void SubscriptionManagementPage::render(MembershipPurchaseController &controller
         if (navigation().openLink)
             navigation().openLink(MembershipLegalLink::cancelSubscription);
     });
-    addReadFeedback(controller.refreshing() || controller.busy(), controller.message(),
-        [this] { run([](MembershipPurchaseController &held) { return held.refresh(); }); });
+    addReadFeedback(controller.state().refreshing || controller.availability().busy(), controller.availability().message(),
+        [this] { run([](MembershipPurchaseController &held) { return held.reads().refresh(); }); });
 
     renderFacts(controller);
 
-    if (const auto notice = membershipApplePlatformNotice(controller.platform(), false)) {
+    if (const auto notice = membershipApplePlatformNotice(controller.state().platform, false)) {
         addNotice(notice->title, notice->body);
     } else {
-        const bool can = controller.canManage();
+        const bool can = controller.availability().canManage();
         addButton(can ? QStringLiteral("打开 Apple 订阅管理") : QStringLiteral("系统管理暂不可用，请按手动指引操作"), "filled",
-            can && !controller.busy(), [this] { run([](MembershipPurchaseController &held) { return held.manage(); }); });
+            can && !controller.availability().busy(), [this] { run([](MembershipPurchaseController &held) { return held.actions().manage(); }); });
     }
-    addButton(QStringLiteral("重新同步订阅状态"), "outlined", !controller.refreshing(),
-        [this] { run([](MembershipPurchaseController &held) { return held.refresh(); }); });
+    addButton(QStringLiteral("重新同步订阅状态"), "outlined", !controller.state().refreshing,
+        [this] { run([](MembershipPurchaseController &held) { return held.reads().refresh(); }); });
     addText(QStringLiteral("查看或修改系统设置后，返回这里刷新。打开管理页面不会自动关闭续订；关闭续订与退款是不同操作。当前会员购买仅"
                            "支持 iOS，其他平台可查看会员与历史订单。"));
     addRow(QStringLiteral("购买记录与开通进度"), std::nullopt, [this] { open(QStringLiteral("/membership/orders")); });
@@ -79,10 +82,10 @@ void SubscriptionManagementPage::render(MembershipPurchaseController &controller
 
 void SubscriptionManagementPage::renderFacts(const MembershipPurchaseController &controller)
 {
-    if (!controller.membershipVerified())
+    if (!controller.availability().membershipVerified())
         addNotice(QStringLiteral("订阅状态待同步"),
             QStringLiteral("如有历史信息，以下仅为最后已知结果；当前续订与权益状态尚未确认，不据此判断订阅已取消或会员已到期。"));
-    const std::shared_ptr<const MembershipStatus> status = controller.membership();
+    const std::shared_ptr<const MembershipStatus> status = controller.availability().membership();
     if (!status)
         return;
     if (const auto &facts = status->appleSubscription) {
@@ -120,10 +123,10 @@ MembershipIntervalsPage::MembershipIntervalsPage(std::shared_ptr<MembershipPurch
 
 void MembershipIntervalsPage::render(MembershipPurchaseController &controller)
 {
-    addReadFeedback(controller.refreshing(), controller.message(),
-        [this] { run([](MembershipPurchaseController &held) { return held.refresh(); }); });
+    addReadFeedback(controller.state().refreshing, controller.availability().message(),
+        [this] { run([](MembershipPurchaseController &held) { return held.reads().refresh(); }); });
 
-    const std::shared_ptr<const MembershipStatus> status = controller.membership();
+    const std::shared_ptr<const MembershipStatus> status = controller.availability().membership();
     if (!status) {
         addNotice(QStringLiteral("暂时无法确认会员时段"), QStringLiteral("尚未读取到可信状态；不按未知状态判断会员已到期。"));
     } else {

@@ -51,7 +51,7 @@ void MembershipSupportHistoryRoutes::registerPages(AppRouter &router, ProviderCo
         const std::optional<QString> requestId = supportRouteQuery(state, QStringLiteral("request_id"));
         const SupportFormKey key(orderId, requestId);
         // The form's controller of the same key: the one the form shows when it is open below.
-        ProviderSubscription keepAlive = providers->listen(membershipSupportFormProvider(key), [](const quint64 &) {});
+        ProviderSubscription keepAlive = providers->listen(membershipSupportFormProvider(key), [](const auto &...) { });
         auto source = [providers, key] { return providers->read(membershipSupportFormProvider(key).notifier()); };
         return new MembershipSupportReceiptPage(orderId, requestId, std::move(source), std::move(keepAlive), owner);
     });

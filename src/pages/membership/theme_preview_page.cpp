@@ -21,7 +21,7 @@
 
 namespace {
 
-const QColor kSampleGround(0xFA, 0xF8, 0xF3);
+constexpr QColor kSampleGround(0xFA, 0xF8, 0xF3);
 constexpr int kSampleRadius = 16;
 
 Json sampleProfileJson()
@@ -81,8 +81,7 @@ ThemePreviewPage::ThemePreviewPage(
     options.background = style.pageBackground;
     options.columnMaxWidth = 720;
     m_frame = new NuvoScreenFrame(options, this);
-    m_frame->appBar()->setLeadingTooltip(QStringLiteral("返回"));
-    connect(m_frame->appBar(), &NuvoSecondaryAppBar::leadingPressed, this, [this] { finish(std::nullopt); });
+    m_frame->setBackAction([this] { finish(std::nullopt); });
 
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);

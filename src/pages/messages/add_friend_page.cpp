@@ -22,6 +22,7 @@
 #include "stores/messages/user_display_name_context.h"
 #include "stores/paging/paged_list_model.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "utils/text.h"
 #include "viewmodels/friends/add_friend_view_model.h"
 
@@ -61,11 +62,11 @@ QPixmap addFriendRoundAvatar(const QImage &picture, const QString &name, int siz
 } // namespace
 
 AddFriendPage::AddFriendPage(
-    AddFriendViewModel *viewModel, std::shared_ptr<ImageLoader> images, QPointer<AppRouter> router, QWidget *parent)
+    AddFriendViewModel *viewModel, std::shared_ptr<ImageLoader> images, PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
     , m_viewModel(viewModel)
     , m_images(std::move(images))
-    , m_router(std::move(router))
+    , m_navigation(navigation)
     , m_recommendationTile(std::make_unique<FriendCandidateTile>())
     , m_searchTile(std::make_unique<FriendCandidateTile>())
 {
@@ -338,7 +339,7 @@ QCoro::Task<std::optional<QString>> AddFriendPage::askRequestMessage(FriendCandi
     if (m_images && !candidate.avatarUrl.trimmed().isEmpty())
         picture = m_images->cached(candidate.avatarUrl.trimmed(), QSize(s.avatarSize, s.avatarSize) * 2);
     const QPointer<AddFriendPage> self(this);
-    const QPointer<RouteNavigator> navigator = m_router ? m_router->navigatorOf(this) : nullptr;
+    const QPointer<RouteNavigator> navigator = m_navigation ? m_navigation->navigatorOf(this) : nullptr;
     auto show = [self, name, picture]() -> QCoro::Task<std::optional<QString>> {
         if (!self)
             co_return std::nullopt;
@@ -400,10 +401,10 @@ QCoro::Task<std::optional<QString>> AddFriendPage::askRequestMessage(FriendCandi
 
 void AddFriendPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
-    router.registerPage(kLocation, [owner, providers](const RouteState &state) -> QWidget * {
+    router.registerPage(kLocation, [navigation, providers](const RouteState &state) -> QWidget * {
         auto *viewModel = new AddFriendViewModel(*providers, state.queryValue(QStringLiteral("keyword")));
-        return new AddFriendPage(viewModel, providers->read(imageLoaderProvider), owner);
+        return new AddFriendPage(viewModel, providers->read(imageLoaderProvider), navigation);
     });
 }

@@ -13,6 +13,7 @@ class AppRouter;
 class FriendCandidateTile;
 class ImageLoader;
 class NuvoPagedListBase;
+class PageNavigation;
 class ProviderContainer;
 class QLabel;
 class QLineEdit;
@@ -32,7 +33,7 @@ public:
     static inline const QString kLocation = QStringLiteral("/friends/add");
 
     // Takes the holder.
-    AddFriendPage(AddFriendViewModel *viewModel, std::shared_ptr<ImageLoader> images, QPointer<AppRouter> router,
+    AddFriendPage(AddFriendViewModel *viewModel, std::shared_ptr<ImageLoader> images, PageNavigation *navigation,
         QWidget *parent = nullptr);
     ~AddFriendPage() override;
 
@@ -61,7 +62,7 @@ private:
 
     AddFriendViewModel *m_viewModel;
     std::shared_ptr<ImageLoader> m_images;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     // One painter per list: each repaints the view it was bound to when an avatar arrives.
     std::unique_ptr<FriendCandidateTile> m_recommendationTile;
     std::unique_ptr<FriendCandidateTile> m_searchTile;

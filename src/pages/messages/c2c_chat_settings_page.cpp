@@ -5,11 +5,11 @@
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_rebuilt_scroll_area.h"
-#include "components/common/nuvo_secondary_app_bar.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
 #include "components/friends/relationship_confirmations.h"
-#include "components/messages/chat_settings_frame.h"
+#include "components/messages/chat_settings_scaffold.h"
 #include "components/messages/chat_settings_style.h"
 #include "components/messages/clear_chat_history_dialog.h"
 #include "components/messages/conversation_remark_sheet.h"
@@ -25,6 +25,7 @@
 #include "platform/session/session_store.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "utils/route_navigator.h"
 #include "viewmodels/friends/user_relationship_view_model.h"
 #include "viewmodels/messages/c2c_chat_settings_view_model.h"
@@ -37,8 +38,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kUnavailable = QStringLiteral("暂未开放");
 
 QLabel *textLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent = nullptr)
 {
@@ -85,7 +84,7 @@ MineSettingRow *actionRow(const QString &title, const QString &value, std::funct
 
 MineSettingRow *unavailableRow(const QString &title, const QString &key)
 {
-    return actionRow(title, kUnavailable, {}, false, false, key);
+    return actionRow(title, QStringLiteral("暂未开放"), {}, false, false, key);
 }
 
 // The friend's picture as a rounded square, or a person on light green when there is none or it fails.
@@ -162,30 +161,28 @@ private:
 } // namespace
 
 C2cChatSettingsPage::C2cChatSettingsPage(ProviderContainer &container,
-    std::unique_ptr<C2cChatSettingsViewModel> viewModel, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<C2cChatSettingsViewModel> viewModel, std::shared_ptr<UserRelationshipViewModel> relationship,
+    PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_viewModel(std::move(viewModel))
-    , m_relationship(std::make_shared<UserRelationshipViewModel>(container, m_viewModel->args().friendUserId))
-    , m_router(std::move(router))
+    , m_relationship(std::move(relationship))
+    , m_navigation(navigation)
 {
     setObjectName(QStringLiteral("c2c-chat-settings"));
-    const ChatSettingsFrame frame = buildChatSettingsFrame(*this, QStringLiteral("聊天详情"),
-        QStringLiteral("c2c-chat-settings-app-bar"), ChatSettingsStyle::standard().pageBackground,
+    const ChatSettingsScaffold scaffold = buildChatSettingsScaffold(*this, QStringLiteral("聊天详情"),
+        QStringLiteral("c2c-chat-settings-app-bar"), ChatSettingsStyle::standard().pageBackground, m_navigation,
         [this] { return rebuild(); });
-    m_scroll = frame.scroll;
-    connect(frame.bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
-        if (m_router && m_router->currentPage() == this)
-            m_router->pop();
-    });
+    m_frame = scaffold.screen;
+    m_scroll = scaffold.scroll;
     connect(m_viewModel.get(), &C2cChatSettingsViewModel::toastRequested, this,
         [this](const QString &message, bool error) {
             NuvoToast::show(this, message, error ? std::optional(NuvoToastType::Error) : std::nullopt);
         });
     connect(m_viewModel.get(), &C2cChatSettingsViewModel::closeRequested, this, [this](bool result) {
         Q_EMIT closeRequested(result);
-        if (m_router && m_router->currentPage() == this)
-            m_router->pop(QVariant(result));
+        if (m_navigation)
+            m_navigation->popIfCurrent(this, QVariant(result));
     });
     connect(m_viewModel.get(), &StateHolderBase::stateChanged, m_scroll, &NuvoRebuiltScrollArea::scheduleRebuild);
     connect(m_relationship.get(), &StateHolderBase::stateChanged, this,
@@ -198,23 +195,25 @@ C2cChatSettingsPage::~C2cChatSettingsPage() = default;
 
 void C2cChatSettingsPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    const QPointer<AppRouter> owner(&router);
+    const QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/c2c-conversations/:conversation_id/settings"),
-        [owner, providers](const RouteState &state) -> QWidget * {
+        [navigation, providers](const RouteState &state) -> QWidget * {
             C2cChatSettingsArgs args;
             args.peerImUserId = state.pathParameter(QStringLiteral("conversation_id")).value_or(QString());
             args.friendUserId = state.queryInteger(QStringLiteral("friend_user_id")).value_or(0);
             args.title = state.queryValue(QStringLiteral("title"));
             args.avatarUrl = state.queryValue(QStringLiteral("avatar_url"));
-            return new C2cChatSettingsPage(
-                *providers, std::make_unique<C2cChatSettingsViewModel>(*providers, std::move(args)), owner);
+            auto relationship = std::make_shared<UserRelationshipViewModel>(*providers, args.friendUserId);
+            return new C2cChatSettingsPage(*providers,
+                std::make_unique<C2cChatSettingsViewModel>(*providers, std::move(args)), std::move(relationship),
+                navigation);
         });
 }
 
 bool C2cChatSettingsPage::isOnTop() const
 {
-    return m_router && m_router->currentPage() == this;
+    return m_frame->isCurrent();
 }
 
 QWidget *C2cChatSettingsPage::rebuild()
@@ -368,7 +367,7 @@ void C2cChatSettingsPage::clearHistory()
 {
     const QPointer<C2cChatSettingsPage> self(this);
     fireAndForget(m_viewModel->clearHistory([self] {
-        return askModalQuestion(self ? self->m_router : nullptr, self.data(), showClearChatHistoryDialog);
+        return askModalQuestion(self ? self->m_navigation : nullptr, self.data(), showClearChatHistoryDialog);
     }));
 }
 
@@ -393,16 +392,16 @@ void C2cChatSettingsPage::openProfile()
             self->m_openingProfile = false;
     });
     fireAndForget(
-        [](QPointer<C2cChatSettingsPage> self, QPointer<AppRouter> router, QString location) -> QCoro::Task<void> {
+        [](QPointer<C2cChatSettingsPage> self, QPointer<PageNavigation> navigation, QString location) -> QCoro::Task<void> {
             bool failed = false;
             try {
-                co_await router->push(location);
+                co_await navigation->push(location);
             } catch (...) {
                 failed = true;
             }
             if (failed && self && self->m_viewModel->isCurrent() && self->isOnTop())
                 NuvoToast::show(self, QStringLiteral("个人主页加载失败，请稍后重试"), NuvoToastType::Error);
-        }(self, m_router, AppRoutes::publicUserProfilePath(friendUserId, true)));
+        }(self, m_navigation, AppRoutes::publicUserProfilePath(friendUserId, true)));
 }
 
 void C2cChatSettingsPage::removeFriend()

@@ -11,8 +11,10 @@
 
 class AppRouter;
 class C2cChatSettingsViewModel;
+class PageNavigation;
 class ProviderContainer;
 class NuvoRebuiltScrollArea;
+class NuvoScreenFrame;
 class QStackedLayout;
 class UserRelationshipViewModel;
 
@@ -23,8 +25,10 @@ class C2cChatSettingsPage final : public QWidget {
     Q_OBJECT
 
 public:
+    // The route builds both holders: the settings' and the friendship's (remove, block).
     C2cChatSettingsPage(ProviderContainer &container, std::unique_ptr<C2cChatSettingsViewModel> viewModel,
-        QPointer<AppRouter> router, QWidget *parent = nullptr);
+        std::shared_ptr<UserRelationshipViewModel> relationship, PageNavigation *navigation,
+        QWidget *parent = nullptr);
     ~C2cChatSettingsPage() override;
 
     [[nodiscard]] C2cChatSettingsViewModel *viewModel() const { return m_viewModel.get(); }
@@ -53,7 +57,8 @@ private:
     ProviderContainer &m_container;
     std::unique_ptr<C2cChatSettingsViewModel> m_viewModel;
     std::shared_ptr<UserRelationshipViewModel> m_relationship;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
+    NuvoScreenFrame *m_frame = nullptr;
     NuvoRebuiltScrollArea *m_scroll = nullptr;
     std::optional<C2cChatSettingsState> m_drawn;
     bool m_openingProfile = false;

@@ -8,12 +8,12 @@
 #include "platform/images/image_loader_provider.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "routes/app_router.h"
 #include "services/chat/chat_group_membership_refresh_coordinator.h"
 #include "stores/groups/group_override_providers.h"
 #include "stores/messages/user_display_name_context.h"
 #include "stores/paging/paged_collection.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 
 #include <QVBoxLayout>
 
@@ -23,18 +23,11 @@ void chatGroupBodyIgnore(std::exception_ptr) {}
 
 } // namespace
 
-ChatGroupCollectionBody::ChatGroupCollectionBody(
-    ProviderContainer &container, QPointer<AppRouter> router, Options options, QWidget *parent)
-    : ChatGroupCollectionBody(container, std::move(router), options,
-        new ChatGroupCollectionViewModel(options.scope, ChatGroupCollectionViewModel::fromContainer(container)), parent)
-{
-}
-
-ChatGroupCollectionBody::ChatGroupCollectionBody(ProviderContainer &container, QPointer<AppRouter> router,
+ChatGroupCollectionBody::ChatGroupCollectionBody(ProviderContainer &container, PageNavigation *navigation,
     Options options, ChatGroupCollectionViewModel *holder, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_router(std::move(router))
+    , m_navigation(navigation)
     , m_options(std::move(options))
     , m_viewModel(holder)
 {
@@ -146,9 +139,9 @@ void ChatGroupCollectionBody::setRefreshGeneration(qint64 generation, bool backg
 
 void ChatGroupCollectionBody::openGroup(qint64 groupId)
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
-    fireAndForget(GuardedNavigation::pushGuarded(QPointer<RouteNavigator>(m_router->navigatorOf(this)),
+    fireAndForget(GuardedNavigation::pushGuarded(QPointer<RouteNavigator>(m_navigation->navigatorOf(this)),
                       AppRoutes::chatGroupDetailPath(groupId)),
         chatGroupBodyIgnore);
 }

@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 
-class AppRouter;
 class MessageTimelineImages;
 class MineChatGroupTile;
+class PageNavigation;
 class PagedCollectionView;
 class ProviderContainer;
 
@@ -31,11 +31,8 @@ public:
         QColor background;
     };
 
-    // The list's holder built from the container.
-    ChatGroupCollectionBody(ProviderContainer &container, QPointer<AppRouter> router, Options options,
-        QWidget *parent = nullptr);
     // The list of viewModel (of the options' scope), which the body takes as its child.
-    ChatGroupCollectionBody(ProviderContainer &container, QPointer<AppRouter> router, Options options,
+    ChatGroupCollectionBody(ProviderContainer &container, PageNavigation *navigation, Options options,
         ChatGroupCollectionViewModel *viewModel, QWidget *parent = nullptr);
     ~ChatGroupCollectionBody() override;
 
@@ -53,7 +50,7 @@ private:
     void openGroup(qint64 groupId);
 
     ProviderContainer &m_container;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     Options m_options;
     ChatGroupCollectionViewModel *m_viewModel = nullptr;
     MessageTimelineImages *m_images = nullptr;

@@ -22,6 +22,7 @@
 #include "stores/messages/user_display_name_context.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/messages/chat_group_detail_rules.h"
 #include "viewmodels/messages/chat_group_detail_view_model.h"
 #include "viewmodels/messages/chat_group_management_lists_view_model.h"
@@ -33,8 +34,6 @@
 #include <QShortcut>
 
 namespace {
-
-const QString kOutgoingInvitations = QStringLiteral("/chat-group-invitations?tab=outgoing");
 
 QPushButton *detailButton(const QString &text, bool filled, const QString &key, QWidget *parent,
     std::optional<NuvoIconShape> icon = std::nullopt)
@@ -99,11 +98,11 @@ private:
     QBoxLayout *m_layout = nullptr;
 };
 
-QCoro::Task<bool> confirmChatGroupLeave(QPointer<AppRouter> router, QPointer<QWidget> page, bool pending)
+QCoro::Task<bool> confirmChatGroupLeave(QPointer<PageNavigation> navigation, QPointer<QWidget> page, bool pending)
 {
-    if (!router || !page)
+    if (!navigation || !page)
         co_return false;
-    auto shown = GuardedNavigation::runGuardedModal(router->navigatorOf(page), [page, pending] {
+    auto shown = GuardedNavigation::runGuardedModal(navigation->navigatorOf(page), [page, pending] {
         auto *dialog = new NuvoAlertDialog(page);
         dialog->setObjectName(QStringLiteral("chat_group_leave_dialog"));
         dialog->setDestructive(true);
@@ -141,10 +140,10 @@ QCoro::Task<bool> confirmChatGroupMemberRemoval(QPointer<QWidget> page, QString 
 } // namespace
 
 ChatGroupDetailPage::ChatGroupDetailPage(
-    ChatGroupDetailViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent)
+    ChatGroupDetailViewModel *viewModel, PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
     , m_viewModel(viewModel)
-    , m_router(std::move(router))
+    , m_navigation(navigation)
 {
     setObjectName(QStringLiteral("chat_group_detail_page"));
     m_viewModel->setParent(this);
@@ -153,9 +152,9 @@ ChatGroupDetailPage::ChatGroupDetailPage(
     frameOptions.title = QStringLiteral("社群详情");
     frameOptions.background = s.pageBackground;
     NuvoScreenFrame *screen = NuvoScreenFrame::on(this, std::move(frameOptions));
+    screen->setNavigation(m_navigation);
+    m_frame = screen;
     m_bar = screen->appBar();
-    m_bar->setLeadingTooltip(QStringLiteral("返回"));
-    connect(m_bar, &NuvoSecondaryAppBar::leadingPressed, this, &ChatGroupDetailPage::goBack);
 
     m_body = screen->asyncBody();
     m_body->setObjectName(QStringLiteral("chat_group_detail_body"));
@@ -175,8 +174,8 @@ ChatGroupDetailPage::ChatGroupDetailPage(
             self->push(location);
     };
     hooks.replace = [self](QString location) {
-        if (self && self->m_router)
-            self->m_router->replace(location);
+        if (self && self->m_navigation)
+            self->m_navigation->replace(location);
     };
     hooks.routeIsCurrent = [self] { return self && self->isOnTop(); };
     hooks.askApplicationMessage = [self]() -> QCoro::Task<std::optional<QString>> {
@@ -185,7 +184,7 @@ ChatGroupDetailPage::ChatGroupDetailPage(
         co_return co_await showChatGroupApplicationSheet(self);
     };
     hooks.confirmLeave = [self](bool pending) {
-        return confirmChatGroupLeave(self ? self->m_router : nullptr, QPointer<QWidget>(self.data()), pending);
+        return confirmChatGroupLeave(self ? self->m_navigation : nullptr, QPointer<QWidget>(self.data()), pending);
     };
     m_viewModel->setHooks(std::move(hooks));
     m_viewModel->setListsRefresh([self] {
@@ -193,18 +192,17 @@ ChatGroupDetailPage::ChatGroupDetailPage(
             self->m_section->viewModel()->reload();
     });
 
-    auto *reload = new QShortcut(QKeySequence::Refresh, this);
-    connect(reload, &QShortcut::activated, this, [this] { fireAndForget(m_viewModel->refreshDetail()); });
+    screen->setRefreshAction([this] { fireAndForget(m_viewModel->refreshDetail()); });
     m_viewModel->subscribe(this, [this](const ChatGroupDetailPageState &state) { render(state); });
     m_viewModel->start();
 }
 
 void ChatGroupDetailPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    const QPointer<AppRouter> owner(&router);
+    const QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(
-        QStringLiteral("/chat-groups/:chat_group_id"), [owner, providers](const RouteState &state) -> QWidget * {
+        QStringLiteral("/chat-groups/:chat_group_id"), [navigation, providers](const RouteState &state) -> QWidget * {
             const std::optional<qint64> id = state.integerId(QStringLiteral("chat_group_id"));
             if (!id)
                 return nullptr;
@@ -212,25 +210,19 @@ void ChatGroupDetailPage::registerPages(AppRouter &router, ProviderContainer &co
             if (state.extra.canConvert<ChatGroupInviteRouteContext>())
                 invite = state.extra.value<ChatGroupInviteRouteContext>();
             auto *viewModel = new ChatGroupDetailViewModel(*providers, *id, std::move(invite), Clock::system());
-            return new ChatGroupDetailPage(viewModel, owner);
+            return new ChatGroupDetailPage(viewModel, navigation);
         });
 }
 
 bool ChatGroupDetailPage::isOnTop() const
 {
-    return m_router && m_router->currentPage() == this;
-}
-
-void ChatGroupDetailPage::goBack()
-{
-    if (m_router)
-        m_router->pop();
+    return m_frame->isCurrent();
 }
 
 void ChatGroupDetailPage::push(const QString &location)
 {
-    if (m_router)
-        fireAndForget(GuardedNavigation::pushGuarded(m_router->navigatorOf(this), location));
+    if (m_navigation)
+        fireAndForget(GuardedNavigation::pushGuarded(m_navigation->navigatorOf(this), location));
 }
 
 void ChatGroupDetailPage::render(const ChatGroupDetailPageState &state)
@@ -269,7 +261,7 @@ void ChatGroupDetailPage::syncManagementSection(const ChatGroupDetail &detail, c
             NuvoToast::show(self, message, NuvoToast::typeFor(kind));
     };
     hooks.push = [self](QString location) {
-        if (!self || !self->m_router)
+        if (!self || !self->m_navigation)
             return false;
         self->push(location);
         return true;
@@ -292,7 +284,7 @@ void ChatGroupDetailPage::syncManagementSection(const ChatGroupDetail &detail, c
             self->m_viewModel->reloadDetail();
     };
     lists->setHooks(std::move(hooks));
-    m_section = new ChatGroupManagementSection(lists, m_router);
+    m_section = new ChatGroupManagementSection(lists, m_navigation);
     m_sectionRefreshValue = state.refreshValue;
     m_sectionRole = detail.role;
     lists->start();
@@ -424,7 +416,7 @@ QWidget *ChatGroupDetailPage::invitationCard(const ChatGroupDetail &detail)
     if (detail.role == u"owner") {
         QPushButton *history
             = detailButton(QStringLiteral("历史邀请"), false, QStringLiteral("chat_group_invitation_history"), card);
-        connect(history, &QPushButton::clicked, this, [this] { push(kOutgoingInvitations); });
+        connect(history, &QPushButton::clicked, this, [this] { push(QStringLiteral("/chat-group-invitations?tab=outgoing")); });
         buttons->addWidget(history, 1);
     }
     card->column()->addLayout(buttons);
@@ -495,8 +487,8 @@ QWidget *ChatGroupDetailPage::recoveryBlock(const ChatGroupDetail &detail, const
     QPushButton *back = detailButton(QStringLiteral("返回社群列表"), false,
         QStringLiteral("chat_group_detail_back_to_groups"), buttons, NuvoIconShape::ChevronLeft);
     connect(back, &QPushButton::clicked, this, [this] {
-        if (m_router)
-            m_router->go(QStringLiteral("/groups"));
+        if (m_navigation)
+            m_navigation->go(QStringLiteral("/groups"));
     });
     QPushButton *feedback = detailButton(
         QStringLiteral("反馈问题"), false, QStringLiteral("chat_group_detail_feedback"), buttons, NuvoIconShape::Info);

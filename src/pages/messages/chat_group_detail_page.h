@@ -9,7 +9,9 @@ class AppRouter;
 class AsyncBody;
 class ChatGroupDetailViewModel;
 class NuvoRebuiltScrollArea;
+class NuvoScreenFrame;
 class NuvoSecondaryAppBar;
+class PageNavigation;
 class ProviderContainer;
 struct ChatGroupDetail;
 struct ChatGroupDetailPageState;
@@ -22,7 +24,7 @@ class ChatGroupDetailPage final : public QWidget {
 
 public:
     // Takes the holder.
-    ChatGroupDetailPage(ChatGroupDetailViewModel *viewModel, QPointer<AppRouter> router,
+    ChatGroupDetailPage(ChatGroupDetailViewModel *viewModel, PageNavigation *navigation,
         QWidget *parent = nullptr);
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
@@ -42,10 +44,10 @@ private:
     void syncManagementSection(const ChatGroupDetail &detail, const ChatGroupDetailPageState &state);
     void push(const QString &location);
     [[nodiscard]] bool isOnTop() const;
-    void goBack();
 
     ChatGroupDetailViewModel *m_viewModel;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
+    NuvoScreenFrame *m_frame = nullptr;
     NuvoSecondaryAppBar *m_bar = nullptr;
     AsyncBody *m_body = nullptr;
     NuvoRebuiltScrollArea *m_scroll = nullptr;

@@ -15,10 +15,10 @@
 #include "constants/theme/nuvo_css.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
-#include "routes/app_router.h"
 #include "services/chat/chat_group_readiness_providers.h"
 #include "services/push/social_invitation_refresh.h"
 #include "stores/paging/paged_store.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/messages/chat_group_invitations_view_model.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
 
@@ -72,10 +72,10 @@ QPushButton *invitationButton(const QString &text, bool filled, const QString &n
 } // namespace
 
 ChatGroupInvitationsPage::ChatGroupInvitationsPage(
-    ChatGroupInvitationsViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent)
+    ChatGroupInvitationsViewModel *viewModel, PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
     , m_viewModel(viewModel)
-    , m_router(std::move(router))
+    , m_navigation(navigation)
 {
     setObjectName(QStringLiteral("chat_group_invitations_page"));
     m_viewModel->setParent(this);
@@ -84,9 +84,9 @@ ChatGroupInvitationsPage::ChatGroupInvitationsPage(
     frameOptions.title = QStringLiteral("群申请");
     frameOptions.background = style.pageBackground;
     NuvoScreenFrame *screen = NuvoScreenFrame::on(this, std::move(frameOptions));
+    screen->setNavigation(m_navigation);
+    screen->setBackAction([this] { goBack(); });
     NuvoSecondaryAppBar *bar = screen->appBar();
-    bar->setLeadingTooltip(QStringLiteral("返回"));
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, &ChatGroupInvitationsPage::goBack);
     auto *refresh = new QToolButton;
     refresh->setObjectName(QStringLiteral("chat_group_invitations_refresh"));
     refresh->setToolTip(QStringLiteral("刷新申请"));
@@ -322,21 +322,21 @@ void ChatGroupInvitationsPage::render(const ChatGroupInvitationsState &state)
 
 void ChatGroupInvitationsPage::goBack()
 {
-    if (m_router && !m_router->pop())
-        m_router->go(QStringLiteral("/messages"));
+    if (m_navigation)
+        m_navigation->leaveOr(this, QStringLiteral("/messages"));
 }
 
-QWidget *ChatGroupInvitationsPage::build(const RouteState &state, QPointer<AppRouter> router, ProviderContainer &container)
+QWidget *ChatGroupInvitationsPage::build(const RouteState &state, QPointer<PageNavigation> navigation, ProviderContainer &container)
 {
     ProviderContainer *providers = &container;
     ChatGroupInvitationsViewModel::Dependencies deps = ChatGroupInvitationsViewModel::dependenciesFrom(container);
-    deps.enter = [router](const QString &location) {
-        if (router)
-            fireAndForget(router->push(location));
+    deps.enter = [navigation](const QString &location) {
+        if (navigation)
+            fireAndForget(navigation->push(location));
     };
     const int tab = state.queryValue(QStringLiteral("tab")) == QLatin1String("outgoing") ? 1 : 0;
     auto *viewModel = new ChatGroupInvitationsViewModel(std::move(deps), tab);
-    auto *page = new ChatGroupInvitationsPage(viewModel, router);
+    auto *page = new ChatGroupInvitationsPage(viewModel, navigation);
     const QPointer<ChatGroupInvitationsPage> alive(page);
     viewModel->setToastSink([alive](const QString &message, ToastKind kind) {
         if (alive)

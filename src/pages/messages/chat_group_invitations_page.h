@@ -4,9 +4,9 @@
 #include <QPointer>
 #include <QWidget>
 
-class AppRouter;
 class ChatGroupInvitationsViewModel;
 class NuvoSecondaryTabView;
+class PageNavigation;
 class ProviderContainer;
 class QLabel;
 class QPushButton;
@@ -20,11 +20,11 @@ class ChatGroupInvitationsPage final : public QWidget {
     Q_OBJECT
 
 public:
-    ChatGroupInvitationsPage(ChatGroupInvitationsViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    ChatGroupInvitationsPage(ChatGroupInvitationsViewModel *viewModel, PageNavigation *navigation, QWidget *parent = nullptr);
     ~ChatGroupInvitationsPage() override;
 
     // The page of the location's tab; the router of "/chat-group-invitations" asks it for the two tabs.
-    [[nodiscard]] static QWidget *build(const RouteState &state, QPointer<AppRouter> router, ProviderContainer &container);
+    [[nodiscard]] static QWidget *build(const RouteState &state, QPointer<PageNavigation> navigation, ProviderContainer &container);
 
     [[nodiscard]] ChatGroupInvitationsViewModel *viewModel() const { return m_viewModel; }
     [[nodiscard]] NuvoSecondaryTabView *tabs() const { return m_tabs; }
@@ -44,7 +44,7 @@ private:
     void goBack();
 
     ChatGroupInvitationsViewModel *m_viewModel;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     NuvoSecondaryTabView *m_tabs = nullptr;
     QLabel *m_badge = nullptr;
     QWidget *m_progress = nullptr;

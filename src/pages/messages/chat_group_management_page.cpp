@@ -19,6 +19,7 @@
 #include "routes/app_router.h"
 #include "stores/messages/user_display_name_context.h"
 #include "utils/clock.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/messages/chat_group_management_view_model.h"
 
 #include <QBoxLayout>
@@ -28,7 +29,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStandardItemModel>
 #include <QToolButton>
 
@@ -78,10 +78,10 @@ NuvoListView *ChatGroupManagementPage::memberRows() const
 }
 
 ChatGroupManagementPage::ChatGroupManagementPage(
-    ChatGroupManagementViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent)
+    ChatGroupManagementViewModel *viewModel, PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
     , m_viewModel(viewModel)
-    , m_router(std::move(router))
+    , m_navigation(navigation)
 {
     setObjectName(QStringLiteral("chat_group_management_page"));
     m_viewModel->setParent(this);
@@ -92,17 +92,23 @@ ChatGroupManagementPage::ChatGroupManagementPage(
     // Centred, and no wider than the detail page's content, on a wide window.
     frameOptions.columnMaxWidth = s.contentMaxWidth;
     NuvoScreenFrame *screen = NuvoScreenFrame::on(this, std::move(frameOptions));
+    screen->setNavigation(m_navigation);
+    screen->setBackAction([this] { goBack(); });
     m_bar = screen->appBar();
-    m_bar->setLeadingTooltip(QStringLiteral("返回"));
-    connect(m_bar, &NuvoSecondaryAppBar::leadingPressed, this, &ChatGroupManagementPage::goBack);
     m_refresh = new QToolButton;
     m_refresh->setObjectName(QStringLiteral("group_management_refresh"));
     m_refresh->setToolTip(QStringLiteral("刷新成员"));
     m_refresh->setAutoRaise(true);
     m_refresh->setCursor(Qt::PointingHandCursor);
     m_refresh->setIcon(NuvoIcons::icon(NuvoIconShape::Refresh, s.ink, s.iconSize));
-    connect(m_refresh, &QToolButton::clicked, this, [this] { fireAndForget(m_viewModel->load()); });
     m_bar->addAction(m_refresh);
+    // The button is disabled while members are removed.
+    screen->setRefreshAction(
+        [this] {
+            if (!m_viewModel->state().removing)
+                fireAndForget(m_viewModel->load());
+        },
+        m_refresh);
 
     auto *body = new QWidget;
     auto *outer = new QVBoxLayout(body);
@@ -175,11 +181,6 @@ ChatGroupManagementPage::ChatGroupManagementPage(
     blocker->blocked
         = [self] { return self && self->m_viewModel->state().removing && self->m_viewModel->state().current; };
     installEventFilter(blocker);
-    auto *reload = new QShortcut(QKeySequence::Refresh, this);
-    connect(reload, &QShortcut::activated, this, [this] {
-        if (!m_viewModel->state().removing)
-            fireAndForget(m_viewModel->load());
-    });
     m_rows = new QStandardItemModel(this);
     m_rowDelegate = new ManagedGroupMemberDelegate(this);
     UserDisplayNameContext::onNamesChanged(this, [this] { m_list->scheduleRebuild(); });
@@ -189,15 +190,15 @@ ChatGroupManagementPage::ChatGroupManagementPage(
 
 void ChatGroupManagementPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    const QPointer<AppRouter> owner(&router);
+    const QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/chat-groups/:chat_group_id/management"),
-        [owner, providers](const RouteState &state) -> QWidget * {
+        [navigation, providers](const RouteState &state) -> QWidget * {
             const std::optional<qint64> id = state.integerId(QStringLiteral("chat_group_id"));
             if (!id)
                 return nullptr;
             auto *viewModel = new ChatGroupManagementViewModel(*providers, *id, Clock::system());
-            auto *page = new ChatGroupManagementPage(viewModel, owner);
+            auto *page = new ChatGroupManagementPage(viewModel, navigation);
             const auto changed = [viewModel](const auto &) { viewModel->sessionChanged(); };
             providers->listen(page, sessionIdentityProvider, changed);
             providers->listen(page, sessionStoreProvider, changed);
@@ -216,8 +217,8 @@ void ChatGroupManagementPage::goBack()
     const ChatGroupManagementState &state = m_viewModel->state();
     if (state.removing && state.current)
         return;
-    if (m_router)
-        m_router->pop();
+    if (m_navigation)
+        m_navigation->leave(this);
 }
 
 void ChatGroupManagementPage::render(const ChatGroupManagementState &state)

@@ -6,6 +6,7 @@
 class AppRouter;
 class ManagedGroupMemberDelegate;
 class NuvoListView;
+class PageNavigation;
 class QStandardItemModel;
 class ChatGroupManagementViewModel;
 class NuvoRebuiltScrollArea;
@@ -27,7 +28,7 @@ class ChatGroupManagementPage final : public QWidget {
 public:
     // Takes the holder.
     ChatGroupManagementPage(
-        ChatGroupManagementViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent = nullptr);
+        ChatGroupManagementViewModel *viewModel, PageNavigation *navigation, QWidget *parent = nullptr);
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
 
@@ -47,7 +48,7 @@ private:
     void goBack();
 
     ChatGroupManagementViewModel *m_viewModel;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     NuvoSecondaryAppBar *m_bar = nullptr;
     QToolButton *m_refresh = nullptr;
     QWidget *m_message = nullptr;

@@ -12,7 +12,6 @@
 #include "components/messages/chat_group_screen_views.h"
 #include "constants/theme/nuvo_theme.h"
 #include "platform/session/session_providers.h"
-#include "routes/app_router.h"
 #include "stores/messages/user_display_name_context.h"
 #include "utils/text.h"
 #include "viewmodels/messages/chat_group_detail_rules.h"
@@ -94,10 +93,10 @@ QString signatureOf(const ChatGroupManagementListsState &state)
 } // namespace
 
 ChatGroupManagementSection::ChatGroupManagementSection(
-    ChatGroupManagementListsViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent)
+    ChatGroupManagementListsViewModel *viewModel, PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
     , m_viewModel(viewModel)
-    , m_router(std::move(router))
+    , m_navigation(navigation)
 {
     setObjectName(QStringLiteral("chat_group_management_section"));
     m_viewModel->setParent(this);

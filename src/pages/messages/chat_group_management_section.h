@@ -3,13 +3,13 @@
 #include <QPointer>
 #include <QWidget>
 
-class AppRouter;
 class ChatGroupApplicationDelegate;
 class ChatGroupApplicationRowModel;
 class ChatGroupManagementListsViewModel;
 class ChatGroupMemberDelegate;
 class ChatGroupMemberRowModel;
 class NuvoListView;
+class PageNavigation;
 class QAbstractItemDelegate;
 class QAbstractItemModel;
 class QVBoxLayout;
@@ -25,7 +25,7 @@ class ChatGroupManagementSection final : public QWidget {
 public:
     // Takes the holder.
     ChatGroupManagementSection(
-        ChatGroupManagementListsViewModel *viewModel, QPointer<AppRouter> router, QWidget *parent = nullptr);
+        ChatGroupManagementListsViewModel *viewModel, PageNavigation *navigation, QWidget *parent = nullptr);
 
     [[nodiscard]] ChatGroupManagementListsViewModel *viewModel() const { return m_viewModel; }
     // The painted rows of "成员管理" as shown now (null while the panel shows no list).
@@ -50,7 +50,7 @@ private:
     void openMenu(QWidget *within, const QRect &box, const ChatGroupMember &member);
 
     ChatGroupManagementListsViewModel *m_viewModel;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     QVBoxLayout *m_column = nullptr;
     QPointer<QWidget> m_content;
     ChatGroupMemberRowModel *m_memberModel = nullptr;

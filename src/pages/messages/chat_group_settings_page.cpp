@@ -4,11 +4,11 @@
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_rebuilt_scroll_area.h"
-#include "components/common/nuvo_secondary_app_bar.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/common/nuvo_toast.h"
 #include "components/messages/chat_group_members_sheet.h"
-#include "components/messages/chat_settings_frame.h"
+#include "components/messages/chat_settings_scaffold.h"
 #include "components/messages/clear_chat_history_dialog.h"
 #include "components/messages/conversation_remark_sheet.h"
 #include "components/messages/group_qr_code_dialog.h"
@@ -31,6 +31,7 @@
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "utils/route_navigator.h"
 #include "viewmodels/messages/chat_group_all_members_paging.h"
 #include "viewmodels/messages/chat_group_settings_actions_holder.h"
@@ -93,22 +94,19 @@ QCoro::Task<std::optional<qint64>> chooseFromAllMembers(QPointer<QWidget> contex
 } // namespace
 
 ChatGroupSettingsPage::ChatGroupSettingsPage(ProviderContainer &container,
-    std::unique_ptr<ChatGroupSettingsViewModel> viewModel, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<ChatGroupSettingsViewModel> viewModel, PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_chatGroupId(viewModel->chatGroupId())
     , m_viewModel(std::move(viewModel))
-    , m_router(std::move(router))
+    , m_navigation(navigation)
 {
     setObjectName(QStringLiteral("chat-group-settings"));
-    const ChatSettingsFrame frame = buildChatSettingsFrame(*this, QStringLiteral("群设置"),
-        QStringLiteral("chat-group-settings-app-bar"), GroupSettingsStyle::standard().pageBackground,
+    const ChatSettingsScaffold scaffold = buildChatSettingsScaffold(*this, QStringLiteral("群设置"),
+        QStringLiteral("chat-group-settings-app-bar"), GroupSettingsStyle::standard().pageBackground, m_navigation,
         [this] { return rebuild(); });
-    m_scroll = frame.scroll;
-    connect(frame.bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
-        if (isOnTop())
-            m_router->pop();
-    });
+    m_frame = scaffold.screen;
+    m_scroll = scaffold.scroll;
     connect(m_viewModel.get(), &ChatGroupSettingsViewModel::toastRequested, this,
         [this](const QString &message, ToastKind kind) { NuvoToast::show(this, message, NuvoToast::typeFor(kind)); });
     connect(m_viewModel.get(), &ChatGroupSettingsViewModel::membershipEnded, this,
@@ -125,19 +123,19 @@ ChatGroupSettingsPage::~ChatGroupSettingsPage() = default;
 
 void ChatGroupSettingsPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    const QPointer<AppRouter> owner(&router);
+    const QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/chat-groups/:chat_group_id/settings"),
-        [owner, providers](const RouteState &state) -> QWidget * {
+        [navigation, providers](const RouteState &state) -> QWidget * {
             const qint64 groupId = state.pathParameter(QStringLiteral("chat_group_id")).value_or(QString()).toLongLong();
             return new ChatGroupSettingsPage(
-                *providers, std::make_unique<ChatGroupSettingsViewModel>(*providers, groupId), owner);
+                *providers, std::make_unique<ChatGroupSettingsViewModel>(*providers, groupId), navigation);
         });
 }
 
 bool ChatGroupSettingsPage::isOnTop() const
 {
-    return m_router && m_router->currentPage() == this;
+    return m_frame->isCurrent();
 }
 
 QWidget *ChatGroupSettingsPage::rebuild()
@@ -221,16 +219,16 @@ QWidget *ChatGroupSettingsPage::buildContent(const ChatGroupSettingsState &state
 
 void ChatGroupSettingsPage::returnAfterMembershipEnded()
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
     // Opened as the first page there is nothing to go back to: the messages show instead.
-    if (!(isOnTop() && m_router->pop(QVariant(true))))
-        m_router->go(QStringLiteral("/messages"));
+    if (!(isOnTop() && m_navigation->pop(QVariant(true))))
+        m_navigation->go(QStringLiteral("/messages"));
 }
 
 QCoro::Task<bool> ChatGroupSettingsPage::confirm(QString title, QString message, QString confirmLabel, bool destructive)
 {
-    return askModalQuestion(m_router, this, [title, message, confirmLabel, destructive](QWidget *page) {
+    return askModalQuestion(m_navigation, this, [title, message, confirmLabel, destructive](QWidget *page) {
         return NuvoAlertDialog::confirm(page, title, message, confirmLabel, destructive);
     });
 }
@@ -308,12 +306,12 @@ void ChatGroupSettingsPage::transferOwner()
 {
     const QPointer<ChatGroupSettingsPage> self(this);
     const qint64 groupId = m_chatGroupId;
-    const QPointer<AppRouter> router = m_router;
+    const QPointer<PageNavigation> navigation = m_navigation;
     // The owner selection page closes with the chosen member, or with nothing.
-    auto choose = [self, router, groupId]() -> QCoro::Task<std::optional<ChatGroupMember>> {
-        if (!self || !router)
+    auto choose = [self, navigation, groupId]() -> QCoro::Task<std::optional<ChatGroupMember>> {
+        if (!self || !navigation)
             co_return std::nullopt;
-        const QVariant chosen = co_await router->push(AppRoutes::chatGroupOwnerSelectionPath(groupId));
+        const QVariant chosen = co_await navigation->push(AppRoutes::chatGroupOwnerSelectionPath(groupId));
         if (!self || !chosen.canConvert<ChatGroupMember>())
             co_return std::nullopt;
         const ChatGroupMember member = chosen.value<ChatGroupMember>();
@@ -339,11 +337,11 @@ void ChatGroupSettingsPage::resumeGovernance()
 
 void ChatGroupSettingsPage::openManagement()
 {
-    const QPointer<AppRouter> router = m_router;
+    const QPointer<PageNavigation> navigation = m_navigation;
     const qint64 groupId = m_chatGroupId;
-    fireAndForget(m_viewModel->administration().openManagement([router, groupId]() -> QCoro::Task<bool> {
-        if (router)
-            (void)co_await router->push(AppRoutes::chatGroupManagementPath(groupId));
+    fireAndForget(m_viewModel->administration().openManagement([navigation, groupId]() -> QCoro::Task<bool> {
+        if (navigation)
+            (void)co_await navigation->push(AppRoutes::chatGroupManagementPath(groupId));
         co_return true;
     }));
 }
@@ -388,13 +386,13 @@ void ChatGroupSettingsPage::openMemberProfile(qint64 userId)
 {
     if (!isOnTop() || !m_viewModel->members().beginProfileOpening(userId))
         return;
-    const QPointer<AppRouter> router = m_router;
-    fireAndForget([](QPointer<AppRouter> router, QString location) -> QCoro::Task<void> {
+    const QPointer<PageNavigation> navigation = m_navigation;
+    fireAndForget([](QPointer<PageNavigation> navigation, QString location) -> QCoro::Task<void> {
         try {
-            co_await router->push(location);
+            co_await navigation->push(location);
         } catch (...) {
         }
-    }(router, AppRoutes::publicUserProfilePath(userId, true)));
+    }(navigation, AppRoutes::publicUserProfilePath(userId, true)));
 }
 
 void ChatGroupSettingsPage::invite()
@@ -402,7 +400,7 @@ void ChatGroupSettingsPage::invite()
     if (!isOnTop() || !m_viewModel->state().detail)
         return;
     fireAndForget(GuardedNavigation::pushGuarded(
-        m_router->navigatorOf(this), AppRoutes::inviteChatGroupFriendsPath(m_viewModel->state().detail->id)));
+        m_navigation->navigatorOf(this), AppRoutes::inviteChatGroupFriendsPath(m_viewModel->state().detail->id)));
 }
 
 void ChatGroupSettingsPage::leaveOrDissolve()
@@ -429,7 +427,7 @@ void ChatGroupSettingsPage::clearHistory()
 {
     const QPointer<ChatGroupSettingsPage> self(this);
     fireAndForget(m_viewModel->actions().clearHistory([self] {
-        return askModalQuestion(self ? self->m_router : nullptr, self.data(), showClearChatHistoryDialog);
+        return askModalQuestion(self ? self->m_navigation : nullptr, self.data(), showClearChatHistoryDialog);
     }));
 }
 

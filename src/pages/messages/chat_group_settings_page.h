@@ -15,6 +15,8 @@
 class AppRouter;
 class ChatGroupSettingsViewModel;
 class NuvoRebuiltScrollArea;
+class NuvoScreenFrame;
+class PageNavigation;
 class ProviderContainer;
 struct ChatGroupSettingsState;
 
@@ -26,7 +28,7 @@ class ChatGroupSettingsPage final : public QWidget {
 
 public:
     ChatGroupSettingsPage(ProviderContainer &container, std::unique_ptr<ChatGroupSettingsViewModel> viewModel,
-        QPointer<AppRouter> router, QWidget *parent = nullptr);
+        PageNavigation *navigation, QWidget *parent = nullptr);
     ~ChatGroupSettingsPage() override;
 
     [[nodiscard]] ChatGroupSettingsViewModel *viewModel() const { return m_viewModel.get(); }
@@ -69,7 +71,8 @@ private:
     ProviderContainer &m_container;
     const qint64 m_chatGroupId;
     std::unique_ptr<ChatGroupSettingsViewModel> m_viewModel;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
+    NuvoScreenFrame *m_frame = nullptr;
     NuvoRebuiltScrollArea *m_scroll = nullptr;
     SaveLocationChooser m_qrChooser;
 };

@@ -17,7 +17,7 @@ namespace {
 
 using Kind = ChatsListModel::Kind;
 
-const QSize kChatsAvatarDecode(256, 256);
+constexpr QSize kChatsAvatarDecode(256, 256);
 
 void chatsDrawCover(QPainter &painter, const QRectF &rect, const QImage &image)
 {

@@ -4,24 +4,19 @@
 #include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "constants/theme/nuvo_theme.h"
-#include "routes/app_router.h"
+#include "utils/page_navigation.h"
 
 #include <QVBoxLayout>
 
-ContactFriendsPage::ContactFriendsPage(QPointer<AppRouter> router, QWidget *parent)
+ContactFriendsPage::ContactFriendsPage(PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(navigation)
 {
     setObjectName(QStringLiteral("contact_friends_page"));
     NuvoScreenFrameOptions options;
     options.title = QStringLiteral("通讯录好友");
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, std::move(options));
-    NuvoSecondaryAppBar *bar = frame->appBar();
-    bar->setLeadingTooltip(QStringLiteral("返回"));
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
-        if (m_router)
-            m_router->pop();
-    });
+    frame->setNavigation(m_navigation);
     m_notice = new AsyncBodyNotice(false);
     m_notice->setMessage(kUnsupportedText);
     frame->setBody(m_notice);

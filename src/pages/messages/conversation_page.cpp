@@ -47,6 +47,7 @@
 #include "stores/messages/friend_conversation_remark_store.h"
 #include "stores/messages/user_display_names.h"
 #include "utils/clock.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/messages/conversation_group_context_holder.h"
 #include "viewmodels/messages/conversation_history_holder.h"
 #include "viewmodels/messages/conversation_load_holder.h"
@@ -76,10 +77,10 @@
 #include <qcoro/qcorotimer.h>
 
 ConversationPage::ConversationPage(ProviderContainer &container, std::unique_ptr<ConversationPageState> state,
-    AppRouter *router, Clock *clock, QWidget *parent)
+    PageNavigation *navigation, Clock *clock, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_router(router)
+    , m_navigation(navigation)
     , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("conversation_page"));
@@ -117,9 +118,9 @@ GroupPinnedMessageBanner *ConversationPage::pinnedBanner() const
     return m_pins->banner();
 }
 
-AppRouter *ConversationPage::router() const
+PageNavigation *ConversationPage::navigation() const
 {
-    return m_router.data();
+    return m_navigation.data();
 }
 
 ConversationPageArgs ConversationPage::argsFrom(const RouteState &state)
@@ -144,12 +145,12 @@ ConversationPageArgs ConversationPage::argsFrom(const RouteState &state)
 
 void ConversationPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/conversations/:conversation_kind/:conversation_id"),
-        [owner, providers](const RouteState &state) -> QWidget * {
+        [navigation, providers](const RouteState &state) -> QWidget * {
             return new ConversationPage(
-                *providers, std::make_unique<ConversationPageState>(*providers, argsFrom(state)), owner.data());
+                *providers, std::make_unique<ConversationPageState>(*providers, argsFrom(state)), navigation.data());
         });
 }
 
@@ -166,6 +167,10 @@ void ConversationPage::buildLayout()
     // On a wide window the messages and the composer keep to a column in the middle.
     frameOptions.columnMaxWidth = style.contentMaxWidth;
     NuvoScreenFrame *screen = NuvoScreenFrame::on(this, std::move(frameOptions));
+    screen->setNavigation(m_navigation);
+    screen->setBackAction([this] { fireAndForget(returnFromConversation()); });
+    screen->addBackButton(m_header->backButton());
+    m_frame = screen;
 
     // Everything below the bar shows degraded pictures while only local records are shown.
     auto *content = new QWidget;
@@ -279,7 +284,7 @@ void ConversationPage::connectState()
         [this](const QString &text) { NuvoToast::show(this, text); });
     connect(state, &ConversationPageState::inputDismissRequested, m_composer, [this] { m_composer->dismissInput(); });
     // Scrolling to the end, voice and the message menu.
-    new ConversationPageActions(*m_state, m_container, m_router.data(), *m_timeline, *m_composer, *this);
+    new ConversationPageActions(*m_state, m_container, m_navigation.data(), *m_timeline, *m_composer, *this);
     connect(m_mentionController, &ConversationMentionController::valueChanged, this,
         [this] { m_state->sending().handleInputChanged(m_mentionController->text()); });
     connect(m_composer, &ConversationComposer::messageRequested, this,
@@ -290,8 +295,8 @@ void ConversationPage::connectState()
         [this](const QString &text) { NuvoToast::show(this, text); });
     connect(m_timeline, &MessageTimelineView::inputDismissRequested, this, [this] { m_state->dismissConversationInput(); });
     connect(m_timeline, &MessageTimelineView::mentionActivated, this, [this](qint64 userId) {
-        if (userId > 0 && m_router && m_routeCurrent)
-            fireAndForget(m_router->push(AppRoutes::publicUserProfilePath(userId, true), {}));
+        if (userId > 0 && m_navigation && m_routeCurrent)
+            fireAndForget(m_navigation->push(AppRoutes::publicUserProfilePath(userId, true), {}));
     });
     connect(m_timeline->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { reportScroll(); });
     connect(m_timeline->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { reportScroll(); });
@@ -302,7 +307,6 @@ void ConversationPage::connectState()
             fireAndForget(m_state->load().connectAndLoad());
     });
     connect(m_newMessagesButton, &QPushButton::clicked, this, [this] { m_state->history().scrollToBottom(true); });
-    connect(m_header, &ConversationHeader::backRequested, this, [this] { fireAndForget(returnFromConversation()); });
     connect(m_header, &ConversationHeader::actionRequested, this, [this] {
         fireAndForget(m_state->isGroup() ? openGroupSettings() : openPrivateSettings());
     });
@@ -312,8 +316,8 @@ void ConversationPage::connectState()
     AppForeground &foreground = AppForeground::instance();
     connect(&foreground, &AppForeground::resumed, this, [this] { m_state->setAppResumed(true); });
     connect(&foreground, &AppForeground::wentToBackground, this, [this] { m_state->setAppResumed(false); });
-    if (m_router)
-        connect(m_router, &AppRouter::locationChanged, this, [this] { updateRouteCurrent(); });
+    if (m_navigation)
+        connect(m_navigation, &PageNavigation::currentChanged, this, [this] { updateRouteCurrent(); });
     listenToDisplayedValues();
 }
 
@@ -351,7 +355,7 @@ void ConversationPage::resizeEvent(QResizeEvent *event)
 void ConversationPage::updateRouteCurrent()
 {
     // Without a router the page counts as current while it is shown.
-    const bool current = isVisible() && (!m_router || m_router->currentPage() == this);
+    const bool current = isVisible() && (!m_navigation || m_frame->isCurrent());
     const bool changed = current != m_routeCurrent;
     m_routeCurrent = current;
     if (m_started)
@@ -611,7 +615,7 @@ QString ConversationPage::displayName(const QString &fallback, const QString &im
 
 namespace {
 
-const QString kConversationMessagesLocation = QStringLiteral("/messages");
+constexpr QStringView kConversationMessagesLocation = u"/messages";
 
 } // namespace
 
@@ -628,16 +632,16 @@ QCoro::Task<void> ConversationPage::returnFromConversation()
     if (!self)
         co_return;
     const auto clearReturning = [this] { m_state->update([](ConversationPageFrameState &f) { f.returning = false; }); };
-    if (!m_router || !m_routeCurrent) {
+    if (!m_navigation || !m_routeCurrent) {
         clearReturning();
         co_return;
     }
-    const QPointer<AppRouter> router = m_router;
+    const QPointer<PageNavigation> navigation = m_navigation;
     const bool toMessages = m_state->isGroup() && m_state->args().returnTarget == GroupConversationReturnTarget::messages;
     // Popping may destroy this page, so the flag is cleared before the navigation.
     clearReturning();
-    if (toMessages || !router->pop())
-        router->go(kConversationMessagesLocation);
+    if (toMessages || !navigation->pop())
+        navigation->go(kConversationMessagesLocation.toString());
 }
 
 QCoro::Task<void> ConversationPage::openPrivateSettings()
@@ -698,19 +702,19 @@ QCoro::Task<void> ConversationPage::navigatePrivateSettings(ConversationPageSess
         NuvoToast::show(this, ConversationPageTexts::kFriendSettingsUnavailable);
         co_return;
     }
-    if (!m_router)
+    if (!m_navigation)
         co_return;
     const std::optional<QString> nickname =
         found->nickname.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(found->nickname);
     std::optional<QString> avatar = m_state->load().state().avatarUrl;
     if (!avatar && !found->avatarUrl.trimmed().isEmpty())
         avatar = found->avatarUrl;
-    const QPointer<AppRouter> router = m_router;
-    auto pushing = router->push(AppRoutes::c2cChatSettingsPath(peer, found->userId, nickname, avatar), {});
+    const QPointer<PageNavigation> navigation = m_navigation;
+    auto pushing = navigation->push(AppRoutes::c2cChatSettingsPath(peer, found->userId, nickname, avatar), {});
     const QVariant result = co_await std::move(pushing);
     // The settings page closes with true after the friend was removed or blocked there.
-    if (self && router && result.toBool() && m_state->context().isCurrentSessionScope(scope))
-        router->pop();
+    if (self && navigation && result.toBool() && m_state->context().isCurrentSessionScope(scope))
+        navigation->pop();
 }
 
 QCoro::Task<void> ConversationPage::openGroupSettings()
@@ -730,18 +734,18 @@ bool ConversationPage::submitMedia(const ImMediaDraft &draft)
 void ConversationPage::connectGroupContext()
 {
     // Navigation out of the group context goes through this page's router; without one nothing is opened.
-    const QPointer<AppRouter> router = m_router;
+    const QPointer<PageNavigation> navigation = m_navigation;
     ConversationRouteActions actions;
-    actions.push = [router](QString location) -> QCoro::Task<QVariant> {
-        if (!router)
+    actions.push = [navigation](QString location) -> QCoro::Task<QVariant> {
+        if (!navigation)
             co_return QVariant();
-        auto pushing = router->push(std::move(location), {});
+        auto pushing = navigation->push(std::move(location), {});
         co_return co_await std::move(pushing);
     };
-    actions.pop = [router] { return router && router->pop(); };
-    actions.go = [router](QString location) {
-        if (router)
-            router->go(location);
+    actions.pop = [navigation] { return navigation && navigation->pop(); };
+    actions.go = [navigation](QString location) {
+        if (navigation)
+            navigation->go(location);
     };
     m_state->context().setRouteActions(std::move(actions));
 

@@ -29,8 +29,10 @@ class GroupNoticeBanner;
 class GroupPinnedMessageBanner;
 class ImMediaDraft;
 class MessageTimelineView;
+class NuvoScreenFrame;
 class NuvoSpinner;
 class OfflineImageScope;
+class PageNavigation;
 class ProviderContainer;
 class QLabel;
 class QPushButton;
@@ -52,9 +54,9 @@ class ConversationPage final : public QWidget {
     Q_OBJECT
 
 public:
-    // The router may be null (a page shown outside one); clock drives the page's own timers (system when null) and
+    // The navigation may be null (a page shown outside a router); clock drives the page's own timers (system when null) and
     // is the one the state was made with.
-    ConversationPage(ProviderContainer &container, std::unique_ptr<ConversationPageState> state, AppRouter *router,
+    ConversationPage(ProviderContainer &container, std::unique_ptr<ConversationPageState> state, PageNavigation *navigation,
         Clock *clock = nullptr, QWidget *parent = nullptr);
     ~ConversationPage() override;
 
@@ -65,7 +67,7 @@ public:
 
     [[nodiscard]] ConversationPageState &state() const { return *m_state; }
     [[nodiscard]] ProviderContainer &container() const { return m_container; }
-    [[nodiscard]] AppRouter *router() const;
+    [[nodiscard]] PageNavigation *navigation() const;
     [[nodiscard]] ConversationHeader *header() const { return m_header; }
     [[nodiscard]] MessageTimelineView *timeline() const { return m_timeline; }
     [[nodiscard]] ConversationComposer *composer() const { return m_composer; }
@@ -135,10 +137,11 @@ private:
     ConversationPageMentions *m_mentions = nullptr;
 
     ProviderContainer &m_container;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<ConversationPageState> m_state;
     ConversationMentionController *m_mentionController = nullptr;
     ConversationHeader *m_header = nullptr;
+    NuvoScreenFrame *m_frame = nullptr;
     OfflineImageScope *m_imageScope = nullptr;
     QVBoxLayout *m_topSlot = nullptr;
     GroupNoticeBanner *m_noticeBanner = nullptr;

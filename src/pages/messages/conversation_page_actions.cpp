@@ -8,8 +8,8 @@
 #include "components/messages/message_timeline_bottom_scroller.h"
 #include "components/messages/message_timeline_view.h"
 #include "pages/report/report_target_page.h"
-#include "routes/app_router.h"
 #include "utils/chat_message_links.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/messages/chat_link_preview_source.h"
 #include "viewmodels/messages/conversation_history_holder.h"
 #include "viewmodels/messages/conversation_load_holder.h"
@@ -39,9 +39,9 @@ QCoro::Task<bool> noConversationReport()
 } // namespace
 
 ConversationPageActions::ConversationPageActions(ConversationPageState &pageState, ProviderContainer &container,
-    AppRouter *router, MessageTimelineView &timeline, ConversationComposer &composer, QWidget &page)
+    PageNavigation *navigation, MessageTimelineView &timeline, ConversationComposer &composer, QWidget &page)
     : QObject(&page)
-    , m_router(router)
+    , m_navigation(navigation)
     , m_timeline(timeline)
 {
     ConversationPageState *state = &pageState;
@@ -99,7 +99,7 @@ ConversationPageActions::ConversationPageActions(ConversationPageState &pageStat
             args.targetType = QStringLiteral("im_message");
             args.message = std::move(snapshot);
             args.title = std::move(title);
-            RouteNavigator *navigator = self->m_router ? self->m_router->navigatorOf(shown) : nullptr;
+            RouteNavigator *navigator = self->m_navigation ? self->m_navigation->navigatorOf(shown) : nullptr;
             return ReportTargetPage::present(shown, *providers, std::move(args), navigator);
         });
     state->actions().setLinkHosts(
@@ -124,10 +124,10 @@ void ConversationPageActions::scrollTimelineToFraction(double fraction)
 
 QCoro::Task<void> ConversationPageActions::pushLinkLocation(QString location)
 {
-    const QPointer<AppRouter> router(m_router);
-    if (!router)
+    const QPointer<PageNavigation> navigation(m_navigation);
+    if (!navigation)
         co_return;
     // Completes when the pushed screen is closed again.
-    auto pushing = router->push(std::move(location));
+    auto pushing = navigation->push(std::move(location));
     co_await std::move(pushing);
 }

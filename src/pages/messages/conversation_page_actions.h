@@ -6,11 +6,11 @@
 
 #include <qcoro/qcorotask.h>
 
-class AppRouter;
 class ConversationComposer;
 class ConversationPageState;
 class MessageTimelineBottomScroller;
 class MessageTimelineView;
+class PageNavigation;
 class ProviderContainer;
 class QWidget;
 
@@ -21,15 +21,15 @@ class ConversationPageActions final : public QObject {
     Q_OBJECT
 
 public:
-    // Everything given must outlive this; the menu and the dialogs open over page; router may be null.
-    ConversationPageActions(ConversationPageState &state, ProviderContainer &container, AppRouter *router,
+    // Everything given must outlive this; the menu and the dialogs open over page; navigation may be null.
+    ConversationPageActions(ConversationPageState &state, ProviderContainer &container, PageNavigation *navigation,
         MessageTimelineView &timeline, ConversationComposer &composer, QWidget &page);
 
 private:
     void scrollTimelineToFraction(double fraction);
     QCoro::Task<void> pushLinkLocation(QString location);
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     MessageTimelineView &m_timeline;
     MessageTimelineBottomScroller *m_bottomScroller = nullptr;
 };

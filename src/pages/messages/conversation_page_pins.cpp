@@ -15,11 +15,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString kUnpinAllConfirmLabel = QStringLiteral("确认取消");
-
-} // namespace
 
 ConversationPagePins::ConversationPagePins(ConversationPageState &state, ProviderContainer &container,
     QVBoxLayout &topSlot, QWidget &overlayHost, MessageTimelineView &timeline)
@@ -89,6 +84,6 @@ QCoro::Task<std::optional<GroupPinnedListChoice>> ConversationPagePins::showPinn
 
 QCoro::Task<bool> ConversationPagePins::confirmUnpinAll(QString title, QString message)
 {
-    auto asking = NuvoAlertDialog::confirm(&m_overlayHost, std::move(title), std::move(message), kUnpinAllConfirmLabel, true);
+    auto asking = NuvoAlertDialog::confirm(&m_overlayHost, std::move(title), std::move(message), QStringLiteral("确认取消"), true);
     co_return co_await std::move(asking);
 }

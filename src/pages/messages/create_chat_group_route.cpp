@@ -10,6 +10,7 @@
 #include "platform/media/image_picker_provider.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/messages/create_chat_group_holder.h"
 
 #include <QBoxLayout>
@@ -74,19 +75,19 @@ QWidget *createGroupHeader(CreateChatGroupHolder *holder, QObject *context)
 
 void MemberPickerPage::registerCreateChatGroup(AppRouter &router, ProviderContainer &container)
 {
-    const QPointer<AppRouter> owner(&router);
+    const QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
-    router.registerPage(QStringLiteral("/chat-groups/create"), [owner, providers](const RouteState &) -> QWidget * {
+    router.registerPage(QStringLiteral("/chat-groups/create"), [navigation, providers](const RouteState &) -> QWidget * {
         CreateChatGroupViewModel::Dependencies deps = CreateChatGroupViewModel::dependenciesFrom(*providers);
-        deps.enter = [owner](const QString &location, const std::optional<CreatedGroupConversationReceipt> &receipt) {
-            if (!owner)
+        deps.enter = [navigation](const QString &location, const std::optional<CreatedGroupConversationReceipt> &receipt) {
+            if (!navigation)
                 return false;
-            owner->go(location, receipt ? QVariant::fromValue(*receipt) : QVariant());
+            navigation->go(location, receipt ? QVariant::fromValue(*receipt) : QVariant());
             return true;
         };
-        deps.backToMessages = [owner] {
-            if (owner && !owner->pop())
-                owner->go(QStringLiteral("/messages"));
+        deps.backToMessages = [navigation] {
+            if (navigation && !navigation->pop())
+                navigation->go(QStringLiteral("/messages"));
         };
         auto pageHolder = std::make_shared<QPointer<QWidget>>();
         deps.pickAvatar = [providers, pageHolder]() -> QCoro::Task<std::optional<PickedImageFile>> {
@@ -105,8 +106,8 @@ void MemberPickerPage::registerCreateChatGroup(AppRouter &router, ProviderContai
             co_return files.front();
         };
         auto *holder = new CreateChatGroupHolder(*providers, std::move(deps));
-        holder->setGroupPicker(managedGroupPickerOn(owner));
-        auto *page = new MemberPickerPage(holder, owner);
+        holder->setGroupPicker(managedGroupPickerOn(navigation));
+        auto *page = new MemberPickerPage(holder, navigation);
         *pageHolder = page;
         page->setHeader(createGroupHeader(holder, page));
         return page;

@@ -17,6 +17,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/messages/group_management_notices_view_model.h"
 #include "viewmodels/messages/group_notice_controller_providers.h"
 #include "viewmodels/messages/group_notice_page_view_model.h"
@@ -25,12 +26,11 @@
 #include <QBoxLayout>
 #include <QKeySequence>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QToolButton>
 
 namespace {
 
-QCoro::Task<void> groupNoticeOpenMore(QPointer<QToolButton> anchor, QPointer<AppRouter> router)
+QCoro::Task<void> groupNoticeOpenMore(QPointer<QToolButton> anchor, QPointer<PageNavigation> navigation)
 {
     const NuvoTheme theme = NuvoTheme::light();
     const NuvoColorTokens &colors = theme.colors();
@@ -38,18 +38,18 @@ QCoro::Task<void> groupNoticeOpenMore(QPointer<QToolButton> anchor, QPointer<App
         NuvoIcons::icon(NuvoIconShape::Hourglass, colors.text, 18), QStringLiteral("历史邀请"),
         QStringLiteral("group_notice_history") } };
     const std::optional<QString> chosen = co_await showAnchoredActionMenu<QString>(anchor, entries);
-    if (chosen == QStringLiteral("legacy") && anchor && router)
-        fireAndForget(router->push(GroupNoticePage::kHistoryLocation));
+    if (chosen == QStringLiteral("legacy") && anchor && navigation)
+        fireAndForget(navigation->push(GroupNoticePage::kHistoryLocation));
 }
 
 } // namespace
 
 GroupNoticePage::GroupNoticePage(GroupNoticePageViewModel *viewModel, GroupManagementNoticesViewModel *management,
-    QPointer<AppRouter> router, QWidget *parent)
+    PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
     , m_viewModel(viewModel)
     , m_management(management)
-    , m_router(std::move(router))
+    , m_navigation(navigation)
 {
     setObjectName(QStringLiteral("group_notice_page"));
     m_viewModel->setParent(this);
@@ -61,9 +61,9 @@ GroupNoticePage::GroupNoticePage(GroupNoticePageViewModel *viewModel, GroupManag
     frameOptions.title = QStringLiteral("群申请");
     frameOptions.background = colors.background;
     NuvoScreenFrame *screen = NuvoScreenFrame::on(this, std::move(frameOptions));
+    screen->setNavigation(m_navigation);
+    screen->setBackAction([this] { goBack(); });
     m_bar = screen->appBar();
-    m_bar->setLeadingTooltip(QStringLiteral("返回"));
-    connect(m_bar, &NuvoSecondaryAppBar::leadingPressed, this, &GroupNoticePage::goBack);
     m_more = new QToolButton;
     m_more->setObjectName(QStringLiteral("group_notice_more"));
     m_more->setToolTip(QStringLiteral("更多"));
@@ -104,8 +104,7 @@ GroupNoticePage::GroupNoticePage(GroupNoticePageViewModel *viewModel, GroupManag
         });
     connect(m_sections, &GroupNoticeSectionsView::retryRequested, m_viewModel, &GroupNoticePageViewModel::retry);
     connect(m_sections, &GroupNoticeSectionsView::loadMoreRequested, m_viewModel, &GroupNoticePageViewModel::loadMore);
-    auto *reload = new QShortcut(QKeySequence::Refresh, this);
-    connect(reload, &QShortcut::activated, this, [this] { fireAndForget(m_viewModel->refresh()); });
+    screen->setRefreshAction([this] { fireAndForget(m_viewModel->refresh()); });
 
     m_management->subscribe(this, [this](const GroupManagementNoticesState &state) { m_managementView->setState(state); });
     m_viewModel->subscribe(this, [this](const GroupNoticePageState &state) { render(state); });
@@ -127,27 +126,26 @@ void GroupNoticePage::render(const GroupNoticePageState &state)
 
 void GroupNoticePage::goBack()
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
     // Opened directly, there is nothing to go back to but the messages tab.
-    if (!m_router->pop())
-        m_router->go(QStringLiteral("/messages"));
+    m_navigation->leaveOr(this, QStringLiteral("/messages"));
 }
 
 void GroupNoticePage::openMore()
 {
-    fireAndForget(groupNoticeOpenMore(m_more, m_router));
+    fireAndForget(groupNoticeOpenMore(m_more, m_navigation));
 }
 
 void GroupNoticePage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
-    router.registerPage(kLocation, [owner, providers](const RouteState &state) -> QWidget * {
+    router.registerPage(kLocation, [navigation, providers](const RouteState &state) -> QWidget * {
         const QString tab = state.query.queryItemValue(QStringLiteral("tab"));
         // The invitations screen owns these two tabs.
         if (tab == QLatin1String("incoming") || tab == QLatin1String("outgoing"))
-            return ChatGroupInvitationsPage::build(state, owner, *providers);
+            return ChatGroupInvitationsPage::build(state, navigation, *providers);
         const auto identity = [providers] { return providers->read(sessionIdentityProvider); };
 
         GroupNoticePageViewModel::Dependencies deps;
@@ -160,7 +158,7 @@ void GroupNoticePage::registerPages(AppRouter &router, ProviderContainer &contai
 
         auto *notices = new GroupManagementNoticesViewModel(GroupManagementNoticesViewModel::dependenciesFrom(*providers));
 
-        auto *page = new GroupNoticePage(viewModel, notices, owner);
+        auto *page = new GroupNoticePage(viewModel, notices, navigation);
         const QPointer<GroupNoticePage> alive(page);
         const auto toast = [alive](QString message) {
             if (alive)

@@ -10,6 +10,7 @@ class GroupManagementNoticesViewModel;
 class GroupNoticePageViewModel;
 class GroupNoticeSectionsView;
 class NuvoSecondaryAppBar;
+class PageNavigation;
 class ProviderContainer;
 class QScrollArea;
 class QToolButton;
@@ -26,7 +27,7 @@ public:
     static inline const QString kHistoryLocation = QStringLiteral("/chat-group-invitations?tab=outgoing");
 
     GroupNoticePage(GroupNoticePageViewModel *viewModel, GroupManagementNoticesViewModel *management,
-        QPointer<AppRouter> router, QWidget *parent = nullptr);
+        PageNavigation *navigation, QWidget *parent = nullptr);
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
 
@@ -41,7 +42,7 @@ private:
 
     GroupNoticePageViewModel *m_viewModel;
     GroupManagementNoticesViewModel *m_management;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     NuvoSecondaryAppBar *m_bar = nullptr;
     QToolButton *m_more = nullptr;
     AsyncBody *m_body = nullptr;

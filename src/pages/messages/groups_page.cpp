@@ -26,6 +26,8 @@
 #include "stores/navigation/primary_tab_refresh_providers.h"
 #include "utils/guarded_navigation.h"
 #include "utils/json.h"
+#include "utils/page_navigation.h"
+#include "viewmodels/messages/chat_group_collection_view_model.h"
 #include "viewmodels/messages/group_code_search_view_model.h"
 
 #include <QAction>
@@ -39,7 +41,7 @@
 
 namespace {
 
-const QString kGroupsSection = QStringLiteral("groups");
+constexpr QLatin1StringView kGroupsSection("groups");
 constexpr auto kGroupsTabAnimation = std::chrono::milliseconds(220);
 
 void groupsPageIgnore(std::exception_ptr) {}
@@ -67,14 +69,30 @@ QIcon groupsChecklistIcon(const QColor &color, int size)
 
 } // namespace
 
-GroupsPage::GroupsPage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent)
+GroupsPage::Holders GroupsPage::Holders::of(ProviderContainer &container)
+{
+    ProviderContainer *providers = &container;
+    Holders holders;
+    holders.page = new GroupsPageViewModel;
+    holders.list = [providers](ChatGroupCollectionScope scope) {
+        return new ChatGroupCollectionViewModel(scope, ChatGroupCollectionViewModel::fromContainer(*providers));
+    };
+    holders.codeSearch = [providers](std::function<bool()> isCurrent) {
+        return new GroupCodeSearchViewModel(*providers, std::move(isCurrent));
+    };
+    return holders;
+}
+
+GroupsPage::GroupsPage(ProviderContainer &container, Holders holders, PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_router(std::move(router))
+    , m_navigation(navigation)
+    , m_viewModel(holders.page)
+    , m_makeCodeSearch(std::move(holders.codeSearch))
 {
     const GroupsPageStyle &s = GroupsPageStyle::standard();
     setObjectName(QStringLiteral("groups-page"));
-    m_viewModel = new GroupsPageViewModel(this);
+    m_viewModel->setParent(this);
     const QPointer<GroupsPage> self(this);
     m_swipe = std::make_unique<PrimaryTabSwipeRegistration>(
         kPrimaryTab, [self](PrimaryTabSwipeDirection direction) { return self && self->consumeSwipe(direction); });
@@ -112,7 +130,8 @@ GroupsPage::GroupsPage(ProviderContainer &container, QPointer<AppRouter> router,
         options.icon = NuvoIconShape::People;
         options.emptyTitle = GroupsPageViewModel::emptyTitle(kind);
         options.background = s.content;
-        m_bodies[index] = new ChatGroupCollectionBody(m_container, m_router, options, m_pages);
+        m_bodies[index]
+            = new ChatGroupCollectionBody(m_container, m_navigation, options, holders.list(options.scope), m_pages);
         m_bodies[index]->setObjectName(kind == GroupsTabKind::recommended
                 ? QStringLiteral("recommended")
                 : QStringLiteral("mine-") + GroupsPageViewModel::name(kind));
@@ -144,10 +163,12 @@ GroupsPage::~GroupsPage() = default;
 
 void GroupsPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/groups"),
-        [owner, providers](const RouteState &) -> QWidget * { return new GroupsPage(*providers, owner); });
+        [navigation, providers](const RouteState &) -> QWidget * {
+            return new GroupsPage(*providers, Holders::of(*providers), navigation);
+        });
 }
 
 QWidget *GroupsPage::buildHeader()
@@ -296,7 +317,7 @@ void GroupsPage::restoreTab()
 
 QCoro::Task<void> GroupsPage::openActionMenu()
 {
-    if (!m_router)
+    if (!m_navigation)
         co_return;
     const GroupsPageStyle &s = GroupsPageStyle::standard();
     QList<AnchoredActionMenuEntry<Action>> entries {
@@ -311,7 +332,7 @@ QCoro::Task<void> GroupsPage::openActionMenu()
     };
     const QPointer<GroupsPage> self(this);
     const QPointer<QToolButton> anchor(m_actions);
-    auto showing = GuardedNavigation::runGuardedModal(QPointer<RouteNavigator>(m_router->navigatorOf(this)),
+    auto showing = GuardedNavigation::runGuardedModal(QPointer<RouteNavigator>(m_navigation->navigatorOf(this)),
         [anchor, entries]() { return showAnchoredActionMenu<Action>(anchor, entries, QStringLiteral("groups_actions_surface")); });
     const std::optional<std::optional<Action>> chosen = co_await std::move(showing);
     // Only an answer of the menu, while the header is still there.
@@ -340,7 +361,7 @@ void GroupsPage::runAction(Action action)
 
 QCoro::Task<void> GroupsPage::searchByCode()
 {
-    if (!m_router)
+    if (!m_navigation)
         co_return;
     const SessionIdentity identity = m_container.read(sessionIdentityProvider);
     const QPointer<GroupsPage> self(this);
@@ -349,10 +370,9 @@ QCoro::Task<void> GroupsPage::searchByCode()
         return self && providers->read(sessionIdentityProvider) == identity
             && !providers->read(sessionTerminationBarrierProvider);
     };
-    const std::function<GroupCodeSearchViewModel *()> makeHolder = [providers, isCurrent] {
-        return new GroupCodeSearchViewModel(*providers, isCurrent);
-    };
-    auto showing = GuardedNavigation::runGuardedModal(QPointer<RouteNavigator>(m_router->navigatorOf(this)),
+    const std::function<GroupCodeSearchViewModel *()> makeHolder
+        = [make = m_makeCodeSearch, isCurrent] { return make(isCurrent); };
+    auto showing = GuardedNavigation::runGuardedModal(QPointer<RouteNavigator>(m_navigation->navigatorOf(this)),
         [self, makeHolder]() { return showGroupCodeSearchSheet(self, makeHolder); });
     const std::optional<std::optional<qint64>> chosen = co_await std::move(showing);
     if (!self || !chosen || !*chosen || !isCurrent())
@@ -362,9 +382,9 @@ QCoro::Task<void> GroupsPage::searchByCode()
 
 void GroupsPage::push(const QString &location)
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
-    fireAndForget(GuardedNavigation::pushGuarded(QPointer<RouteNavigator>(m_router->navigatorOf(this)), location),
+    fireAndForget(GuardedNavigation::pushGuarded(QPointer<RouteNavigator>(m_navigation->navigatorOf(this)), location),
         groupsPageIgnore);
 }
 

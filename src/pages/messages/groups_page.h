@@ -7,15 +7,20 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class AppRouter;
 class ChatGroupCollectionBody;
+enum class ChatGroupCollectionScope;
+class ChatGroupCollectionViewModel;
+class GroupCodeSearchViewModel;
 class InnerTabDrag;
 class NuvoPageController;
 class NuvoPageView;
 class NuvoSlidingTabStrip;
+class PageNavigation;
 class PrimaryPageCache;
 class PrimaryTabSwipeRegistration;
 class ProviderContainer;
@@ -38,7 +43,19 @@ public:
 
     enum class Action { create = 0, scan = 1, invitations = 2, find = 3 };
 
-    GroupsPage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    // What the route builds for the page: its holder, the holder of each tab's list and, for each search by code,
+    // the search's holder (told whether the search still speaks for the session it began in).
+    struct Holders final {
+        GroupsPageViewModel *page = nullptr;
+        std::function<ChatGroupCollectionViewModel *(ChatGroupCollectionScope scope)> list;
+        std::function<GroupCodeSearchViewModel *(std::function<bool()> isCurrent)> codeSearch;
+
+        [[nodiscard]] static Holders of(ProviderContainer &container);
+    };
+
+    // The page takes the holders as its children.
+    GroupsPage(ProviderContainer &container, Holders holders, PageNavigation *navigation,
+        QWidget *parent = nullptr);
     ~GroupsPage() override;
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
@@ -73,8 +90,9 @@ private:
     QCoro::Task<void> searchByCode();
 
     ProviderContainer &m_container;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     GroupsPageViewModel *m_viewModel = nullptr;
+    std::function<GroupCodeSearchViewModel *(std::function<bool()> isCurrent)> m_makeCodeSearch;
     NuvoSlidingTabStrip *m_tabs = nullptr;
     QToolButton *m_actions = nullptr;
     QLineEdit *m_search = nullptr;

@@ -7,6 +7,7 @@
 #include "models/chat/chat_group_summary.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/messages/invite_chat_group_friends_holder.h"
 
 #include <QBoxLayout>
@@ -48,17 +49,17 @@ QWidget *inviteFriendsHeader(InviteChatGroupFriendsHolder *holder, QObject *cont
 
 void MemberPickerPage::registerInviteFriends(AppRouter &router, ProviderContainer &container)
 {
-    const QPointer<AppRouter> owner(&router);
+    const QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/chat-groups/:chat_group_id/invite-friends"),
-        [owner, providers](const RouteState &state) -> QWidget * {
+        [navigation, providers](const RouteState &state) -> QWidget * {
             const std::optional<qint64> groupId = state.integerId(QStringLiteral("chat_group_id"));
             if (!groupId || *groupId < 1)
                 return nullptr;
             auto *holder = new InviteChatGroupFriendsHolder(
-                *providers, *groupId, [owner] { return owner && owner->pop(QVariant(true)); });
-            holder->setGroupPicker(managedGroupPickerOn(owner));
-            auto *page = new MemberPickerPage(holder, owner);
+                *providers, *groupId, [navigation] { return navigation && navigation->pop(QVariant(true)); });
+            holder->setGroupPicker(managedGroupPickerOn(navigation));
+            auto *page = new MemberPickerPage(holder, navigation);
             page->setHeader(inviteFriendsHeader(holder, page));
             holder->start();
             return page;

@@ -25,6 +25,7 @@
 #include "stores/paging/paged_list_model.h"
 #include "stores/paging/paged_store.h"
 #include "utils/clock.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/messages/group_owner_selection_view_model.h"
 #include "viewmodels/messages/managed_group_member_picker_view_model.h"
 #include "viewmodels/messages/member_picker_holder.h"
@@ -32,7 +33,6 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QShortcut>
 
 namespace {
 
@@ -93,10 +93,10 @@ private:
 
 } // namespace
 
-MemberPickerPage::MemberPickerPage(MemberPickerHolder *holder, QPointer<AppRouter> router, QWidget *parent)
+MemberPickerPage::MemberPickerPage(MemberPickerHolder *holder, PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
     , m_holder(holder)
-    , m_router(std::move(router))
+    , m_navigation(navigation)
 {
     const MemberPickerTexts texts = m_holder->texts();
     setObjectName(texts.pageName);
@@ -109,14 +109,12 @@ MemberPickerPage::MemberPickerPage(MemberPickerHolder *holder, QPointer<AppRoute
     // Centred, and no wider than the other picker screens, on a wide window.
     options.columnMaxWidth = style.contentMaxWidth;
     m_frame = NuvoScreenFrame::on(this, std::move(options));
-    NuvoSecondaryAppBar *bar = m_frame->appBar();
-    bar->setLeadingTooltip(QStringLiteral("返回"));
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
-        if (!m_router || m_router->currentPage() != this || m_router->pop())
-            return;
-        if (const QString fallback = m_holder->fallbackLocation(); !fallback.isEmpty())
-            m_router->go(fallback);
+    m_frame->setNavigation(m_navigation);
+    m_frame->setBackAction([this] {
+        if (m_navigation)
+            m_navigation->leaveOr(this, m_holder->fallbackLocation());
     });
+    NuvoSecondaryAppBar *bar = m_frame->appBar();
     m_done = new NuvoAppBarTextAction(memberPickerConfirmText(texts, 0));
     m_done->setObjectName(texts.key + QStringLiteral("_done"));
     connect(m_done, &QPushButton::clicked, this, &MemberPickerPage::finish);
@@ -136,9 +134,7 @@ MemberPickerPage::MemberPickerPage(MemberPickerHolder *holder, QPointer<AppRoute
     m_content->hide();
 
     // F5 is the desktop's pull-to-refresh.
-    auto *refresh = new QShortcut(QKeySequence::Refresh, this);
-    refresh->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(refresh, &QShortcut::activated, this, [this] {
+    m_frame->setRefreshAction([this] {
         if (m_list)
             fireAndForget(m_list->refresh());
     });
@@ -270,44 +266,44 @@ void MemberPickerPage::narrowRows()
 
 void MemberPickerPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    const QPointer<AppRouter> owner(&router);
+    const QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/chat-groups/:chat_group_id/member-picker"),
-        [owner, providers](const RouteState &state) -> QWidget * {
+        [navigation, providers](const RouteState &state) -> QWidget * {
             const std::optional<qint64> id = state.integerId(QStringLiteral("chat_group_id"));
             if (!id || *id < 1)
                 return nullptr;
             if (!state.extra.canConvert<ManagedGroupMemberPickerArgs>())
-                return new MemberPickerPage(new ManagedGroupMemberPickerViewModel(*providers, *id), owner);
+                return new MemberPickerPage(new ManagedGroupMemberPickerViewModel(*providers, *id), navigation);
             ManagedGroupMemberPickerArgs args = state.extra.value<ManagedGroupMemberPickerArgs>();
             if (args.group.id != *id)
                 return nullptr;
-            return new MemberPickerPage(new ManagedGroupMemberPickerViewModel(*providers, std::move(args)), owner);
+            return new MemberPickerPage(new ManagedGroupMemberPickerViewModel(*providers, std::move(args)), navigation);
         });
 }
 
-ManagedGroupPicker MemberPickerPage::managedGroupPickerOn(QPointer<AppRouter> router)
+ManagedGroupPicker MemberPickerPage::managedGroupPickerOn(QPointer<PageNavigation> navigation)
 {
-    return [router](ManagedGroupMemberPickerArgs args) -> QCoro::Task<QVariant> {
-        if (!router)
+    return [navigation](ManagedGroupMemberPickerArgs args) -> QCoro::Task<QVariant> {
+        if (!navigation)
             co_return QVariant();
         const QString location = AppRoutes::chatGroupMemberPickerPath(args.group.id);
         QVariant extra = QVariant::fromValue(std::move(args));
-        co_return co_await router->push(location, std::move(extra));
+        co_return co_await navigation->push(location, std::move(extra));
     };
 }
 
 void MemberPickerPage::registerOwnerSelection(AppRouter &router, ProviderContainer &container)
 {
-    const QPointer<AppRouter> owner(&router);
+    const QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/chat-groups/:chat_group_id/owner-selection"),
-        [owner, providers](const RouteState &state) -> QWidget * {
+        [navigation, providers](const RouteState &state) -> QWidget * {
             const std::optional<qint64> id = state.integerId(QStringLiteral("chat_group_id"));
             if (!id)
                 return nullptr;
             auto *holder = new GroupOwnerSelectionViewModel(*providers, *id, Clock::system());
-            auto *page = new MemberPickerPage(holder, owner);
+            auto *page = new MemberPickerPage(holder, navigation);
             holder->start();
             return page;
         });
@@ -433,8 +429,8 @@ void MemberPickerPage::render()
 
 bool MemberPickerPage::mayClose() const
 {
-    return m_holder->readiness() == MemberPickerHolder::Readiness::ready && m_holder->isCurrent() && m_router
-        && m_router->currentPage() == this;
+    return m_holder->readiness() == MemberPickerHolder::Readiness::ready && m_holder->isCurrent()
+        && m_frame->isCurrent();
 }
 
 void MemberPickerPage::finish()
@@ -447,11 +443,11 @@ void MemberPickerPage::finish()
         return;
     }
     if (mayClose())
-        m_router->pop(m_holder->confirmResult());
+        m_navigation->pop(m_holder->confirmResult());
 }
 
 void MemberPickerPage::choose(const ChatGroupMember &member)
 {
     if (mayClose())
-        m_router->pop(m_holder->chosen(member));
+        m_navigation->pop(m_holder->chosen(member));
 }

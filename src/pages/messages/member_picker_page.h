@@ -15,6 +15,7 @@ class NuvoAppBarTextAction;
 class NuvoPagedListBase;
 class NuvoScreenFrame;
 class NuvoSpinner;
+class PageNavigation;
 class ProviderContainer;
 class QLabel;
 class QVBoxLayout;
@@ -32,7 +33,7 @@ class MemberPickerPage final : public QWidget {
 
 public:
     // Takes the holder (its holderObject() is parented to the page).
-    MemberPickerPage(MemberPickerHolder *holder, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    MemberPickerPage(MemberPickerHolder *holder, PageNavigation *navigation, QWidget *parent = nullptr);
 
     // The member picker of a managed group.
     static void registerPages(AppRouter &router, ProviderContainer &container);
@@ -45,7 +46,7 @@ public:
     static void registerInviteFriends(AppRouter &router, ProviderContainer &container);
 
     // Opens the member picker of a managed group on router, for a flow that picks members of those groups too.
-    [[nodiscard]] static ManagedGroupPicker managedGroupPickerOn(QPointer<AppRouter> router);
+    [[nodiscard]] static ManagedGroupPicker managedGroupPickerOn(QPointer<PageNavigation> navigation);
 
     // Puts a card of the flow's own above the search field (a group's picture, the groups to pick from), in
     // place of the one set before; the page takes it.
@@ -73,7 +74,7 @@ private:
     void narrowRows();
 
     MemberPickerHolder *m_holder;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     NuvoScreenFrame *m_frame = nullptr;
     AsyncBody *m_body = nullptr;
     QPointer<QWidget> m_content;

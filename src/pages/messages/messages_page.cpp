@@ -22,6 +22,7 @@
 #include "stores/groups/group_override_providers.h"
 #include "stores/messages/friend_conversation_remark_store.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/messages/chats_tab_state.h"
 #include "viewmodels/messages/friends_tab_state.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
@@ -38,7 +39,7 @@
 
 namespace {
 
-const QString kMessagesSection = QStringLiteral("messages");
+constexpr QLatin1StringView kMessagesSection("messages");
 
 QString messagesViewName(int index)
 {
@@ -311,11 +312,11 @@ bool MessagesPage::eventFilter(QObject *watched, QEvent *event)
 
 void MessagesPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
-    router.registerPage(QStringLiteral("/messages"), [owner, providers](const RouteState &) -> QWidget * {
+    router.registerPage(QStringLiteral("/messages"), [navigation, providers](const RouteState &) -> QWidget * {
         auto *page = new MessagesPage(*providers);
-        page->setNavigatorLookup([owner](QWidget *shown) { return owner ? owner->navigatorOf(shown) : nullptr; });
+        page->setNavigatorLookup([navigation](QWidget *shown) { return navigation ? navigation->navigatorOf(shown) : nullptr; });
         return page;
     });
 }

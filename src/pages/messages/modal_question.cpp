@@ -1,14 +1,14 @@
 #include "pages/messages/modal_question.h"
 
-#include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 
 QCoro::Task<bool> askModalQuestion(
-    QPointer<AppRouter> router, QPointer<QWidget> page, std::function<QCoro::Task<bool>(QWidget *page)> ask)
+    QPointer<PageNavigation> navigation, QPointer<QWidget> page, std::function<QCoro::Task<bool>(QWidget *page)> ask)
 {
-    if (!router || !page)
+    if (!navigation || !page)
         co_return false;
-    const QPointer<RouteNavigator> navigator(router->navigatorOf(page));
+    const QPointer<RouteNavigator> navigator(navigation->navigatorOf(page));
     auto asking = GuardedNavigation::runGuardedModal(navigator, [page, ask = std::move(ask)]() -> QCoro::Task<bool> {
         if (!page)
             co_return false;

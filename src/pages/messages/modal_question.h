@@ -6,10 +6,10 @@
 
 #include <functional>
 
-class AppRouter;
+class PageNavigation;
 class QWidget;
 
 // Asks a yes-or-no question over page as the one modal of its navigator: ask shows it and answers whether the
 // user agreed. False when the page or its router went, when another modal is open, or when the user declined.
 [[nodiscard]] QCoro::Task<bool> askModalQuestion(
-    QPointer<AppRouter> router, QPointer<QWidget> page, std::function<QCoro::Task<bool>(QWidget *page)> ask);
+    QPointer<PageNavigation> navigation, QPointer<QWidget> page, std::function<QCoro::Task<bool>(QWidget *page)> ask);

@@ -14,6 +14,7 @@
 #include "pages/messages/friend_request_style.h"
 #include "routes/app_router.h"
 #include "stores/paging/paged_list_model.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/friends/new_friends_view_model.h"
 
 #include <QMouseEvent>
@@ -22,10 +23,10 @@
 #include <QVBoxLayout>
 
 NewFriendsPage::NewFriendsPage(
-    std::unique_ptr<NewFriendsViewModel> viewModel, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<NewFriendsViewModel> viewModel, PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
     , m_viewModel(std::move(viewModel))
-    , m_router(std::move(router))
+    , m_navigation(navigation)
 {
     setObjectName(QStringLiteral("new_friends_page"));
     const FriendRequestStyle &style = FriendRequestStyle::standard();
@@ -33,9 +34,9 @@ NewFriendsPage::NewFriendsPage(
     frameOptions.title = QStringLiteral("新的朋友");
     frameOptions.background = style.background;
     NuvoScreenFrame *screen = NuvoScreenFrame::on(this, std::move(frameOptions));
+    screen->setNavigation(m_navigation);
+    screen->setBackAction([this] { goBack(); });
     NuvoSecondaryAppBar *bar = screen->appBar();
-    bar->setLeadingTooltip(QStringLiteral("返回"));
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, &NewFriendsPage::goBack);
     auto *refresh = new QToolButton;
     refresh->setObjectName(QStringLiteral("new_friends_refresh"));
     refresh->setToolTip(QStringLiteral("刷新申请"));
@@ -133,19 +134,18 @@ void NewFriendsPage::render(const NewFriendsState &state)
 
 void NewFriendsPage::goBack()
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
     // Opened directly, there is nothing to go back to but the messages tab.
-    if (!m_router->pop())
-        m_router->go(QStringLiteral("/messages"));
+    m_navigation->leaveOr(this, QStringLiteral("/messages"));
 }
 
 void NewFriendsPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
-    router.registerPage(kLocation, [owner, providers](const RouteState &state) -> QWidget * {
+    router.registerPage(kLocation, [navigation, providers](const RouteState &state) -> QWidget * {
         const bool outgoing = state.queryValue(QStringLiteral("tab")) == QLatin1String("outgoing");
-        return new NewFriendsPage(std::make_unique<NewFriendsViewModel>(*providers, outgoing), owner);
+        return new NewFriendsPage(std::make_unique<NewFriendsViewModel>(*providers, outgoing), navigation);
     });
 }

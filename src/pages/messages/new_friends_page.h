@@ -11,6 +11,7 @@ class FriendRequestDelegate;
 class NewFriendsViewModel;
 class NuvoPagedListBase;
 class NuvoSecondaryTabView;
+class PageNavigation;
 class ProviderContainer;
 struct NewFriendsState;
 
@@ -23,7 +24,7 @@ public:
     static inline const QString kLocation = QStringLiteral("/friends/requests");
 
     NewFriendsPage(
-        std::unique_ptr<NewFriendsViewModel> viewModel, QPointer<AppRouter> router, QWidget *parent = nullptr);
+        std::unique_ptr<NewFriendsViewModel> viewModel, PageNavigation *navigation, QWidget *parent = nullptr);
     ~NewFriendsPage() override;
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
@@ -42,7 +43,7 @@ private:
     void goBack();
 
     std::unique_ptr<NewFriendsViewModel> m_viewModel;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     NuvoSecondaryTabView *m_tabs = nullptr;
     std::array<NuvoPagedListBase *, 2> m_lists {};
     std::array<std::unique_ptr<FriendRequestDelegate>, 2> m_delegates;

@@ -20,10 +20,10 @@
 #include "pages/messages/official_announcements_page.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
 #include "viewmodels/messages/notification_center_view_model.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -109,11 +109,11 @@ QCoro::Task<void> showNotificationDetails(std::shared_ptr<NotificationCenterDial
         dialogs->details = nullptr;
 }
 
-QCoro::Task<void> openNotificationPath(QPointer<AppRouter> router, QString path)
+QCoro::Task<void> openNotificationPath(QPointer<PageNavigation> navigation, QString path)
 {
-    if (!router)
+    if (!navigation)
         co_return;
-    auto pushing = router->push(path);
+    auto pushing = navigation->push(path);
     (void)co_await std::move(pushing);
 }
 
@@ -129,11 +129,8 @@ NotificationCenterPage::NotificationCenterPage(NotificationCenterViewModel *view
     NuvoScreenFrameOptions frameOptions;
     frameOptions.title = QStringLiteral("系统消息");
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, std::move(frameOptions));
+    frame->setRefreshAction([this] { fireAndForget(m_viewModel->refresh()); });
     NuvoSecondaryAppBar *bar = frame->appBar();
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
-        if (m_back)
-            m_back();
-    });
     m_markAll = new QToolButton;
     m_markAll->setObjectName(QStringLiteral("system-messages-mark-all-read"));
     m_markAll->setText(QStringLiteral("已读"));
@@ -201,15 +198,6 @@ void NotificationCenterPage::showEvent(QShowEvent *event)
     m_viewModel->openLinkedNotification(m_notificationId);
 }
 
-void NotificationCenterPage::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5) {
-        fireAndForget(m_viewModel->refresh());
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void NotificationCenterPage::openRow(int row)
 {
     const NotificationItem *item = m_model->itemAt(row);
@@ -243,14 +231,14 @@ void NotificationCenterPage::render(const NotificationCenterState &state)
 
 void NotificationCenterPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
-    router.registerPage(QStringLiteral("/notifications"), [owner, providers](const RouteState &state) -> QWidget * {
+    router.registerPage(QStringLiteral("/notifications"), [navigation, providers](const RouteState &state) -> QWidget * {
         if (state.query.queryItemValue(QStringLiteral("tab")) == QLatin1String("announcements"))
-            return OfficialAnnouncementsPage::create(owner, *providers);
+            return OfficialAnnouncementsPage::create(navigation, *providers);
         auto dialogs = std::make_shared<NotificationCenterDialogs>();
         NotificationCenterViewModel::Dependencies deps = NotificationCenterViewModel::dependenciesFrom(*providers);
-        deps.openPath = [owner](QString path) { return openNotificationPath(owner, std::move(path)); };
+        deps.openPath = [navigation](QString path) { return openNotificationPath(navigation, std::move(path)); };
         deps.showDetails = [dialogs](NotificationItem item) { return showNotificationDetails(dialogs, std::move(item)); };
         deps.ask = [dialogs](NotificationCenterDialog dialog) { return askNotificationDialog(dialogs, dialog); };
         auto *page = new NotificationCenterPage(new NotificationCenterViewModel(std::move(deps)));
@@ -283,10 +271,6 @@ void NotificationCenterPage::registerPages(AppRouter &router, ProviderContainer 
             // A new account's repository: its own first page.
             if (otherAccount)
                 fireAndForget(page->m_viewModel->reloadFirstPage());
-        });
-        page->setBackAction([owner, page] {
-            if (owner && owner->currentPage() == page)
-                owner->pop();
         });
         return page;
     });

@@ -34,7 +34,6 @@ public:
     [[nodiscard]] QToolButton *markAllButton() const { return m_markAll; }
     [[nodiscard]] QPushButton *loadMoreButton() const { return m_loadMore; }
     [[nodiscard]] NotificationListBody *body() const { return m_body; }
-    void setBackAction(std::function<void()> action) { m_back = std::move(action); }
 
     // The route's link: a different id or open marker opens that notice (again).
     void setLink(std::optional<qint64> notificationId, std::optional<QString> notificationOpen);
@@ -44,7 +43,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void render(const NotificationCenterState &state);
@@ -58,7 +56,6 @@ private:
     QPushButton *m_loadMore = nullptr;
     QToolButton *m_markAll = nullptr;
     QStackedLayout *m_markAllSlot = nullptr;
-    std::function<void()> m_back;
     std::optional<qint64> m_notificationId;
     std::optional<QString> m_notificationOpen;
     bool m_started = false;

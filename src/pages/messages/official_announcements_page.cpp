@@ -3,7 +3,6 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_screen_frame.h"
-#include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_toast.h"
 #include "components/notification/announcement_list_model.h"
 #include "components/notification/announcement_tile_delegate.h"
@@ -15,11 +14,9 @@
 #include "platform/images/image_loader.h"
 #include "platform/images/image_loader_provider.h"
 #include "providers/provider_container.h"
-#include "routes/app_router.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
 #include "viewmodels/messages/official_announcements_view_model.h"
 
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -34,10 +31,7 @@ OfficialAnnouncementsPage::OfficialAnnouncementsPage(
     NuvoScreenFrameOptions frameOptions;
     frameOptions.title = QStringLiteral("官方公告");
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, std::move(frameOptions));
-    connect(frame->appBar(), &NuvoSecondaryAppBar::leadingPressed, this, [this] {
-        if (m_back)
-            m_back();
-    });
+    frame->setRefreshAction([this] { fireAndForget(m_viewModel->reloadFirstPage()); });
 
     QWidget *empty = NotificationCenterViews::emptyState(QStringLiteral("暂无官方公告"),
         QStringLiteral("平台活动、功能更新和重要说明会展示在这里。"), LocalNotificationIconKind::announcement);
@@ -80,15 +74,6 @@ void OfficialAnnouncementsPage::showEvent(QShowEvent *event)
     fireAndForget(m_viewModel->reloadFirstPage());
 }
 
-void OfficialAnnouncementsPage::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5) {
-        fireAndForget(m_viewModel->reloadFirstPage());
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void OfficialAnnouncementsPage::render(const OfficialAnnouncementsState &state)
 {
     using FirstPage = OfficialAnnouncementsState::FirstPage;
@@ -113,20 +98,16 @@ void OfficialAnnouncementsPage::render(const OfficialAnnouncementsState &state)
     m_body->showList();
 }
 
-QWidget *OfficialAnnouncementsPage::create(QPointer<AppRouter> router, ProviderContainer &container)
+QWidget *OfficialAnnouncementsPage::create(QPointer<PageNavigation> navigation, ProviderContainer &container)
 {
     auto *page = new OfficialAnnouncementsPage(
         new OfficialAnnouncementsViewModel(OfficialAnnouncementsViewModel::dependenciesFrom(container)),
         container.read(imageLoaderProvider).get());
     page->m_viewModel->setErrorToast(
         [page](const QString &message) { NuvoToast::show(page, message, NuvoToastType::Error); });
-    page->setBackAction([router, page] {
-        if (router && router->currentPage() == page)
-            router->pop();
-    });
-    page->setOpenAnnouncement([router](qint64 id) {
-        if (router)
-            fireAndForget(router->push(AppRoutes::announcementDetailPath(id)));
+    page->setOpenAnnouncement([navigation](qint64 id) {
+        if (navigation)
+            fireAndForget(navigation->push(AppRoutes::announcementDetailPath(id)));
     });
     return page;
 }

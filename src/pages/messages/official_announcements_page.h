@@ -7,11 +7,11 @@
 
 class AnnouncementListModel;
 class AnnouncementTileDelegate;
-class AppRouter;
 class ImageLoader;
 class NotificationListBody;
 class NuvoListView;
 class OfficialAnnouncementsViewModel;
+class PageNavigation;
 class ProviderContainer;
 class QPushButton;
 struct OfficialAnnouncementsState;
@@ -29,15 +29,13 @@ public:
     [[nodiscard]] NuvoListView *listView() const { return m_list; }
     [[nodiscard]] QPushButton *loadMoreButton() const { return m_loadMore; }
     [[nodiscard]] NotificationListBody *body() const { return m_body; }
-    void setBackAction(std::function<void()> action) { m_back = std::move(action); }
     void setOpenAnnouncement(std::function<void(qint64 id)> open) { m_open = std::move(open); }
 
     // The page of the router's "announcements" tab; the container must outlive the router.
-    [[nodiscard]] static QWidget *create(QPointer<AppRouter> router, ProviderContainer &container);
+    [[nodiscard]] static QWidget *create(QPointer<PageNavigation> navigation, ProviderContainer &container);
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void render(const OfficialAnnouncementsState &state);
@@ -48,7 +46,6 @@ private:
     NotificationListBody *m_body = nullptr;
     NuvoListView *m_list = nullptr;
     QPushButton *m_loadMore = nullptr;
-    std::function<void()> m_back;
     std::function<void(qint64)> m_open;
     bool m_started = false;
 };

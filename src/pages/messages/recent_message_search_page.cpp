@@ -70,12 +70,12 @@ RecentMessageSearchPage::RecentMessageSearchPage(
     frameOptions.title = QStringLiteral("查找聊天记录");
     frameOptions.background = style.pageBackground;
     NuvoScreenFrame *screen = NuvoScreenFrame::on(this, std::move(frameOptions));
-    m_appBar = screen->appBar();
-    m_appBar->setLeadingTooltip(QStringLiteral("返回"));
-    connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+    // Shown over the page that opened it, not by the router: going back closes it.
+    screen->setBackAction([this] {
         hide();
         deleteLater();
     });
+    m_appBar = screen->appBar();
     m_page = new QStackedWidget;
     m_page->addWidget(buildBody());
     m_notCurrent = searchPageLabel(QStringLiteral("登录状态已变化，请返回"), style.note, QStringLiteral("recent-search-not-current"));

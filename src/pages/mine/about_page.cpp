@@ -12,9 +12,7 @@
 #include "components/mine/mine_setting_row.h"
 #include "constants/theme/nuvo_css.h"
 #include "pages/legal/legal_routes.h"
-#include "providers/provider_container.h"
 #include "utils/guarded_navigation.h"
-#include "viewmodels/diagnostics/environment_badge_state.h"
 #include "viewmodels/mine/about_view_model.h"
 
 #include <QHBoxLayout>
@@ -50,13 +48,13 @@ QWidget *aboutFeature(const QString &name, const QString &description)
 
 } // namespace
 
-AboutPage::AboutPage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent)
+AboutPage::AboutPage(std::unique_ptr<AboutViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
-    , m_viewModel(std::make_unique<AboutViewModel>())
+    , m_viewModel(std::move(viewModel))
 {
     auto *scroll = new QScrollArea;
-    scroll->setWidget(buildColumn(container));
+    scroll->setWidget(buildColumn());
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     MineDetailScaffoldOptions options;
@@ -64,12 +62,12 @@ AboutPage::AboutPage(ProviderContainer &container, MinePageNavigation navigation
     options.body = scroll;
     options.key = QStringLiteral("about-page");
     m_scaffold = MineDetailScaffold::on(this, std::move(options));
-    connect(m_scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
+    m_scaffold->setBackAction([this] { m_navigation.close(); });
 }
 
 AboutPage::~AboutPage() = default;
 
-QWidget *AboutPage::buildColumn(ProviderContainer &container)
+QWidget *AboutPage::buildColumn()
 {
     const MineStyle &style = MineStyle::standard();
     auto *outer = new QWidget;
@@ -120,10 +118,8 @@ QWidget *AboutPage::buildColumn(ProviderContainer &container)
         fireAndForget(GuardedNavigation::pushGuarded(m_navigation.navigatorNow(), QStringLiteral("/mine/about/licenses"), version));
     }, QStringLiteral("about-licenses-row-background"));
     m_version = row(QStringLiteral("当前版本"), version, {}, QStringLiteral("about-version-row-background"));
-    ProviderContainer *providers = &container;
-    auto *trigger = new EnvironmentDiagnosticTrigger(m_version, [providers] {
-        providers->read(environmentBadgeProvider.notifier())->enable();
-    });
+    const AboutViewModel *holder = m_viewModel.get();
+    auto *trigger = new EnvironmentDiagnosticTrigger(m_version, [holder] { holder->showEnvironmentBadge(); });
     MineSectionCardOptions settings;
     settings.children = {
         row(QStringLiteral("用户协议"), {}, legal(LegalDocumentType::userPolicy), QStringLiteral("about-user-policy-row-background")),

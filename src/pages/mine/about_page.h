@@ -9,7 +9,6 @@
 class AboutViewModel;
 class MineDetailScaffold;
 class MineSettingRow;
-class ProviderContainer;
 
 // "关于我们": the brand, what the product is for, the legal documents, the open-source licences and the installed
 // version, whose row hides the environment diagnostics behind five quick taps.
@@ -17,14 +16,14 @@ class AboutPage final : public QWidget {
     Q_OBJECT
 
 public:
-    AboutPage(ProviderContainer &container, MinePageNavigation navigation, QWidget *parent = nullptr);
+    AboutPage(std::unique_ptr<AboutViewModel> viewModel, MinePageNavigation navigation, QWidget *parent = nullptr);
     ~AboutPage() override;
 
     [[nodiscard]] MineSettingRow *versionRow() const { return m_version; }
     [[nodiscard]] MineSettingRow *licencesRow() const { return m_licences; }
 
 private:
-    QWidget *buildColumn(ProviderContainer &container);
+    QWidget *buildColumn();
 
     MinePageNavigation m_navigation;
     std::unique_ptr<AboutViewModel> m_viewModel;

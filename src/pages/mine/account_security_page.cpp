@@ -118,7 +118,7 @@ AccountSecurityPage::AccountSecurityPage(ProviderContainer &container,
     options.body = body;
     options.key = QStringLiteral("account-security-page");
     m_scaffold = MineDetailScaffold::on(this, std::move(options));
-    connect(m_scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
+    m_scaffold->setBackAction([this] { m_navigation.close(); });
     m_viewModel->subscribe(this, [this](const AccountSecurityState &state) { render(state); });
 }
 

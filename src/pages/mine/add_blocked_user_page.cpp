@@ -103,7 +103,7 @@ AddBlockedUserPage::AddBlockedUserPage(
     frame.body = body;
     frame.key = QStringLiteral("add-blocked-user-page");
     auto *scaffold = MineDetailScaffold::on(this, std::move(frame));
-    connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
+    scaffold->setBackAction([this] { m_navigation.close(); });
     model->subscribe(this, [this](const AddBlockedUserState &state) { render(state); });
 }
 

@@ -61,7 +61,7 @@ BlockedUsersPage::BlockedUsersPage(
     frame.action = add;
     frame.key = QStringLiteral("blocked-users-page");
     auto *scaffold = MineDetailScaffold::on(this, std::move(frame));
-    connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
+    scaffold->setBackAction([this] { m_navigation.close(); });
     m_viewModel->subscribe(this, [this](const BlockedUsersState &state) {
         if (state.toastSerial != m_shownToast) {
             m_shownToast = state.toastSerial;

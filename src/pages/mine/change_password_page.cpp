@@ -61,7 +61,7 @@ ChangePasswordPage::ChangePasswordPage(
     options.body = column;
     options.key = QStringLiteral("change-password-page");
     auto *scaffold = MineDetailScaffold::on(this, std::move(options));
-    connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
+    scaffold->setBackAction([this] { m_navigation.close(); });
     m_viewModel->subscribe(this, [this](const ChangePasswordState &state) {
         m_error->setVisible(state.error.has_value());
         m_error->setText(state.error.value_or(QString()));

@@ -27,10 +27,11 @@ constexpr int kPreviewSide = 1600;
 
 } // namespace
 
-CoverCropPage::CoverCropPage(CoverCropRequest request, MinePageNavigation navigation, QWidget *parent)
+CoverCropPage::CoverCropPage(
+    CoverCropRequest request, std::unique_ptr<CoverCropViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
-    , m_viewModel(std::make_unique<CoverCropViewModel>(request.picture, request.ratio))
+    , m_viewModel(std::move(viewModel))
 {
     const CreatorHomepageStyle &s = CreatorHomepageStyle::standard();
     setObjectName(QStringLiteral("cover-crop-page"));

@@ -31,7 +31,8 @@ class CoverCropPage final : public QWidget {
     Q_OBJECT
 
 public:
-    CoverCropPage(CoverCropRequest request, MinePageNavigation navigation, QWidget *parent = nullptr);
+    CoverCropPage(CoverCropRequest request, std::unique_ptr<CoverCropViewModel> viewModel, MinePageNavigation navigation,
+        QWidget *parent = nullptr);
     ~CoverCropPage() override;
 
     static constexpr const char *kLocation = "/mine/creator-homepage-settings/cover-crop";

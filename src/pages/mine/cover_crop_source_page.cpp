@@ -17,7 +17,7 @@ CoverCropSourcePage::CoverCropSourcePage(
     NuvoScreenFrameOptions options;
     options.title = QStringLiteral("裁剪封面");
     m_frame = NuvoScreenFrame::on(this, options);
-    connect(m_frame->appBar(), &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+    m_frame->setBackAction([this] {
         if (!m_left) {
             m_left = true;
             m_navigation.close();

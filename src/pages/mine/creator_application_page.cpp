@@ -112,7 +112,7 @@ CreatorApplicationPage::CreatorApplicationPage(
     m_body->setErrorView(m_failed);
     m_body->showContent(content);
     m_body->showLoading();
-    connect(m_scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
+    m_scaffold->setBackAction([this] { m_navigation.close(); });
     connect(m_failed, &ProfileLoadingState::retryRequested, m_viewModel.get(), &CreatorApplicationViewModel::reload);
     m_viewModel->subscribe(this, [this](const CreatorApplicationState &state) { render(state); });
 }

@@ -28,16 +28,15 @@ constexpr qreal kScopeHeightShare = 0.4;
 } // namespace
 
 CreatorContentManagementPage::CreatorContentManagementPage(ProviderContainer &container,
-    MinePageNavigation navigation, std::optional<qint64> creatorId, std::optional<QString> creatorName,
-    int initialTab, QWidget *parent)
+    CreatorContentManagementHolders holders, MinePageNavigation navigation, std::optional<qint64> creatorId,
+    std::optional<QString> creatorName, int initialTab, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_navigation(std::move(navigation))
     , m_creatorId(creatorId)
     , m_creatorName(std::move(creatorName))
-    , m_posts(std::make_shared<CreatorCommentsViewModel>(container, CreatorCommentsViewModel::Kind::Post, creatorId))
-    , m_comments(
-          std::make_shared<CreatorCommentsViewModel>(container, CreatorCommentsViewModel::Kind::Comment, creatorId))
+    , m_posts(std::move(holders.posts))
+    , m_comments(std::move(holders.comments))
 {
     const MineStyle &mine = MineStyle::standard();
     setObjectName(QStringLiteral("creator-content-management-page"));
@@ -70,10 +69,9 @@ CreatorContentManagementPage::CreatorContentManagementPage(ProviderContainer &co
 
     m_tabs = new NuvoSecondaryTabView(
         { QStringLiteral("帖子"), QStringLiteral("评论") },
-        [this](int index) -> QWidget * {
+        [this, tabHolder = std::move(holders.tab)](int index) -> QWidget * {
             const std::shared_ptr<CreatorCommentsViewModel> &list = index == 0 ? m_posts : m_comments;
-            auto *page = new CreatorCommentsPage(
-                m_container, list, std::make_unique<CreatorCommentsTabViewModel>(m_container, list), m_navigation);
+            auto *page = new CreatorCommentsPage(m_container, list, tabHolder(list), m_navigation);
             m_tabPages[index == 0 ? 0 : 1] = page;
             return page;
         },
@@ -86,7 +84,7 @@ CreatorContentManagementPage::CreatorContentManagementPage(ProviderContainer &co
     frame.body = body;
     frame.key = objectName();
     auto *scaffold = MineDetailScaffold::on(this, std::move(frame));
-    connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
+    scaffold->setBackAction([this] { m_navigation.close(); });
 
     renderCommunityRow();
     m_posts->subscribe(this, [this](const CreatorCommentsState &) { renderCommunityRow(); });

@@ -8,16 +8,26 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class CreatorCommentsPage;
+class CreatorCommentsTabViewModel;
 class CreatorCommentsViewModel;
 class MineInlineNotice;
 class MineSettingRow;
 class NuvoSecondaryTabView;
 class ProviderContainer;
 class QVBoxLayout;
+
+// The holders of "内容管理", made by its route: the two lists and, for each tab as it opens, the tab's holder over
+// its list.
+struct CreatorContentManagementHolders final {
+    std::shared_ptr<CreatorCommentsViewModel> posts;
+    std::shared_ptr<CreatorCommentsViewModel> comments;
+    std::function<std::unique_ptr<CreatorCommentsTabViewModel>(const std::shared_ptr<CreatorCommentsViewModel> &list)> tab;
+};
 
 // "内容管理": the posts and comments of the communities the signed-in creator owns, or of a creator the user
 // manages (creatorId and its name from the route's query), with the scope, the community filter both lists
@@ -27,8 +37,9 @@ class CreatorContentManagementPage final : public QWidget {
 
 public:
     // Tab 0 lists the posts, tab 1 the comments.
-    CreatorContentManagementPage(ProviderContainer &container, MinePageNavigation navigation,
-        std::optional<qint64> creatorId, std::optional<QString> creatorName, int initialTab, QWidget *parent = nullptr);
+    CreatorContentManagementPage(ProviderContainer &container, CreatorContentManagementHolders holders,
+        MinePageNavigation navigation, std::optional<qint64> creatorId, std::optional<QString> creatorName,
+        int initialTab, QWidget *parent = nullptr);
     ~CreatorContentManagementPage() override;
 
     [[nodiscard]] const std::shared_ptr<CreatorCommentsViewModel> &posts() const { return m_posts; }

@@ -4,6 +4,9 @@
 #include "pages/mine/creator_content_management_page.h"
 #include "pages/mine/mine_page_navigation.h"
 #include "routes/app_router.h"
+#include "utils/page_navigation.h"
+#include "viewmodels/creator/creator_comments_tab_view_model.h"
+#include "viewmodels/creator/creator_comments_view_model.h"
 
 #include <QPointer>
 
@@ -11,13 +14,22 @@ namespace {
 
 void addContentPage(AppRouter &router, ProviderContainer &container, const char *pattern, int initialTab)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> owner(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QString::fromLatin1(pattern), [owner, providers, initialTab](const RouteState &state) -> QWidget * {
         auto page = std::make_shared<QPointer<QWidget>>();
         const std::optional<QString> name = state.queryValue(QStringLiteral("creator_name"));
-        QWidget *made = new CreatorContentManagementPage(*providers, MinePageNavigation::ofRouterPage(owner, page),
-            state.queryInteger(QStringLiteral("creator_id")), name && !name->isEmpty() ? name : std::nullopt, initialTab);
+        const std::optional<qint64> creatorId = state.queryInteger(QStringLiteral("creator_id"));
+        CreatorContentManagementHolders holders;
+        holders.posts = std::make_shared<CreatorCommentsViewModel>(*providers, CreatorCommentsViewModel::Kind::Post, creatorId);
+        holders.comments
+            = std::make_shared<CreatorCommentsViewModel>(*providers, CreatorCommentsViewModel::Kind::Comment, creatorId);
+        holders.tab = [providers](const std::shared_ptr<CreatorCommentsViewModel> &list) {
+            return std::make_unique<CreatorCommentsTabViewModel>(*providers, list);
+        };
+        QWidget *made = new CreatorContentManagementPage(*providers, std::move(holders),
+            MinePageNavigation::ofRouterPage(owner, page), creatorId, name && !name->isEmpty() ? name : std::nullopt,
+            initialTab);
         *page = made;
         return made;
     });

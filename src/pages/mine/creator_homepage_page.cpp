@@ -139,7 +139,7 @@ CreatorHomepagePage::CreatorHomepagePage(ProviderContainer &container,
     options.actionInset = QMargins(0, 0, s.rowGap, 0);
     options.key = QStringLiteral("creator-homepage-scaffold");
     auto *scaffold = MineDetailScaffold::on(this, std::move(options));
-    connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { fireAndForget(requestClose()); });
+    scaffold->setBackAction([this] { fireAndForget(requestClose()); });
     m_viewModel->subscribe(this, [this](const CreatorHomepageEditorState &state) { render(state); });
 }
 

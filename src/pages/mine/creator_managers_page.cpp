@@ -43,7 +43,7 @@ CreatorManagersPage::CreatorManagersPage(ProviderContainer &container,
     frame.body = body;
     frame.key = objectName();
     auto *scaffold = MineDetailScaffold::on(this, std::move(frame));
-    connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
+    scaffold->setBackAction([this] { m_navigation.close(); });
     m_viewModel->subscribe(this, [this](const CreatorManagersState &state) {
         m_delegate->setBusy(state.busy);
         for (NuvoPagedListBase *list : std::as_const(m_lists)) {

@@ -120,7 +120,7 @@ CreatorSettingsPage::CreatorSettingsPage(ProviderContainer &container,
     frame.title = QStringLiteral("创作者设置");
     frame.key = objectName();
     auto *scaffold = MineDetailScaffold::on(this, std::move(frame));
-    connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
+    scaffold->setBackAction([this] { m_navigation.close(); });
     m_body = scaffold->asyncBody();
     auto *spinner = new QWidget;
     auto *spinnerLayout = new QVBoxLayout(spinner);

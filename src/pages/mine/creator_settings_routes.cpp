@@ -5,6 +5,7 @@
 #include "pages/mine/creator_managers_page.h"
 #include "pages/mine/creator_settings_page.h"
 #include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/creator/creator_access_gate_view_model.h"
 #include "viewmodels/creator/creator_settings_page_view_model.h"
 #include "viewmodels/mine/creator_managers_view_model.h"
@@ -15,7 +16,7 @@ namespace {
 
 template<typename Build> void addCreatorPage(AppRouter &router, const char *pattern, Build build)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> owner(router.pageNavigation());
     router.registerPage(QString::fromLatin1(pattern), [owner, build](const RouteState &) -> QWidget * {
         auto page = std::make_shared<QPointer<QWidget>>();
         QWidget *made = build(MinePageNavigation::ofRouterPage(owner, page));

@@ -165,7 +165,7 @@ EditProfilePage::EditProfilePage(
     options.actionInset = QMargins(0, 0, MineStyle::standard().account.rowInset, 0);
     options.key = QStringLiteral("edit-profile-page");
     auto *scaffold = MineDetailScaffold::on(this, std::move(options));
-    connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
+    scaffold->setBackAction([this] { m_navigation.close(); });
     model->subscribe(this, [this](const EditProfileState &state) { render(state); });
 }
 

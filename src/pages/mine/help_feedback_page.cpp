@@ -37,8 +37,6 @@
 
 namespace {
 
-const QString kReportsLocation = QStringLiteral("/mine/reports");
-
 QLabel *styledLabel(const QString &text, const NuvoTextStyle &style, QWidget *parent)
 {
     auto *label = new NuvoLabel(text, parent);
@@ -71,14 +69,14 @@ HelpFeedbackPage::HelpFeedbackPage(std::unique_ptr<HelpFeedbackViewModel> viewMo
     m_scaffold = MineDetailScaffold::on(this,
         MineDetailScaffoldOptions { QStringLiteral("帮助与反馈"), buildForm(prefix), m_reports, {}, nullptr, true, {} });
 
-    connect(m_scaffold, &MineDetailScaffold::backRequested, this, [this] {
+    m_scaffold->setBackAction([this] {
         if (m_back)
             m_back();
     });
     connect(m_reports, &QPushButton::clicked, this, [this] {
         if (!m_viewModel->state().showsReportsEntry())
             return;
-        fireAndForget(GuardedNavigation::pushGuarded(m_navigatorOf ? m_navigatorOf(this) : nullptr, kReportsLocation));
+        fireAndForget(GuardedNavigation::pushGuarded(m_navigatorOf ? m_navigatorOf(this) : nullptr, QStringLiteral("/mine/reports")));
     });
     m_viewModel->subscribe(this, [this](const HelpFeedbackState &state) { render(state); });
 }

@@ -5,6 +5,7 @@
 #include "pages/mine/help_feedback_page.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "services/legal/legal_runtime_provider.h"
 #include "viewmodels/mine/help_feedback_view_model.h"
 
@@ -30,7 +31,7 @@ HelpFeedbackPage *HelpFeedbackRoutes::buildPage(ProviderContainer &container, He
 
 void HelpFeedbackRoutes::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> owner(router.pageNavigation());
     ProviderContainer *providers = &container;
     for (const QString &pattern : { QStringLiteral("/mine/help"), QStringLiteral("/group-chat/feedback") }) {
         router.registerPage(pattern, [owner, providers](const RouteState &state) -> QWidget * {
@@ -38,8 +39,8 @@ void HelpFeedbackRoutes::registerPages(AppRouter &router, ProviderContainer &con
             page->setNavigatorLookup([owner](QWidget *shown) { return owner ? owner->navigatorOf(shown) : nullptr; });
             // Pops only this page, and only while it is the one shown.
             page->setBackAction([owner, page] {
-                if (owner && owner->currentPage() == page)
-                    owner->pop();
+                if (owner)
+                    owner->popIfCurrent(page);
             });
             return page;
         });

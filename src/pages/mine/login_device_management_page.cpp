@@ -87,5 +87,5 @@ LoginDeviceManagementPage::LoginDeviceManagementPage(MinePageNavigation navigati
     options.title = QStringLiteral("登录设备管理");
     options.body = page;
     auto *scaffold = MineDetailScaffold::on(this, std::move(options));
-    connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
+    scaffold->setBackAction([this] { m_navigation.close(); });
 }

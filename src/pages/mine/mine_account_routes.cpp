@@ -16,12 +16,16 @@
 #include "pages/mine/login_device_management_page.h"
 #include "pages/mine/mine_settings_page.h"
 #include "pages/mine/open_source_licenses_page.h"
+#include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/creator/cover_crop_source_view_model.h"
 #include "viewmodels/creator/cover_crop_view_model.h"
 #include "viewmodels/creator/creator_access_gate_view_model.h"
 #include "viewmodels/creator/creator_homepage_editor_view_model.h"
 #include "viewmodels/creator/creator_homepage_settings_editor_view_model.h"
+#include "viewmodels/diagnostics/environment_badge_state.h"
+#include "viewmodels/mine/about_view_model.h"
 #include "viewmodels/mine/account_security_view_model.h"
 #include "viewmodels/mine/add_blocked_user_view_model.h"
 #include "viewmodels/mine/blocked_users_view_model.h"
@@ -35,7 +39,7 @@ namespace {
 
 template<typename Build> void add(AppRouter &router, const char *pattern, Build build)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> owner(router.pageNavigation());
     router.registerPage(QString::fromLatin1(pattern), [owner, build](const RouteState &state) -> QWidget * {
         auto page = std::make_shared<QPointer<QWidget>>();
         QWidget *made = build(MinePageNavigation::ofRouterPage(owner, page), state);
@@ -51,7 +55,11 @@ void MineAccountRoutes::registerPages(AppRouter &router, ProviderContainer &cont
     ProviderContainer *providers = &container;
     add(router, "/mine/settings", [](MinePageNavigation nav, const RouteState &) { return new MineSettingsPage(std::move(nav)); });
     add(router, "/mine/about",
-        [providers](MinePageNavigation nav, const RouteState &) { return new AboutPage(*providers, std::move(nav)); });
+        [providers](MinePageNavigation nav, const RouteState &) {
+            return new AboutPage(std::make_unique<AboutViewModel>([providers] {
+                providers->read(environmentBadgeProvider.notifier())->enable();
+            }), std::move(nav));
+        });
     add(router, "/mine/about/licenses", [](MinePageNavigation nav, const RouteState &state) {
         return new OpenSourceLicensesPage(state.extra.toString(), std::move(nav));
     });
@@ -104,6 +112,7 @@ void MineAccountRoutes::registerPages(AppRouter &router, ProviderContainer &cont
                 std::move(nav));
         }
         const CoverCropRequest request = state.extra.value<CoverCropRequest>();
-        return new CoverCropPage(request, request.toSettings ? CoverCropSourcePage::toSettings(std::move(nav)) : std::move(nav));
+        return new CoverCropPage(request, std::make_unique<CoverCropViewModel>(request.picture, request.ratio),
+            request.toSettings ? CoverCropSourcePage::toSettings(std::move(nav)) : std::move(nav));
     });
 }

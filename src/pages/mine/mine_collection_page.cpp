@@ -23,6 +23,7 @@
 #include "pages/post/post_list_actions_host.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "stores/creator/creator_follow_coordinator.h"
 #include "stores/creator/creator_follow_providers.h"
 #include "stores/paging/paged_collection.h"
@@ -107,7 +108,7 @@ MineCollectionPage::MineCollectionPage(ProviderContainer &container, QPointer<Ap
         frameOptions.background = mineCollectionPageBackground();
         NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
         NuvoSecondaryAppBar *bar = frame->appBar();
-        connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, &MineCollectionPage::leave);
+        frame->setBackAction([this] { leave(); });
         auto *refresh = new QToolButton;
         refresh->setObjectName(QStringLiteral("mine-posts-refresh"));
         refresh->setToolTip(QStringLiteral("刷新"));
@@ -147,7 +148,7 @@ MineCollectionPage::MineCollectionPage(ProviderContainer &container, QPointer<Ap
         options.icon = mineCollectionIcon(m_entry.kind);
         options.emptyTitle = m_entry.emptyTitle;
         options.background = mineCollectionPageBackground();
-        body = new ChatGroupCollectionBody(m_container, m_router, options, *chatGroups);
+        body = new ChatGroupCollectionBody(m_container, m_router ? m_router->pageNavigation() : nullptr, options, *chatGroups);
         break;
     }
     default:
@@ -159,7 +160,7 @@ MineCollectionPage::MineCollectionPage(ProviderContainer &container, QPointer<Ap
     options.body = body;
     options.key = m_entry.routeName;
     auto *scaffold = MineDetailScaffold::on(this, std::move(options));
-    connect(scaffold, &MineDetailScaffold::backRequested, this, &MineCollectionPage::leave);
+    scaffold->setBackAction([this] { leave(); });
     if (kind == MineCollectionKind::communities)
         showCommunities(scaffold->asyncBody());
 }

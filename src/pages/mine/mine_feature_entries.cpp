@@ -5,6 +5,7 @@
 #include "pages/companion/companion_mine_entry.h"
 #include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
+#include "viewmodels/companion/companion_mine_entry_state.h"
 #include "viewmodels/membership/membership_mine_entries_view_model.h"
 
 #include <QPointer>
@@ -34,7 +35,7 @@ QWidget *membership(ProviderContainer &container, QPointer<AppRouter> router)
 
 QWidget *companion(ProviderContainer &container, QPointer<AppRouter> router)
 {
-    auto *entry = new CompanionMineEntry(container);
+    auto *entry = new CompanionMineEntry(std::make_unique<CompanionMineEntryState>(container));
     QObject::connect(entry, &CompanionMineEntry::openRequested, entry,
         [entry, router](const QString &location) { openOnTabNavigator(entry, router, location); });
     return entry;

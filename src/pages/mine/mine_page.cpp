@@ -30,7 +30,6 @@
 #include "viewmodels/mine/mine_page_view_model.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -40,9 +39,8 @@
 
 namespace {
 
-const QString kQuickRoutes[MineQuickActions::kCount] = { QStringLiteral("/mine/followed-creators"),
-    QStringLiteral("/mine/posts"), QStringLiteral("/mine/groups"), QStringLiteral("/mine/circles"),
-    QStringLiteral("/mine/favorites") };
+constexpr QStringView kQuickRoutes[MineQuickActions::kCount] = { u"/mine/followed-creators", u"/mine/posts",
+    u"/mine/groups", u"/mine/circles", u"/mine/favorites" };
 
 void mineIgnoreFailure(std::exception_ptr) { }
 
@@ -119,7 +117,9 @@ MinePage::MinePage(ProviderContainer &container, std::unique_ptr<MinePageViewMod
     NuvoScreenFrameOptions frameOptions;
     frameOptions.bar = NuvoScreenFrameOptions::Bar::none;
     frameOptions.background = s.pageBackground;
-    NuvoScreenFrame::on(this, frameOptions)->setBody(new TopSafeAreaBackground(s.surface, body));
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
+    frame->setBody(new TopSafeAreaBackground(s.surface, body));
+    frame->setRefreshAction([this] { fireAndForget(m_viewModel->pullToRefresh(), mineIgnoreFailure); });
 
     connect(m_viewModel.get(), &MinePageViewModel::stateChanged, this, &MinePage::render);
     if (const std::shared_ptr<PrimaryTabRefresh> refresh = m_container.read(primaryTabRefreshProvider)) {
@@ -195,7 +195,7 @@ QWidget *MinePage::buildContent()
     if (!state.profile) {
         column->addWidget(buildInitialHeader());
         auto *quick = new MineQuickActions(std::nullopt);
-        connect(quick, &MineQuickActions::activated, this, [this](int i) { openPath(kQuickRoutes[i]); });
+        connect(quick, &MineQuickActions::activated, this, [this](int i) { openPath(kQuickRoutes[i].toString()); });
         column->addWidget(quick);
         column->addWidget(buildDashboard(state.activeCreator, state.cachedUser.has_value(), std::nullopt, true));
         return content;
@@ -224,7 +224,7 @@ QWidget *MinePage::buildContent()
     const MineStats &stat = profile.stat;
     auto *quick = new MineQuickActions(QList<qint64> { stat.followingCreators, stat.postsCount, stat.joinedGroups,
         stat.joinedCommunities, stat.favoritesCount });
-    connect(quick, &MineQuickActions::activated, this, [this](int i) { openPath(kQuickRoutes[i]); });
+    connect(quick, &MineQuickActions::activated, this, [this](int i) { openPath(kQuickRoutes[i].toString()); });
     column->addWidget(quick);
     column->addWidget(
         buildDashboard(state.activeCreator, !state.activeCreator, profile.creatorApplication.status, false));
@@ -401,11 +401,3 @@ void MinePage::showEvent(QShowEvent *event)
     fireAndForget(m_viewModel->refreshMembership(), mineIgnoreFailure);
 }
 
-void MinePage::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5) {
-        fireAndForget(m_viewModel->pullToRefresh(), mineIgnoreFailure);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}

@@ -1,7 +1,6 @@
 #include "pages/mine/mine_page_navigation.h"
 
-#include "async/fire_and_forget.h"
-#include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "utils/route_navigator.h"
 
 QPointer<RouteNavigator> MinePageNavigation::navigatorNow() const
@@ -15,25 +14,26 @@ void MinePageNavigation::close(const QVariant &result) const
         pop(result);
 }
 
-MinePageNavigation MinePageNavigation::ofRouterPage(QPointer<AppRouter> owner, std::shared_ptr<QPointer<QWidget>> page)
+MinePageNavigation MinePageNavigation::ofRouterPage(
+    QPointer<PageNavigation> owner, std::shared_ptr<QPointer<QWidget>> page)
 {
     MinePageNavigation navigation;
     navigation.navigator = [owner, page]() -> RouteNavigator * { return owner && *page ? owner->navigatorOf(*page) : nullptr; };
     navigation.pop = [owner, page](const QVariant &result) {
-        if (owner && *page && owner->currentPage() == *page)
-            owner->pop(result);
+        if (owner && *page)
+            owner->popIfCurrent(*page, result);
     };
     navigation.leave = [owner, page] {
-        if (owner && *page && owner->currentPage() == *page)
-            fireAndForget(owner->askToPop());
+        if (owner && *page)
+            owner->leave(*page);
     };
     navigation.go = [owner](const QString &location) {
         if (owner)
             owner->go(location);
     };
     navigation.replace = [owner, page](const QString &location, const QVariant &extra) {
-        if (owner && *page && owner->currentPage() == *page)
-            owner->replace(location, extra);
+        if (owner && *page)
+            owner->replaceIfCurrent(*page, location, extra);
     };
     return navigation;
 }

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-class AppRouter;
+class PageNavigation;
 class RouteNavigator;
 class QWidget;
 
@@ -26,7 +26,8 @@ struct MinePageNavigation final {
     [[nodiscard]] QPointer<RouteNavigator> navigatorNow() const;
     void close(const QVariant &result = {}) const;
 
-    // The navigation of a page the router made: it pops only that page, and only while it is the one shown.
-    // The page's address is filled in once it exists.
-    [[nodiscard]] static MinePageNavigation ofRouterPage(QPointer<AppRouter> owner, std::shared_ptr<QPointer<QWidget>> page);
+    // The navigation of a page the router made, over the router's one page navigation: it pops only that page, and
+    // only while it is the one shown. The page's address is filled in once it exists.
+    [[nodiscard]] static MinePageNavigation ofRouterPage(
+        QPointer<PageNavigation> owner, std::shared_ptr<QPointer<QWidget>> page);
 };

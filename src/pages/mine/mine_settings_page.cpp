@@ -36,7 +36,7 @@ MineSettingsPage::MineSettingsPage(MinePageNavigation navigation, QWidget *paren
     options.body = scroll;
     options.key = QStringLiteral("mine-settings-page");
     m_scaffold = MineDetailScaffold::on(this, std::move(options));
-    connect(m_scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
+    m_scaffold->setBackAction([this] { m_navigation.close(); });
 }
 
 void MineSettingsPage::open(const QString &location) const

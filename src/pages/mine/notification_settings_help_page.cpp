@@ -91,7 +91,7 @@ NotificationSettingsHelpPage::NotificationSettingsHelpPage(QWidget *parent)
 
     m_scaffold = MineDetailScaffold::on(this,
         MineDetailScaffoldOptions { QStringLiteral("提醒说明"), scroll, nullptr, {}, nullptr, true, {} });
-    connect(m_scaffold, &MineDetailScaffold::backRequested, this, [this] {
+    m_scaffold->setBackAction([this] {
         if (m_back)
             m_back();
     });

@@ -28,7 +28,6 @@
 
 namespace {
 
-const QString kHelpLocation = QStringLiteral("/mine/notifications/help");
 constexpr int kBottomGap = 24;
 
 QLabel *notificationDescription(const QString &text)
@@ -67,7 +66,7 @@ NotificationSettingsPage::NotificationSettingsPage(
     const QString title
         = category ? notificationSettingsCategoryInfo(*category).title : QStringLiteral("通知与推送");
     m_scaffold = MineDetailScaffold::on(this, MineDetailScaffoldOptions { title, m_scroll, nullptr, {}, nullptr, true, {} });
-    connect(m_scaffold, &MineDetailScaffold::backRequested, this, [this] {
+    m_scaffold->setBackAction([this] {
         if (m_back)
             m_back();
     });
@@ -151,7 +150,7 @@ QWidget *NotificationSettingsPage::buildContent(const NotificationSettingsScreen
         MineSettingRowOptions help;
         help.title = QStringLiteral("提醒说明");
         help.key = QStringLiteral("notification-help-entry");
-        help.onTap = [this] { open(kHelpLocation); };
+        help.onTap = [this] { open(QStringLiteral("/mine/notifications/help")); };
         column->addWidget(new MineSectionCard(MineSectionCardOptions {
             { new MineSettingRow(help) }, QMargins(style.pageInset, 0, style.pageInset, 0), {}, 12, {} }));
         column->addWidget(

@@ -4,6 +4,7 @@
 #include "pages/mine/notification_settings_help_page.h"
 #include "pages/mine/notification_settings_page.h"
 #include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/mine/notification_settings_view_model.h"
 
 #include <QPointer>
@@ -11,11 +12,11 @@
 namespace {
 
 // Pops only the given page, and only while it is the one shown.
-template<class Page> void popOnBack(QPointer<AppRouter> owner, Page *page)
+template<class Page> void popOnBack(QPointer<PageNavigation> owner, Page *page)
 {
     page->setBackAction([owner, page] {
-        if (owner && owner->currentPage() == page)
-            owner->pop();
+        if (owner)
+            owner->popIfCurrent(page);
     });
 }
 
@@ -23,7 +24,7 @@ template<class Page> void popOnBack(QPointer<AppRouter> owner, Page *page)
 
 void NotificationSettingsRoutes::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    const QPointer<AppRouter> owner(&router);
+    const QPointer<PageNavigation> owner(router.pageNavigation());
     ProviderContainer *providers = &container;
     const auto settingsPage = [owner, providers](std::optional<NotificationSettingsCategory> category) {
         return [owner, providers, category](const RouteState &) -> QWidget * {

@@ -59,5 +59,5 @@ OpenSourceLicensesPage::OpenSourceLicensesPage(const QString &version, MinePageN
     options.title = QStringLiteral("开源许可");
     options.body = scroll;
     auto *scaffold = MineDetailScaffold::on(this, std::move(options));
-    connect(scaffold, &MineDetailScaffold::backRequested, this, [this] { m_navigation.close(); });
+    scaffold->setBackAction([this] { m_navigation.close(); });
 }

@@ -21,13 +21,13 @@
 #include "routes/app_router.h"
 #include "stores/messages/user_display_name_context.h"
 #include "utils/clock.h"
+#include "utils/page_navigation.h"
 #include "utils/route_navigator.h"
 #include "utils/text.h"
 #include "viewmodels/community/content_disposition_view_model.h"
 #include "viewmodels/post/post_comments_controller.h"
 #include "viewmodels/post/post_detail_page_state.h"
 
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -54,27 +54,27 @@ QWidget *postDetailNotFoundView(QObject *receiver, const std::function<void()> &
 } // namespace
 
 PostDetailPage::PostDetailPage(ProviderContainer &container, std::unique_ptr<PostDetailPagePrompts> prompts,
-    std::unique_ptr<PostDetailPageState> state, QPointer<AppRouter> router, QWidget *parent)
+    std::unique_ptr<PostDetailPageState> state, PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
     , m_prompts(std::move(prompts))
     , m_state(std::move(state))
-    , m_router(router)
+    , m_navigation(navigation)
 {
     const PostDetailArgs args = m_state->args();
     setObjectName(QStringLiteral("post-detail-page"));
     setFocusPolicy(Qt::StrongFocus);
     const PostCommentStyle &s = PostCommentStyle::standard();
-    PostDetailPagePrompts::Navigation navigation;
+    PostDetailPagePrompts::Navigation prompted;
     const QPointer<PostDetailPage> self(this);
-    navigation.navigator = [self]() -> RouteNavigator * {
-        return self && self->m_router ? self->m_router->navigatorOf(self) : nullptr;
+    prompted.navigator = [self]() -> RouteNavigator * {
+        return self && self->m_navigation ? self->m_navigation->navigatorOf(self) : nullptr;
     };
-    navigation.close = [self](bool result) {
-        if (self && self->m_router && self->m_router->currentPage() == self)
-            self->m_router->pop(result);
+    prompted.close = [self](bool result) {
+        if (self && self->m_navigation)
+            self->m_navigation->popIfCurrent(self, result);
     };
-    navigation.isCurrent = [self] { return self && (!self->m_router || self->m_router->currentPage() == self); };
-    m_prompts->attach(this, std::move(navigation));
+    prompted.isCurrent = [self] { return self && (!self->m_navigation || self->m_frame->isCurrent()); };
+    m_prompts->attach(this, std::move(prompted));
 
     // The column keeps the post and its comments readable in a wide window; the sides show their own colour.
     NuvoScreenFrameOptions frameOptions;
@@ -82,12 +82,22 @@ PostDetailPage::PostDetailPage(ProviderContainer &container, std::unique_ptr<Pos
     frameOptions.columnMaxWidth = PostDetailStyle::standard().contentMaxWidth;
     frameOptions.sideBackground = PostDetailStyle::standard().sideBackground;
     m_frame = NuvoScreenFrame::on(this, frameOptions);
+    m_frame->setNavigation(m_navigation);
+    m_frame->setRefreshAction([this] { fireAndForget(m_state->refresh()); });
+    // Shown as the comments sheet it goes back whether or not a page is pushed above it.
+    m_frame->setBackAction([this] {
+        if (!m_navigation)
+            return;
+        if (m_state->args().commentsOnly || m_frame->isCurrent()) {
+            if (!m_navigation->pop())
+                m_navigation->go(QStringLiteral("/home"));
+        }
+    });
     m_bar = m_frame->appBar();
     if (args.commentsOnly) {
         m_bar->setLeadingIcon(NuvoIconShape::Close);
         m_bar->setLeadingTooltip(QStringLiteral("关闭评论"));
     } else {
-        m_bar->setLeadingTooltip(QStringLiteral("返回"));
         m_more = new QToolButton;
         m_more->setObjectName(QStringLiteral("post-detail-more"));
         m_more->setToolTip(QStringLiteral("更多"));
@@ -98,15 +108,6 @@ PostDetailPage::PostDetailPage(ProviderContainer &container, std::unique_ptr<Pos
         m_bar->addAction(m_more);
         connect(m_more, &QToolButton::clicked, this, &PostDetailPage::showActions);
     }
-    connect(m_bar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
-        if (!m_router)
-            return;
-        if (m_state->args().commentsOnly || m_router->currentPage() == this) {
-            if (!m_router->pop())
-                m_router->go(QStringLiteral("/home"));
-        }
-    });
-
     AsyncBody::Options bodyOptions;
     bodyOptions.errorIcon = true;
     bodyOptions.retryLabel = QStringLiteral("重新加载");
@@ -140,11 +141,11 @@ PostDetailPage::PostDetailPage(ProviderContainer &container, std::unique_ptr<Pos
 
 PostDetailPage::~PostDetailPage() = default;
 
-PostDetailPage *PostDetailPage::open(ProviderContainer &container, PostDetailArgs args, QPointer<AppRouter> router)
+PostDetailPage *PostDetailPage::open(ProviderContainer &container, PostDetailArgs args, QPointer<PageNavigation> navigation)
 {
     auto prompts = std::make_unique<PostDetailPagePrompts>(container);
     auto state = std::make_unique<PostDetailPageState>(container, std::move(args), *prompts);
-    return new PostDetailPage(container, std::move(prompts), std::move(state), std::move(router));
+    return new PostDetailPage(container, std::move(prompts), std::move(state), navigation.data());
 }
 
 ContentDispositionView *PostDetailPage::dispositionView() const
@@ -266,8 +267,8 @@ void PostDetailPage::showNotFound(bool notFound)
             m_state->makeDisposition(), fallback);
         connect(m_disposition, &ContentDispositionView::statusRefreshed, this, [this] { m_state->retry(); });
         connect(m_disposition, &ContentDispositionView::disputeRequested, this, [this](const QString &prefix) {
-            if (m_router)
-                fireAndForget(ContentDispositionView::openDispute(QPointer<RouteNavigator>(m_router->navigatorOf(this)), prefix));
+            if (m_navigation)
+                fireAndForget(ContentDispositionView::openDispute(QPointer<RouteNavigator>(m_navigation->navigatorOf(this)), prefix));
         });
         m_contentLayout->addWidget(m_disposition, 1);
     }
@@ -340,26 +341,17 @@ void PostDetailPage::showActions()
     fireAndForget(run(QPointer<PostDetailPage>(this), items));
 }
 
-void PostDetailPage::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5) {
-        fireAndForget(m_state->refresh());
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void PostDetailPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
-    router.registerPage(QStringLiteral("/posts/:post_id"), [owner, providers](const RouteState &state) -> QWidget * {
+    router.registerPage(QStringLiteral("/posts/:post_id"), [navigation, providers](const RouteState &state) -> QWidget * {
         const std::optional<qint64> postId = state.integerId(QStringLiteral("post_id"));
         if (!postId)
             return nullptr;
         PostDetailArgs args;
         args.postId = *postId;
         args.commentId = state.queryInteger(QStringLiteral("comment_id"));
-        return open(*providers, args, owner);
+        return open(*providers, args, navigation);
     });
 }

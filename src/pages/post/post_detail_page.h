@@ -12,6 +12,7 @@ class AsyncBody;
 class NuvoScreenFrame;
 class ContentDispositionView;
 class NuvoSecondaryAppBar;
+class PageNavigation;
 class PostCommentComposer;
 class PostCommentListView;
 class PostCommentsFooter;
@@ -34,11 +35,11 @@ public:
     // The page pops itself through the router when one is given, and attaches itself to the prompts the holder
     // asks through. The container must outlive the page.
     PostDetailPage(ProviderContainer &container, std::unique_ptr<PostDetailPagePrompts> prompts,
-        std::unique_ptr<PostDetailPageState> state, QPointer<AppRouter> router = {}, QWidget *parent = nullptr);
+        std::unique_ptr<PostDetailPageState> state, PageNavigation *navigation = nullptr, QWidget *parent = nullptr);
     ~PostDetailPage() override;
 
     // The page of the post with its holder and prompts, as its route and the comments sheet open it.
-    [[nodiscard]] static PostDetailPage *open(ProviderContainer &container, PostDetailArgs args, QPointer<AppRouter> router = {});
+    [[nodiscard]] static PostDetailPage *open(ProviderContainer &container, PostDetailArgs args, QPointer<PageNavigation> navigation = {});
 
     [[nodiscard]] PostDetailPageState *state() const { return m_state.get(); }
     [[nodiscard]] PostDetailBody *body() const { return m_body; }
@@ -56,8 +57,6 @@ public:
     // Registers "/posts/:post_id"; the container must outlive the router.
     static void registerPages(AppRouter &router, ProviderContainer &container);
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void renderPost(const PostDetailSnapshot &snapshot);
@@ -68,7 +67,7 @@ private:
 
     std::unique_ptr<PostDetailPagePrompts> m_prompts;
     std::unique_ptr<PostDetailPageState> m_state;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     NuvoSecondaryAppBar *m_bar = nullptr;
     QToolButton *m_more = nullptr;
     NuvoScreenFrame *m_frame = nullptr;

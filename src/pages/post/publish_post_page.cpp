@@ -24,6 +24,7 @@
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "utils/route_navigator.h"
 #include "viewmodels/post/post_watermark_sheet_source.h"
 #include "viewmodels/post/publish_community_picker_state.h"
@@ -119,10 +120,10 @@ QCoro::Task<void> runPublishDraftDeletion(QPointer<QWidget> anchor, QPointer<Pub
 } // namespace
 
 PublishPostPage::PublishPostPage(
-    ProviderContainer &container, AppRouter *router, std::unique_ptr<PublishPostPageState> state, QWidget *parent)
+    ProviderContainer &container, PageNavigation *navigation, std::unique_ptr<PublishPostPageState> state, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_router(router)
+    , m_navigation(navigation)
     , m_state(std::move(state))
 {
     build();
@@ -142,8 +143,8 @@ PublishPostPage::PublishPostPage(
         // The post's page takes the editor's place, so going back returns to the screen that opened it.
         QPointer<PublishPostPage> self(this);
         QTimer::singleShot(0, this, [self, location] {
-            if (self && self->m_router)
-                self->m_router->replace(location);
+            if (self && self->m_navigation)
+                self->m_navigation->replace(location);
         });
     });
     connect(m_state.get(), &PublishPostPageState::contentReplaced, this, [this](const QString &content) {
@@ -157,11 +158,11 @@ PublishPostPage::~PublishPostPage() = default;
 
 void PublishPostPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
-    router.registerPage(QStringLiteral("/publish"), [owner, providers](const RouteState &state) -> QWidget * {
+    router.registerPage(QStringLiteral("/publish"), [navigation, providers](const RouteState &state) -> QWidget * {
         return new PublishPostPage(
-            *providers, owner, std::make_unique<PublishPostPageState>(*providers, PublishPostRoute::fromRoute(state)));
+            *providers, navigation, std::make_unique<PublishPostPageState>(*providers, PublishPostRoute::fromRoute(state)));
     });
 }
 
@@ -176,7 +177,7 @@ void PublishPostPage::build()
     m_publish->setObjectName(QStringLiteral("publish-post-action"));
     connect(m_publish, &QPushButton::clicked, this, [this] { fireAndForget(m_state->publisher().publish()); });
     bar->addAction(m_publish);
-    connect(bar, &NuvoSecondaryAppBar::leadingPressed, this, &PublishPostPage::goBack);
+    frame->setBackAction([this] { goBack(); });
     m_appBar = bar;
 
     // The body: a thin progress line while the draft is read or written, over the notice or the editor.
@@ -490,7 +491,7 @@ void PublishPostPage::openSortSheet()
     QList<PostSortableImage> images;
     for (const PublishPickedImage &image : m_state->state().images)
         images << PostSortableImage { image.localId, image.bytes };
-    QPointer<RouteNavigator> navigator = m_router ? m_router->navigatorOf(this) : nullptr;
+    QPointer<RouteNavigator> navigator = m_navigation ? m_navigation->navigatorOf(this) : nullptr;
     fireAndForget(runPublishImageSort(this, navigator, m_state.get(), std::move(images)));
 }
 
@@ -498,7 +499,7 @@ void PublishPostPage::openWatermarkSheet()
 {
     if (!m_state->images().canEditWatermark())
         return;
-    QPointer<RouteNavigator> navigator = m_router ? m_router->navigatorOf(this) : nullptr;
+    QPointer<RouteNavigator> navigator = m_navigation ? m_navigation->navigatorOf(this) : nullptr;
     fireAndForget(runPublishWatermarkSheet(this, &m_container, navigator, m_state.get(), m_state->state().policy));
 }
 
@@ -511,12 +512,12 @@ void PublishPostPage::confirmDeleteDraft()
 
 void PublishPostPage::goBack()
 {
-    if (!m_router || m_router->currentPage() != this)
+    if (!m_navigation || !m_navigation->isCurrent(this))
         return;
-    if (m_router->canPopNow())
-        fireAndForget(m_router->askToPop());
+    if (m_navigation->canPop())
+        fireAndForget(m_navigation->askToPop());
     else
-        m_router->go(QStringLiteral("/discover"));
+        m_navigation->go(QStringLiteral("/discover"));
 }
 
 QCoro::Task<bool> PublishPostPage::mayLeave()

@@ -15,6 +15,7 @@ class AppRouter;
 class MineInlineNotice;
 class MineSettingRow;
 class NuvoAppBarTextAction;
+class PageNavigation;
 class PublishImageGrid;
 class NuvoFlowRow;
 class ProviderContainer;
@@ -37,7 +38,7 @@ class PublishPostPage final : public QWidget, public RouteLeaveGuard {
     Q_INTERFACES(RouteLeaveGuard)
 
 public:
-    PublishPostPage(ProviderContainer &container, AppRouter *router, std::unique_ptr<PublishPostPageState> state,
+    PublishPostPage(ProviderContainer &container, PageNavigation *navigation, std::unique_ptr<PublishPostPageState> state,
         QWidget *parent = nullptr);
     ~PublishPostPage() override;
 
@@ -72,7 +73,7 @@ private:
     void confirmDeleteDraft();
 
     ProviderContainer &m_container;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<PublishPostPageState> m_state;
     bool m_started = false;
     // The message of the leave question the holder asked for while mayLeave() runs.

@@ -16,6 +16,7 @@
 #include "routes/app_router.h"
 #include "stores/paging/paged_store.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/report/my_reports_view_model.h"
 #include "viewmodels/report/report_result_view_model.h"
 
@@ -25,9 +26,9 @@
 #include <QVBoxLayout>
 
 MyReportsPage::MyReportsPage(ProviderContainer &container, std::unique_ptr<MyReportsViewModel> viewModel,
-    QPointer<AppRouter> router, QWidget *parent)
+    PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
-    , m_router(std::move(router))
+    , m_navigation(navigation)
     , m_viewModel(std::move(viewModel))
 {
     const MineStyle &style = MineStyle::standard();
@@ -76,9 +77,9 @@ MyReportsPage::MyReportsPage(ProviderContainer &container, std::unique_ptr<MyRep
     frame.body = m_stack;
     frame.key = QStringLiteral("my-reports-scaffold");
     auto *scaffold = new MineDetailScaffold(std::move(frame));
-    connect(scaffold, &MineDetailScaffold::backRequested, this, [this] {
-        if (m_router && m_router->currentPage() == this)
-            m_router->pop();
+    scaffold->setBackAction([this] {
+        if (m_navigation && m_navigation->isCurrent(this))
+            m_navigation->pop();
     });
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -117,9 +118,9 @@ QWidget *MyReportsPage::recordCard(const ReportRecord &record)
     const qint64 id = record.id;
     const QPointer<MyReportsPage> self(this);
     row.onTap = [self, id] {
-        if (self && self->m_router)
+        if (self && self->m_navigation)
             fireAndForget(GuardedNavigation::pushGuarded(
-                self->m_router->navigatorOf(self), MyReportsViewModel::resultPath(id)));
+                self->m_navigation->navigatorOf(self), MyReportsViewModel::resultPath(id)));
     };
     MineSectionCardOptions card;
     card.children = { new MineSettingRow(row) };
@@ -129,16 +130,16 @@ QWidget *MyReportsPage::recordCard(const ReportRecord &record)
 
 void MyReportsPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/mine/reports"),
-        [owner, providers](const RouteState &) -> QWidget * {
-            return new MyReportsPage(*providers, std::make_unique<MyReportsViewModel>(*providers), owner);
+        [navigation, providers](const RouteState &) -> QWidget * {
+            return new MyReportsPage(*providers, std::make_unique<MyReportsViewModel>(*providers), navigation);
         });
-    router.registerPage(QStringLiteral("/mine/reports/:report_id"), [owner, providers](const RouteState &state) -> QWidget * {
+    router.registerPage(QStringLiteral("/mine/reports/:report_id"), [navigation, providers](const RouteState &state) -> QWidget * {
         const std::optional<qint64> id = state.integerId(QStringLiteral("report_id"));
         if (!id)
             return nullptr;
-        return new ReportResultPage(std::make_unique<ReportResultViewModel>(*providers, *id), owner);
+        return new ReportResultPage(std::make_unique<ReportResultViewModel>(*providers, *id), navigation);
     });
 }

@@ -7,6 +7,7 @@
 
 class AppRouter;
 class NuvoPagedListBase;
+class PageNavigation;
 class ProviderContainer;
 class QLabel;
 class QPushButton;
@@ -20,7 +21,7 @@ class MyReportsPage final : public QWidget {
 
 public:
     // The container must outlive the page.
-    MyReportsPage(ProviderContainer &container, std::unique_ptr<MyReportsViewModel> viewModel, QPointer<AppRouter> router,
+    MyReportsPage(ProviderContainer &container, std::unique_ptr<MyReportsViewModel> viewModel, PageNavigation *navigation,
         QWidget *parent = nullptr);
     ~MyReportsPage() override;
 
@@ -34,7 +35,7 @@ private:
     [[nodiscard]] QWidget *recordCard(const ReportRecord &record);
     void renderStatus();
 
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<MyReportsViewModel> m_viewModel;
     QStackedWidget *m_stack = nullptr;
     NuvoPagedListBase *m_list = nullptr;

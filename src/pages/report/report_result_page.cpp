@@ -7,7 +7,7 @@
 #include "components/mine/mine_style.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
-#include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/report/my_reports_view_model.h"
 #include "viewmodels/report/report_result_view_model.h"
 
@@ -31,17 +31,13 @@ QLabel *line(const QString &text, const NuvoTextStyle &style, const QString &nam
 } // namespace
 
 ReportResultPage::ReportResultPage(
-    std::unique_ptr<ReportResultViewModel> viewModel, QPointer<AppRouter> router, QWidget *parent)
-    : ModerationRecordFrame(QStringLiteral("举报处理结果"), QStringLiteral("report-result-error"), parent)
+    std::unique_ptr<ReportResultViewModel> viewModel, PageNavigation *navigation, QWidget *parent)
+    : ModerationRecordScaffold(QStringLiteral("举报处理结果"), QStringLiteral("report-result-error"), parent)
     , m_viewModel(std::move(viewModel))
-    , m_router(std::move(router))
 {
     setObjectName(QStringLiteral("report-result-page"));
-    connect(this, &ModerationRecordFrame::backRequested, this, [this] {
-        if (m_router && m_router->currentPage() == this)
-            m_router->pop();
-    });
-    connect(this, &ModerationRecordFrame::retryRequested, this, &ReportResultPage::reload);
+    setNavigation(navigation);
+    connect(this, &ModerationRecordScaffold::retryRequested, this, &ReportResultPage::reload);
     m_viewModel->subscribe(this, [this](const AsyncValue<ReportRecord> &value) { render(value); });
 }
 

@@ -8,8 +8,7 @@
 
 namespace {
 
-const QString kReportRecordsLocation = QStringLiteral("/mine/reports");
-const QString kReportRecordsName = QStringLiteral("report-target-records");
+constexpr QLatin1StringView kReportRecordsName("report-target-records");
 
 ReportFormOptions reportPageFormOptions(const QString &title)
 {
@@ -48,7 +47,7 @@ ReportTargetPage::ReportTargetPage(std::unique_ptr<ReportTargetViewModel> viewMo
     connect(m_records, &QPushButton::clicked, this, [this] {
         if (!m_viewModel->state().moderationEnabled || m_viewModel->state().submitting)
             return;
-        fireAndForget(GuardedNavigation::pushGuarded(m_navigator.data(), kReportRecordsLocation));
+        fireAndForget(GuardedNavigation::pushGuarded(m_navigator.data(), QStringLiteral("/mine/reports")));
     });
     m_viewModel->subscribe(this, [this](const ReportTargetState &state) { render(state); });
 }

@@ -17,6 +17,7 @@
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/search/search_view_model.h"
 
 #include <QHBoxLayout>
@@ -104,10 +105,10 @@ private:
 
 } // namespace
 
-SearchPage::SearchPage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent)
+SearchPage::SearchPage(ProviderContainer &container, PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_router(std::move(router))
+    , m_navigation(navigation)
     , m_viewModel(container.read(searchViewModelProvider.notifier()))
 {
     const SearchStyle &s = SearchStyle::standard();
@@ -123,8 +124,8 @@ SearchPage::SearchPage(ProviderContainer &container, QPointer<AppRouter> router,
     NuvoTheme::setButtonKind(cancel, NuvoButtonKind::Text);
     headerLayout->addWidget(cancel);
     connect(cancel, &QPushButton::clicked, this, [this] {
-        if (m_router && !m_router->pop())
-            m_router->go(QStringLiteral("/home"));
+        if (m_navigation && !m_navigation->pop())
+            m_navigation->go(QStringLiteral("/home"));
     });
     connect(m_field, &SearchField::edited, this, [this](const QString &text) { m_viewModel->updateQuery(text); });
     connect(m_field, &SearchField::submitted, this, [this](const QString &text) { fireAndForget(submit(text)); });
@@ -279,7 +280,7 @@ QCoro::Task<void> SearchPage::submitOnce(QString text)
         (void)m_viewModel->submit(keyword);
         m_field->lineEdit()->clearFocus();
         auto pushing = GuardedNavigation::pushGuarded(
-            m_router ? m_router->navigatorOf(this) : nullptr, AppRoutes::searchResultsPath(keyword, std::nullopt));
+            m_navigation ? m_navigation->navigatorOf(this) : nullptr, AppRoutes::searchResultsPath(keyword, std::nullopt));
         (void)co_await std::move(pushing);
     } catch (...) {
         if (self)
@@ -289,8 +290,8 @@ QCoro::Task<void> SearchPage::submitOnce(QString text)
 
 void SearchPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/search"),
-        [owner, providers](const RouteState &) -> QWidget * { return new SearchPage(*providers, owner); });
+        [navigation, providers](const RouteState &) -> QWidget * { return new SearchPage(*providers, navigation); });
 }

@@ -12,6 +12,7 @@
 class AppRouter;
 class AsyncBody;
 class NuvoFlowRow;
+class PageNavigation;
 class ProviderContainer;
 class QLabel;
 class QToolButton;
@@ -30,7 +31,7 @@ public:
     static inline const QString kFailedText = QStringLiteral("搜索暂时失败，请重试");
 
     // The container must outlive the page.
-    SearchPage(ProviderContainer &container, QPointer<AppRouter> router, QWidget *parent = nullptr);
+    SearchPage(ProviderContainer &container, PageNavigation *navigation, QWidget *parent = nullptr);
     ~SearchPage() override;
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
@@ -48,7 +49,7 @@ private:
     void renderContent(const SearchViewState &state);
 
     ProviderContainer &m_container;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::shared_ptr<SearchViewModel> m_viewModel;
     ActionGuard m_guard;
     SearchField *m_field = nullptr;

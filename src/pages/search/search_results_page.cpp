@@ -12,6 +12,7 @@
 #include "pages/search/search_results_tab.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/search/search_results_tab_view_model.h"
 #include "viewmodels/search/search_results_view_model.h"
 
@@ -21,12 +22,13 @@
 #include <QToolButton>
 
 SearchResultsPage::SearchResultsPage(
-    ProviderContainer &container, QPointer<AppRouter> router, std::unique_ptr<SearchResultsViewModel> viewModel,
-    QWidget *parent)
+    ProviderContainer &container, PageNavigation *navigation, std::unique_ptr<SearchResultsViewModel> viewModel,
+    TabHolder tabHolder, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_router(std::move(router))
+    , m_navigation(navigation)
     , m_viewModel(std::move(viewModel))
+    , m_tabHolder(std::move(tabHolder))
 {
     const SearchStyle &s = SearchStyle::standard();
     setObjectName(QStringLiteral("search-results-page"));
@@ -66,9 +68,8 @@ SearchResultsPage::SearchResultsPage(
             if (!self)
                 return nullptr;
             const SearchScope tabScope = searchScope::all().value(index);
-            auto holder = std::make_unique<SearchResultsTabViewModel>(
-                self->m_container, self->m_viewModel->state().keyword, tabScope);
-            auto *tab = new SearchResultsTab(self->m_container, self->m_router, std::move(holder), [self](SearchScope target) {
+            auto holder = self->m_tabHolder(self->m_viewModel->state().keyword, tabScope);
+            auto *tab = new SearchResultsTab(self->m_container, self->m_navigation, std::move(holder), [self](SearchScope target) {
                 if (self)
                     self->switchScope(target);
             });
@@ -85,8 +86,8 @@ SearchResultsPage::SearchResultsPage(
             visible->reload();
     });
     connect(cancel, &QPushButton::clicked, this, [this] {
-        if (m_router && !m_router->pop())
-            m_router->go(QStringLiteral("/search"));
+        if (m_navigation && !m_navigation->pop())
+            m_navigation->go(QStringLiteral("/search"));
     });
     connect(m_field, &SearchField::submitted, this, [this](const QString &text) { fireAndForget(submit(text)); });
 }
@@ -128,11 +129,14 @@ QCoro::Task<void> SearchResultsPage::submit(QString text)
 
 void SearchResultsPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
-    router.registerPage(QStringLiteral("/search/results"), [owner, providers](const RouteState &state) -> QWidget * {
-        return new SearchResultsPage(*providers, owner,
+    router.registerPage(QStringLiteral("/search/results"), [navigation, providers](const RouteState &state) -> QWidget * {
+        return new SearchResultsPage(*providers, navigation,
             SearchResultsViewModel::create(*providers, state.queryValue(QStringLiteral("keyword")).value_or(QString()),
-                searchScope::fromApiValue(state.queryValue(QStringLiteral("scope")).value_or(QString()))));
+                searchScope::fromApiValue(state.queryValue(QStringLiteral("scope")).value_or(QString()))),
+            [providers](const QString &keyword, SearchScope scope) {
+                return std::make_unique<SearchResultsTabViewModel>(*providers, keyword, scope);
+            });
     });
 }

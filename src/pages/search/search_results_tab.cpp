@@ -9,10 +9,10 @@
 #include "components/search/search_result_cards.h"
 #include "components/search/search_style.h"
 #include "constants/routes/app_routes.h"
-#include "routes/app_router.h"
 #include "stores/messages/user_display_name_context.h"
 #include "stores/paging/paged_store.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/post/post_media_grid_view.h"
 #include "viewmodels/post/post_media_source.h"
 #include "viewmodels/search/search_results_tab_view_model.h"
@@ -20,11 +20,11 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-SearchResultsTab::SearchResultsTab(ProviderContainer &container, QPointer<AppRouter> router,
+SearchResultsTab::SearchResultsTab(ProviderContainer &container, PageNavigation *navigation,
     std::unique_ptr<SearchResultsTabViewModel> viewModel, SwitchScope switchScope, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_router(std::move(router))
+    , m_navigation(navigation)
     , m_switchScope(std::move(switchScope))
     , m_viewModel(std::move(viewModel))
 {
@@ -105,7 +105,7 @@ void SearchResultsTab::renderStatus()
 
 void SearchResultsTab::open(const QString &location)
 {
-    fireAndForget(GuardedNavigation::pushGuarded(m_router ? m_router->navigatorOf(this) : nullptr, location));
+    fireAndForget(GuardedNavigation::pushGuarded(m_navigation ? m_navigation->navigatorOf(this) : nullptr, location));
 }
 
 QWidget *SearchResultsTab::rowWidget(const SearchResultRow &row)

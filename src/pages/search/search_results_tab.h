@@ -9,9 +9,9 @@
 #include <functional>
 #include <memory>
 
-class AppRouter;
 class CommunitySummaryCard;
 class NuvoPagedListBase;
+class PageNavigation;
 class ProviderContainer;
 class QStackedWidget;
 class SearchMessageView;
@@ -31,7 +31,7 @@ public:
     using SwitchScope = std::function<void(SearchScope)>;
 
     // The results page builds the tab's holder for the tab's scope.
-    SearchResultsTab(ProviderContainer &container, QPointer<AppRouter> router,
+    SearchResultsTab(ProviderContainer &container, PageNavigation *navigation,
         std::unique_ptr<SearchResultsTabViewModel> viewModel, SwitchScope switchScope, QWidget *parent = nullptr);
     ~SearchResultsTab() override;
 
@@ -48,7 +48,7 @@ private:
     void open(const QString &location);
 
     ProviderContainer &m_container;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     SwitchScope m_switchScope;
     std::unique_ptr<SearchResultsTabViewModel> m_viewModel;
     QStackedWidget *m_stack = nullptr;

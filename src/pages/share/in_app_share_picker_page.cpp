@@ -86,8 +86,7 @@ InAppSharePickerPage::InAppSharePickerPage(std::unique_ptr<InAppSharePickerViewM
     frameOptions.background = style.pageBackground;
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
     m_appBar = frame->appBar();
-    m_appBar->setLeadingTooltip(QStringLiteral("返回"));
-    connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, &InAppSharePickerPage::back);
+    frame->setBackAction([this] { back(); });
 
     m_body = new QStackedWidget;
     m_form = buildForm();

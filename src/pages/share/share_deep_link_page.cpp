@@ -9,6 +9,7 @@
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "routes/router_providers.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/share/share_deep_link_view_model.h"
 
 #include <QPointer>
@@ -24,9 +25,7 @@ ShareDeepLinkPage::ShareDeepLinkPage(ShareDeepLinkViewModel *viewModel, QWidget 
     NuvoScreenFrameOptions frameOptions;
     frameOptions.title = QStringLiteral("打开分享内容");
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
-    NuvoSecondaryAppBar *appBar = frame->appBar();
-    appBar->setLeadingTooltip(QStringLiteral("返回"));
-    connect(appBar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
+    frame->setBackAction([this] {
         if (m_back)
             m_back();
     });
@@ -70,24 +69,24 @@ void ShareDeepLinkPage::startResolve()
 
 void ShareDeepLinkPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
-    router.registerPage(QStringLiteral("/s/:share_token"), [owner, providers](const RouteState &state) -> QWidget * {
+    router.registerPage(QStringLiteral("/s/:share_token"), [navigation, providers](const RouteState &state) -> QWidget * {
         auto deps = ShareDeepLinkViewModel::Dependencies::fromContainer(*providers);
         deps.pendingShareLink = providers->read(pendingShareLinkProvider);
-        deps.go = [owner](const QString &location) {
-            if (owner)
-                owner->go(location);
+        deps.go = [navigation](const QString &location) {
+            if (navigation)
+                navigation->go(location);
         };
-        deps.replace = [owner](const QString &location, const QVariant &extra) {
-            if (owner)
-                owner->replace(location, extra);
+        deps.replace = [navigation](const QString &location, const QVariant &extra) {
+            if (navigation)
+                navigation->replace(location, extra);
         };
         auto *viewModel = new ShareDeepLinkViewModel(state.pathParameter(QStringLiteral("share_token")).value_or(QString()), std::move(deps));
         auto *page = new ShareDeepLinkPage(viewModel);
-        page->setBackAction([owner, page] {
-            if (owner && owner->currentPage() == page)
-                owner->pop();
+        page->setBackAction([navigation, page] {
+            if (navigation && navigation->isCurrent(page))
+                navigation->pop();
         });
         return page;
     });

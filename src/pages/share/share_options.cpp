@@ -18,9 +18,8 @@
 
 namespace {
 
-const QString kShareLinkCopiedText = QStringLiteral("链接已复制");
-const QString kSharePreparationFailedText = QStringLiteral("分享准备失败，请稍后重试");
-const QString kShareWechatUnavailableText = QStringLiteral("微信暂不可用，请确认已安装后重试");
+constexpr QStringView kShareLinkCopiedText = u"链接已复制";
+constexpr QStringView kSharePreparationFailedText = u"分享准备失败，请稍后重试";
 
 // The step the chosen tile runs once the link exists; failures reach the caller.
 QCoro::Task<void> runShareChoice(QPointer<QWidget> context, ProviderContainer &container, ShareChoice choice,
@@ -28,7 +27,7 @@ QCoro::Task<void> runShareChoice(QPointer<QWidget> context, ProviderContainer &c
 {
     const auto stillCurrent = [&] { return context && container.read(sessionIdentityProvider) == identity; };
     if (choice == ShareChoice::link && !container.read(shareCapabilitiesProvider).wechat)
-        throw shareSystemError(kShareWechatUnavailableText);
+        throw shareSystemError(QStringLiteral("微信暂不可用，请确认已安装后重试"));
     const std::shared_ptr<ShareService> service = container.read(shareServiceProvider);
     auto creating = service->createLink(target);
     const ShareLink link = co_await std::move(creating);
@@ -44,7 +43,7 @@ QCoro::Task<void> runShareChoice(QPointer<QWidget> context, ProviderContainer &c
         AppClipboard::setText(link.shareUrl);
         if (stillCurrent()) {
             service->recordIntent(link, ShareService::kCopyLinkEvent, ShareService::kLinkMode);
-            NuvoToast::show(context, kShareLinkCopiedText, NuvoToastType::Success);
+            NuvoToast::show(context, kShareLinkCopiedText.toString(), NuvoToastType::Success);
         }
         break;
     case ShareChoice::poster: {
@@ -100,10 +99,10 @@ QCoro::Task<void> showShareOptions(
     } catch (const ClientError &error) {
         if (guard && container.read(sessionIdentityProvider) == identity)
             NuvoToast::show(
-                guard, shareSystemFailureText(error).value_or(kSharePreparationFailedText), NuvoToastType::Error);
+                guard, shareSystemFailureText(error).value_or(kSharePreparationFailedText.toString()), NuvoToastType::Error);
     } catch (...) {
         if (guard && container.read(sessionIdentityProvider) == identity)
-            NuvoToast::show(guard, kSharePreparationFailedText, NuvoToastType::Error);
+            NuvoToast::show(guard, kSharePreparationFailedText.toString(), NuvoToastType::Error);
     }
 }
 
@@ -116,5 +115,5 @@ QCoro::Task<void> copyShareLink(QWidget *context, ProviderContainer &container, 
     AppClipboard::setText(link.shareUrl);
     service->recordIntent(link, ShareService::kCopyLinkEvent, ShareService::kLinkMode);
     if (guard)
-        NuvoToast::show(guard, kShareLinkCopiedText, NuvoToastType::Success);
+        NuvoToast::show(guard, kShareLinkCopiedText.toString(), NuvoToastType::Success);
 }

@@ -76,8 +76,7 @@ SharePosterPreviewPage::SharePosterPreviewPage(ProviderContainer &container, Sha
     frameOptions.background = style.pageBackground;
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, frameOptions);
     m_appBar = frame->appBar();
-    m_appBar->setLeadingTooltip(QStringLiteral("返回"));
-    connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, &SharePosterPreviewPage::back);
+    frame->setBackAction([this] { back(); });
 
     m_body = new QStackedWidget;
     auto *content = new QWidget;

@@ -28,6 +28,7 @@
 #include "stores/paging/paged_store.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/friends/chat_profile_friend_bar_view_model.h"
 #include "viewmodels/friends/user_relationship_view_model.h"
 #include "viewmodels/membership/membership_decoration_source.h"
@@ -37,7 +38,6 @@
 #include "viewmodels/user/public_user_profile_view_model.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -45,7 +45,7 @@
 
 namespace {
 
-const QString kPublicProfileTitle = QStringLiteral("个人详情");
+constexpr QStringView kPublicProfileTitle = u"个人详情";
 
 // The app's feed card of a post, with the profile's own title, preview and time line.
 PostFeedCardContent publicProfileCard(const FeedPost &post)
@@ -61,12 +61,12 @@ PostFeedCardContent publicProfileCard(const FeedPost &post)
 } // namespace
 
 PublicUserProfilePage::PublicUserProfilePage(ProviderContainer &container,
-    std::shared_ptr<PublicUserProfileViewModel> model, bool fromChat, QPointer<AppRouter> router, QWidget *parent)
+    std::shared_ptr<PublicUserProfileViewModel> model, bool fromChat, PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_userId(model->userId())
     , m_fromChat(fromChat)
-    , m_router(router)
+    , m_navigation(navigation)
     , m_model(std::move(model))
 {
     const PublicUserProfileStyle &s = PublicUserProfileStyle::standard();
@@ -74,14 +74,16 @@ PublicUserProfilePage::PublicUserProfilePage(ProviderContainer &container,
     setFocusPolicy(Qt::StrongFocus);
 
     NuvoScreenFrameOptions frameOptions;
-    frameOptions.title = kPublicProfileTitle;
+    frameOptions.title = kPublicProfileTitle.toString();
     frameOptions.background = s.background;
     m_frame = NuvoScreenFrame::on(this, frameOptions);
-    m_appBar = m_frame->appBar();
-    connect(m_appBar, &NuvoSecondaryAppBar::leadingPressed, this, [this] {
-        if (m_router && m_router->currentPage() == this && !m_router->pop())
-            m_router->go(QStringLiteral("/home"));
+    m_frame->setNavigation(m_navigation);
+    m_frame->setBackAction([this] {
+        if (m_navigation)
+            m_navigation->leaveOr(this, QStringLiteral("/home"));
     });
+    m_frame->setRefreshAction([this] { fireAndForget(m_model->refresh()); });
+    m_appBar = m_frame->appBar();
 
     AsyncBody::Options bodyOptions;
     bodyOptions.retryLabel = QStringLiteral("重新加载");
@@ -99,7 +101,7 @@ PublicUserProfilePage::PublicUserProfilePage(ProviderContainer &container,
             return {};
         return QVariant::fromValue(publicProfileCard(*post));
     });
-    RouteNavigator *navigator = m_router ? m_router->navigatorOf(this) : nullptr;
+    RouteNavigator *navigator = m_navigation ? m_navigation->navigatorOf(this) : nullptr;
     auto *actions = new PostListActions(m_container, makePostListActionsHost(m_container, this, navigator), m_list);
     m_cards = new PostFeedCardList(PostMediaSource(m_container), actions, m_list);
     m_list->setItemDelegate(m_cards->delegate());
@@ -242,7 +244,7 @@ void PublicUserProfilePage::rebuildProfile()
     delete m_menu;
     delete m_friendBar;
     if (!profile) {
-        m_appBar->setTitle(kPublicProfileTitle);
+        m_appBar->setTitle(kPublicProfileTitle.toString());
         return;
     }
     UserDisplayNameArgs person;
@@ -276,7 +278,7 @@ void PublicUserProfilePage::rebuildProfile()
     // A plain icon in the bar, like the bar's other actions.
     menu->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(menu, &UserRelationshipMenu::completed, this, [this] {
-        if (m_router && m_router->currentPage() == this && m_router->pop())
+        if (m_navigation && m_navigation->popIfCurrent(this))
             return;
         fireAndForget(m_model->refresh());
     });
@@ -306,23 +308,14 @@ void PublicUserProfilePage::redirectToCreator()
 {
     // Only while this page is the one shown: a page pushed on top in the meantime keeps its place.
     const std::optional<QString> location = m_model->creatorLocation(m_fromChat);
-    if (location && m_router && m_router->currentPage() == this)
-        m_router->replace(*location);
+    if (location && m_navigation)
+        m_navigation->replaceIfCurrent(this, *location);
 }
 
 void PublicUserProfilePage::push(const QString &location)
 {
-    QPointer<RouteNavigator> navigator(m_router ? m_router->navigatorOf(this) : nullptr);
+    QPointer<RouteNavigator> navigator(m_navigation ? m_navigation->navigatorOf(this) : nullptr);
     fireAndForget(GuardedNavigation::pushGuarded(navigator, location), [](std::exception_ptr) {});
-}
-
-void PublicUserProfilePage::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5) {
-        fireAndForget(m_model->refresh());
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void PublicUserProfilePage::showEvent(QShowEvent *event)
@@ -334,14 +327,14 @@ void PublicUserProfilePage::showEvent(QShowEvent *event)
 
 void PublicUserProfilePage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
-    router.registerPage(QStringLiteral("/users/:user_id/profile"), [owner, providers](const RouteState &state) -> QWidget * {
+    router.registerPage(QStringLiteral("/users/:user_id/profile"), [navigation, providers](const RouteState &state) -> QWidget * {
         const std::optional<qint64> userId = state.integerId(QStringLiteral("user_id"));
         if (!userId)
             return nullptr;
         const bool fromChat = state.queryValue(QStringLiteral("from")) == QStringLiteral("chat");
         return new PublicUserProfilePage(
-            *providers, PublicUserProfileViewModel::forUser(*providers, *userId), fromChat, owner);
+            *providers, PublicUserProfileViewModel::forUser(*providers, *userId), fromChat, navigation);
     });
 }

@@ -12,6 +12,7 @@ class NuvoListView;
 class NuvoScreenFrame;
 class NuvoSecondaryAppBar;
 class NuvoSpinner;
+class PageNavigation;
 class PostFeedCardList;
 class ProviderContainer;
 class PublicUserProfileHeader;
@@ -31,7 +32,7 @@ class PublicUserProfilePage final : public QWidget {
 public:
     // The container must outlive the page; model is the screen's holder (PublicUserProfileViewModel::forUser).
     PublicUserProfilePage(ProviderContainer &container, std::shared_ptr<PublicUserProfileViewModel> model, bool fromChat,
-        QPointer<AppRouter> router = {}, QWidget *parent = nullptr);
+        PageNavigation *navigation = nullptr, QWidget *parent = nullptr);
     ~PublicUserProfilePage() override;
 
     [[nodiscard]] PublicUserProfileViewModel *model() const { return m_model.get(); }
@@ -48,7 +49,6 @@ public:
     static void registerPages(AppRouter &router, ProviderContainer &container);
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -63,7 +63,7 @@ private:
     ProviderContainer &m_container;
     const qint64 m_userId;
     const bool m_fromChat;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     std::shared_ptr<PublicUserProfileViewModel> m_model;
     NuvoScreenFrame *m_frame = nullptr;
     NuvoSecondaryAppBar *m_appBar = nullptr;

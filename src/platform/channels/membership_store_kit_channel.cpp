@@ -8,12 +8,6 @@ MembershipStoreKitChannel::MembershipStoreKitChannel(std::shared_ptr<PlatformMes
 {
 }
 
-MembershipStoreKitChannel &MembershipStoreKitChannel::shared()
-{
-    static MembershipStoreKitChannel channel;
-    return channel;
-}
-
 PlatformMethodChannel MembershipStoreKitChannel::channel() const
 {
     return PlatformMethodChannel(QString::fromLatin1(PlatformChannels::kMembershipStoreKit), m_messenger);

@@ -6,17 +6,14 @@
 
 class PlatformMessenger;
 
-// The process's one channel to the native App Store side ("com.pelvorix.cobo/membership_storekit", standard
-// method codec), shared by every caller, with at most one handler of the native side's calls. Until bind() gives
-// it a messenger every call fails with the missingHandler PlatformChannelError; bound to this desktop's messenger
-// it fails the same way, as the desktop installs no host handler for the channel. Native refusals are the
-// platform kind, with the native code, message and details.
+// A channel to the native App Store side ("com.pelvorix.cobo/membership_storekit", standard method codec), with
+// at most one handler of the native side's calls; the session's is membershipStoreKitChannelProvider's. Without a
+// messenger every call fails with the missingHandler PlatformChannelError; over this desktop's messenger it fails
+// the same way, as the desktop installs no host handler for the channel. Native refusals are the platform kind,
+// with the native code, message and details.
 class MembershipStoreKitChannel final {
 public:
     explicit MembershipStoreKitChannel(std::shared_ptr<PlatformMessenger> messenger = {});
-
-    // The process's channel; the entry point binds it to the app's messenger.
-    [[nodiscard]] static MembershipStoreKitChannel &shared();
 
     // Moves the channel, and its incoming handler, to another messenger.
     void bind(std::shared_ptr<PlatformMessenger> messenger);

@@ -1,32 +1,13 @@
 #include "platform/desktop/qt_translations.h"
 
+#include "platform/desktop/first_frame.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QLibraryInfo>
-#include <QTimer>
 #include <QTranslator>
-#include <QWidget>
-#include <QWindow>
 
 namespace {
-
-// Waits for the first expose of a window, then installs the catalogue after the paint that expose runs.
-class QtTranslationsExposeWatch final : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, qApp, [] { QtTranslations::install(); });
-            deleteLater();
-        }
-        return false;
-    }
-};
 
 bool loadCatalogue()
 {
@@ -61,9 +42,5 @@ bool QtTranslations::install()
 
 void QtTranslations::installOnceExposed(QWidget *window)
 {
-    QWindow *handle = window ? window->windowHandle() : nullptr;
-    if (!handle || handle->isExposed())
-        QTimer::singleShot(0, qApp, [] { QtTranslations::install(); });
-    else
-        handle->installEventFilter(new QtTranslationsExposeWatch(handle));
+    FirstFrame::after(window, [] { QtTranslations::install(); });
 }

@@ -6,8 +6,8 @@
 
 namespace {
 
-const QString kClosedMessage = QStringLiteral("HTTP 客户端已关闭");
-const QString kDestroyedMessage = QStringLiteral("HTTP 客户端已销毁");
+constexpr QStringView kClosedMessage = u"HTTP 客户端已关闭";
+constexpr QStringView kDestroyedMessage = u"HTTP 客户端已销毁";
 
 // A request's own value wins; zero or less means no limit.
 std::optional<std::chrono::milliseconds> effectiveLimit(
@@ -49,7 +49,7 @@ void HttpClient::close(bool force)
 {
     m_closed = true;
     if (force)
-        m_transport->abortAll(kClosedMessage);
+        m_transport->abortAll(kClosedMessage.toString());
 }
 
 RequestOptions HttpClient::compose(const QString &path, const QString &method, RequestBody data,
@@ -109,7 +109,7 @@ QCoro::Task<HttpResponse> HttpClient::fetch(RequestOptions options)
     if (options.baseUrl.isEmpty())
         options.baseUrl = m_options.baseUrl;
     if (m_closed)
-        throw HttpError::cancel(options, kClosedMessage);
+        throw HttpError::cancel(options, kClosedMessage.toString());
 
     std::optional<HttpError> failure;
     for (const auto &interceptor : interceptors) {
@@ -120,7 +120,7 @@ QCoro::Task<HttpResponse> HttpClient::fetch(RequestOptions options)
             decision = RequestDecision::reject(std::move(error));
         }
         if (!self)
-            throw HttpError::cancel(options, kDestroyedMessage);
+            throw HttpError::cancel(options, kDestroyedMessage.toString());
         if (decision->isResolve())
             co_return std::move(decision->response());
         if (decision->isReject()) {
@@ -138,7 +138,7 @@ QCoro::Task<HttpResponse> HttpClient::fetch(RequestOptions options)
             failure = std::move(error);
         }
         if (!self)
-            throw HttpError::cancel(options, kDestroyedMessage);
+            throw HttpError::cancel(options, kDestroyedMessage.toString());
     }
 
     for (auto it = interceptors.cbegin(); response && it != interceptors.cend(); ++it) {
@@ -149,7 +149,7 @@ QCoro::Task<HttpResponse> HttpClient::fetch(RequestOptions options)
             decision = ResponseDecision::reject(std::move(error));
         }
         if (!self)
-            throw HttpError::cancel(options, kDestroyedMessage);
+            throw HttpError::cancel(options, kDestroyedMessage.toString());
         if (decision->isReject()) {
             failure = std::move(decision->error());
             response.reset();
@@ -168,7 +168,7 @@ QCoro::Task<HttpResponse> HttpClient::fetch(RequestOptions options)
             decision = ErrorDecision::next(std::move(error));
         }
         if (!self)
-            throw HttpError::cancel(options, kDestroyedMessage);
+            throw HttpError::cancel(options, kDestroyedMessage.toString());
         if (decision->isResolve())
             co_return std::move(decision->response());
         failure = std::move(decision->error());

@@ -1,6 +1,6 @@
 #include "platform/http/http_transfer.h"
 
-#include <QNetworkAccessManager>
+#include "platform/http/network_access.h"
 
 #include <atomic>
 
@@ -15,7 +15,7 @@ QString limitText(const std::optional<std::chrono::milliseconds> &limit)
 
 } // namespace
 
-HttpTransfer::HttpTransfer(QNetworkAccessManager *network, EncodedRequest request, TransferLimits limits,
+HttpTransfer::HttpTransfer(NetworkAccess *network, EncodedRequest request, TransferLimits limits,
     ProgressCallback onSendProgress, ProgressCallback onReceiveProgress, QObject *parent)
     : QObject(parent)
     , m_network(network)
@@ -53,28 +53,18 @@ void HttpTransfer::start()
 {
     if (m_phase != Phase::idle)
         return;
-    const QByteArray &verb = m_request.verb;
-    if (verb == "GET" && !m_request.hasBody)
-        m_reply = m_network->get(m_request.request);
-    else if (verb == "HEAD" && !m_request.hasBody)
-        m_reply = m_network->head(m_request.request);
-    else if (verb == "POST")
-        m_reply = m_network->post(m_request.request, m_request.body);
-    else if (verb == "PUT")
-        m_reply = m_network->put(m_request.request, m_request.body);
-    else
-        m_reply = m_network->sendCustomRequest(m_request.request, verb, m_request.body);
-    m_uploadComplete = !m_request.hasBody || m_request.body.isEmpty();
+    m_reply = m_network->send(m_request.request);
+    m_uploadComplete = !m_request.request.hasBody || m_request.request.body.isEmpty();
     m_phase = Phase::connecting;
     arm(m_connectTimer, m_limits.connect);
 
-    QNetworkReply *reply = m_reply;
-    connect(reply, &QNetworkReply::requestSent, this, &HttpTransfer::noteWentOut);
-    connect(reply, &QNetworkReply::uploadProgress, this, &HttpTransfer::onUploadProgress);
-    connect(reply, &QNetworkReply::metaDataChanged, this, &HttpTransfer::noteAnswerActivity);
-    connect(reply, &QNetworkReply::readyRead, this, &HttpTransfer::noteAnswerActivity);
-    connect(reply, &QNetworkReply::downloadProgress, this, &HttpTransfer::onDownloadProgress);
-    connect(reply, &QNetworkReply::finished, this, &HttpTransfer::onFinished);
+    NetworkReply *reply = m_reply;
+    connect(reply, &NetworkReply::requestSent, this, &HttpTransfer::noteWentOut);
+    connect(reply, &NetworkReply::uploadProgress, this, &HttpTransfer::onUploadProgress);
+    connect(reply, &NetworkReply::metaDataChanged, this, &HttpTransfer::noteAnswerActivity);
+    connect(reply, &NetworkReply::readyRead, this, &HttpTransfer::noteAnswerActivity);
+    connect(reply, &NetworkReply::downloadProgress, this, &HttpTransfer::onDownloadProgress);
+    connect(reply, &NetworkReply::finished, this, &HttpTransfer::onFinished);
     connect(reply, &QObject::destroyed, this, &HttpTransfer::onReplyDestroyed);
 }
 
@@ -158,14 +148,11 @@ void HttpTransfer::onFinished()
 {
     if (m_done || !m_reply)
         return;
-    QNetworkReply *reply = m_reply;
+    NetworkReply *reply = m_reply;
     m_outcome.error = reply->error();
     m_outcome.errorText = reply->error() == QNetworkReply::NoError ? QString() : reply->errorString();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid())
-        m_outcome.statusCode = status.toInt();
-    m_outcome.statusMessage
-        = QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+    m_outcome.statusCode = reply->statusCode();
+    m_outcome.statusMessage = QString::fromUtf8(reply->reasonPhrase());
     for (const auto &[name, value] : reply->rawHeaderPairs())
         m_outcome.headers.add(QString::fromLatin1(name), QString::fromUtf8(value));
     bool lengthValid = false;
@@ -206,7 +193,7 @@ void HttpTransfer::releaseReply()
 {
     if (!m_reply)
         return;
-    QNetworkReply *reply = m_reply;
+    NetworkReply *reply = m_reply;
     m_reply = nullptr;
     disconnect(reply, nullptr, this, nullptr);
     if (reply->isRunning())

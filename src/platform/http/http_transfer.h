@@ -14,7 +14,8 @@
 #include <chrono>
 #include <optional>
 
-class QNetworkAccessManager;
+class NetworkAccess;
+class NetworkReply;
 
 // The three time-outs of one transfer; none means no limit.
 struct TransferLimits final {
@@ -23,7 +24,7 @@ struct TransferLimits final {
     std::optional<std::chrono::milliseconds> receive;
 };
 
-// One request on the wire. Owns its QNetworkReply and the time-out timers, and reports the outcome once
+// One request on the wire. Owns its reply and the time-out timers, and reports the outcome once
 // through done(), whether the reply finished, the transfer was aborted or the reply was destroyed under it.
 //
 // Phases, each with its own idle timer:
@@ -50,7 +51,7 @@ public:
         QUrl finalUrl;
     };
 
-    HttpTransfer(QNetworkAccessManager *network, EncodedRequest request, TransferLimits limits,
+    HttpTransfer(NetworkAccess *network, EncodedRequest request, TransferLimits limits,
         ProgressCallback onSendProgress, ProgressCallback onReceiveProgress, QObject *parent = nullptr);
     ~HttpTransfer() override;
 
@@ -82,12 +83,12 @@ private:
     void releaseReply();
     static void arm(QTimer &timer, const std::optional<std::chrono::milliseconds> &limit);
 
-    QNetworkAccessManager *m_network;
+    NetworkAccess *m_network;
     EncodedRequest m_request;
     TransferLimits m_limits;
     ProgressCallback m_onSendProgress;
     ProgressCallback m_onReceiveProgress;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<NetworkReply> m_reply;
     QTimer m_connectTimer;
     QTimer m_sendTimer;
     QTimer m_receiveTimer;

@@ -5,14 +5,15 @@
 #include "platform/http/trusted_certificates.h"
 #include "platform/http/response_decoder.h"
 
-#include <QNetworkAccessManager>
+#include "platform/http/network_access.h"
+
 #include <QPointer>
 
 #include <qcoro/qcorosignal.h>
 
 namespace {
 
-const QString kTransportDestroyedMessage = QStringLiteral("HTTP 客户端已销毁");
+constexpr QStringView kTransportDestroyedMessage = u"HTTP 客户端已销毁";
 
 QString cancelMessage(const QString &reason)
 {
@@ -58,14 +59,14 @@ HttpResponse responseOf(const RequestOptions &options, const HttpTransfer::Outco
 
 HttpTransport::HttpTransport(QObject *parent)
     : QObject(parent)
-    , m_network(new QNetworkAccessManager(this))
+    , m_network(new NetworkAccess(this))
 {
     TrustedCertificates::installBuiltIn();
 }
 
 HttpTransport::~HttpTransport()
 {
-    abortAll(kTransportDestroyedMessage);
+    abortAll(kTransportDestroyedMessage.toString());
 }
 
 void HttpTransport::abortAll(const QString &message)
@@ -94,7 +95,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(RequestOptions options, TransferPo
     if (!transfer.isDone())
         co_await qCoro(&transfer, &HttpTransfer::done);
     if (!self)
-        throw HttpError::cancel(options, kTransportDestroyedMessage);
+        throw HttpError::cancel(options, kTransportDestroyedMessage.toString());
     m_transfers.removeOne(&transfer);
 
     const HttpTransfer::Outcome &outcome = transfer.outcome();
@@ -116,7 +117,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(RequestOptions options, TransferPo
     HttpResponse response = responseOf(options, outcome);
     response.data = co_await ResponseDecoder::decode(outcome.body, outcome.contentLength, options.responseType);
     if (!self)
-        throw HttpError::cancel(options, kTransportDestroyedMessage);
+        throw HttpError::cancel(options, kTransportDestroyedMessage.toString());
     if (!response.isSuccess() && !options.acceptedStatuses.contains(response.statusCode))
         throw HttpError::badResponse(std::move(response));
     co_return response;

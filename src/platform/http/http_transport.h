@@ -9,7 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
-class QNetworkAccessManager;
+class NetworkAccess;
 
 // The time-outs and redirect policy one request is sent with, after the client's defaults were applied.
 struct TransferPolicy final {
@@ -19,7 +19,7 @@ struct TransferPolicy final {
 };
 
 // Sends requests exactly as given (no interceptors) and keeps track of those in flight so they can be
-// aborted together. Each request's QNetworkReply lives only as long as its transfer.
+// aborted together. Each request's reply lives only as long as its transfer.
 class HttpTransport final : public QObject {
     Q_OBJECT
 
@@ -36,6 +36,6 @@ public:
     [[nodiscard]] qsizetype inFlightCount() const { return m_transfers.size(); }
 
 private:
-    QNetworkAccessManager *m_network;
+    NetworkAccess *m_network;
     QList<HttpTransfer *> m_transfers;
 };

@@ -6,8 +6,7 @@
 
 namespace {
 
-const QString kContentType = QStringLiteral("Content-Type");
-const QString kJsonType = QStringLiteral("application/json");
+constexpr QLatin1StringView kContentType("Content-Type");
 
 bool isTokenChar(QChar c)
 {
@@ -61,7 +60,7 @@ QString RequestEncoder::contentTypeFor(const RequestOptions &options)
         return {};
     if (!options.contentType.isEmpty())
         return options.contentType;
-    return data.kind() == RequestBody::Kind::json ? kJsonType : QString();
+    return data.kind() == RequestBody::Kind::json ? QStringLiteral("application/json") : QString();
 }
 
 EncodedRequest RequestEncoder::encode(const RequestOptions &options, bool followRedirects, int maxRedirects)
@@ -75,31 +74,30 @@ EncodedRequest RequestEncoder::encode(const RequestOptions &options, bool follow
         refuse(options, QStringLiteral("请求方法无效"));
 
     EncodedRequest encoded;
-    encoded.request.setUrl(url);
-    encoded.verb = method.toLatin1();
+    encoded.request.url = url;
+    encoded.request.verb = method.toLatin1();
     for (const auto &[name, value] : options.headers.entries()) {
         if (!isToken(name) || !isSafeHeaderValue(value))
             refuse(options, QStringLiteral("请求头无效：") + name);
         if (name.compare(kContentType, Qt::CaseInsensitive) != 0)
-            encoded.request.setRawHeader(name.toLatin1(), value.toUtf8());
+            encoded.request.headers.append({name.toLatin1(), value.toUtf8()});
     }
     const QString contentType = contentTypeFor(options);
     if (!isSafeHeaderValue(contentType))
         refuse(options, QStringLiteral("请求头无效：") + kContentType);
     if (!contentType.isEmpty())
-        encoded.request.setRawHeader(kContentType.toLatin1(), contentType.toUtf8());
+        encoded.request.headers.append({QByteArray(kContentType.latin1(), kContentType.size()), contentType.toUtf8()});
 
     // Qt follows redirects unless told otherwise, so the policy is always set explicitly.
-    encoded.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-        followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy : QNetworkRequest::ManualRedirectPolicy);
-    encoded.request.setMaximumRedirectsAllowed(qMax(0, maxRedirects));
+    encoded.request.redirects
+        = followRedirects ? network_module::RedirectPolicy::noLessSafe : network_module::RedirectPolicy::manual;
+    encoded.request.maxRedirects = qMax(0, maxRedirects);
     // Cookies have no place in this API's protocol; a shared jar would carry them from one account to the next.
-    encoded.request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    encoded.request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    encoded.request.noCookies = true;
 
-    encoded.hasBody = !options.data.isNone();
+    encoded.request.hasBody = !options.data.isNone();
     try {
-        encoded.body = encodeBody(options);
+        encoded.request.body = encodeBody(options);
     } catch (const Json::exception &) {
         // A JSON text holding invalid UTF-8 cannot be written.
         refuse(options, QStringLiteral("请求体无效"));

@@ -2,18 +2,14 @@
 
 #include "platform/http/request_options.h"
 
-#include <QByteArray>
-#include <QNetworkRequest>
+#include "platform/http/network_module.h"
 
-// A request ready for QNetworkAccessManager.
+// A request ready for the wire.
 struct EncodedRequest final {
-    QNetworkRequest request;
-    QByteArray verb;
-    QByteArray body;
-    bool hasBody = false;
+    network_module::WireRequest request;
 };
 
-// Builds the QNetworkRequest for RequestOptions. Throws HttpError (unknown) for what must not reach the wire:
+// Builds the wire request for RequestOptions. Throws HttpError (unknown) for what must not reach the wire:
 // a URL that is not http(s), a method or header name that is not an HTTP token, a header value with a line
 // break (Qt would send it as it is and the text after the break would read as another header).
 class RequestEncoder final {

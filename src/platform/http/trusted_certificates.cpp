@@ -1,9 +1,7 @@
 #include "platform/http/trusted_certificates.h"
 
 #include "config/trusted_certificate.h"
-
-#include <QSslCertificate>
-#include <QSslConfiguration>
+#include "platform/http/network_module.h"
 
 namespace TrustedCertificates {
 
@@ -11,13 +9,8 @@ int install(const QByteArray &pem)
 {
     if (pem.trimmed().isEmpty())
         return 0;
-    const QList<QSslCertificate> certificates = QSslCertificate::fromData(pem, QSsl::Pem);
-    if (certificates.isEmpty())
-        return 0;
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.addCaCertificates(certificates);
-    QSslConfiguration::setDefaultConfiguration(configuration);
-    return int(certificates.size());
+    network_module::NetworkModule *module = network_module::loadNetworkModule();
+    return module ? module->addTrustedCertificates(pem) : 0;
 }
 
 int installBuiltIn()

@@ -11,7 +11,7 @@ namespace TrustedCertificates {
 int install(const QByteArray &pem);
 // install() of the build's own certificate, once per process; answers how many that added (0 when the build
 // names none). Every owner of connections calls it before its first one rather than start-up: reading a
-// certificate loads the TLS backends and initialises OpenSSL, which the first window does not need.
+// certificate loads the network module, the TLS backends and OpenSSL, which the first window does not need.
 int installBuiltIn();
 
 } // namespace TrustedCertificates

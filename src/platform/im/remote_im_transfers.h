@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
+class NetworkAccess;
 
 // The chat service's files over HTTP: an upload posts a file's bytes to the URL and token the service gave
 // ("beginUpload") and answers the service's record of it; a download fetches an element's URL into a file
@@ -28,5 +28,5 @@ public:
     QCoro::Task<RemoteImAnswer> download(QUrl url, QString targetPath, Progress progress);
 
 private:
-    QNetworkAccessManager *m_network;
+    NetworkAccess *m_network;
 };

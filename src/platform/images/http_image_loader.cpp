@@ -8,6 +8,7 @@
 #include "platform/images/image_disk_cache.h"
 #include "platform/images/image_scaling.h"
 #include "utils/client_error.h"
+#include "utils/startup_record.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -38,7 +39,7 @@ QThreadPool *pictureDecodingPool()
         pool = new QThreadPool(QCoreApplication::instance());
     return pool;
 }
-const QString kBundledImagePrefix = QStringLiteral("assets/");
+constexpr QLatin1StringView kBundledImagePrefix("assets/");
 
 QString memoryKeyOf(const QString &address, QSize decodeSize)
 {
@@ -184,6 +185,7 @@ QCoro::Task<QImage> HttpImageLoader::load(QString address, QSize decodeSize, Can
         throw ClientError::pictureFormat(QStringLiteral("not a picture address"));
     if (cancelToken && cancelToken->isCancelled())
         throw CancelledError(cancelToken->reason());
+    StartupRecord::notePicture(address);
     const QString key = memoryKeyOf(address, decodeSize);
     if (const QImage *image = m_memory.object(key))
         co_return *image;

@@ -16,7 +16,6 @@
 namespace {
 
 // Every common picture type, so that the caller can tell the user which of them it does not take.
-const QString kNameFilter = QStringLiteral("图片 (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic *.heif)");
 
 // The picture re-encoded in its own format when it exceeds the maximum size; none otherwise.
 std::optional<QByteArray> scaledBytes(const QString &path, const ImagePickRequest &request)
@@ -67,7 +66,7 @@ QCoro::Task<QList<PickedImageFile>> FileDialogImagePicker::pickImages(QWidget *p
 {
     auto *dialog = new QFileDialog(parent, request.title.isEmpty() ? QStringLiteral("选择图片") : request.title);
     dialog->setFileMode(request.limit > 1 ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    dialog->setNameFilter(request.nameFilter.value_or(kNameFilter));
+    dialog->setNameFilter(request.nameFilter.value_or(QStringLiteral("图片 (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic *.heif)")));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     Completer<QStringList> chosen;
     QObject::connect(dialog, &QFileDialog::filesSelected, dialog,

@@ -16,10 +16,10 @@
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
-const QString kDefaultAction = QStringLiteral("default");
+constexpr QLatin1StringView kService("org.freedesktop.Notifications");
+constexpr QLatin1StringView kPath("/org/freedesktop/Notifications");
+constexpr QLatin1StringView kInterface("org.freedesktop.Notifications");
+constexpr QLatin1StringView kDefaultAction("default");
 
 // Sends one call and settles when its answer (or its failure) arrives; `onAnswer` sees the answer first, in the
 // same turn of the event loop, before anything else the bus delivers after it.

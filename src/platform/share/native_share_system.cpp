@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kDouyinNotConfiguredText = QStringLiteral("抖音分享尚未完成配置");
+constexpr QStringView kDouyinNotConfiguredText = u"抖音分享尚未完成配置";
 
 // There is no WeChat SDK on this desktop platform: every WeChat path stops here first.
 [[noreturn]] void failWechatNotReady()
@@ -48,7 +48,7 @@ QCoro::Task<void> NativeShareSystem::sharePng(
         throw shareSystemError(QStringLiteral("朋友圈仅支持微信图片分享"));
     if (platform != SharePlatform::wechat) {
         if (Text::isBlank(m_settings.douyinClientKey))
-            throw shareSystemError(kDouyinNotConfiguredText);
+            throw shareSystemError(kDouyinNotConfiguredText.toString());
         auto invoking = invokeDouyin(QStringLiteral("shareImage"), std::move(pngBytes), std::move(fileName));
         const bool accepted = co_await std::move(invoking);
         if (!accepted)
@@ -62,7 +62,7 @@ QCoro::Task<bool> NativeShareSystem::invokeDouyin(QString method, QByteArray byt
 {
     const QString clientKey = Text::trim(m_settings.douyinClientKey);
     if (clientKey.isEmpty())
-        throw shareSystemError(kDouyinNotConfiguredText);
+        throw shareSystemError(kDouyinNotConfiguredText.toString());
     Json arguments = Json::object();
     arguments["bytes"] = Json::binary(Json::binary_t::container_type(bytes.begin(), bytes.end()));
     arguments["state"] = state.toStdString();
@@ -87,8 +87,8 @@ QString NativeShareSystem::douyinErrorMessage(const QString &code)
         { QStringLiteral("douyin_not_installed"), QStringLiteral("请先安装抖音") },
         { QStringLiteral("douyin_unavailable"), QStringLiteral("请先安装抖音") },
         { QStringLiteral("douyin_photo_denied"), QStringLiteral("请在系统设置中允许添加照片") },
-        { QStringLiteral("douyin_not_configured"), kDouyinNotConfiguredText },
-        { QStringLiteral("douyin_init_failed"), kDouyinNotConfiguredText },
+        { QStringLiteral("douyin_not_configured"), kDouyinNotConfiguredText.toString() },
+        { QStringLiteral("douyin_init_failed"), kDouyinNotConfiguredText.toString() },
         { QStringLiteral("douyin_invalid_link"), QStringLiteral("分享内容无效") },
         { QStringLiteral("douyin_invalid_image"), QStringLiteral("分享内容无效") },
     };

@@ -10,8 +10,6 @@
 
 namespace {
 
-const QString kFileName = QStringLiteral("preferences.json");
-
 // A failure of the file at `path`; the text names the file, for logs.
 ClientError preferencesFailure(ClientError::Kind kind, const QString &path, const QString &detail)
 {
@@ -92,7 +90,7 @@ QString JsonFilePreferencesStore::defaultPath()
 {
     const QString directory = AppPaths::dataDir();
     QDir().mkpath(directory);
-    return QDir(directory).filePath(kFileName);
+    return QDir(directory).filePath(QStringLiteral("preferences.json"));
 }
 
 bool JsonFilePreferencesStore::persist(const Json &values)

@@ -15,10 +15,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kWeixin = QStringLiteral("weixin");
-const QString kDouyin = QStringLiteral("douyin");
-const QString kApple = QStringLiteral("apple");
-const QString kUnsupported = QStringLiteral("不支持的登录方式");
+constexpr QLatin1StringView kWeixin("weixin");
+constexpr QLatin1StringView kDouyin("douyin");
+constexpr QLatin1StringView kApple("apple");
+constexpr QStringView kUnsupported = u"不支持的登录方式";
 
 ThirdPartyCredential codeCredential(const QString &provider, const QString &code)
 {
@@ -136,7 +136,7 @@ QCoro::Task<void> ThirdPartyAuthService::registerProvider(QString provider, quin
             auto registering = withTimeout(sdks.douyin->registerApp(Text::trim(config.douyinClientKey)), 5s);
             co_await std::move(registering);
         } else {
-            throw ClientError::thirdPartyAuth(kUnsupported);
+            throw ClientError::thirdPartyAuth(kUnsupported.toString());
         }
     } catch (...) {
         failed = true;
@@ -177,7 +177,7 @@ QCoro::Task<ThirdPartyCredential> ThirdPartyAuthService::authorizeWith(QString p
         ThirdPartyCredential credential = co_await std::move(flow);
         co_return credential;
     }
-    throw ClientError::thirdPartyAuth(kUnsupported);
+    throw ClientError::thirdPartyAuth(kUnsupported.toString());
 }
 
 QCoro::Task<ThirdPartyCredential> ThirdPartyAuthService::authorizeWechat(Attempt attempt)

@@ -12,11 +12,6 @@
 
 #include <utility>
 
-namespace {
-
-const QString kRootName = QStringLiteral("chat_read_v1");
-
-} // namespace
 
 void ChatCacheFiles::checkBinding(const QString &binding)
 {
@@ -26,7 +21,7 @@ void ChatCacheFiles::checkBinding(const QString &binding)
 }
 
 NativeChatCacheFiles::NativeChatCacheFiles(QString cacheDirectory)
-    : m_root(QDir(cacheDirectory).filePath(kRootName))
+    : m_root(QDir(cacheDirectory).filePath(QStringLiteral("chat_read_v1")))
 {
 }
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString kDatabaseFileName = QStringLiteral("messages.sqlite");
-
 // The schema of version 1, in order; the second statement takes the namespace.
 const char *const kCreateStatements[] = {
     "CREATE TABLE cache_meta (namespace TEXT NOT NULL)",
@@ -54,7 +52,7 @@ void ChatCacheStore::prepare()
     if (!QDir().mkpath(m_directory))
         throw ClientError::chatCache(
             ClientError::Kind::Storage, QStringLiteral("cannot create the chat cache directory"));
-    m_connection.open(QDir(m_directory).filePath(kDatabaseFileName));
+    m_connection.open(QDir(m_directory).filePath(QStringLiteral("messages.sqlite")));
     try {
         const int version = m_connection.userVersion();
         if (version == 0)

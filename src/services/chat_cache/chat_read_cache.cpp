@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int kKeySize = 32;
-const QString kDisabledMark = QStringLiteral("1");
+constexpr QLatin1StringView kDisabledMark("1");
 
 QByteArray decodeCacheKey(const QString &text)
 {

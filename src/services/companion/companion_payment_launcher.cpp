@@ -7,7 +7,6 @@
 namespace {
 
 // The app's WeChat Open Platform id; this build registers with no WeChat SDK.
-const QString kCompanionWechatAppId = QStringLiteral("wx4d61a0c3b97e5f28");
 
 ApiException walletFailure(const char16_t *message)
 {
@@ -56,6 +55,6 @@ QCoro::Task<void> CompanionPaymentLauncher::launchAlipay(QString orderString, QS
 
 const Provider<std::shared_ptr<CompanionPaymentLauncher>> companionPaymentLauncherProvider(
     "companionPaymentLauncherProvider", [](Ref &) {
-        return std::make_shared<CompanionPaymentLauncher>(CompanionPaymentLauncher::SdkFactory(), kCompanionWechatAppId,
+        return std::make_shared<CompanionPaymentLauncher>(CompanionPaymentLauncher::SdkFactory(), QStringLiteral("wx4d61a0c3b97e5f28"),
             AppConfig::withoutTrailingSlash(AppConfig::current().apiOrigin) + QStringLiteral("/app/"));
     });

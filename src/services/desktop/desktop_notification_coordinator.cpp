@@ -19,15 +19,10 @@
 #include "stores/messages/message_sound_preference.h"
 #include "utils/clock.h"
 
-namespace {
-
-const QString kDesktopEntryHome = QStringLiteral("entry_home");
-
-} // namespace
 
 bool desktopSessionCanBind(const SessionState &session)
 {
-    return session.isAuthenticated() && session.nextStep == kDesktopEntryHome
+    return session.isAuthenticated() && session.nextStep == QStringLiteral("entry_home")
         && !session.userId.value_or(QString()).trimmed().isEmpty();
 }
 

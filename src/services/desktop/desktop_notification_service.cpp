@@ -8,11 +8,6 @@
 
 #include <QPointer>
 
-namespace {
-
-const QString kEntryHome = QStringLiteral("entry_home");
-
-} // namespace
 
 DesktopNotificationDetails desktopMessageNotificationDetails(bool playSound)
 {
@@ -96,7 +91,7 @@ bool desktopPayloadMatchesSession(const Ref &ref, const DesktopNotificationPaylo
         return false;
     const SessionState session = ref.read(sessionStoreProvider);
     const QString userId = session.userId.value_or(QString()).trimmed();
-    return session.isAuthenticated() && session.nextStep == kEntryHome && !userId.isEmpty()
+    return session.isAuthenticated() && session.nextStep == QStringLiteral("entry_home") && !userId.isEmpty()
         && userId == payload.userId && session.generation == payload.generation;
 }
 

@@ -9,7 +9,7 @@
 namespace {
 
 // The white space of the server's runtime (which includes U+3000); PCRE2's own \s is ASCII-only here.
-const QString kSpace = QStringLiteral(
+constexpr QLatin1StringView kSpace(
     "[\\t\\n\\x{0b}\\f\\r \\x{a0}\\x{1680}\\x{2000}-\\x{200a}\\x{2028}\\x{2029}\\x{202f}\\x{205f}\\x{3000}\\x{feff}]");
 
 QString replaceAll(QString text, const QRegularExpression &pattern, const QString &replacement)

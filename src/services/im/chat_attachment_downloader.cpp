@@ -2,6 +2,7 @@
 
 #include "async/cancelled_error.h"
 #include "platform/http/http_error.h"
+#include "platform/http/network_access.h"
 #include "platform/http/network_error_classifier.h"
 #include "platform/http/trusted_certificates.h"
 #include "services/im/chat_attachment_errors.h"
@@ -9,15 +10,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QUuid>
 
-#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
 
 #include <memory>
 
@@ -43,7 +40,7 @@ RequestOptions chatDownloadRequestOptions(const QUrl &url)
 }
 
 [[noreturn]] void throwChatDownloadFailure(
-    const ChatDownloadState &state, QNetworkReply &reply, const RequestOptions &options)
+    const ChatDownloadState &state, NetworkReply &reply, const RequestOptions &options)
 {
     switch (state.stop) {
     case ChatDownloadStop::inactive:
@@ -61,7 +58,7 @@ RequestOptions chatDownloadRequestOptions(const QUrl &url)
     case ChatDownloadStop::none:
         break;
     }
-    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = reply.statusCode().value_or(0);
     if (status != 0 && (status < 200 || status > 299))
         throw HttpError(HttpErrorKind::badResponse, options,
             QStringLiteral("Attachment download answered status %1").arg(status));
@@ -79,7 +76,7 @@ bool isAllowedAttachmentUrl(const QUrl &url, bool allowLoopbackHttpForTests, boo
     if (scheme == QLatin1String("https") || (allowPlainHttp && scheme == QLatin1String("http")))
         return true;
     return allowLoopbackHttpForTests && scheme == QLatin1String("http")
-        && QHostAddress(url.host()) == QHostAddress(QHostAddress::LocalHost);
+        && NetworkAccess::isLocalHost(url.host());
 }
 
 QCoro::Task<QString> downloadChatAttachmentFile(ChatAttachmentDownload request)
@@ -105,12 +102,12 @@ QCoro::Task<QString> downloadChatAttachmentFile(ChatAttachmentDownload request)
 
     const RequestOptions options = chatDownloadRequestOptions(request.url);
     TrustedCertificates::installBuiltIn();
-    auto manager = std::make_unique<QNetworkAccessManager>();
-    QNetworkRequest networkRequest(request.url);
-    networkRequest.setAttribute(
-        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    networkRequest.setTransferTimeout(static_cast<int>(request.receiveTimeout.count()));
-    QNetworkReply *reply = manager->get(networkRequest);
+    auto manager = std::make_unique<NetworkAccess>();
+    network_module::WireRequest networkRequest;
+    networkRequest.url = request.url;
+    networkRequest.redirects = network_module::RedirectPolicy::noLessSafe;
+    networkRequest.transferTimeoutMs = static_cast<int>(request.receiveTimeout.count());
+    NetworkReply *reply = manager->send(networkRequest);
     // This frame may end inside one of the reply's own signals (an abort from readyRead resumes it), and the
     // reply goes on emitting after that: deleting it here would pull it away from under its emission. It
     // is cut off from every handler of this frame and deleted, with its manager, on a later turn.
@@ -152,7 +149,7 @@ QCoro::Task<QString> downloadChatAttachmentFile(ChatAttachmentDownload request)
                 stopWith(ChatDownloadStop::cancelled);
             });
     }
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [state, &connectTimer] {
+    QObject::connect(reply, &NetworkReply::metaDataChanged, reply, [state, &connectTimer] {
         state->headersArrived = true;
         connectTimer.stop();
     });
@@ -160,7 +157,7 @@ QCoro::Task<QString> downloadChatAttachmentFile(ChatAttachmentDownload request)
                                   maxBytes = request.maxBytes] {
             if (state->stop != ChatDownloadStop::none)
                 return;
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const int status = reply->statusCode().value_or(0);
             if (status < 200 || status > 299)
                 return; // an error body is never kept
             const QByteArray chunk = reply->readAll();
@@ -172,10 +169,11 @@ QCoro::Task<QString> downloadChatAttachmentFile(ChatAttachmentDownload request)
                 return stopWith(ChatDownloadStop::writeFailed);
             state->received += chunk.size();
         };
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, consumeChunk);
+    QObject::connect(reply, &NetworkReply::readyRead, reply, consumeChunk);
 
     // A reply that must finish (abort included) resumes this frame; the manager and timers live in it.
-    co_await reply;
+    if (!reply->isFinished())
+        co_await qCoro(reply, &NetworkReply::finished);
     if (reply->error() == QNetworkReply::NoError)
         consumeChunk(); // bytes still buffered when the reply finished
     connectTimer.stop();

@@ -32,7 +32,6 @@ using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds kMessageSoundWait = 3s;
 constexpr std::chrono::seconds kQuietHoursReloadSpacing = 10s;
-const QString kMessageSoundEntryHome = QStringLiteral("entry_home");
 
 void stopMessageSound(const std::shared_ptr<ImMessageSoundPlayer> &player)
 {
@@ -147,7 +146,7 @@ bool ImMessageSoundCoordinator::canPlay()
         return false;
     }
     const SessionState session = m_ref.read(sessionStoreProvider);
-    return session.isAuthenticated() && session.nextStep == kMessageSoundEntryHome;
+    return session.isAuthenticated() && session.nextStep == QStringLiteral("entry_home");
 }
 
 bool ImMessageSoundCoordinator::stillCurrent(qint64 epoch)

@@ -20,7 +20,7 @@ using PassReason = ImPreferenceSyncReason;
 
 constexpr int kPreferenceMaxPages = 100;
 
-const QString kPinPendingPrefix = QStringLiteral("pin:");
+constexpr QLatin1StringView kPinPendingPrefix("pin:");
 
 // A cursor is a decimal integer of any length; compares a and b, both digit texts without a sign.
 int comparePreferenceCursors(QStringView a, QStringView b)

@@ -12,8 +12,6 @@
 
 namespace {
 
-const QString kVoiceDownloadExtension = QStringLiteral("audio");
-
 QString voicePath(const QString &directory, const QString &baseName, const QString &extension)
 {
     return QDir(directory).filePath(baseName + QLatin1Char('.') + extension);
@@ -76,7 +74,7 @@ QCoro::Task<QString> download(ImVoiceDownload request)
     ChatAttachmentDownload attachment;
     attachment.url = request.url;
     attachment.directory = request.directory;
-    attachment.fileName = request.baseName + QLatin1Char('.') + kVoiceDownloadExtension;
+    attachment.fileName = request.baseName + QLatin1Char('.') + QStringLiteral("audio");
     attachment.maxBytes = request.maxBytes;
     attachment.cancelToken = request.cancelToken;
     attachment.isActive = request.isActive;

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kMapperMaxMentionedIds = 30;
-const QString kImSystemConversationId = QStringLiteral("@TIM#SYSTEM");
+constexpr QLatin1StringView kImSystemConversationId("@TIM#SYSTEM");
 
 bool sdkHasStatus(const ImSdkMessage &message, ImSdkMessageStatus status)
 {

@@ -14,8 +14,8 @@
 
 namespace {
 
-const QString kNotConfirmed = QStringLiteral("Account consent not confirmed");
-const QString kBaseKind = QStringLiteral("base");
+constexpr QLatin1StringView kNotConfirmed("Account consent not confirmed");
+constexpr QLatin1StringView kBaseKind("base");
 
 std::optional<QString> accountOf(const AuthTokenSnapshot &tokens)
 {

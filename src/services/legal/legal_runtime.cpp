@@ -30,7 +30,7 @@ struct LegalRuntimeState {
 
 namespace {
 
-const QString kBootstrap = QStringLiteral("bootstrap");
+constexpr QLatin1StringView kBootstrap("bootstrap");
 
 using LegalRuntimeStatePtr = std::shared_ptr<LegalRuntimeState>;
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kBootstrapScope = QStringLiteral("bootstrap");
+constexpr QLatin1StringView kBootstrapScope("bootstrap");
 constexpr const char *kEvents = "_events";
 
 const Json *objectMember(const Json &object, const char *key)

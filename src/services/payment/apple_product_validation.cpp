@@ -1,38 +1,36 @@
 #include "services/payment/apple_product_validation.h"
 
 #include "services/payment/purchase_channel.h"
+#include "utils/json_read.h"
 
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
 [[noreturn]] void refuseAppleProduct(const char *code)
 {
-    throw ApplePurchaseBlockedException(QString::fromLatin1(code));
+    throw applePurchaseBlockedError(QString::fromLatin1(code));
 }
 
 bool appleProductHasText(const Json &map, const char *key)
 {
-    const auto found = map.find(key);
-    return found != map.end() && found->is_string();
+    return JsonRead::stringOrNone(map, key).has_value();
 }
 
 QString appleProductText(const Json &map, const char *key)
 {
-    return appleProductHasText(map, key) ? QString::fromStdString(map.at(key).get<std::string>()) : QString();
+    return JsonRead::stringOrNone(map, key).value_or(QString());
 }
 
 // Above 0 and within the 64-bit signed integers the StoreKit channel carries the expected price in.
 bool isPositiveMinorUnits(const Json &value)
 {
-    if (value.is_number_unsigned())
-        return value.get<quint64>() > 0 && value.get<quint64>() <= quint64(std::numeric_limits<qint64>::max());
-    return value.is_number_integer() && value.get<qint64>() > 0;
+    const std::optional<qint64> units = JsonRead::integerOrNone(value);
+    return units && *units > 0;
 }
 
 // The fraction digits of one locale's own currency, from how it writes zero in that currency.
@@ -70,17 +68,20 @@ std::optional<int> currencyFractionDigits(const QString &currencyCode)
 
 bool appleDisplayPriceMatches(const Json &displayPrice, const Json &minorUnits, const Json &currency)
 {
-    if (!displayPrice.is_string() || !currency.is_string() || !minorUnits.is_number_integer())
+    const std::optional<QString> display = JsonRead::stringOrNone(displayPrice);
+    const std::optional<QString> currencyText = JsonRead::stringOrNone(currency);
+    const std::optional<qint64> units = JsonRead::integerOrNone(minorUnits);
+    if (!display || !currencyText || !units)
         return false;
     static const QRegularExpression currencyCode(QStringLiteral("^[A-Z]{3}$"));
-    const QString code = QString::fromStdString(currency.get<std::string>());
+    const QString &code = *currencyText;
     if (!currencyCode.match(code).hasMatch())
         return false;
     const std::optional<int> digits = currencyFractionDigits(code);
     if (!digits || *digits < 0 || *digits > 3)
         return false;
     static const QRegularExpression plainDecimal(QStringLiteral("^([0-9]+)(?:\\.([0-9]+))?$"));
-    const QRegularExpressionMatch parts = plainDecimal.match(QString::fromStdString(displayPrice.get<std::string>()));
+    const QRegularExpressionMatch parts = plainDecimal.match(*display);
     if (!parts.hasMatch())
         return false;
     QString fraction = parts.captured(2);
@@ -93,15 +94,13 @@ bool appleDisplayPriceMatches(const Json &displayPrice, const Json &minorUnits, 
     QString total = parts.captured(1) + fraction;
     const qsizetype firstNonZero = total.indexOf(QRegularExpression(QStringLiteral("[1-9]")));
     total = firstNonZero < 0 ? QStringLiteral("0") : total.mid(firstNonZero);
-    if (minorUnits.is_number_unsigned())
-        return total == QString::number(minorUnits.get<quint64>());
-    return total == QString::number(minorUnits.get<qint64>());
+    return total == QString::number(*units);
 }
 
 Json validateAppleProductForPurchase(const Json &quotePrice, const QString &productId, const QList<Json> &products)
 {
     const auto sameId = [&productId](const Json &product) {
-        return product.is_object() && appleProductHasText(product, "product_id") && appleProductText(product, "product_id") == productId;
+        return JsonRead::stringOrNone(product, "product_id") == productId;
     };
     if (std::count_if(products.cbegin(), products.cend(), sameId) != 1)
         refuseAppleProduct("apple_product_unavailable");
@@ -111,17 +110,16 @@ Json validateAppleProductForPurchase(const Json &quotePrice, const QString &prod
         refuseAppleProduct("apple_storefront_unavailable");
     if (appleProductText(product, "storefront_country") != QLatin1String("CHN"))
         refuseAppleProduct("apple_storefront_unsupported");
-    if (!quotePrice.is_object() || !quotePrice.contains("minor_units") || !isPositiveMinorUnits(quotePrice.at("minor_units")))
+    const Json &quotedUnits = JsonRead::fieldOrNull(quotePrice, "minor_units");
+    if (!isPositiveMinorUnits(quotedUnits))
         refuseAppleProduct("apple_quote_invalid");
     if (!appleProductHasText(product, "currency") || appleProductText(product, "currency") != QLatin1String("CNY") || !appleProductHasText(quotePrice, "currency")
         || appleProductText(quotePrice, "currency") != QLatin1String("CNY"))
         refuseAppleProduct("apple_currency_unsupported");
-    const auto offer = product.find("has_introductory_offer");
-    if (offer != product.end() && offer->is_boolean() && offer->get<bool>())
+    if (JsonRead::lenientTrueOnly(product, "has_introductory_offer"))
         refuseAppleProduct("apple_product_unavailable");
-    const Json noPrice;
-    const auto price = product.find("price");
-    if (!appleDisplayPriceMatches(price != product.end() ? *price : noPrice, quotePrice.at("minor_units"), product.at("currency")))
+    if (!appleDisplayPriceMatches(
+            JsonRead::fieldOrNull(product, "price"), quotedUnits, JsonRead::fieldOrNull(product, "currency")))
         refuseAppleProduct("apple_price_mismatch");
     return product;
 }

@@ -439,13 +439,13 @@ QCoro::Task<void> ApplePurchaseChannelAdapter::launchWithConfirmation(
 
 QCoro::Task<void> ApplePurchaseChannelAdapter::restorePurchases(QString) const
 {
-    throw PaymentUnavailableException();
+    throw paymentUnavailableError();
     co_return;
 }
 
 QCoro::Task<void> ApplePurchaseChannelAdapter::manage() const
 {
-    throw PaymentUnavailableException();
+    throw paymentUnavailableError();
     co_return;
 }
 
@@ -453,11 +453,11 @@ QCoro::Task<void> ApplePurchaseChannelAdapter::refreshPendingPurchase() const
 {
     const std::shared_ptr<State> state = m_state;
     if (!state->current())
-        throw PaymentUnavailableException();
+        throw paymentUnavailableError();
     auto recovering = steps::recover(state, false);
     co_await std::move(recovering);
     if (!state->current())
-        throw PaymentUnavailableException();
+        throw paymentUnavailableError();
     auto synchronizing = synchronizeSubscription();
     co_await std::move(synchronizing);
 }
@@ -466,7 +466,7 @@ QCoro::Task<void> ApplePurchaseChannelAdapter::synchronizeSubscription() const
 {
     const std::shared_ptr<State> state = m_state;
     if (!state->current())
-        throw PaymentUnavailableException();
+        throw paymentUnavailableError();
     auto sending = state->with.repository->synchronizeSubscription();
     co_await std::move(sending);
 }

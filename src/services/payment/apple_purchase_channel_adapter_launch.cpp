@@ -2,7 +2,6 @@
 
 #include "api/client/api_exception.h"
 #include "api/membership/apple_purchase_repository.h"
-#include "api/membership/membership_purchase_read.h"
 #include "api/membership/membership_purchase_repository.h"
 #include "platform/channels/platform_channel_error.h"
 #include "services/payment/apple_product_validation.h"
@@ -10,6 +9,7 @@
 #include "utils/client_error.h"
 #include "utils/clock.h"
 #include "utils/json_format_error.h"
+#include "utils/json_read.h"
 
 #include <QScopeGuard>
 
@@ -20,18 +20,9 @@ using LaunchState = ApplePurchaseChannelAdapter::State;
 
 namespace {
 
-// The server answered a transaction link with something other than this very link, linked.
-class InvalidAssociationAcknowledgement final : public std::runtime_error {
-public:
-    InvalidAssociationAcknowledgement()
-        : std::runtime_error("invalid transaction association acknowledgement")
-    {
-    }
-};
-
 [[noreturn]] void blockAppleLaunch(const char *code)
 {
-    throw ApplePurchaseBlockedException(QString::fromLatin1(code));
+    throw applePurchaseBlockedError(QString::fromLatin1(code));
 }
 
 // What the launch reads of the server's authorization text.
@@ -49,19 +40,17 @@ AppleAuthorizationTerms readAuthorizationTerms(const QString &text)
         blockAppleLaunch("apple_quote_invalid");
     AppleAuthorizationTerms terms;
     try {
-        terms.productId = MembershipPurchaseRead::nonBlankText(value, "product_id");
-        terms.appAccountToken = MembershipPurchaseRead::nonBlankText(value, "app_account_token");
+        terms.productId = JsonRead::requireNonBlankString(value, "product_id");
+        terms.appAccountToken = JsonRead::requireNonBlankString(value, "app_account_token");
     } catch (const JsonFormatError &) {
         blockAppleLaunch("apple_quote_invalid");
     }
-    const auto environment = value.find("environment");
-    if (environment != value.end() && !environment->is_null()) {
+    if (const Json *environment = JsonRead::findPresent(value, "environment")) {
         if (*environment != Json("sandbox") && *environment != Json("production"))
             blockAppleLaunch("apple_quote_invalid");
-        terms.environment = QString::fromStdString(environment->get<std::string>());
+        terms.environment = JsonRead::stringOrNone(*environment);
     }
-    const auto price = value.find("price");
-    terms.price = price != value.end() ? *price : Json();
+    terms.price = JsonRead::fieldOrNull(value, "price");
     return terms;
 }
 
@@ -95,8 +84,8 @@ void appleAssociationFailed(LaunchState &state, const PurchaseTransactionLink &l
     bool rejection = false;
     try {
         std::rethrow_exception(failure);
-    } catch (const InvalidAssociationAcknowledgement &) {
-        rejection = true;
+    } catch (const ClientError &error) {
+        rejection = isPaymentFailure(error, PaymentFailure::invalidAssociationAcknowledgement);
     } catch (const ApiException &error) {
         rejection = error.type() == ApiExceptionType::invalidResponse
             || (error.type() == ApiExceptionType::business && (error.statusCode() == 400 || error.statusCode() == 409));
@@ -110,8 +99,7 @@ void appleAssociationFailed(LaunchState &state, const PurchaseTransactionLink &l
 
 bool appleAnswerHasText(const Json &object, const char *key, const QString &expected)
 {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() && QString::fromStdString(found->get<std::string>()) == expected;
+    return JsonRead::stringOrNone(object, key) == expected;
 }
 
 QCoro::Task<void> associateAppleLink(std::shared_ptr<LaunchState> state, PurchaseTransactionLink link)
@@ -125,7 +113,9 @@ QCoro::Task<void> associateAppleLink(std::shared_ptr<LaunchState> state, Purchas
     if (!appleAnswerHasText(answer, "state", QStringLiteral("linked")) || !appleAnswerHasText(answer, "operation_id", link.operationId)
         || !appleAnswerHasText(answer, "intent_id", link.intentId) || !appleAnswerHasText(answer, "attempt_id", link.attemptId)
         || !appleAnswerHasText(answer, "transaction_id", link.transactionId) || !appleAnswerHasText(answer, "order_id", link.orderId))
-        throw InvalidAssociationAcknowledgement();
+        // The server answered with something other than this very link, linked.
+        throw paymentFormatError(PaymentFailure::invalidAssociationAcknowledgement,
+            QStringLiteral("invalid transaction association acknowledgement"));
     state->confirmed.insert(appleAssociationOf(link));
     state->unconfirmed.remove(appleAssociationOf(link));
     state->rejected.remove(appleAssociationOf(link));
@@ -199,11 +189,11 @@ QCoro::Task<void> appleBuyAndLink(std::shared_ptr<LaunchState> state, PurchaseLa
     AppleAuthorizationTerms terms, QString storefrontId, bool windowed)
 {
     auto buying = state->with.transport->purchase(terms.appAccountToken,
-        QString::fromStdString(terms.price.at("currency").get<std::string>()), terms.environment,
-        terms.price.at("minor_units").get<qint64>(), storefrontId, terms.productId);
+        JsonRead::requireString(terms.price, "currency"), terms.environment, JsonRead::requireInt(terms.price, "minor_units"),
+        storefrontId, terms.productId);
     const std::optional<AppleSignedTransaction> bought = co_await std::move(buying);
     if (!bought)
-        throw ApplePurchasePendingException();
+        throw applePurchasePendingError();
     const AppleSignedTransaction transaction = *bought;
     const auto forgetIntent = qScopeGuard([&state, &transaction] { state->launchIntents.remove(transaction.transactionId); });
     AppleNativeMapping mapping;
@@ -257,15 +247,15 @@ QCoro::Task<void> appleLaunchSteps(
         auto reading = state->with.transport->products();
         products = co_await std::move(reading);
     } catch (const PlatformChannelError &error) {
-        if (ApplePurchaseBlockedException::recognizes(error.code()))
-            throw ApplePurchaseBlockedException(error.code());
+        if (isApplePurchaseBlockCode(error.code()))
+            throw applePurchaseBlockedError(error.code());
         blockAppleLaunch("apple_product_unavailable");
     } catch (...) {
         blockAppleLaunch("apple_product_unavailable");
     }
     guard();
     const Json product = validateAppleProductForPurchase(terms.price, terms.productId, products);
-    const QString storefrontId = QString::fromStdString(product.at("storefront_id").get<std::string>());
+    const QString storefrontId = JsonRead::requireString(product, "storefront_id");
     const bool windowed = authorization.intentPolicy == QLatin1String(kFixedWindowIntentPolicy);
     try {
         auto beginning = state->with.repository->beginAttempt(authorization.intentId, authorization.attemptId, windowed);
@@ -278,8 +268,8 @@ QCoro::Task<void> appleLaunchSteps(
         auto buying = appleBuyAndLink(state, authorization, terms, storefrontId, windowed);
         co_await std::move(buying);
     } catch (const PlatformChannelError &error) {
-        if (ApplePurchaseBlockedException::recognizes(error.code()))
-            throw ApplePurchaseBlockedException(error.code());
+        if (isApplePurchaseBlockCode(error.code()))
+            throw applePurchaseBlockedError(error.code());
         if (error.code() == QLatin1String("purchase_cancelled"))
             blockAppleLaunch("apple_purchase_cancelled");
         throw;
@@ -294,8 +284,11 @@ QCoro::Task<void> AppleChannelSteps::launchGuarded(
     try {
         auto launching = appleLaunchSteps(state, std::move(authorization), std::move(confirmationStillCurrent));
         co_await std::move(launching);
-    } catch (const ApplePurchaseBlockedException &blocked) {
-        throw ApplePurchaseBlockedException(blocked.code());
+    } catch (const ClientError &failure) {
+        const std::optional<QString> blocked = applePurchaseBlockCode(failure);
+        if (!blocked)
+            throw;
+        throw applePurchaseBlockedError(*blocked);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/channels/membership_store_kit_channel.h"
 #include "platform/channels/platform_channel_error.h"
 #include "utils/json_format_error.h"
+#include "utils/json_read.h"
 #include "utils/json_type_error.h"
 
 namespace {
@@ -21,15 +22,12 @@ std::optional<QString> &activeLease()
 
 QString nonEmptyText(const Json &map, const char *key)
 {
-    const auto found = map.find(key);
-    if (found == map.end() || !found->is_string() || found->get_ref<const std::string &>().empty())
-        throw JsonFormatError(std::string("Missing StoreKit ") + key);
-    return QString::fromStdString(found->get<std::string>());
+    return JsonRead::requireNonEmptyString(map, key, (std::string("Missing StoreKit ") + key).c_str());
 }
 
 bool isLease(const Json &value, const QString &lease)
 {
-    return value.is_string() && QString::fromStdString(value.get<std::string>()) == lease;
+    return JsonRead::stringOrNone(value) == lease;
 }
 
 } // namespace
@@ -56,9 +54,7 @@ QCoro::Task<void> handTransaction(std::shared_ptr<AppleStoreKitTransport::State>
 {
     bool handed = false;
     try {
-        const Json &transaction = arguments.at("transaction");
-        if (!transaction.is_object())
-            throw JsonFormatError("Missing StoreKit transaction");
+        const Json &transaction = JsonRead::requireObject(arguments, "transaction");
         AppleSignedTransaction read = AppleStoreKitTransport::readTransaction(transaction);
         if (state->transactionUpdated) {
             auto handing = state->transactionUpdated(std::move(read));
@@ -81,7 +77,7 @@ QCoro::Task<Json> answerNative(std::weak_ptr<AppleStoreKitTransport::State> weak
         co_return Json();
     const Json &arguments = call.arguments;
     if (call.method == QLatin1String("transaction_updated")) {
-        if (arguments.is_object() && arguments.contains("lease") && isLease(arguments.at("lease"), state->lease)) {
+        if (isLease(JsonRead::fieldOrNull(arguments, "lease"), state->lease)) {
             auto handing = handTransaction(state, arguments);
             co_await std::move(handing);
         }
@@ -106,11 +102,6 @@ AppleStoreKitTransport::AppleStoreKitTransport(MembershipStoreKitChannel &channe
     , m_state(std::make_shared<State>())
 {
     m_state->lease = QString::number(++leaseCounter());
-}
-
-AppleStoreKitTransport::AppleStoreKitTransport()
-    : AppleStoreKitTransport(MembershipStoreKitChannel::shared())
-{
 }
 
 AppleStoreKitTransport::~AppleStoreKitTransport() = default;
@@ -168,7 +159,7 @@ QCoro::Task<std::optional<AppleSignedTransaction>> AppleStoreKitTransport::purch
     const Json reply = co_await std::move(calling);
     if (!reply.is_null() && !reply.is_object())
         throw JsonFormatError("Unknown StoreKit purchase result");
-    const Json status = reply.is_object() && reply.contains("status") ? reply.at("status") : Json();
+    const Json &status = JsonRead::fieldOrNull(reply, "status");
     if (status == Json("cancelled"))
         throw PlatformChannelError(PlatformChannelError::Kind::platform, QStringLiteral("purchase_cancelled"),
             QStringLiteral("The purchase was cancelled"));
@@ -207,14 +198,13 @@ QCoro::Task<AppleTransactionBatch> AppleStoreKitTransport::unfinishedBatch() con
         batch.transactions = co_await std::move(reading);
         co_return batch;
     }
-    const auto count = reply.is_object() ? reply.find("unverified_count") : reply.end();
-    if (!reply.is_object() || count == reply.end() || !count->is_number_integer()
-        || (!count->is_number_unsigned() && count->get<qint64>() < 0))
-        throw JsonFormatError("Invalid StoreKit transaction batch");
     AppleTransactionBatch batch;
-    batch.unverifiedCount = count->get<qint64>();
-    const Json transactions = reply.contains("transactions") ? reply.at("transactions") : Json();
-    for (const Json &map : readMaps(transactions))
+    try {
+        batch.unverifiedCount = JsonRead::requireCount(reply, "unverified_count");
+    } catch (const JsonFormatError &) {
+        throw JsonFormatError("Invalid StoreKit transaction batch");
+    }
+    for (const Json &map : readMaps(JsonRead::fieldOrNull(reply, "transactions")))
         batch.transactions.append(readTransaction(map));
     co_return batch;
 }

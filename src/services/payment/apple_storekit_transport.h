@@ -29,7 +29,7 @@ struct AppleTransactionBatch final {
     qint64 unverifiedCount = 0;
 };
 
-// The client of the native App Store side over the shared StoreKit channel. Each transport takes a lease of its
+// The client of the native App Store side over a StoreKit channel. Each transport takes a lease of its
 // own when built; the one that called observe() most recently holds the process's active lease, and only it acts
 // on the native side's events, and only on those naming its lease. Native refusals (PlatformChannelError) pass
 // on unchanged; malformed replies fail with JsonFormatError (or JsonTypeError for a list element that is no
@@ -39,9 +39,8 @@ public:
     using Callback = std::function<QCoro::Task<void>()>;
     using TransactionCallback = std::function<QCoro::Task<void>(AppleSignedTransaction transaction)>;
 
+    // The channel must outlive the transport.
     explicit AppleStoreKitTransport(MembershipStoreKitChannel &channel);
-    // Over the process's shared channel.
-    AppleStoreKitTransport();
     ~AppleStoreKitTransport();
     AppleStoreKitTransport(const AppleStoreKitTransport &) = delete;
     AppleStoreKitTransport &operator=(const AppleStoreKitTransport &) = delete;

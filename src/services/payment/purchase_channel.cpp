@@ -43,25 +43,32 @@ private:
 
 QCoro::Task<void> refuseDisabledPurchaseStep()
 {
-    throw PaymentUnavailableException();
+    throw paymentUnavailableError();
     co_return;
 }
 
 } // namespace
 
-PaymentUnavailableException::PaymentUnavailableException()
-    : ClientError(ClientError::Domain::Membership, ClientError::Kind::State,
-          QStringLiteral("Payment module is not implemented; sales are disabled"), false)
+ClientError paymentUnavailableError()
 {
+    return ClientError(ClientError::Domain::Payment, ClientError::Kind::State,
+        QStringLiteral("Payment module is not implemented; sales are disabled"), false)
+        .withCode(qint64(PaymentFailure::unavailable));
 }
 
-ApplePurchaseBlockedException::ApplePurchaseBlockedException(QString code)
-    : ClientError(ClientError::Domain::Membership, ClientError::Kind::State, messageFor(code), true)
-    , m_code(std::move(code))
+ClientError applePurchaseBlockedError(const QString &code)
 {
+    std::size_t index = 0;
+    while (index < kPurchaseBlockTexts.size() && code != QLatin1String(kPurchaseBlockTexts[index].code))
+        ++index;
+    if (index == kPurchaseBlockTexts.size())
+        index = 0;
+    return ClientError(ClientError::Domain::Payment, ClientError::Kind::State,
+        QString::fromUtf8(kPurchaseBlockTexts[index].message), true)
+        .withCode(qint64(PaymentFailure::blocked) + qint64(index));
 }
 
-QString ApplePurchaseBlockedException::messageFor(const QString &code)
+QString applePurchaseBlockText(const QString &code)
 {
     for (const PurchaseBlockText &text : kPurchaseBlockTexts) {
         if (code == QLatin1String(text.code))
@@ -70,7 +77,7 @@ QString ApplePurchaseBlockedException::messageFor(const QString &code)
     return QString::fromUtf8(kPurchaseBlockTexts.front().message);
 }
 
-bool ApplePurchaseBlockedException::recognizes(const QString &code)
+bool isApplePurchaseBlockCode(const QString &code)
 {
     for (const PurchaseBlockText &text : kPurchaseBlockTexts) {
         if (code == QLatin1String(text.code))
@@ -79,10 +86,76 @@ bool ApplePurchaseBlockedException::recognizes(const QString &code)
     return false;
 }
 
-ApplePurchasePendingException::ApplePurchasePendingException()
-    : ClientError(ClientError::Domain::Membership, ClientError::Kind::State,
-          QStringLiteral("The App Store holds the purchase for approval"), false)
+std::optional<QString> applePurchaseBlockCode(const ClientError &error)
 {
+    const qint64 index = error.code() - qint64(PaymentFailure::blocked);
+    if (error.domain() != ClientError::Domain::Payment || index < 0 || index >= qint64(kPurchaseBlockTexts.size()))
+        return std::nullopt;
+    return QString::fromLatin1(kPurchaseBlockTexts[std::size_t(index)].code);
+}
+
+std::optional<QString> applePurchaseBlockCode(const std::exception_ptr &error)
+{
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ClientError &failure) {
+        return applePurchaseBlockCode(failure);
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+ClientError applePurchasePendingError()
+{
+    return ClientError(ClientError::Domain::Payment, ClientError::Kind::State,
+        QStringLiteral("The App Store holds the purchase for approval"), false)
+        .withCode(qint64(PaymentFailure::pending));
+}
+
+ClientError paymentFormatError(PaymentFailure failure, const QString &message)
+{
+    return ClientError(ClientError::Domain::Payment, ClientError::Kind::Format, message, false).withCode(qint64(failure));
+}
+
+bool isPaymentFailure(const ClientError &error, PaymentFailure failure)
+{
+    return error.isCode(ClientError::Domain::Payment, qint64(failure));
+}
+
+bool isPaymentFailure(const std::exception_ptr &error, PaymentFailure failure)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ClientError &failed) {
+        return isPaymentFailure(failed, failure);
+    } catch (...) {
+    }
+    return false;
+}
+
+std::optional<QString> paymentFailureLogName(const ClientError &error)
+{
+    if (error.domain() != ClientError::Domain::Payment)
+        return std::nullopt;
+    if (applePurchaseBlockCode(error))
+        return QStringLiteral("ApplePurchaseBlockedException");
+    switch (PaymentFailure(error.code())) {
+    case PaymentFailure::unavailable:
+        return QStringLiteral("PaymentUnavailableException");
+    case PaymentFailure::pending:
+        return QStringLiteral("ApplePurchasePendingException");
+    case PaymentFailure::invalidRestoreReply:
+        return QStringLiteral("(anonymous namespace)::InvalidRestoreReply");
+    case PaymentFailure::invalidAssociationAcknowledgement:
+        return QStringLiteral("(anonymous namespace)::InvalidAssociationAcknowledgement");
+    case PaymentFailure::blocked:
+        break;
+    }
+    return std::nullopt;
 }
 
 std::unique_ptr<PurchaseChannelListening> DisabledPurchaseChannelAdapter::observe(

@@ -8,8 +8,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The order of one journal scope whose facts changed on the platform side.
 struct PurchaseChannelObservation final {
@@ -118,35 +120,40 @@ template<class Capability> [[nodiscard]] const Capability *purchaseChannelCapabi
     return dynamic_cast<const Capability *>(&channel);
 }
 
-// The channel cannot sell at all: "Payment module is not implemented; sales are disabled".
-class PaymentUnavailableException final : public ClientError {
-public:
-    PaymentUnavailableException();
+// The failures of the purchase engine and its channels: Payment ClientErrors whose code() says which.
+enum class PaymentFailure : qint64 {
+    unavailable = 1, // the channel cannot sell at all
+    pending, // the platform holds the purchase for approval
+    invalidRestoreReply, // a restore reply contradicts itself or the restore it answers
+    invalidAssociationAcknowledgement, // a transaction link was answered with anything but that link, linked
+    blocked = 100, // a platform purchase refused before payment: this plus the index of its block code
 };
 
-// A platform purchase refused before payment, with one of the nine block codes; its message is the code's
-// fixed Chinese text (the storefront text for a code it does not know).
-class ApplePurchaseBlockedException final : public ClientError {
-public:
-    explicit ApplePurchaseBlockedException(QString code);
-
-    [[nodiscard]] const QString &code() const { return m_code; }
-    [[nodiscard]] static QString messageFor(const QString &code);
-    // Whether the text is one of the nine block codes.
-    [[nodiscard]] static bool recognizes(const QString &code);
-
-private:
-    QString m_code;
-};
-
-// The platform accepted the purchase request but holds it for approval: no transaction exists yet.
-class ApplePurchasePendingException final : public ClientError {
-public:
-    ApplePurchasePendingException();
-};
+// The channel cannot sell at all: kind State, "Payment module is not implemented; sales are disabled".
+[[nodiscard]] ClientError paymentUnavailableError();
+// A platform purchase refused before payment, with one of the nine block codes: kind State, user-facing, its
+// message the code's fixed Chinese text. A code it does not know is taken as "apple_storefront_unavailable".
+[[nodiscard]] ClientError applePurchaseBlockedError(const QString &code);
+// The fixed text of a block code (the storefront text for a code it does not know).
+[[nodiscard]] QString applePurchaseBlockText(const QString &code);
+// Whether the text is one of the nine block codes.
+[[nodiscard]] bool isApplePurchaseBlockCode(const QString &code);
+// The block code of a purchase refused before payment, none for any other error.
+[[nodiscard]] std::optional<QString> applePurchaseBlockCode(const ClientError &error);
+[[nodiscard]] std::optional<QString> applePurchaseBlockCode(const std::exception_ptr &error);
+// The platform accepted the purchase request but holds it for approval: no transaction exists yet (kind State).
+[[nodiscard]] ClientError applePurchasePendingError();
+// A Payment failure with this code, of kind Format for the replies the client could not take.
+[[nodiscard]] ClientError paymentFormatError(PaymentFailure failure, const QString &message);
+// Whether the error is this Payment failure.
+[[nodiscard]] bool isPaymentFailure(const ClientError &error, PaymentFailure failure);
+[[nodiscard]] bool isPaymentFailure(const std::exception_ptr &error, PaymentFailure failure);
+// The name the logs give a payment failure, the one they always had ("PaymentUnavailableException",
+// "ApplePurchaseBlockedException", ...); none for any other error.
+[[nodiscard]] std::optional<QString> paymentFailureLogName(const ClientError &error);
 
 // This desktop build's channel: it offers nothing, and every platform step fails later with
-// PaymentUnavailableException. Its observations end at once, with no event.
+// paymentUnavailableError(). Its observations end at once, with no event.
 class DisabledPurchaseChannelAdapter final : public PurchaseChannelAdapter {
 public:
     DisabledPurchaseChannelAdapter() = default;

@@ -1,14 +1,11 @@
 #include "services/payment/purchase_journal.h"
 
-#include "api/membership/membership_purchase_read.h"
 #include "api/membership/membership_status.h"
 #include "async/keyed_serial_queues.h"
 #include "platform/storage/secure_store.h"
 #include "utils/json_read.h"
 
 #include <QHashFunctions>
-
-namespace mpr = MembershipPurchaseRead;
 
 namespace {
 
@@ -120,7 +117,7 @@ try {
     if (!value.is_object())
         throwMembershipPaymentDataError();
     const Json *version = JsonRead::findPresent(value, "version");
-    if (!version || !JsonRead::numberEquals(*version, 1) || mpr::nonBlankText(value, "scope") != scope.key())
+    if (!version || !JsonRead::numberEquals(*version, 1) || JsonRead::requireNonBlankString(value, "scope") != scope.key())
         throwMembershipPaymentDataError();
 } catch (const JsonFormatError &) {
     throwMembershipPaymentDataError();
@@ -176,13 +173,13 @@ Json PurchaseJournalRecord::toJson() const
 PurchaseJournalRecord PurchaseJournalRecord::decode(const Json &value, const PurchaseJournalScope &scope)
 try {
     requireStoredJournalHeader(value, scope);
-    const QString operationId = mpr::nonBlankText(value, "operation_id");
+    const QString operationId = JsonRead::requireNonBlankString(value, "operation_id");
     const Json &payload = JsonRead::requireObject(value, "payload");
-    PurchaseJournalRecord record { scope, PurchaseCommand(operationId, payload), mpr::nonBlankText(value, "stage"),
-        mpr::optionalNonBlankText(value, "order_id"), mpr::optionalNonBlankText(value, "intent_id"),
-        mpr::optionalNonBlankText(value, "launch_operation_id"), mpr::optionalNonBlankText(value, "attempt_id"),
-        mpr::optionalNonBlankText(value, "launch_confirmation_revision"),
-        mpr::optionalNonBlankText(value, "cancellation_reason"), mpr::optionalNonBlankText(value, "apple_pending_attempt_id") };
+    PurchaseJournalRecord record { scope, PurchaseCommand(operationId, payload), JsonRead::requireNonBlankString(value, "stage"),
+        JsonRead::nonBlankStringIfPresent(value, "order_id"), JsonRead::nonBlankStringIfPresent(value, "intent_id"),
+        JsonRead::nonBlankStringIfPresent(value, "launch_operation_id"), JsonRead::nonBlankStringIfPresent(value, "attempt_id"),
+        JsonRead::nonBlankStringIfPresent(value, "launch_confirmation_revision"),
+        JsonRead::nonBlankStringIfPresent(value, "cancellation_reason"), JsonRead::nonBlankStringIfPresent(value, "apple_pending_attempt_id") };
     return record;
 } catch (const JsonFormatError &) {
     throwMembershipPaymentDataError();

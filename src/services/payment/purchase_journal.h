@@ -45,9 +45,16 @@ void requireStoredJournalHeader(const Json &value, const PurchaseJournalScope &s
 
 // The stages the journal itself reads; the coordinator writes others too.
 namespace PurchaseJournalStage {
+inline constexpr char kReadyToLaunch[] = "ready_to_launch";
+inline constexpr char kLaunchPreparing[] = "launch_preparing";
 inline constexpr char kLaunchRequested[] = "launch_requested";
 inline constexpr char kCancellationPending[] = "cancellation_pending";
 inline constexpr char kTerminal[] = "terminal";
+// A restore's stages, in order.
+inline constexpr char kRestoreRegistering[] = "restore_registering";
+inline constexpr char kRestoreRegistered[] = "restore_registered";
+inline constexpr char kRestoreRequested[] = "restore_requested";
+inline constexpr char kRestoreEnumerated[] = "restore_enumerated";
 } // namespace PurchaseJournalStage
 
 // The single original purchase or restore under way in one scope, and how far it got.

@@ -1,6 +1,5 @@
 #include "services/payment/purchase_transaction_journal.h"
 
-#include "api/membership/membership_purchase_read.h"
 #include "api/membership/membership_status.h"
 #include "platform/storage/secure_store.h"
 #include "async/keyed_serial_queues.h"
@@ -9,8 +8,6 @@
 #include "utils/json_read.h"
 
 #include <algorithm>
-
-namespace mpr = MembershipPurchaseRead;
 
 namespace {
 
@@ -96,9 +93,9 @@ PurchaseTransactionLink PurchaseTransactionLink::decode(const Json &value, const
 try {
     if (!value.is_object())
         throwMembershipPaymentDataError();
-    return PurchaseTransactionLink { scope, mpr::nonBlankText(value, "operation_id"), mpr::nonBlankText(value, "intent_id"),
-        mpr::nonBlankText(value, "attempt_id"), mpr::nonBlankText(value, "order_id"),
-        mpr::nonBlankText(value, "transaction_id"), mpr::nonBlankText(value, "product_id") };
+    return PurchaseTransactionLink { scope, JsonRead::requireNonBlankString(value, "operation_id"), JsonRead::requireNonBlankString(value, "intent_id"),
+        JsonRead::requireNonBlankString(value, "attempt_id"), JsonRead::requireNonBlankString(value, "order_id"),
+        JsonRead::requireNonBlankString(value, "transaction_id"), JsonRead::requireNonBlankString(value, "product_id") };
 } catch (const JsonFormatError &) {
     throwMembershipPaymentDataError();
 }

@@ -45,50 +45,35 @@ bool supportKeysWithin(const Json &payload, std::initializer_list<const char *> 
     return true;
 }
 
+// Every rule a stored record breaks, a JSON one included, is the support data error.
 SupportCommand decodeSupportRecord(const Json &value, const SupportJournalScope &scope)
-{
+try {
     if (!value.is_object())
         throwMembershipSupportDataError();
-    const Json &version = JsonRead::fieldOrNull(value, "version");
-    const Json &stored = JsonRead::fieldOrNull(value, "scope");
-    if (!version.is_number_integer() || version.get<qint64>() != 1 || !stored.is_string()
-        || JsonRead::fromStd(stored.get_ref<const std::string &>()) != scope.key())
+    if (JsonRead::requireInt(value, "version") != 1 || JsonRead::requireString(value, "scope") != scope.key())
         throwMembershipSupportDataError();
-    const Json &payload = JsonRead::fieldOrNull(value, "payload");
-    if (!payload.is_object())
-        throwMembershipSupportDataError();
-    const Json &operationId = JsonRead::fieldOrNull(payload, "operation_id");
-    const Json &message = JsonRead::fieldOrNull(payload, "message");
-    if (!operationId.is_string() || operationId.get_ref<const std::string &>().empty() || !message.is_string())
-        throwMembershipSupportDataError();
-    const QString operation = JsonRead::fromStd(operationId.get_ref<const std::string &>());
-    const QString text = JsonRead::fromStd(message.get_ref<const std::string &>());
+    const Json &payload = JsonRead::requireObject(value, "payload");
+    const QString operation = JsonRead::requireNonEmptyString(payload, "operation_id", "support operation id");
+    const QString text = JsonRead::requireString(payload, "message");
     const Json &kind = JsonRead::fieldOrNull(value, "kind");
     const SupportFormKey &form = scope.formKey();
     if (kind == SupportWire::kCreateKind && !form.requestId()) {
-        const Json &topic = JsonRead::fieldOrNull(payload, "topic");
-        const std::optional<SupportTopic> known = topic.is_string()
-            ? SupportWire::topicFromWire(JsonRead::fromStd(topic.get_ref<const std::string &>()))
-            : std::nullopt;
-        const Json &order = JsonRead::fieldOrNull(payload, "order_id");
-        if (!known || !(order.is_null() || order.is_string())
-            || !supportKeysWithin(payload, { "operation_id", "topic", "message", "order_id" }))
+        const std::optional<QString> topic = JsonRead::stringOrNone(payload, "topic");
+        const std::optional<SupportTopic> known = topic ? SupportWire::topicFromWire(*topic) : std::nullopt;
+        const std::optional<QString> orderId = JsonRead::optionalStringStrict(payload, "order_id");
+        if (!known || !supportKeysWithin(payload, { "operation_id", "topic", "message", "order_id" }))
             throwMembershipSupportDataError();
-        const std::optional<QString> orderId
-            = order.is_string() ? std::optional<QString>(JsonRead::fromStd(order.get_ref<const std::string &>())) : std::nullopt;
         if (form.orderId() && orderId != form.orderId())
             throwMembershipSupportDataError();
         return SupportCommand::create(text, operation, orderId, *known);
     }
-    const Json &requestId = JsonRead::fieldOrNull(value, "request_id");
-    const Json &appendVersion = JsonRead::fieldOrNull(payload, "version");
-    if (kind != SupportWire::kAppendKind || !form.requestId() || !requestId.is_string()
-        || JsonRead::fromStd(requestId.get_ref<const std::string &>()) != *form.requestId()
-        || !appendVersion.is_number_integer()
-        || (appendVersion.is_number_unsigned() && appendVersion.get<quint64>() > quint64(INT64_MAX))
+    if (kind != SupportWire::kAppendKind || !form.requestId()
+        || JsonRead::requireString(value, "request_id") != *form.requestId()
         || !supportKeysWithin(payload, { "operation_id", "version", "message" }))
         throwMembershipSupportDataError();
-    return SupportCommand::append(text, operation, *form.requestId(), appendVersion.get<qint64>());
+    return SupportCommand::append(text, operation, *form.requestId(), JsonRead::requireInt(payload, "version"));
+} catch (const JsonFormatError &) {
+    throwMembershipSupportDataError();
 }
 
 } // namespace

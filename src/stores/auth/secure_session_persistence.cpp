@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString kDefaultNextStep = QStringLiteral("entry_home");
-
 bool isText(const Json *value)
 {
     return value && value->is_string();
@@ -97,7 +95,7 @@ QCoro::Task<std::optional<AuthTokenSnapshot>> SecureSessionPersistence::load()
         AuthTokenSnapshot snapshot;
         snapshot.accessToken = *access;
         snapshot.refreshToken = *refresh;
-        snapshot.nextStep = optionalTextField(*stored, "next_step").value_or(kDefaultNextStep);
+        snapshot.nextStep = optionalTextField(*stored, "next_step").value_or(QStringLiteral("entry_home"));
         snapshot.userId = optionalTextField(*stored, "user_id");
         co_return snapshot;
     }

@@ -10,8 +10,6 @@
 
 namespace {
 
-const QString kVisibleFriendTerminatedEvent = QStringLiteral("terminated");
-
 CursorPage<FriendSummary> filterVisibleFriends(const CursorPage<FriendSummary> &source,
     const C2cGuardSnapshot &snapshot, const QHash<qint64, qint64> &removed, const QSet<QString> &endedPeers)
 {
@@ -30,7 +28,7 @@ bool isVisibleFriend(const FriendSummary &friendSummary, const C2cGuardSnapshot 
     const QHash<qint64, qint64> &removed, const QSet<QString> &endedPeers)
 {
     const std::optional<C2cGuardRecord> record = snapshot.recordFor(friendSummary.userId);
-    if (record && record->event.eventType == kVisibleFriendTerminatedEvent)
+    if (record && record->event.eventType == QStringLiteral("terminated"))
         return false;
     const QString imUserId = friendSummary.imUserId.trimmed();
     if (!imUserId.isEmpty() && endedPeers.contains(imUserId))

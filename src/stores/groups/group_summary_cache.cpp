@@ -15,10 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::chrono::microseconds kGroupSummaryMaxAge = 15min;
-const QString kGroupSummaryKeyPrefix = QStringLiteral("nuvo_group_summary_v2.");
-const QString kGroupSummaryRetiredPrefix = QStringLiteral("nuvo_group_summary_v1.");
-const QStringList kGroupSummaryTabs
-    = { QStringLiteral("joined"), QStringLiteral("managed"), QStringLiteral("recommended") };
+constexpr QStringView kGroupSummaryTabs[] = { u"joined", u"managed", u"recommended" };
 
 void groupSummaryCheck(bool stored)
 {
@@ -74,7 +71,7 @@ QString GroupSummaryCache::scope() const
 
 QString GroupSummaryCache::key(const QString &account, const QString &tab) const
 {
-    return kGroupSummaryKeyPrefix + Text::encodeUriComponent(m_scope) + QLatin1Char('.')
+    return QStringLiteral("nuvo_group_summary_v2.") + Text::encodeUriComponent(m_scope) + QLatin1Char('.')
         + Text::encodeUriComponent(account) + QLatin1Char('.') + tab;
 }
 
@@ -86,7 +83,7 @@ QCoro::Task<std::optional<QList<ChatGroupSummary>>> GroupSummaryCache::read(QStr
     const QString listKey = key(account, tab);
     auto job = [preferences, clock, scope, listKey, account, tab]() -> QCoro::Task<std::optional<QList<ChatGroupSummary>>> {
         const QString retired
-            = kGroupSummaryRetiredPrefix + Text::encodeUriComponent(account) + QLatin1Char('.') + tab;
+            = QStringLiteral("nuvo_group_summary_v1.") + Text::encodeUriComponent(account) + QLatin1Char('.') + tab;
         groupSummaryCheck(preferences->remove(retired));
         const std::optional<QString> text = preferences->getString(listKey);
         if (!text && !preferences->contains(listKey))
@@ -137,8 +134,8 @@ QCoro::Task<void> GroupSummaryCache::clearAccount(QString account)
 {
     std::shared_ptr<PreferencesStore> preferences = m_preferences;
     QStringList keys;
-    for (const QString &tab : kGroupSummaryTabs)
-        keys.append(key(account, tab));
+    for (const QStringView tab : kGroupSummaryTabs)
+        keys.append(key(account, tab.toString()));
     auto job = [preferences, keys]() -> QCoro::Task<void> {
         for (const QString &listKey : keys)
             groupSummaryCheck(preferences->remove(listKey));

@@ -26,7 +26,6 @@ constexpr auto kFutureSkew = 120s;
 constexpr auto kExposureRepeatGap = 3s;
 constexpr int kMaxBackoffExponent = 6;
 constexpr qint64 kMaxBackoffSeconds = 60;
-const QString kSurfaceName = QStringLiteral("group_chat");
 
 QString newUuid()
 {
@@ -408,7 +407,7 @@ QCoro::Task<void> NativeGroupCaptureCoordinator::enqueue(
     event.observedAt = time;
     event.platform = signal.platform;
     event.detector = signal.detector;
-    event.surface = kSurfaceName;
+    event.surface = QStringLiteral("group_chat");
     event.captureCycleId = std::move(cycleId);
     co_await waitForRestore();
     if (!self || m_disposed || m_generation != generation)

@@ -11,7 +11,6 @@
 
 namespace {
 
-const QString kHomeCacheKeyPrefix = QStringLiteral("nuvo_home_content_cache_v1_");
 constexpr int kHomeCacheSchemaVersion = 2;
 constexpr std::chrono::seconds kHomeCacheFutureSlack { 60 };
 
@@ -62,7 +61,7 @@ SharedPreferencesHomeContentCacheStore::~SharedPreferencesHomeContentCacheStore(
 
 QString SharedPreferencesHomeContentCacheStore::entryKey(const QString &accountId)
 {
-    return kHomeCacheKeyPrefix + Text::trim(accountId);
+    return QStringLiteral("nuvo_home_content_cache_v1_") + Text::trim(accountId);
 }
 
 QCoro::Task<std::optional<HomeContent>> SharedPreferencesHomeContentCacheStore::read(QString accountId)

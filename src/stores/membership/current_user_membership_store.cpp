@@ -17,8 +17,7 @@ QCoro::Task<void> discardMembershipValue(QCoro::Task<MembershipRefreshTaskBase::
 } // namespace
 
 CurrentUserMembershipStore::CurrentUserMembershipStore(std::function<bool()> isCurrent, StatusLoad load, Clock &clock)
-    : StateHolder<quint64>(0)
-    , m_isCurrent(std::move(isCurrent))
+    : m_isCurrent(std::move(isCurrent))
     , m_clock(&clock)
 {
     m_membership = std::make_unique<MembershipRefreshTask<MembershipStatus>>(
@@ -45,7 +44,7 @@ std::function<bool()> CurrentUserMembershipStore::taskIsCurrent() const
 void CurrentUserMembershipStore::notify()
 {
     if (!m_disposed)
-        setState(state() + 1);
+        setState(CurrentUserMembershipSnapshot { m_membership->value(), m_membership->valid(), m_membership->error(), readDenied() });
 }
 
 void CurrentUserMembershipStore::onStatusChanged()

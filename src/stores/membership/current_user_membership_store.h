@@ -16,13 +16,21 @@
 
 class ClockTimer;
 
+// The signed-in user's membership as the store last told its listeners: the status (none before the first read or
+// after a denial), whether it is verified, the last read's failure and whether that was an access denial.
+struct CurrentUserMembershipSnapshot final {
+    std::shared_ptr<const MembershipStatus> status;
+    bool verified = false;
+    std::exception_ptr error;
+    bool readDenied = false;
+};
+
 // The signed-in user's membership for one session identity: the status and the keyed resources other features
 // register ("capabilities", "benefits", "public"). Refreshes what a membership screen shows, re-reads the related
 // resources when the membership changes, reads the status again at the transition the server announced (only
-// while the application is in the foreground) and forgets it when the server denies access.
-//
-// A change notifier: its state is a counter raised on every change listeners must see.
-class CurrentUserMembershipStore final : public StateHolder<quint64> {
+// while the application is in the foreground) and forgets it when the server denies access. It publishes its
+// snapshot on every change listeners must see; its membership task is where the status is read and marked.
+class CurrentUserMembershipStore final : public StateHolder<CurrentUserMembershipSnapshot> {
     Q_OBJECT
 
 public:

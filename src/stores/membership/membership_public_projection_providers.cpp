@@ -12,7 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kPublicResourceKey = QStringLiteral("public");
+constexpr QLatin1StringView kPublicResourceKey("public");
 
 // Re-runs the build after `delay` unless the build ended first.
 void rerunMembershipProjectionAfter(Ref &ref, Clock &clock, std::chrono::microseconds delay)

@@ -12,11 +12,6 @@
 #include "stores/messages/c2c_guard_providers.h"
 #include "stores/messages/friend_conversation_remark_store.h"
 
-namespace {
-
-const QString kDisplayNameTerminatedEvent = QStringLiteral("terminated");
-
-} // namespace
 
 UserDisplayNames::UserDisplayNames()
 {
@@ -72,7 +67,7 @@ const Provider<UserDisplayNames> userDisplayNamesProvider("userDisplayNamesProvi
     for (auto it = removed.constBegin(); it != removed.constEnd(); ++it)
         byUserId.remove(QString::number(it.key()));
     for (const C2cGuardRecord &record : snapshot.records()) {
-        if (record.event.eventType == kDisplayNameTerminatedEvent)
+        if (record.event.eventType == QStringLiteral("terminated"))
             byUserId.remove(QString::number(record.event.peerUserId));
     }
     const QString ownId = identity.userId.value_or(QString());

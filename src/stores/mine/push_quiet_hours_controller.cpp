@@ -18,9 +18,8 @@
 namespace {
 
 constexpr qint64 kPushStaleVersion = 40904;
-const QString kPushContextChanged = QStringLiteral("账号上下文已变化");
-const QString kPushDisposed = QStringLiteral("页面已销毁");
-const QString kSaveDropped = QStringLiteral("免打扰设置的账号上下文已变化");
+constexpr QStringView kPushDisposed = u"页面已销毁";
+constexpr QStringView kSaveDropped = u"免打扰设置的账号上下文已变化";
 
 bool isStalePushFailure(const std::exception_ptr &failure)
 {
@@ -66,7 +65,7 @@ PushQuietHoursController::PushQuietHoursController()
 PushQuietHoursController::~PushQuietHoursController()
 {
     if (m_token)
-        m_token->cancel(kPushDisposed);
+        m_token->cancel(kPushDisposed.toString());
 }
 
 void PushQuietHoursController::build(Ref &ref)
@@ -75,7 +74,7 @@ void PushQuietHoursController::build(Ref &ref)
     const QPointer<PushQuietHoursController> self(this);
     ref.onDispose([self] {
         if (self && self->m_token)
-            self->m_token->cancel(kPushDisposed);
+            self->m_token->cancel(kPushDisposed.toString());
     });
     ref.listen(sessionIdentityProvider, [self](const SessionIdentity &) {
         if (self)
@@ -95,7 +94,7 @@ void PushQuietHoursController::load()
 {
     m_identity = m_ref->read(sessionIdentityProvider);
     if (m_token)
-        m_token->cancel(kPushContextChanged);
+        m_token->cancel(QStringLiteral("账号上下文已变化"));
     m_token = CancelToken::create();
     setState(AsyncValue<PushQuietHoursState>::loading());
     fireAndForget(runLoad(m_token));
@@ -165,7 +164,7 @@ QCoro::Task<void> PushQuietHoursController::setGroupMessageNotificationsEnabled(
 {
     const std::optional<PushQuietHoursState> state = current();
     if (!state)
-        throw CancelledError(kSaveDropped);
+        throw CancelledError(kSaveDropped.toString());
     SaveRequest request = keepQuietHours(state->preference);
     request.groupMessage = enabled;
     co_await saveWith(std::move(request));
@@ -175,7 +174,7 @@ QCoro::Task<void> PushQuietHoursController::setSocialNotificationsEnabled(bool e
 {
     const std::optional<PushQuietHoursState> state = current();
     if (!state)
-        throw CancelledError(kSaveDropped);
+        throw CancelledError(kSaveDropped.toString());
     if (!state->preference.supportsSocialNotifications)
         co_return;
     SaveRequest request = keepQuietHours(state->preference);
@@ -194,7 +193,7 @@ QCoro::Task<void> PushQuietHoursController::setBusinessNotificationsEnabled(bool
 {
     const std::optional<PushQuietHoursState> state = current();
     if (!state)
-        throw CancelledError(kSaveDropped);
+        throw CancelledError(kSaveDropped.toString());
     if (!state->preference.supportsBusinessNotifications)
         co_return;
     SaveRequest request = keepQuietHours(state->preference);
@@ -227,7 +226,7 @@ QCoro::Task<void> PushQuietHoursController::saveWith(SaveRequest request)
     const CancelTokenPtr token = m_token;
     // Nothing is sent, so the caller must not read this as saved.
     if (!before || before->saving || !token || !owns(token))
-        throw CancelledError(kSaveDropped);
+        throw CancelledError(kSaveDropped.toString());
     PushQuietHoursState saving = *before;
     saving.saving = true;
     saving.syncPending = false;
@@ -259,7 +258,7 @@ QCoro::Task<void> PushQuietHoursController::saveWith(SaveRequest request)
     if (!self || !self->owns(token)) {
         // The reply reached the server; only a lost failure must not read as a success.
         if (failure)
-            throw CancelledError(kSaveDropped);
+            throw CancelledError(kSaveDropped.toString());
         co_return;
     }
     if (!failure) {

@@ -14,8 +14,8 @@
 
 namespace {
 
-const QString kAccountChanged = QStringLiteral("登录账号已变化，请重新进入完善资料页");
-const QString kSignInFirst = QStringLiteral("请先登录");
+constexpr QStringView kAccountChanged = u"登录账号已变化，请重新进入完善资料页";
+constexpr QStringView kSignInFirst = u"请先登录";
 
 bool hasDraftText(const std::optional<QString> &value)
 {
@@ -59,10 +59,10 @@ std::optional<QString> OnboardingViewModel::currentUserId() const
 void OnboardingViewModel::checkOwner(const Self &self, std::optional<quint64> generation)
 {
     if (!self || self->m_disposed || (generation && *generation != self->m_generation))
-        throw ClientError::onboardingState(kAccountChanged);
+        throw ClientError::onboardingState(kAccountChanged.toString());
     const std::optional<QString> current = self->currentUserId();
     if (!current || current != self->m_ownerUserId)
-        throw ClientError::onboardingState(kAccountChanged);
+        throw ClientError::onboardingState(kAccountChanged.toString());
 }
 
 void OnboardingViewModel::adoptCurrentUser(const QString &userId)
@@ -100,7 +100,7 @@ QCoro::Task<void> OnboardingViewModel::runInitialize()
     const quint64 generation = m_generation;
     const std::optional<QString> userId = currentUserId();
     if (!userId)
-        throw ClientError::onboardingState(kSignInFirst);
+        throw ClientError::onboardingState(kSignInFirst.toString());
     if (m_ownerUserId == userId && (state().avatarBytes || state().avatarAssetId))
         co_return;
     adoptCurrentUser(*userId);
@@ -181,7 +181,7 @@ QCoro::Task<void> OnboardingViewModel::uploadAvatar(QByteArray bytes, QString fi
     const quint64 generation = m_generation;
     const std::optional<QString> userId = currentUserId();
     if (!userId)
-        throw ClientError::onboardingState(kSignInFirst);
+        throw ClientError::onboardingState(kSignInFirst.toString());
     adoptCurrentUser(*userId);
     checkOwner(self);
     if (m_upload.isRunning())
@@ -305,7 +305,7 @@ QCoro::Task<void> OnboardingViewModel::runComplete(quint64 generation)
     const auto store = self->m_dependencies.sessionStore();
     const SessionState session = store->state();
     if (!session.accessToken || !session.refreshToken)
-        throw ClientError::onboardingState(kSignInFirst);
+        throw ClientError::onboardingState(kSignInFirst.toString());
     store->setSession(*session.accessToken, QStringLiteral("entry_home"), *session.refreshToken);
 }
 

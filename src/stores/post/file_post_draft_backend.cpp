@@ -26,8 +26,6 @@
 
 namespace {
 
-const QString kPostDraftFolderName = QStringLiteral("post_drafts_v1");
-
 // A job's outcome as plain data, so the failure crosses the thread as an exception_ptr.
 template<typename T> struct PostDraftFileOutcome {
     T value {};
@@ -183,7 +181,7 @@ FilePostDraftBackend::~FilePostDraftBackend()
 
 QString FilePostDraftBackend::defaultFolder()
 {
-    return AppPaths::dataDir() + u'/' + kPostDraftFolderName;
+    return AppPaths::dataDir() + u'/' + QStringLiteral("post_drafts_v1");
 }
 
 QString FilePostDraftBackend::draftPath(const QString &key) const

@@ -5,8 +5,8 @@
 
 namespace {
 
-const QString kPendingKindPublication = QStringLiteral("publication");
-const QString kPendingKindPost = QStringLiteral("post");
+constexpr QLatin1StringView kPendingKindPublication("publication");
+constexpr QLatin1StringView kPendingKindPost("post");
 
 QString pendingText(const Json &object, const char *key)
 {

@@ -23,6 +23,7 @@
 #include "viewmodels/auth/auth_view_model_providers.h"
 #include "viewmodels/auth/password_setup_args.h"
 #include "viewmodels/auth/provider_phone_binding_args.h"
+#include "viewmodels/diagnostics/environment_badge_state.h"
 #include "viewmodels/mine/help_feedback_args.h"
 
 #include <QGuiApplication>
@@ -32,10 +33,7 @@
 
 namespace {
 
-const QString kLoginAgreementRequired = QStringLiteral("请先阅读并同意《用户协议》和《隐私协议》");
-const QString kLoginInvalidPhone = QStringLiteral("请输入正确的手机号");
-const QString kLoginAgreementChanged = QStringLiteral("协议已更新，请重新阅读并勾选同意");
-const QString kLoginAppleProvider = QStringLiteral("apple");
+constexpr QLatin1StringView kLoginAppleProvider("apple");
 
 QString orMissing(const std::optional<QString> &value)
 {
@@ -161,7 +159,7 @@ bool LoginViewModel::requireAgreement()
 {
     if (state().agreed)
         return true;
-    message(kLoginAgreementRequired);
+    message(QStringLiteral("请先阅读并同意《用户协议》和《隐私协议》"));
     return false;
 }
 
@@ -250,7 +248,7 @@ QCoro::Task<void> LoginViewModel::runLogin(ScreenAction &action)
     const QString credential = state().credential;
     const bool smsMode = state().smsMode;
     if (!InputValidators::isMobile(phone)) {
-        message(kLoginInvalidPhone);
+        message(QStringLiteral("请输入正确的手机号"));
         co_return;
     }
     if (smsMode && !InputValidators::isSmsCode(credential)) {
@@ -385,7 +383,7 @@ void LoginViewModel::showLoginApiError(const ApiException &error, int generation
 void LoginViewModel::findPasswordAgreementChanged()
 {
     setAgreement(false);
-    message(kLoginAgreementChanged);
+    message(QStringLiteral("协议已更新，请重新阅读并勾选同意"));
 }
 
 void LoginViewModel::findPassword()
@@ -621,4 +619,9 @@ void LoginViewModel::onApplicationStateChanged(Qt::ApplicationState appState)
     // The installed apps are asked again.
     if (m_context.container.read(thirdPartyAuthCapabilitiesProvider).supports(kLoginAppleProvider))
         m_context.container.invalidate(thirdPartyLoginAvailabilityProvider);
+}
+
+void LoginViewModel::enableEnvironmentBadge()
+{
+    m_context.container.read(environmentBadgeProvider.notifier())->enable();
 }

@@ -84,6 +84,10 @@ public:
 
     // Whether the screen's page is the current route (no page or dialog above it).
     [[nodiscard]] bool onTop() const;
+    // The clock of the screen's countdowns and taps.
+    [[nodiscard]] Clock &clock() const { return m_context.clock; }
+    // Shows the environment badge (the wordmark's five quick taps).
+    void enableEnvironmentBadge();
 
 protected:
     void showActionError(const QString &message) override;

@@ -1,15 +1,11 @@
 #include "viewmodels/common/screen_action_runner.h"
 
-#include "api/client/api_exception.h"
+#include "api/client/failure_text.h"
 #include "async/cancelled_error.h"
-#include "models/im/im_client_exception.h"
-#include "utils/client_error.h"
 
 #include <QPointer>
 
 namespace {
-
-const QString kScreenActionFallback = QStringLiteral("操作失败，请稍后重试");
 
 ScreenActionRunner::FailureHandler failureHandlerOf(ScreenActionRunner::ErrorSink onError)
 {
@@ -71,18 +67,18 @@ void ScreenActionRunner::setTimeSource(ActionGuard::TimeSource now)
 
 QString ScreenActionRunner::messageOf(std::exception_ptr error, const QString &fallback)
 {
-    const QString otherwise = fallback.isEmpty() ? kScreenActionFallback : fallback;
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &api) {
-        return api.message();
-    } catch (const ImClientException &chat) {
-        return chat.message().isEmpty() ? otherwise : chat.message();
-    } catch (const ClientError &client) {
-        return client.isUserFacing() && !client.message().isEmpty() ? client.message() : otherwise;
-    } catch (...) {
-        return otherwise;
+    return failureText(error, FailureTextDomain::common, fallback);
+}
+
+QString ScreenActionRunner::messageOf(const std::exception_ptr &error, const ScreenErrorTexts &texts)
+{
+    for (const ScreenErrorTexts::Rule &rule : texts.rules) {
+        if (std::optional<QString> text = rule(error))
+            return *text;
     }
+    if (!texts.ownTexts)
+        return texts.fallback.isEmpty() ? QString::fromUtf16(kFailureFallback) : texts.fallback;
+    return messageOf(error, texts.fallback);
 }
 
 QCoro::Task<bool> ScreenActionRunner::runAlongside(Body body, ErrorSink onError, QString fallback)

@@ -11,8 +11,10 @@
 #include <chrono>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
+#include <optional>
+#include <vector>
 
 class QObject;
 
@@ -21,6 +23,17 @@ class QObject;
 struct ScreenActionFailure final {
     QString message;
     std::exception_ptr error;
+};
+
+// A feature's own texts for some failures, asked by ScreenActionRunner::messageOf before the error's own text.
+struct ScreenErrorTexts final {
+    using Rule = std::function<std::optional<QString>(const std::exception_ptr &error)>;
+    // The first rule that answers gives the text.
+    std::vector<Rule> rules;
+    // Whether a failure no rule answers shows its own user-facing text (an ApiException's message, ...); when
+    // false it shows the fallback.
+    bool ownTexts = true;
+    QString fallback;
 };
 
 // Runs a screen holder's actions one at a time. An action started while another runs, or within the guard's
@@ -62,9 +75,11 @@ public:
     // Replaces the monotonic milliseconds that the interval of the one action and of keyed actions reads.
     void setTimeSource(ActionGuard::TimeSource now);
 
-    // The text a failure shows: the message of an ApiException, of a chat failure or of a user-facing
-    // ClientError; else fallback, else "操作失败，请稍后重试".
+    // The text a failure shows, by the common rules of failureText (api/client/failure_text.h): the message of
+    // an ApiException, of a chat failure or of a user-facing ClientError; else fallback, else "操作失败，请稍后重试".
     [[nodiscard]] static QString messageOf(std::exception_ptr error, const QString &fallback = {});
+    // The same after the feature's own rules, with their fallback.
+    [[nodiscard]] static QString messageOf(const std::exception_ptr &error, const ScreenErrorTexts &texts);
 
 private:
     [[nodiscard]] ScreenAction startAction() const { return ScreenAction(m_owner, m_identity, m_scope); }

@@ -42,17 +42,7 @@
 
 namespace {
 
-const QString kCommunityRefreshFailed = QStringLiteral("社区信息刷新失败，请重试");
-const QString kCommunityMoreFailed = QStringLiteral("加载更多失败，请重试");
-const QString kCommunityMembershipFailed = QStringLiteral("社区加入或退出失败，请刷新后重试");
-const QString kCommunityPickFailed = QStringLiteral("无法读取所选图片，请检查相册权限");
-const QString kCommunityCoverType = QStringLiteral("封面仅支持 JPG、PNG 或 WebP");
-const QString kCommunityCoverFailed = QStringLiteral("社区封面更新失败，请稍后重试");
-const QString kCommunityCoverDone = QStringLiteral("社区封面已更新");
-const QString kCommunityDeleteFailed = QStringLiteral("删除失败，请稍后重试");
-const QString kCommunityHoldUnconfirmed = QStringLiteral("提交结果未确认，请刷新查看后重试");
-const QString kCommunityHoldDone = QStringLiteral("已临时隐藏并提交平台审核");
-const QString kCommunityReported = QStringLiteral("举报已提交，平台会尽快处理");
+constexpr QStringView kCommunityCoverFailed = u"社区封面更新失败，请稍后重试";
 
 QString communityFailureText(const std::exception_ptr &failure, const QString &fallback)
 {
@@ -294,7 +284,7 @@ QCoro::Task<void> CommunityDetailPageState::loadMore()
     if (!self || store != m_store)
         co_return;
     if (store->lastPageFailed())
-        toast(kCommunityMoreFailed);
+        toast(QStringLiteral("加载更多失败，请重试"));
     update([](CommunityDetailSnapshot &next) { next.loadingMore = false; });
     mirrorPosts(store.get());
 }
@@ -327,7 +317,7 @@ QCoro::Task<void> CommunityDetailPageState::refresh()
         });
     }
     if (failed)
-        toast(kCommunityRefreshFailed);
+        toast(QStringLiteral("社区信息刷新失败，请重试"));
     co_await std::move(posts);
     if (self)
         update([](CommunityDetailSnapshot &next) { next.refreshing = false; });
@@ -369,7 +359,7 @@ QCoro::Task<void> CommunityDetailPageState::toggleMembership()
             CommunityMembershipChange::publish(
                 *m_container.read(entityChangeBusProvider), m_communityId, changed.viewer.isJoined);
         },
-        kCommunityMembershipFailed);
+        QStringLiteral("社区加入或退出失败，请刷新后重试"));
     (void)co_await std::move(running);
     if (self)
         update([](CommunityDetailSnapshot &next) { next.membershipBusy = false; });
@@ -393,7 +383,7 @@ QCoro::Task<void> CommunityDetailPageState::changeCover()
             const std::optional<QList<PickedImageFile>> picked
                 = co_await action.attempt(m_container.read(imagePickerProvider)->pickImages(parent, request));
             if (!picked) {
-                toast(kCommunityPickFailed);
+                toast(QStringLiteral("无法读取所选图片，请检查相册权限"));
                 co_return;
             }
             if (picked->isEmpty())
@@ -401,7 +391,7 @@ QCoro::Task<void> CommunityDetailPageState::changeCover()
             const PickedImageFile &file = picked->first();
             const std::optional<QString> mime = CommunityDetailLabels::coverMimeType(file.name, file.mimeType);
             if (!mime) {
-                toast(kCommunityCoverType);
+                toast(QStringLiteral("封面仅支持 JPG、PNG 或 WebP"));
                 co_return;
             }
             const QByteArray bytes = file.readBytes();
@@ -413,12 +403,12 @@ QCoro::Task<void> CommunityDetailPageState::changeCover()
                 m_container.read(communityRepositoryProvider)->updateCover(community, assetId));
             update([&](CommunityDetailSnapshot &next) { next.community = changed; });
             m_container.read(entityChangeBusProvider)->publish(CommunityContentChange::of(m_communityId));
-            toast(kCommunityCoverDone);
+            toast(QStringLiteral("社区封面已更新"));
         },
         [this](const ScreenActionFailure &failure) {
-            toast(communityFailureText(failure.error, kCommunityCoverFailed));
+            toast(communityFailureText(failure.error, kCommunityCoverFailed.toString()));
         },
-        kCommunityCoverFailed);
+        kCommunityCoverFailed.toString());
     (void)co_await std::move(running);
     if (self)
         update([](CommunityDetailSnapshot &next) { next.coverBusy = false; });
@@ -433,7 +423,7 @@ QCoro::Task<void> CommunityDetailPageState::report()
     auto reporting = report();
     const bool filed = co_await std::move(reporting);
     if (self && filed)
-        toast(kCommunityReported);
+        toast(QStringLiteral("举报已提交，平台会尽快处理"));
 }
 
 QCoro::Task<void> CommunityDetailPageState::share()
@@ -516,7 +506,7 @@ QCoro::Task<void> CommunityDetailPageState::deleteOwnPost(FeedPost post)
     if (!self || !stillCurrent(session))
         co_return;
     if (failure) {
-        toast(communityFailureText(failure, kCommunityDeleteFailed));
+        toast(communityFailureText(failure, QStringLiteral("删除失败，请稍后重试")));
         co_return;
     }
     removePost(post.id);
@@ -593,7 +583,7 @@ QCoro::Task<void> CommunityDetailPageState::holdPost(FeedPost post)
         co_return;
     if (failure) {
         // The key stays: the same reason and note sent again is the same intent.
-        toast(communityFailureText(failure, kCommunityHoldUnconfirmed), ToastKind::error);
+        toast(communityFailureText(failure, QStringLiteral("提交结果未确认，请刷新查看后重试")), ToastKind::error);
         co_return;
     }
     m_holdKeys.remove(intent);
@@ -603,5 +593,5 @@ QCoro::Task<void> CommunityDetailPageState::holdPost(FeedPost post)
     auto refreshing = refresh();
     co_await std::move(refreshing);
     if (self)
-        toast(kCommunityHoldDone);
+        toast(QStringLiteral("已临时隐藏并提交平台审核"));
 }

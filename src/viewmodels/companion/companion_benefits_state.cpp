@@ -3,15 +3,22 @@
 #include "api/companion/companion_repository.h"
 #include "api/companion/companion_repository_providers.h"
 #include "async/fire_and_forget.h"
+#include "config/app_config.h"
+#include "platform/clipboard/app_clipboard.h"
 #include "platform/session/session_providers.h"
+#include "platform/share/share_system.h"
+#include "platform/share/share_system_error.h"
 #include "providers/provider_container.h"
 #include "services/companion/companion_installation.h"
+#include "services/companion/companion_invite_link.h"
+#include "services/share/share_service_providers.h"
 #include "stores/companion/companion_commands.h"
 #include "stores/companion/companion_paged_page.h"
 #include "stores/companion/companion_preferences.h"
 #include "stores/companion/companion_providers.h"
 #include "stores/companion/companion_read_providers.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 #include "utils/clock.h"
 #include "utils/json_read.h"
 
@@ -21,11 +28,9 @@
 
 namespace {
 
-const QString kCampaignsPath = QStringLiteral("/invitation-campaigns");
-
 CompanionBenefitItemsKey firstCampaignsPage()
 {
-    return { std::nullopt, kCampaignsPath };
+    return { std::nullopt, QStringLiteral("/invitation-campaigns") };
 }
 
 QCoro::Task<PagedPage> loadBenefitPage(ProviderContainer &container, QString path, std::optional<QString> cursor)
@@ -75,11 +80,6 @@ CompanionBenefitsState::CompanionBenefitsState(ProviderContainer &container, QSt
         m_campaigns = m_container.listen(companionBenefitItemsProvider(firstCampaignsPage()),
             [this](const AsyncValue<CompanionPage<CompanionBenefitItem>> &) { recompute(); });
     }
-    // Every list follows the session: rows of an earlier account go, and its late answers are dropped.
-    m_identity = m_container.listen(sessionIdentityProvider, [this](const SessionIdentity &identity) {
-        for (const std::shared_ptr<PagedStore> &store : std::as_const(m_lists))
-            store->setSessionIdentity(identity);
-    });
     recompute();
 }
 
@@ -145,7 +145,8 @@ std::shared_ptr<PagedStore> CompanionBenefitsState::list(const QString &path)
         return loadBenefitPage(*container, path, std::move(request.cursor));
     };
     auto store = std::make_shared<PagedStore>(std::move(options));
-    store->setSessionIdentity(m_container.read(sessionIdentityProvider));
+    // Every list follows the session: rows of an earlier account go, and its late answers are dropped.
+    m_listSessions.push_back(bindPagedStore(*store, m_container));
     m_lists.insert(path, store);
     return store;
 }
@@ -322,4 +323,38 @@ QCoro::Task<bool> CompanionBenefitsState::bindInviter(QString code)
         Json { { "code", JsonRead::toStd(code) }, { "installation_id", JsonRead::toStd(installation->installationId) },
             { "first_open_at", JsonRead::toStd(installation->firstOpenAt.toIsoUtc()) } });
     co_return co_await std::move(binding);
+}
+
+std::optional<QUrl> CompanionBenefitsState::inviteLink(const CompanionInvitationCode &code) const
+{
+    return companionInviteLink(code.code.trimmed(), AppConfig::current().webOrigin);
+}
+
+bool CompanionBenefitsState::offersWechatShare() const
+{
+    const AsyncValue<bool> wechat = m_container.read(wechatInstalledForShareProvider);
+    return wechat.hasValue() && !wechat.hasError() && wechat.value();
+}
+
+QCoro::Task<QString> CompanionBenefitsState::shareInviteToWechat(QString link, QString title)
+{
+    const std::shared_ptr<ShareSystem> share = m_container.read(shareSystemProvider);
+    QString message = QStringLiteral("已发起微信分享，奖励进度请查看记录");
+    try {
+        const QString origin = AppConfig::current().webOrigin;
+        auto sharing = share->shareLink(SharePlatform::wechat,
+            QStringLiteral("邀请你下载 MaroVane，首次打开后按活动规则参与新用户邀请。"),
+            origin + QStringLiteral("/assets/social-share-card.png"), title, link);
+        co_await std::move(sharing);
+    } catch (const ClientError &error) {
+        message = shareSystemFailureText(error).value_or(QStringLiteral("暂时无法分享，可复制邀请链接后发送"));
+    } catch (...) {
+        message = QStringLiteral("暂时无法分享，可复制邀请链接后发送");
+    }
+    co_return message;
+}
+
+void CompanionBenefitsState::copyText(const QString &text)
+{
+    AppClipboard::setText(text);
 }

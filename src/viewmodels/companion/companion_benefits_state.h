@@ -11,12 +11,14 @@
 
 #include <QHash>
 #include <QString>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
 #include <exception>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Clock;
 class PagedStore;
@@ -87,6 +89,15 @@ public:
     // The inviter's code for this installation: the installation read through the runner, then the binding.
     QCoro::Task<bool> bindInviter(QString code);
 
+    // The shareable link of an invitation code (its code trimmed) on the product's web origin; none when it has none.
+    [[nodiscard]] std::optional<QUrl> inviteLink(const CompanionInvitationCode &code) const;
+    // Whether the code's dialog offers "发送给微信好友": WeChat is known to be installed.
+    [[nodiscard]] bool offersWechatShare() const;
+    // Shares the link to WeChat through the system share bridge; the notice to show of how it went.
+    QCoro::Task<QString> shareInviteToWechat(QString link, QString title);
+    // Copies a code or a link to the clipboard.
+    void copyText(const QString &text);
+
     void selectCampaign(const CompanionBenefitItem &campaign);
     // The picked campaign, else the first of the first page once it loaded.
     [[nodiscard]] std::optional<CompanionBenefitItem> currentCampaign() const;
@@ -106,8 +117,9 @@ private:
     ProviderSubscription m_account;
     ProviderSubscription m_commands;
     ProviderSubscription m_campaigns;
-    ProviderSubscription m_identity;
     QHash<QString, std::shared_ptr<PagedStore>> m_lists;
+    // How each list follows the session.
+    std::vector<ProviderSubscription> m_listSessions;
     QHash<QString, std::shared_ptr<ActionGuard>> m_guards;
     ActionGuard m_refreshGuard;
 };

@@ -8,7 +8,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/companion/companion_commands.h"
-#include "stores/companion/companion_failure_text.h"
+#include "api/client/failure_text.h"
 #include "stores/companion/companion_pending_payments.h"
 #include "stores/companion/companion_read_providers.h"
 #include "utils/clock.h"
@@ -138,7 +138,7 @@ void CompanionBookingDetailState::commandsChanged()
         return;
     m_dialogOpen = true;
     m_dialogFailure = failure;
-    Q_EMIT errorDialogRequested(companionFailureText(failure));
+    Q_EMIT errorDialogRequested(failureText(failure, FailureTextDomain::companion));
 }
 
 void CompanionBookingDetailState::errorDialogClosed()
@@ -241,7 +241,7 @@ QCoro::Task<void> CompanionBookingDetailState::loadLatest()
     if (!self)
         co_return;
     if (failure)
-        Q_EMIT self->notice(companionFailureText(failure));
+        Q_EMIT self->notice(failureText(failure, FailureTextDomain::companion));
     if (queried)
         container->invalidate(companionBookingProvider(id));
     try {

@@ -8,6 +8,7 @@
 #include "stores/companion/companion_providers.h"
 #include "stores/companion/companion_read_providers.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 
 #include <QPointer>
 
@@ -42,10 +43,6 @@ CompanionBookingsListState::CompanionBookingsListState(
     CompanionBookingsListView view;
     view.selected = m_initial;
     setState(view);
-    m_identity = m_container.listen(sessionIdentityProvider, [this](const SessionIdentity &identity) {
-        for (const Tab &tab : std::as_const(m_tabs))
-            tab.list->setSessionIdentity(identity);
-    });
     m_commands = m_container.listen(companionCommandsProvider, [this](const AsyncValue<std::monostate> &) { recompute(); });
     recompute();
 }
@@ -133,7 +130,8 @@ std::shared_ptr<PagedStore> CompanionBookingsListState::tab(const QString &group
     };
     Tab made;
     made.list = std::make_shared<PagedStore>(std::move(options));
-    made.list->setSessionIdentity(m_container.read(sessionIdentityProvider));
+    // Every tab's list follows the session: rows of an earlier account go, and its late answers are dropped.
+    m_tabSessions.push_back(bindPagedStore(*made.list, m_container));
     made.guard = std::make_shared<ActionGuard>(kActionInterval);
     std::shared_ptr<PagedStore> list = made.list;
     m_tabs.insert(group, std::move(made));

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class PagedStore;
 class ProviderContainer;
@@ -101,5 +102,6 @@ private:
     QHash<QString, Tab> m_tabs;
     bool m_commandWasRunning = false;
     ProviderSubscription m_commands;
-    ProviderSubscription m_identity;
+    // How each tab's list follows the session.
+    std::vector<ProviderSubscription> m_tabSessions;
 };

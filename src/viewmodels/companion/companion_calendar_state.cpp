@@ -5,7 +5,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/companion/companion_commands.h"
-#include "stores/companion/companion_failure_text.h"
+#include "api/client/failure_text.h"
 #include "stores/companion/companion_read_providers.h"
 #include "stores/companion/companion_staff_providers.h"
 #include "utils/clock.h"
@@ -122,7 +122,7 @@ std::optional<QString> CompanionCalendarState::takeCommandError()
     const AsyncValue<std::monostate> commands = m_container.read(companionCommandsProvider);
     if (commands.isLoading() || !commands.hasError())
         return std::nullopt;
-    const QString message = companionFailureText(commands.error());
+    const QString message = failureText(commands.error(), FailureTextDomain::companion);
     dismissCommandError();
     return message;
 }

@@ -55,8 +55,11 @@ public:
     static constexpr int kDaysAhead = 365;
 
     // The container and the clock must outlive the holder. Selects today's Beijing date and its month.
-    CompanionCalendarState(ProviderContainer &container, Clock &clock, CompanionCalendarPrompts prompts);
+    CompanionCalendarState(ProviderContainer &container, Clock &clock, CompanionCalendarPrompts prompts = {});
     ~CompanionCalendarState() override;
+
+    // What the flows ask of the page, for a page that was handed the holder; before a flow starts.
+    void setPrompts(CompanionCalendarPrompts prompts) { m_prompts = std::move(prompts); }
 
     [[nodiscard]] QDate today() const;
     // One month back or forward; the first day of the new month becomes the selected day.

@@ -12,8 +12,6 @@
 
 namespace {
 
-const QString kScheduledWorkflow = QStringLiteral("scheduled_service_v1");
-
 const QList<CompanionChangeDecision> &changeDecisionOrder()
 {
     static const QList<CompanionChangeDecision> order {
@@ -38,7 +36,7 @@ QCoro::Task<bool> sendCompanionChangeDecision(
 QList<CompanionChangeDecision> companionChangeDecisions(const CompanionChange &change, const CompanionBooking &booking)
 {
     QList<CompanionChangeDecision> offered;
-    if (booking.workflow != kScheduledWorkflow)
+    if (booking.workflow != QStringLiteral("scheduled_service_v1"))
         return offered;
     const bool buyer = booking.viewerRole == QLatin1String("buyer");
     for (const CompanionChangeDecision &decision : changeDecisionOrder()) {

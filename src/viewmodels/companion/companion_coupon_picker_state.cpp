@@ -4,6 +4,7 @@
 #include "providers/provider_container.h"
 #include "stores/companion/companion_coupon_picker_providers.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 #include "utils/clock.h"
 
 #include <QPointer>
@@ -50,10 +51,7 @@ CompanionCouponPickerState::CompanionCouponPickerState(ProviderContainer &contai
         return loadCouponPage(*providers, CompanionCouponPageKey { self ? self->state().cursors.last() : std::nullopt });
     };
     m_list = std::make_shared<PagedStore>(std::move(options));
-    m_list->setSessionIdentity(m_container.read(sessionIdentityProvider));
-    m_identity = m_container.listen(sessionIdentityProvider, [this](const SessionIdentity &identity) {
-        m_list->setSessionIdentity(identity);
-    });
+    m_identity = bindPagedStore(*m_list, m_container);
     watchTop();
 }
 

@@ -8,6 +8,7 @@
 #include "stores/companion/companion_paged_page.h"
 #include "stores/companion/companion_history_providers.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 #include "utils/clock.h"
 
 namespace {
@@ -32,10 +33,7 @@ CompanionHistoryState::CompanionHistoryState(ProviderContainer &container, Clock
     ProviderContainer *providers = &m_container;
     options.load = [providers](PageRequest request) { return loadHistoryPage(*providers, std::move(request.cursor)); };
     m_list = std::make_shared<PagedStore>(std::move(options));
-    m_list->setSessionIdentity(m_container.read(sessionIdentityProvider));
-    m_identity = m_container.listen(sessionIdentityProvider, [this](const SessionIdentity &identity) {
-        m_list->setSessionIdentity(identity);
-    });
+    m_identity = bindPagedStore(*m_list, m_container);
     m_commands = m_container.listen(
         companionCommandsProvider, [this](const AsyncValue<std::monostate> &) { recompute(); });
     recompute();

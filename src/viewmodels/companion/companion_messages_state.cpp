@@ -7,12 +7,26 @@
 #include "providers/provider_container.h"
 #include "stores/companion/companion_commands.h"
 #include "stores/companion/companion_read_providers.h"
+#include "stores/paging/paged_items.h"
+#include "stores/paging/paged_store.h"
+#include "stores/paging/shown_page_store.h"
 #include "utils/json_read.h"
 #include "utils/text.h"
 
 #include <QPointer>
 
 namespace {
+
+// The page's messages as rows, oldest first.
+std::shared_ptr<PagedStore> companionThreadRows(const CompanionPage<CompanionMessage> &page)
+{
+    QList<PagedItem> rows;
+    for (qsizetype i = page.items.size() - 1; i >= 0; --i) {
+        const CompanionMessage &message = page.items.at(i);
+        rows.append(PagedItem { message.id, QVariant::fromValue(message) });
+    }
+    return shownPageStore(std::move(rows));
+}
 
 bool messagesBookingAllows(const AsyncValue<CompanionBooking> &booking)
 {
@@ -72,6 +86,9 @@ void CompanionMessagesState::recompute()
     view.commandRunning = commands.isLoading();
     view.commandFailure = commands.isLoading() ? nullptr : commands.error();
     view.userId = m_container.read(sessionStoreProvider).userId.value_or(QString());
+    const bool pageShown = !view.messages.isLoading() && !view.messages.hasError() && view.messages.hasValue();
+    if (pageShown && (!m_threadRows || !(view.messages == state().messages) || view.userId != state().userId))
+        m_threadRows = companionThreadRows(view.messages.value());
     setState(view);
 }
 

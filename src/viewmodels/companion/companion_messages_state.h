@@ -12,8 +12,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
+class PagedStore;
 class ProviderContainer;
 
 struct CompanionMessagesView final {
@@ -74,6 +76,11 @@ public:
     void retryMessages();
     void dismissError();
 
+    // The rows of the page shown, oldest first so the newest is at the bottom: a store of the page as it was read,
+    // made anew whenever the page or the signed-in user shown changes (a page is replaced, never extended); null
+    // before the first page came. The view starts it once its list is made.
+    [[nodiscard]] const std::shared_ptr<PagedStore> &threadRows() const { return m_threadRows; }
+
 protected:
     void showActionError(const QString &) override {}
 
@@ -86,4 +93,5 @@ private:
     ProviderSubscription m_messages;
     ProviderSubscription m_commands;
     ProviderSubscription m_session;
+    std::shared_ptr<PagedStore> m_threadRows;
 };

@@ -6,7 +6,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/companion/companion_commands.h"
-#include "stores/companion/companion_failure_text.h"
+#include "api/client/failure_text.h"
 #include "stores/companion/companion_order_record_providers.h"
 #include "stores/companion/companion_read_providers.h"
 
@@ -18,7 +18,7 @@ QString orderRecordCheckFailure(const std::exception_ptr &error)
 {
     if (companionRecordIsUnavailable(error))
         return CompanionOrderRecordState::kUnavailableNotice;
-    return companionFailureText(error);
+    return failureText(error, FailureTextDomain::companion);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "stores/companion/companion_paged_page.h"
 #include "stores/companion/companion_staff_providers.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 #include "utils/clock.h"
 
 #include <QPointer>
@@ -50,7 +51,7 @@ void CompanionProviderOrderTabState::replaceList()
         return loadStaffOrdersPage(*container, std::move(page));
     };
     m_store = std::make_shared<PagedStore>(std::move(options));
-    m_store->setSessionIdentity(m_container.read(sessionIdentityProvider));
+    bindPagedStore(*m_store, m_container.read(sessionIdentityProvider));
     Q_EMIT listReplaced();
 }
 

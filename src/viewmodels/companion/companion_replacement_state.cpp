@@ -7,6 +7,7 @@
 #include "stores/companion/companion_commands.h"
 #include "stores/companion/companion_replacement_providers.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 #include "utils/clock.h"
 
 namespace {
@@ -41,10 +42,7 @@ CompanionReplacementsState::CompanionReplacementsState(
     const CompanionReplacementsKey key { state().bookingId };
     options.load = [providers, key](PageRequest) { return loadReplacements(*providers, key); };
     m_list = std::make_shared<PagedStore>(std::move(options));
-    m_list->setSessionIdentity(m_container.read(sessionIdentityProvider));
-    m_identity = m_container.listen(sessionIdentityProvider, [this](const SessionIdentity &identity) {
-        m_list->setSessionIdentity(identity);
-    });
+    m_identity = bindPagedStore(*m_list, m_container);
     m_commands = m_container.listen(
         companionCommandsProvider, [this](const AsyncValue<std::monostate> &) { recompute(); });
     recompute();

@@ -5,7 +5,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/companion/companion_commands.h"
-#include "stores/companion/companion_failure_text.h"
+#include "api/client/failure_text.h"
 #include "stores/companion/companion_staff_providers.h"
 #include "viewmodels/companion/companion_staff_refresh.h"
 
@@ -75,7 +75,7 @@ QCoro::Task<CompanionClaimOutcome> CompanionRequestState::claim()
     const AsyncValue<std::monostate> after = used->state();
     if (!after.hasError())
         co_return CompanionClaimOutcome {};
-    const QString message = companionFailureText(after.error());
+    const QString message = failureText(after.error(), FailureTextDomain::companion);
     used->dismissError();
     co_return CompanionClaimOutcome { false, message };
 }

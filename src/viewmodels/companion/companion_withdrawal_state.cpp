@@ -7,6 +7,8 @@
 #include "stores/companion/companion_commands.h"
 #include "stores/companion/companion_providers.h"
 #include "stores/companion/companion_read_providers.h"
+#include "stores/paging/paged_store.h"
+#include "stores/paging/shown_page_store.h"
 #include "utils/json_read.h"
 
 #include <QPointer>
@@ -200,11 +202,25 @@ void CompanionRecipientsState::watchTop()
         [this, key](const AsyncValue<CompanionPage<CompanionBenefitItem>> &) {
             CompanionRecipientsView view = state();
             view.page = m_container.read(companionBenefitItemsProvider(key));
-            setState(view);
+            setShown(view);
         });
     CompanionRecipientsView view = state();
     view.page = m_container.read(companionBenefitItemsProvider(key));
     view.hasPrevious = m_cursors.size() > 1;
+    setShown(view);
+}
+
+void CompanionRecipientsState::setShown(const CompanionRecipientsView &view)
+{
+    const auto &page = view.page;
+    if (!page.isLoading() && !page.hasError() && page.hasValue() && (!m_rows || !(page.value() == m_rowsPage))) {
+        m_rowsPage = page.value();
+        QList<PagedItem> rows;
+        for (const CompanionBenefitItem &recipient : m_rowsPage.items)
+            rows.append(PagedItem { recipient.id, QVariant::fromValue(recipient) });
+        m_rows = shownPageStore(std::move(rows));
+        m_rows->start();
+    }
     setState(view);
 }
 

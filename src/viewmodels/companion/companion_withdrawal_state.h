@@ -14,8 +14,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
+class PagedStore;
 class ProviderContainer;
 
 // The withdrawal rules of the companion cash account, in fen.
@@ -110,13 +112,20 @@ public:
     void previous();
     void retry();
 
+    // The rows of the page shown, in the server's order: a store of the page as it was read, made anew whenever
+    // another page is shown (a page is replaced, never extended), already started; null before the first page came.
+    [[nodiscard]] const std::shared_ptr<PagedStore> &rows() const { return m_rows; }
+
 protected:
     void showActionError(const QString &) override {}
 
 private:
     void watchTop();
+    void setShown(const CompanionRecipientsView &view);
 
     ProviderContainer &m_container;
     QList<std::optional<QString>> m_cursors { std::nullopt };
     ProviderSubscription m_page;
+    std::shared_ptr<PagedStore> m_rows;
+    CompanionPage<CompanionBenefitItem> m_rowsPage;
 };

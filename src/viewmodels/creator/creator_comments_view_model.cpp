@@ -10,6 +10,7 @@
 #include "providers/provider_container.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 #include "utils/json_read.h"
 
 #include <QPointer>
@@ -116,7 +117,7 @@ void CreatorCommentsViewModel::startOver(std::exception_ptr replayedFailure)
         },
         &managedRowKey);
     m_store = std::make_shared<PagedStore>(std::move(options));
-    m_store->setSessionIdentity(m_container.read(sessionIdentityProvider));
+    bindPagedStore(*m_store, m_container.read(sessionIdentityProvider));
     CreatorCommentsState next = state();
     ++next.listSerial;
     setState(std::move(next));

@@ -19,8 +19,6 @@
 
 namespace {
 
-const QString kCreatorCommunitySort = QStringLiteral("latest");
-
 QCoro::Task<CursorPage<FeedPost>> creatorPostsThrough(
     std::shared_ptr<PostInteractionCoordinator> interactions, std::function<QCoro::Task<CursorPage<FeedPost>>()> fetch)
 {
@@ -161,7 +159,7 @@ QCoro::Task<CreatorDetailViewState> CreatorDetailViewModel::runBuild(quint64 gen
         const std::shared_ptr<CommunityRepository> communities = build.communityRepository;
         const qint64 id = *communityId;
         communityPosts = creatorPostPages(interactions, [communities, id](std::optional<QString> cursor) {
-            return communities->fetchCommunityPosts(id, kCreatorCommunitySort, std::move(cursor));
+            return communities->fetchCommunityPosts(id, QStringLiteral("latest"), std::move(cursor));
         });
         auto communityLoad = openCreatorFirstPage(communityPosts);
         co_await std::move(communityLoad);

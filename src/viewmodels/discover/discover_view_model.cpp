@@ -19,10 +19,8 @@
 
 namespace {
 
-const QString kDiscoverFirstLoadFailed = QStringLiteral("发现页暂时加载失败");
-const QString kDiscoverRefreshFailed = QStringLiteral("刷新失败，当前展示上次内容");
-const QString kDiscoverPartialCommunities = QStringLiteral("部分社区内容加载失败，可稍后重试");
-const QString kDiscoverLoadMoreFailed = QStringLiteral("加载更多失败，请稍后重试");
+constexpr QStringView kDiscoverFirstLoadFailed = u"发现页暂时加载失败";
+constexpr QStringView kDiscoverRefreshFailed = u"刷新失败，当前展示上次内容";
 
 bool discoverRetriable(const std::exception_ptr &error)
 {
@@ -208,7 +206,7 @@ QCoro::Task<void> DiscoverViewModel::loadTab(int index, DiscoverSessionKey key, 
         setTab(index,
             current.copyWith({ .isLoading = false,
                 .isRefreshing = false,
-                .message = before.hasLoaded ? kDiscoverRefreshFailed : kDiscoverFirstLoadFailed }));
+                .message = before.hasLoaded ? kDiscoverRefreshFailed.toString() : kDiscoverFirstLoadFailed.toString() }));
         co_return;
     }
     QList<FeedPost> posts;
@@ -250,10 +248,10 @@ QCoro::Task<void> DiscoverViewModel::loadCommunities(
     DiscoverTabState next = state().tab(DiscoverViewState::kCommunitiesTab);
     const int failures = (joinedPage.value ? 0 : 1) + (recommendedLoaded ? 0 : 1);
     if (failures == 2) {
-        next.message = before.hasLoaded ? kDiscoverRefreshFailed : kDiscoverFirstLoadFailed;
+        next.message = before.hasLoaded ? kDiscoverRefreshFailed.toString() : kDiscoverFirstLoadFailed.toString();
         next.hasLoaded = before.hasLoaded;
     } else {
-        next.message = failures == 1 ? std::optional<QString>(kDiscoverPartialCommunities) : std::nullopt;
+        next.message = failures == 1 ? std::optional<QString>(QStringLiteral("部分社区内容加载失败，可稍后重试")) : std::nullopt;
         next.hasLoaded = true;
     }
     next.joinedCommunities = joinedPage.value ? joinedPage.value->items : before.joinedCommunities;
@@ -338,7 +336,7 @@ QCoro::Task<void> DiscoverViewModel::loadMore()
     DiscoverTabState next = state().tab(index);
     next.isLoadingMore = false;
     if (pages->lastPageFailed()) {
-        next.message = kDiscoverLoadMoreFailed;
+        next.message = QStringLiteral("加载更多失败，请稍后重试");
         setTab(index, std::move(next));
         co_return;
     }

@@ -16,8 +16,6 @@
 
 namespace {
 
-const QString kTreasureNewCreatorSort = QStringLiteral("new_creator");
-
 template<class T> struct TreasureSettled {
     std::optional<T> value;
     std::exception_ptr error;
@@ -91,7 +89,7 @@ QCoro::Task<TreasureCreatorsState> TreasureCreatorsViewModel::fetch(quint64 buil
     CreatorListQuery featured;
     featured.featured = true;
     CreatorListQuery newest;
-    newest.sort = kTreasureNewCreatorSort;
+    newest.sort = QStringLiteral("new_creator");
     // Both requests run at once; both settle before either outcome counts.
     QCoro::Task<TreasureSettled<CursorPage<CreatorSummary>>> featuredRun
         = treasureSettle(repository->fetchCreators(featured));

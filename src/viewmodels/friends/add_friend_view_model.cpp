@@ -13,6 +13,7 @@
 #include "stores/friends/relationship_change.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 #include "utils/sets.h"
 #include "utils/text.h"
 #include "viewmodels/messages/im_conversation_view_model_providers.h"
@@ -22,11 +23,10 @@
 
 namespace {
 
-const QString kAddFriendNone = QStringLiteral("none");
-const QString kAddFriendFriend = QStringLiteral("friend");
-const QString kAddFriendOutgoing = QStringLiteral("outgoing_pending");
-const QString kAddFriendIncoming = QStringLiteral("incoming_pending");
-const QString kAddFriendIncomingView = QStringLiteral("incoming_view");
+constexpr QLatin1StringView kAddFriendNone("none");
+constexpr QLatin1StringView kAddFriendFriend("friend");
+constexpr QLatin1StringView kAddFriendOutgoing("outgoing_pending");
+constexpr QLatin1StringView kAddFriendIncoming("incoming_pending");
 
 PagedPage addFriendCandidatePage(const CursorPage<FriendCandidate> &page, bool pages)
 {
@@ -61,7 +61,7 @@ AddFriendViewModel::AddFriendViewModel(ProviderContainer &container, std::option
         co_return addFriendCandidatePage(page, true);
     };
     m_recommendations = std::make_shared<PagedStore>(std::move(options));
-    m_recommendations->setSessionIdentity(container.read(sessionIdentityProvider));
+    bindPagedStore(*m_recommendations, container.read(sessionIdentityProvider));
     if (routeKeyword) {
         if (const QString trimmed = Text::trim(*routeKeyword); !trimmed.isEmpty())
             useKeyword(trimmed);
@@ -110,7 +110,7 @@ void AddFriendViewModel::useKeyword(const QString &keyword)
         co_return addFriendCandidatePage(page, false);
     };
     m_search = std::make_shared<PagedStore>(std::move(options));
-    m_search->setSessionIdentity(m_container.read(sessionIdentityProvider));
+    bindPagedStore(*m_search, m_container.read(sessionIdentityProvider));
     AddFriendState next = state();
     next.keyword = keyword;
     setState(std::move(next));
@@ -171,7 +171,7 @@ FriendCandidateButton AddFriendViewModel::buttonFor(const QString &shownState, b
         return { QStringLiteral("已申请"), false };
     if (shownState == kAddFriendIncoming)
         return { QStringLiteral("同意"), true };
-    if (shownState == kAddFriendIncomingView)
+    if (shownState == QStringLiteral("incoming_view"))
         return { QStringLiteral("查看申请"), true };
     if (shownState == kAddFriendFriend)
         return { QStringLiteral("已是好友"), false };

@@ -17,13 +17,11 @@ namespace {
 
 using FriendRequestPage = CursorPage<FriendRequestSummary>;
 
-const QString kFriendRequestsDisposedReason = QStringLiteral("page disposed");
-
 // A token of this build, cancelled when the build goes away (invalidation, account change, nobody watching).
 CancelTokenPtr friendRequestBuildToken(Ref &ref)
 {
     CancelTokenPtr token = CancelToken::create();
-    ref.onDispose([token] { token->cancel(kFriendRequestsDisposedReason); });
+    ref.onDispose([token] { token->cancel(QStringLiteral("page disposed")); });
     return token;
 }
 

@@ -8,6 +8,7 @@
 #include "stores/friends/friend_list_providers.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 #include "utils/sets.h"
 #include "utils/text.h"
 #include "viewmodels/friends/friend_request_providers.h"
@@ -25,7 +26,6 @@ using RequestPage = CursorPage<FriendRequestSummary>;
 using RequestsProvider = AsyncProvider<RequestPage>;
 
 constexpr std::chrono::milliseconds kRequestActionInterval { 500 };
-const QString kPageDisposedReason = QStringLiteral("page disposed");
 
 QString requestKey(const FriendRequestSummary &request)
 {
@@ -76,7 +76,7 @@ std::shared_ptr<PagedStore> requestStore(
         co_return requestPageOf(page);
     };
     auto store = std::make_shared<PagedStore>(std::move(options));
-    store->setSessionIdentity(container.read(sessionIdentityProvider));
+    bindPagedStore(*store, container.read(sessionIdentityProvider));
     return store;
 }
 
@@ -114,7 +114,7 @@ NewFriendsViewModel::NewFriendsViewModel(ProviderContainer &container, bool outg
 
 NewFriendsViewModel::~NewFriendsViewModel()
 {
-    m_writes->cancel(kPageDisposedReason);
+    m_writes->cancel(QStringLiteral("page disposed"));
 }
 
 const std::shared_ptr<PagedStore> &NewFriendsViewModel::storeOf(int tab) const

@@ -13,8 +13,8 @@
 
 namespace {
 
-const QString kRelationshipHistoryNote = QStringLiteral(
-    "双方设备联网同步后将移除该私聊，并清理支持设备上的本机旧记录；重新加好友不会恢复旧记录。此操作不删除腾讯云端历史。");
+constexpr QStringView kRelationshipHistoryNote =
+    u"双方设备联网同步后将移除该私聊，并清理支持设备上的本机旧记录；重新加好友不会恢复旧记录。此操作不删除腾讯云端历史。";
 
 struct RelationshipStep final {
     QString title;

@@ -20,8 +20,6 @@
 
 namespace {
 
-const QString kHomePageRecommendKey = QStringLiteral("recommend");
-
 // The companion entry's catalogue, recent orders and status read themselves again on the entry's stale change; the
 // status is awaited beside the home content, whatever its outcome.
 QCoro::Task<void> homeRereadCompanionStatus(ProviderContainer *providers)
@@ -130,7 +128,7 @@ HomePageView HomePageState::derive(HomeSessionKey key, const std::optional<HomeV
     if (state && !state->content.categories.isEmpty())
         view.categories = state->content.categories;
     else
-        view.categories = { HomeCategory { kHomePageRecommendKey, QStringLiteral("推荐") } };
+        view.categories = { HomeCategory { QStringLiteral("recommend"), QStringLiteral("推荐") } };
     const int last = int(view.categories.size()) - 1;
     view.selectedCategory = std::clamp(state ? state->selectedCategoryIndex : 0, 0, last);
     view.selectedCategoryKey = view.categories.at(view.selectedCategory).key;

@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString kHomeRecommendKey = QStringLiteral("recommend");
+constexpr QLatin1StringView kHomeRecommendKey("recommend");
 
 // The key of the category a state shows: "recommend" without a state or without tabs.
 QString homeSelectedCategoryKey(const std::optional<HomeViewState> &state)

@@ -11,12 +11,11 @@
 
 namespace {
 
-const QString kFrameField = QStringLiteral("frame_id");
-const QString kBadgeField = QStringLiteral("badge_visible");
-const QString kThemeField = QStringLiteral("theme_id");
+constexpr QLatin1StringView kFrameField("frame_id");
+constexpr QLatin1StringView kBadgeField("badge_visible");
+constexpr QLatin1StringView kThemeField("theme_id");
 
-const QString kConflictText = QStringLiteral("其他设备已修改装扮，请查看当前状态后重新选择");
-const QString kUnknownText = QStringLiteral("保存结果待确认，你的选择已保留，请核对结果后再操作");
+constexpr QStringView kConflictText = u"其他设备已修改装扮，请查看当前状态后重新选择";
 
 QStringList candidateFields(AppearanceEditorKind kind)
 {
@@ -103,7 +102,8 @@ bool AppearanceEditor::current() const
 void AppearanceEditor::notifyChanged()
 {
     if (current())
-        setState(++m_changes);
+        setState(AppearanceEditorState { m_snapshot, m_confirmed, m_retryAllowed, m_draft, m_pending, m_phase, m_message,
+            m_restoreSelection, m_busy });
 }
 
 QStringList AppearanceEditor::mask() const
@@ -203,7 +203,7 @@ void AppearanceEditor::unknown(bool retryAllowed)
 {
     m_retryAllowed = retryAllowed;
     m_phase = AppearancePhase::unknown;
-    m_message = kUnknownText;
+    m_message = QStringLiteral("保存结果待确认，你的选择已保留，请核对结果后再操作");
 }
 
 void AppearanceEditor::recordReadFailure(const std::exception_ptr &error, bool refresh) const
@@ -286,7 +286,7 @@ QCoro::Task<void> AppearanceEditor::refreshCurrent()
         m_message.reset();
     } else if (changed) {
         m_phase = AppearancePhase::conflict;
-        m_message = kConflictText;
+        m_message = kConflictText.toString();
     } else if (m_phase == AppearancePhase::error || (m_phase == AppearancePhase::success && !wasConfirmed)) {
         m_phase = AppearancePhase::ready;
         m_message.reset();
@@ -334,7 +334,7 @@ QCoro::Task<AppearanceApplyResult> AppearanceEditor::apply()
         }
         if (m_snapshot->revision != startRevision) {
             m_phase = AppearancePhase::conflict;
-            m_message = kConflictText;
+            m_message = kConflictText.toString();
             notifyChanged();
             co_return AppearanceApplyResult::handled;
         }
@@ -484,7 +484,7 @@ void AppearanceEditor::acceptOperation(const AppearanceOperation &operation, con
         if (symbol == QLatin1String("version_conflict") || symbol == QLatin1String("revision_conflict")
             || symbol == QLatin1String("appearance_revision_conflict")) {
             m_phase = AppearancePhase::conflict;
-            m_message = kConflictText;
+            m_message = kConflictText.toString();
         } else {
             m_phase = AppearancePhase::error;
             m_message = QStringLiteral("本次装扮未应用，请查看当前状态并调整选择");

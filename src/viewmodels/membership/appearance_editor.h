@@ -28,13 +28,27 @@ enum class AppearanceApplyResult { handled, membershipRequired, succeeded };
 // "appearance", "theme", "restore" or "avatarRestore".
 [[nodiscard]] QString appearanceEditorKindName(AppearanceEditorKind kind);
 
+// What an editor publishes after every change its screens draw: the last adopted snapshot, whether it is
+// confirmed, the draft, the pending write, the phase with its message, the restore selection and whether it is busy.
+struct AppearanceEditorState final {
+    std::optional<AppearanceSnapshot> snapshot;
+    bool confirmed = false;
+    bool retryAllowed = false;
+    std::optional<AppearanceValues> draft;
+    std::optional<AppearanceCommand> pending;
+    AppearancePhase phase = AppearancePhase::idle;
+    std::optional<QString> message;
+    QSet<QString> restoreSelection;
+    bool busy = false;
+};
+
 // The own appearance being edited: the last adopted snapshot, a local draft the user changes without saving, the
 // fields that differ (the mask), and a revision-guarded write settled by reading its operation back. A write whose
 // outcome is uncertain is never sent again under a new identity; a read that brings a newer revision never throws
 // a dirty draft away (the editor enters a conflict instead); every result that arrives after dispose() or for
 // another session is dropped. Reads and writes never fail: their outcome is the phase and the message. The state
-// is a counter raised on every change the screens must draw.
-class AppearanceEditor final : public StateHolder<quint64> {
+// is an AppearanceEditorState published on every change the screens must draw.
+class AppearanceEditor final : public StateHolder<AppearanceEditorState> {
     Q_OBJECT
 
 public:
@@ -120,5 +134,4 @@ private:
     quint64 m_generation = 0;
     bool m_busy = false;
     std::optional<QString> m_lastRejection;
-    quint64 m_changes = 0;
 };

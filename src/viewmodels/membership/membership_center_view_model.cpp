@@ -5,10 +5,15 @@
 #include "platform/session/session_identity.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "services/payment/purchase_store.h"
 #include "stores/membership/membership_capabilities_providers.h"
 #include "constants/routes/app_routes.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_checkout.h"
+#include "viewmodels/membership/membership_purchase_controller_observation.h"
 #include "viewmodels/membership/membership_purchase_controller_providers.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 #include <QPointer>
 
@@ -16,13 +21,13 @@
 
 namespace {
 
-const QString kPlanPrefix = QStringLiteral("membership_");
+constexpr QLatin1StringView kPlanPrefix("membership_");
 
 QCoro::Task<void> membershipCenterReadDisplay(
     std::shared_ptr<MembershipDisplayCatalogStore> store, std::shared_ptr<MembershipPurchaseController> controller)
 {
     auto prices = store->refresh();
-    auto membership = controller->refreshForDisplay();
+    auto membership = controller->reads().refreshForDisplay();
     std::exception_ptr failure;
     try {
         co_await std::move(prices);
@@ -103,9 +108,9 @@ void MembershipCenterViewModel::followStore(std::shared_ptr<MembershipDisplayCat
 
 QString MembershipCenterViewModel::selectedPlan() const
 {
-    if (m_controller->platform() == MembershipPlatform::ios && m_pendingPlan)
+    if (m_controller->context().platform == MembershipPlatform::ios && m_pendingPlan)
         return *m_pendingPlan;
-    return m_controller->selectedCycle();
+    return m_controller->context().selectedCycle;
 }
 
 void MembershipCenterViewModel::update()
@@ -114,16 +119,16 @@ void MembershipCenterViewModel::update()
         return;
     const MembershipPurchaseController &controller = *m_controller;
     const PurchaseCoordinator &coordinator = controller.coordinator();
-    const bool ios = controller.platform() == MembershipPlatform::ios;
-    const bool unresolved = coordinator.hasUnresolved();
+    const bool ios = controller.context().platform == MembershipPlatform::ios;
+    const bool unresolved = coordinator.store().hasUnresolved();
     MembershipCenterState next;
-    if (const std::shared_ptr<const MembershipStatus> membership = controller.membership())
+    if (const std::shared_ptr<const MembershipStatus> membership = controller.availability().membership())
         next.status = *membership;
-    next.statusVerified = controller.membershipVerified();
-    next.statusLoading = controller.membershipLoading() || (!next.status && !controller.membershipReadError());
-    next.refreshing = controller.refreshing();
-    next.message = controller.membershipCenterMessage();
-    if (controller.hasPendingRestore()) {
+    next.statusVerified = controller.availability().membershipVerified();
+    next.statusLoading = controller.availability().membershipLoading() || (!next.status && !controller.availability().membershipReadError());
+    next.refreshing = controller.context().refreshing;
+    next.message = controller.availability().membershipCenterMessage();
+    if (controller.availability().hasPendingRestore()) {
         next.progressRow = MembershipCenterProgressRow { QStringLiteral("有一项恢复购买待核对"), std::nullopt,
             QStringLiteral("/membership/restore") };
     } else if (unresolved || coordinator.state().order) {
@@ -139,7 +144,7 @@ void MembershipCenterViewModel::update()
     next.catalogLoading = prices.loading && !prices.catalog;
     next.catalogMessage = m_store->message();
     const QString selected = selectedPlan();
-    const bool plansOpen = !m_opening && (ios ? controller.signedIn() : !controller.busy() && !unresolved);
+    const bool plansOpen = !m_opening && (ios ? controller.context().signedIn : !controller.availability().busy() && !unresolved);
     for (const auto &[code, label] : plans()) {
         const std::optional<MembershipMoney> price = prices.catalog ? prices.catalog->priceFor(code) : std::nullopt;
         next.plans.append({ code, label, price, code == selected, plansOpen });
@@ -151,12 +156,12 @@ void MembershipCenterViewModel::update()
     if (m_opening)
         next.checkoutEnabled = false;
     else if (ios)
-        next.checkoutEnabled = controller.signedIn();
+        next.checkoutEnabled = controller.context().signedIn;
     else
-        next.checkoutEnabled = controller.canOpenCheckout() && !prices.loading && prices.catalog
-            && prices.catalog->priceFor(controller.selectedCycle()).has_value();
+        next.checkoutEnabled = controller.availability().canOpenCheckout() && !prices.loading && prices.catalog
+            && prices.catalog->priceFor(controller.context().selectedCycle).has_value();
 
-    next.ordersRow = controller.catalog() && controller.catalog()->queryEnabled;
+    next.ordersRow = controller.context().catalog && controller.context().catalog->queryEnabled;
     next.purchaseEntryNotice = m_container.read(membershipPurchaseEntryEnabledProvider);
     next.opening = m_opening;
     setState(std::move(next));
@@ -175,7 +180,7 @@ QCoro::Task<void> MembershipCenterViewModel::refresh()
 
 void MembershipCenterViewModel::retryMembership()
 {
-    fireAndForget(m_controller->refresh());
+    fireAndForget(m_controller->reads().refresh());
 }
 
 void MembershipCenterViewModel::retryCatalog()
@@ -185,29 +190,29 @@ void MembershipCenterViewModel::retryCatalog()
 
 quint64 MembershipCenterViewModel::startObservation(std::function<bool()> visible)
 {
-    return m_controller->startMembershipObservation(std::move(visible));
+    return m_controller->observation().startMembershipObservation(std::move(visible));
 }
 
 void MembershipCenterViewModel::stopObservation(quint64 token)
 {
-    m_controller->stopMembershipObservation(token);
+    m_controller->observation().stopMembershipObservation(token);
 }
 
 void MembershipCenterViewModel::selectPlan(const QString &code)
 {
     MembershipPurchaseController &controller = *m_controller;
-    if (controller.platform() == MembershipPlatform::ios) {
+    if (controller.context().platform == MembershipPlatform::ios) {
         m_pendingPlan = code;
         update();
-        if (controller.busy() || controller.coordinator().hasUnresolved())
+        if (controller.availability().busy() || controller.coordinator().store().hasUnresolved())
             return;
     }
-    controller.selectPlan(code);
+    controller.checkout().selectPlan(code);
 }
 
 QCoro::Task<void> MembershipCenterViewModel::openCheckout()
 {
-    if (m_controller->platform() == MembershipPlatform::ios)
+    if (m_controller->context().platform == MembershipPlatform::ios)
         return openCheckoutOnIos();
     return openCheckoutOffIos();
 }
@@ -218,10 +223,10 @@ QCoro::Task<void> MembershipCenterViewModel::openCheckoutOffIos()
     if (m_opening || (m_navigation.routeCurrent && !m_navigation.routeCurrent()))
         co_return;
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
-    if (!controller->canOpenCheckout())
+    if (!controller->availability().canOpenCheckout())
         co_return;
     const std::shared_ptr<MembershipDisplayCatalogStore> store = m_store;
-    const QString plan = controller->selectedCycle();
+    const QString plan = controller->context().selectedCycle;
     const std::optional<MembershipDisplayCatalog> catalog = store->state().catalog;
     const std::optional<MembershipMoney> price = catalog ? catalog->priceFor(plan) : std::nullopt;
     if (!catalog || !price)
@@ -230,7 +235,7 @@ QCoro::Task<void> MembershipCenterViewModel::openCheckoutOffIos()
     const qint64 epoch = controller->coordinator().state().privateEpoch;
     setOpening(true);
     const MembershipCenterOpeningEnd opened { this, [this] { setOpening(false); } };
-    controller->invalidateDisplayConfirmation();
+    controller->checkout().invalidateDisplayConfirmation();
 
     // The opening still belongs to this screen, account, controller, store and plan.
     const auto stillCurrent = [&] {
@@ -238,8 +243,8 @@ QCoro::Task<void> MembershipCenterViewModel::openCheckoutOffIos()
             && m_container.read(sessionIdentityProvider) == identity
             && m_container.read(membershipPurchaseControllerProvider.notifier()) == controller
             && m_container.read(membershipDisplayCatalogStoreProvider.notifier()) == store
-            && controller->coordinator().state().privateEpoch == epoch && controller->selectedCycle() == plan
-            && controller->canOpenCheckout();
+            && controller->coordinator().state().privateEpoch == epoch && controller->context().selectedCycle == plan
+            && controller->availability().canOpenCheckout();
     };
     co_await store->refresh();
     if (!stillCurrent())
@@ -261,12 +266,12 @@ QCoro::Task<void> MembershipCenterViewModel::openCheckoutOffIos()
 
 QCoro::Task<void> MembershipCenterViewModel::openCheckoutOnIos()
 {
-    if (m_opening || (m_navigation.routeCurrent && !m_navigation.routeCurrent()) || !m_controller->signedIn())
+    if (m_opening || (m_navigation.routeCurrent && !m_navigation.routeCurrent()) || !m_controller->context().signedIn)
         co_return;
     setOpening(true);
     const MembershipCenterOpeningEnd opened { this, [this] { setOpening(false); } };
-    if (!m_controller->busy())
-        m_controller->invalidateDisplayConfirmation();
+    if (!m_controller->availability().busy())
+        m_controller->checkout().invalidateDisplayConfirmation();
     const auto pushAndWait = m_navigation.pushAndWait;
     if (pushAndWait)
         co_await pushAndWait(checkoutLocation(selectedPlan()));

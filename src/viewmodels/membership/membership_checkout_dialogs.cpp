@@ -3,14 +3,15 @@
 #include "services/payment/purchase_coordinator.h"
 #include "services/payment/purchase_journal.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
 
 namespace {
 
 using Action = MembershipCheckoutDialogAction;
 
-const QString kDialogUnderstood = QStringLiteral("我知道了");
-const QString kStageIntentCreating = QStringLiteral("intent_creating");
-const QString kStageLaunchPreparing = QStringLiteral("launch_preparing");
+constexpr QStringView kDialogUnderstood = u"我知道了";
+constexpr QLatin1StringView kStageIntentCreating("intent_creating");
+constexpr QLatin1StringView kStageLaunchPreparing("launch_preparing");
 
 MembershipCheckoutDialog checkoutDialog(
     QString title, QString text, QString primary, Action primaryAction, std::optional<QString> secondary, Action secondaryAction)
@@ -40,21 +41,21 @@ MembershipCheckoutOrderFacts MembershipCheckoutOrderFacts::of(const MembershipPu
     const PurchaseCoordinator &coordinator = controller.coordinator();
     const std::optional<PurchaseJournalRecord> &record = coordinator.state().record;
     MembershipCheckoutOrderFacts facts;
-    facts.pendingRestore = controller.hasPendingRestore();
-    facts.knownCancellation = coordinator.hasKnownCancellation();
-    facts.attemptNotStarted = coordinator.lastAttemptOutcome() == PurchaseAttemptOutcome::notStarted
+    facts.pendingRestore = controller.availability().hasPendingRestore();
+    facts.knownCancellation = coordinator.store().hasKnownCancellation();
+    facts.attemptNotStarted = coordinator.store().lastAttemptOutcome() == PurchaseAttemptOutcome::notStarted
         || (record && record->cancellationReason == QStringLiteral("apple_purchase_not_started"));
-    facts.canRetryOriginal = controller.canRetryOriginal();
-    facts.canStartNewPurchaseAfterClosed = controller.canStartNewPurchaseAfterClosed();
-    facts.hasUnresolved = coordinator.hasUnresolved();
+    facts.canRetryOriginal = controller.availability().canRetryOriginal();
+    facts.canStartNewPurchaseAfterClosed = controller.availability().canStartNewPurchaseAfterClosed();
+    facts.hasUnresolved = coordinator.store().hasUnresolved();
     facts.holdsOrder = coordinator.state().order.has_value();
-    facts.recordNeedsReview = controller.purchaseRecordNeedsReview();
-    facts.associationRejected = controller.purchaseAssociationRejected();
-    facts.associationUnconfirmed = controller.purchaseAssociationUnconfirmed();
-    facts.windowExpired = controller.originalPaymentWindowExpired();
-    facts.applePending = controller.platform() == MembershipPlatform::ios && coordinator.hasApplePendingRequest();
+    facts.recordNeedsReview = controller.availability().purchaseRecordNeedsReview();
+    facts.associationRejected = controller.availability().purchaseAssociationRejected();
+    facts.associationUnconfirmed = controller.availability().purchaseAssociationUnconfirmed();
+    facts.windowExpired = controller.availability().originalPaymentWindowExpired();
+    facts.applePending = controller.context().platform == MembershipPlatform::ios && coordinator.store().hasApplePendingRequest();
     facts.appleAttemptPending = record && record->applePendingAttemptId.has_value();
-    facts.purchaseState = controller.purchaseState();
+    facts.purchaseState = controller.availability().purchaseState();
     facts.stage = record ? record->stage : QString();
     facts.cancellationReason = record ? record->cancellationReason : std::nullopt;
     return facts;
@@ -66,15 +67,15 @@ MembershipCheckoutDialog membershipExistingOrderDialog(const MembershipCheckoutO
     if (facts.pendingRestore)
         return checkoutDialog(QStringLiteral("恢复结果待核对"),
             QStringLiteral("暂时无法确认本次恢复结果，请核对原恢复操作。没有查到记录不代表原付款已取消。"),
-            QStringLiteral("查看恢复购买"), Action::openRestore, kDialogUnderstood, Action::none);
+            QStringLiteral("查看恢复购买"), Action::openRestore, kDialogUnderstood.toString(), Action::none);
     if (facts.knownCancellation && facts.attemptNotStarted)
         return checkoutDialog(QStringLiteral("本次未发起付款"),
             QStringLiteral("本次未向 Apple 发起新的购买，原订单状态尚待同步。请先同步订单状态后再继续。"),
-            QStringLiteral("同步取消结果"), Action::checkOrder, kDialogUnderstood, Action::none);
+            QStringLiteral("同步取消结果"), Action::checkOrder, kDialogUnderstood.toString(), Action::none);
     if (facts.knownCancellation)
         return checkoutDialog(QStringLiteral("取消结果待同步"),
             QStringLiteral("本次付款已取消，原订单状态尚待同步。同步完成前请勿再次付款。"), QStringLiteral("同步取消结果"),
-            Action::checkOrder, kDialogUnderstood, Action::none);
+            Action::checkOrder, kDialogUnderstood.toString(), Action::none);
     if (facts.purchaseState == MembershipOrderState::succeeded)
         return facts.recordNeedsReview
             ? checkoutDialog(QStringLiteral("购买成功，记录待核对"),
@@ -93,31 +94,31 @@ MembershipCheckoutDialog membershipExistingOrderDialog(const MembershipCheckoutO
     if (facts.purchaseState == MembershipOrderState::entitlementProcessing)
         return checkoutDialog(QStringLiteral("权益开通结果待核对"),
             QStringLiteral("已收到本次交易信息，权益开通结果仍待确认。请核对开通结果，不要再次付款。"),
-            QStringLiteral("核对开通结果"), Action::checkOrder, kDialogUnderstood, Action::none);
+            QStringLiteral("核对开通结果"), Action::checkOrder, kDialogUnderstood.toString(), Action::none);
     if (facts.windowExpired)
         return facts.applePending
             ? checkoutDialog(QStringLiteral("续付时间已结束"),
                 QStringLiteral("原订单已不能再次发起付款，但原付款仍在等待 Apple 确认。请核对支付结果，不要重新购买。"), check,
-                Action::checkOrder, kDialogUnderstood, Action::none)
+                Action::checkOrder, kDialogUnderstood.toString(), Action::none)
             : checkoutDialog(QStringLiteral("续付时间已结束"),
                 QStringLiteral("原订单已不能再次发起付款，但原付款结果仍待确认。请继续核对原订单，不要重复付款。"), check,
-                Action::checkOrder, kDialogUnderstood, Action::none);
+                Action::checkOrder, kDialogUnderstood.toString(), Action::none);
     if (facts.purchaseState == MembershipOrderState::awaitingPayment)
         return checkoutDialog(QStringLiteral("请重新确认购买"),
             QStringLiteral("请核对原订单的套餐、价格和协议后继续付款，原订单有效时间不会延长。"), QStringLiteral("重新核对价格"),
-            Action::refreshPrices, kDialogUnderstood, Action::none);
+            Action::refreshPrices, kDialogUnderstood.toString(), Action::none);
     if (facts.associationRejected || facts.associationUnconfirmed)
         return checkoutDialog(QStringLiteral("原订单仍需核对"),
             QStringLiteral("已核对到购买记录，当前原订单仍需确认。请查看购买记录和会员有效期，不要重复付款。"),
-            QStringLiteral("查看购买记录"), Action::openOrders, kDialogUnderstood, Action::none);
+            QStringLiteral("查看购买记录"), Action::openOrders, kDialogUnderstood.toString(), Action::none);
     if (!facts.holdsOrder || facts.stage == kStageLaunchPreparing)
         return checkoutDialog(QStringLiteral("订单结果待核对"),
             QStringLiteral("暂时无法确认本次订单处理结果，请先核对原订单，不要重新发起购买。"), membershipExistingActionLabel(facts),
-            facts.applePending ? Action::openProgress : Action::checkOrder, kDialogUnderstood, Action::none);
+            facts.applePending ? Action::openProgress : Action::checkOrder, kDialogUnderstood.toString(), Action::none);
     if (facts.applePending)
         return checkoutDialog(QStringLiteral("等待 Apple 确认"),
             QStringLiteral("本次购买仍需 Apple 完成确认。请先核对支付结果，不要再次付款。"), QStringLiteral("查看进度"),
-            Action::openProgress, kDialogUnderstood, Action::none);
+            Action::openProgress, kDialogUnderstood.toString(), Action::none);
     return checkoutDialog(QStringLiteral("支付结果待核对"),
         QStringLiteral("暂时无法确认本次付款结果。网络异常或离开页面不代表付款已取消，请先核对原订单。"), check,
         Action::checkOrder, QStringLiteral("稍后核对"), Action::none);

@@ -2,9 +2,14 @@
 
 #include "api/membership/membership_display_catalog.h"
 #include "services/payment/purchase_coordinator.h"
+#include "viewmodels/membership/membership_checkout_dialogs.h"
+#include "viewmodels/membership/membership_checkout_payment.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
 #include "viewmodels/membership/membership_order_view_texts.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_checkout.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -18,10 +23,12 @@ const char *const kCheckoutPageCycleCodes[] = { kMembershipMonthPlan, kMembershi
 } // namespace
 
 MembershipCheckoutPageState::MembershipCheckoutPageState(std::optional<QString> cycle, ScreenAction::IdentityReader identity)
-    : ScreenStateHolder<quint64>(0, identity)
+    : ScreenStateHolder<MembershipCheckoutState>(MembershipCheckoutState {}, identity)
     , m_cycle(std::move(cycle))
-    , m_identity(std::move(identity))
+    , m_context(identity)
+    , m_payment(std::make_unique<MembershipCheckoutPayment>(m_context, [this] { changed(); }))
 {
+    setState(shown());
 }
 
 MembershipCheckoutPageState::~MembershipCheckoutPageState() = default;
@@ -34,32 +41,80 @@ void MembershipCheckoutPageState::showActionError(const QString &)
 void MembershipCheckoutPageState::changed()
 {
     gateWebAgreement();
-    setState(state() + 1);
+    setState(shown());
+}
+
+MembershipCheckoutState MembershipCheckoutPageState::shown() const
+{
+    MembershipCheckoutState next;
+    next.isIos = m_context.isIos();
+    next.isWeb = m_context.isWeb();
+    next.showsServiceEntries = m_context.controller && m_context.controller->availability().showAppleServiceEntries();
+    next.pageRefreshing = m_context.pageRefreshing();
+    next.title = next.isIos ? QStringLiteral("确认订阅") : QStringLiteral("会员周期与说明");
+    next.accountTitle
+        = m_accountLabel ? QStringLiteral("购买归属账号：") + *m_accountLabel : QStringLiteral("请先登录购买归属账号");
+    next.controllerFeedback = controllerFeedback();
+    next.catalogFeedback = catalogFeedback();
+    next.cycleCards = cycleCards();
+    if (const MembershipPurchaseOrder *order = originalOrder())
+        next.originalOrder = *order;
+    next.originalWindowLine = originalWindowLine();
+    next.showsOriginalMismatch = !m_payment->frozen() && m_context.store && !m_context.store->state().loading && originalOrder()
+        && !m_context.displayReadyForOriginal();
+    if (const PurchaseQuote *quote = shownQuote())
+        next.shownQuote = *quote;
+    next.showsQuoteMismatch = !m_payment->frozen() && shownQuote() && m_context.store && !m_context.store->state().loading
+        && !m_context.displayReadyForPurchase();
+    next.unavailableLine = unavailableLine();
+    next.footerLine = next.isIos ? QStringLiteral("确认后由 Apple 展示订阅确认。订阅自动续订，可在订阅管理中取消后续续订。")
+                                 : QStringLiteral("当前平台仅支持查看会员信息，会员购买仅支持 iOS 客户端。");
+    if (m_context.controller) {
+        const std::optional<MembershipPurchaseOrder> &order = m_context.controller->coordinator().state().order;
+        next.reviewOrderId = order ? std::optional(order->orderId) : std::nullopt;
+    }
+    next.helpLocation = helpLocation();
+    next.showsAgreement = next.isIos || next.isWeb;
+    next.agreementChecked = agreementChecked();
+    next.agreementEnabled = agreementEnabled();
+    next.mainActionEnabled = mainActionEnabled();
+    next.mainLabel = m_context.controller ? mainLabel() : QString();
+    next.working = m_payment->working();
+    next.workingLabel = m_payment->workingLabel();
+    next.dialogOpen = m_payment->dialogOpen();
+    next.requiresRecovery = m_context.requiresRecovery();
+    next.existingOrderMode = m_context.existingOrderMode();
+    next.termsReason = termsReason();
+    next.canCheckPurchase = m_context.controller && m_context.controller->availability().canCheckPurchase();
+    next.webAgreementSignature = webAgreementSignature();
+    return next;
 }
 
 void MembershipCheckoutPageState::setController(std::shared_ptr<MembershipPurchaseController> controller)
 {
-    if (!controller || controller == m_controller)
+    if (!controller || controller == m_context.controller)
         return;
     // A new controller starts over: its refresh applies the route's cycle again.
     disconnect(m_controllerChanged);
     disconnect(m_coordinatorChanged);
-    m_controller = std::move(controller);
+    m_context.controller = std::move(controller);
     ++m_controllerCount;
-    m_purchaseChecked = false;
-    m_controllerChanged = connect(m_controller.get(), &StateHolderBase::stateChanged, this, &MembershipCheckoutPageState::changed);
-    m_coordinatorChanged
-        = connect(&m_controller->coordinator(), &StateHolderBase::stateChanged, this, &MembershipCheckoutPageState::changed);
+    m_context.purchaseChecked = false;
+    m_controllerChanged
+        = connect(m_context.controller.get(), &StateHolderBase::stateChanged, this, &MembershipCheckoutPageState::changed);
+    m_coordinatorChanged = connect(&m_context.controller->coordinator().store(), &StateHolderBase::stateChanged, this,
+        &MembershipCheckoutPageState::changed);
     changed();
 }
 
 void MembershipCheckoutPageState::setStore(std::shared_ptr<MembershipDisplayCatalogStore> store)
 {
-    if (!store || store == m_store)
+    if (!store || store == m_context.store)
         return;
     disconnect(m_storeChanged);
-    m_store = std::move(store);
-    m_storeChanged = connect(m_store.get(), &StateHolderBase::stateChanged, this, &MembershipCheckoutPageState::storeChanged);
+    m_context.store = std::move(store);
+    m_storeChanged
+        = connect(m_context.store.get(), &StateHolderBase::stateChanged, this, &MembershipCheckoutPageState::storeChanged);
     storeChanged();
 }
 
@@ -74,10 +129,11 @@ void MembershipCheckoutPageState::setAccountLabel(std::optional<QString> label)
 void MembershipCheckoutPageState::storeChanged()
 {
     // A new display price of the selected plan (or, on iOS, a failed read) withdraws the display confirmation.
-    if (m_controller) {
-        const std::optional<MembershipCheckoutPriceSignature> signature = priceSignature(m_controller->selectedCycle());
-        if (signature != m_lastPriceSignature || (isIos() && m_store->state().error))
-            m_controller->invalidateDisplayConfirmation();
+    if (m_context.controller) {
+        const std::optional<MembershipCheckoutPriceSignature> signature
+            = m_context.priceSignature(m_context.controller->context().selectedCycle);
+        if (signature != m_lastPriceSignature || (m_context.isIos() && m_context.store->state().error))
+            m_context.controller->checkout().invalidateDisplayConfirmation();
         m_lastPriceSignature = signature;
     }
     changed();
@@ -105,50 +161,33 @@ QString MembershipCheckoutPageState::remainingLabel(std::chrono::milliseconds re
     return MembershipOrderTexts::remainingTime(remaining);
 }
 
-std::optional<MembershipMoney> MembershipCheckoutPageState::price(const QString &planCode) const
-{
-    if (!m_store || !m_store->state().catalog)
-        return std::nullopt;
-    return m_store->state().catalog->priceFor(planCode);
-}
-
-std::optional<MembershipCheckoutPriceSignature> MembershipCheckoutPageState::priceSignature(const QString &planCode) const
-{
-    if (!m_store || !m_store->state().catalog)
-        return std::nullopt;
-    const MembershipDisplayCatalog &catalog = *m_store->state().catalog;
-    const std::optional<MembershipMoney> money = catalog.priceFor(planCode);
-    return MembershipCheckoutPriceSignature { catalog.catalogRevision, planCode,
-        money ? std::optional(money->minorUnits) : std::nullopt, money ? std::optional(money->currency) : std::nullopt };
-}
-
 QCoro::Task<void> MembershipCheckoutPageState::refreshPrices()
 {
-    if (const std::shared_ptr<MembershipDisplayCatalogStore> store = m_store)
+    if (const std::shared_ptr<MembershipDisplayCatalogStore> store = m_context.store)
         co_await store->refresh();
 }
 
 QCoro::Task<void> MembershipCheckoutPageState::refresh()
 {
-    const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
-    if (!controller || !m_store || !ownsVisibleRoute())
+    const std::shared_ptr<MembershipPurchaseController> controller = m_context.controller;
+    if (!controller || !m_context.store || !m_context.ownsVisibleRoute())
         co_return;
-    const bool ios = isIos();
-    if (ios && (m_working || pageRefreshing()))
+    const bool ios = m_context.isIos();
+    if (ios && (m_payment->working() || m_context.pageRefreshing()))
         co_return;
     QPointer<MembershipCheckoutPageState> self(this);
-    const SessionIdentity identity = m_identity ? m_identity() : SessionIdentity {};
+    const SessionIdentity identity = m_context.identityNow();
     const qint64 epoch = controller->coordinator().state().privateEpoch;
     if (ios) {
-        m_refreshingController = controller.get();
+        m_context.refreshingController = controller.get();
         changed();
     }
     // A failed step still clears the refreshing mark; the failure is passed on.
     std::exception_ptr failure;
     try {
-        const std::shared_ptr<MembershipDisplayCatalogStore> store = m_store;
+        const std::shared_ptr<MembershipDisplayCatalogStore> store = m_context.store;
         QCoro::Task<void> prices = store->refresh();
-        QCoro::Task<void> reads = ios ? controller->refreshForPurchase() : controller->refreshForDisplay();
+        QCoro::Task<void> reads = ios ? controller->reads().refreshForPurchase() : controller->reads().refreshForDisplay();
         co_await std::move(prices);
         co_await std::move(reads);
     } catch (...) {
@@ -156,202 +195,209 @@ QCoro::Task<void> MembershipCheckoutPageState::refresh()
     }
     if (!self)
         co_return;
-    if (m_refreshingController == controller.get()) {
-        m_refreshingController = nullptr;
+    if (m_context.refreshingController == controller.get()) {
+        m_context.refreshingController = nullptr;
         changed();
     }
     if (failure)
         std::rethrow_exception(failure);
-    if (!ownsVisibleRoute() || controller != m_controller)
+    if (!m_context.ownsVisibleRoute() || controller != m_context.controller)
         co_return;
-    if (ios && ((m_identity && !(m_identity() == identity)) || controller->coordinator().state().privateEpoch != epoch))
+    if (ios && (!(m_context.identityNow() == identity) || controller->coordinator().state().privateEpoch != epoch))
         co_return;
-    if (controller->refreshing() || controller->busy())
+    if (controller->context().refreshing || controller->availability().busy())
         co_return;
-    if (m_planApplied != controller.get()) {
-        m_planApplied = controller.get();
+    if (m_context.planApplied != controller.get()) {
+        m_context.planApplied = controller.get();
         if (const std::optional<QString> code = planCodeForCycle(m_cycle))
-            controller->selectPlan(*code);
+            controller->checkout().selectPlan(*code);
         changed();
     }
 }
 
 void MembershipCheckoutPageState::choosePlan(const QString &code)
 {
-    if (!m_controller)
+    if (!m_context.controller)
         return;
-    m_planApplied = m_controller.get();
-    m_controller->selectPlan(code);
+    m_context.planApplied = m_context.controller.get();
+    m_context.controller->checkout().selectPlan(code);
     changed();
-}
-
-bool MembershipCheckoutPageState::isIos() const
-{
-    return m_controller && m_controller->platform() == MembershipPlatform::ios;
-}
-
-bool MembershipCheckoutPageState::showsServiceEntries() const
-{
-    return m_controller && m_controller->showAppleServiceEntries();
-}
-
-bool MembershipCheckoutPageState::isWeb() const
-{
-    return m_controller && m_controller->platform() == MembershipPlatform::web;
-}
-
-bool MembershipCheckoutPageState::pageRefreshing() const
-{
-    return m_controller && m_refreshingController == m_controller.get();
-}
-
-bool MembershipCheckoutPageState::hasPendingRestore() const
-{
-    return m_controller->hasPendingRestore();
-}
-
-bool MembershipCheckoutPageState::displayReadyForPurchase() const
-{
-    const std::optional<PurchaseQuote> &quote = m_controller->quote();
-    return quote && m_store && m_store->matchesPrice(quote->productId, quote->catalogRevision, quote->price);
-}
-
-bool MembershipCheckoutPageState::displayReadyForOriginal() const
-{
-    const std::optional<MembershipPurchaseOrder> &order = m_controller->coordinator().state().order;
-    return order && order->confirmationCatalogRevision && m_store
-        && m_store->matchesPrice(order->productId, *order->confirmationCatalogRevision, order->confirmationPrice);
 }
 
 std::optional<QString> MembershipCheckoutPageState::entryReason() const
 {
-    if (!isIos() || m_controller->coordinator().hasUnresolved() || pageRefreshing() || m_controller->refreshing()
-        || m_controller->busy())
+    if (!m_context.isIos() || m_context.controller->coordinator().store().hasUnresolved() || m_context.pageRefreshing() || m_context.controller->context().refreshing
+        || m_context.controller->availability().busy())
         return std::nullopt;
-    return m_controller->purchaseEntryUnavailableReason();
-}
-
-QString MembershipCheckoutPageState::title() const
-{
-    return isIos() ? QStringLiteral("确认订阅") : QStringLiteral("会员周期与说明");
-}
-
-QString MembershipCheckoutPageState::accountTitle() const
-{
-    return m_accountLabel ? QStringLiteral("购买归属账号：") + *m_accountLabel : QStringLiteral("请先登录购买归属账号");
+    return m_context.controller->availability().purchaseEntryUnavailableReason();
 }
 
 MembershipCheckoutFeedback MembershipCheckoutPageState::controllerFeedback() const
 {
-    if (!m_controller)
+    if (!m_context.controller)
         return {};
-    if (frozen())
+    if (m_payment->frozen())
         return {};
     MembershipCheckoutFeedback feedback;
-    const bool restorePending = hasPendingRestore();
-    feedback.loading = (m_controller->refreshing() || pageRefreshing()) && !restorePending;
-    feedback.message = m_controller->purchaseReadErrorMessage();
+    const bool restorePending = m_context.hasPendingRestore();
+    feedback.loading = (m_context.controller->context().refreshing || m_context.pageRefreshing()) && !restorePending;
+    feedback.message = m_context.controller->availability().purchaseReadErrorMessage();
     if (!feedback.message)
         feedback.message = entryReason();
-    if (!feedback.message && !restorePending && (m_purchaseChecked || m_controller->coordinator().hasUnresolved()))
-        feedback.message = m_controller->message();
-    feedback.retry = !(isIos() && (pageRefreshing() || m_controller->busy()));
+    if (!feedback.message && !restorePending && (m_context.purchaseChecked || m_context.controller->coordinator().store().hasUnresolved()))
+        feedback.message = m_context.controller->availability().message();
+    feedback.retry = !(m_context.isIos() && (m_context.pageRefreshing() || m_context.controller->availability().busy()));
     return feedback;
 }
 
 MembershipCheckoutFeedback MembershipCheckoutPageState::catalogFeedback() const
 {
-    if (!m_store)
+    if (!m_context.store)
         return {};
-    const bool busy = m_controller && isIos() && (pageRefreshing() || m_controller->busy());
-    if (frozen())
+    const bool busy = m_context.controller && m_context.isIos() && (m_context.pageRefreshing() || m_context.controller->availability().busy());
+    if (m_payment->frozen())
         return {};
-    return { m_store->state().loading && !m_store->state().catalog, m_store->message(), !(busy || (isIos() && m_working)) };
+    return { m_context.store->state().loading && !m_context.store->state().catalog, m_context.store->message(), !(busy || (m_context.isIos() && m_payment->working())) };
 }
 
 QList<MembershipCheckoutCycleCard> MembershipCheckoutPageState::cycleCards() const
 {
-    const QString labels[] = { isIos() ? QStringLiteral("月订阅") : QStringLiteral("1 个自然月"),
-        isIos() ? QStringLiteral("季订阅") : QStringLiteral("3 个自然月"),
-        isIos() ? QStringLiteral("年订阅") : QStringLiteral("12 个自然月") };
-    const bool enabled = m_controller && !m_working && !m_controller->busy() && !m_controller->coordinator().hasUnresolved();
+    const QString labels[] = { m_context.isIos() ? QStringLiteral("月订阅") : QStringLiteral("1 个自然月"),
+        m_context.isIos() ? QStringLiteral("季订阅") : QStringLiteral("3 个自然月"),
+        m_context.isIos() ? QStringLiteral("年订阅") : QStringLiteral("12 个自然月") };
+    const bool enabled = m_context.controller && !m_payment->working() && !m_context.controller->availability().busy() && !m_context.controller->coordinator().store().hasUnresolved();
     QList<MembershipCheckoutCycleCard> cards;
     for (int index = 0; index < 3; ++index) {
         const QString code = QString::fromLatin1(kCheckoutPageCycleCodes[index]);
-        cards.append({ code, labels[index], price(code), m_controller && m_controller->selectedCycle() == code, enabled });
+        cards.append({ code, labels[index], m_context.price(code), m_context.controller && m_context.controller->context().selectedCycle == code, enabled });
     }
     return cards;
 }
 
 const MembershipPurchaseOrder *MembershipCheckoutPageState::originalOrder() const
 {
-    if (frozen())
-        return m_snapshot->order ? &*m_snapshot->order : nullptr;
-    if (!m_controller || !m_controller->coordinator().hasUnresolved())
+    if (m_payment->frozen())
+        return m_payment->frozenOrder() ? &*m_payment->frozenOrder() : nullptr;
+    if (!m_context.controller || !m_context.controller->coordinator().store().hasUnresolved())
         return nullptr;
-    const std::optional<MembershipPurchaseOrder> &order = m_controller->coordinator().state().order;
+    const std::optional<MembershipPurchaseOrder> &order = m_context.controller->coordinator().state().order;
     return order ? &*order : nullptr;
 }
 
 QString MembershipCheckoutPageState::originalWindowLine() const
 {
-    const std::optional<std::chrono::milliseconds> remaining = m_controller ? m_controller->originalPaymentRemaining() : std::nullopt;
+    const std::optional<std::chrono::milliseconds> remaining = m_context.controller ? m_context.controller->availability().originalPaymentRemaining() : std::nullopt;
     if (!remaining)
         return QStringLiteral("同一原订单只有在确认没有未决系统尝试后才能继续。");
-    if (m_controller->originalPaymentWindowExpired())
+    if (m_context.controller->availability().originalPaymentWindowExpired())
         return QStringLiteral("原订单续付时间已结束，请核对原付款结果，不要重复付款。");
     return QStringLiteral("原订单可在剩余 ") + remainingLabel(*remaining) + QStringLiteral(" 内继续付款。超过时间需重新购买。");
 }
 
-bool MembershipCheckoutPageState::showsOriginalMismatch() const
-{
-    return !frozen() && m_store && !m_store->state().loading && originalOrder() && !displayReadyForOriginal();
-}
-
 const PurchaseQuote *MembershipCheckoutPageState::shownQuote() const
 {
-    if (frozen())
-        return m_snapshot->quote ? &*m_snapshot->quote : nullptr;
-    if (!m_controller || m_controller->coordinator().hasUnresolved() || !m_controller->quote())
+    if (m_payment->frozen())
+        return m_payment->frozenQuote() ? &*m_payment->frozenQuote() : nullptr;
+    if (!m_context.controller || m_context.controller->coordinator().store().hasUnresolved() || !m_context.controller->context().quote)
         return nullptr;
-    return &*m_controller->quote();
-}
-
-bool MembershipCheckoutPageState::showsQuoteMismatch() const
-{
-    return !frozen() && shownQuote() && m_store && !m_store->state().loading && !displayReadyForPurchase();
+    return &*m_context.controller->context().quote;
 }
 
 std::optional<QString> MembershipCheckoutPageState::unavailableLine() const
 {
-    if (frozen() || !m_controller || !m_controller->quote())
+    if (m_payment->frozen() || !m_context.controller || !m_context.controller->context().quote)
         return std::nullopt;
-    if (isIos() && entryReason())
+    if (m_context.isIos() && entryReason())
         return std::nullopt;
-    return m_controller->purchaseUnavailableReason();
-}
-
-QString MembershipCheckoutPageState::footerLine() const
-{
-    return isIos() ? QStringLiteral("确认后由 Apple 展示订阅确认。订阅自动续订，可在订阅管理中取消后续续订。")
-                   : QStringLiteral("当前平台仅支持查看会员信息，会员购买仅支持 iOS 客户端。");
-}
-
-std::optional<QString> MembershipCheckoutPageState::reviewOrderId() const
-{
-    if (!m_controller)
-        return std::nullopt;
-    const std::optional<MembershipPurchaseOrder> &order = m_controller->coordinator().state().order;
-    return order ? std::optional(order->orderId) : std::nullopt;
+    return m_context.controller->availability().purchaseUnavailableReason();
 }
 
 QString MembershipCheckoutPageState::helpLocation() const
 {
     const QString help = QStringLiteral("/membership/help");
-    if (!isIos() || !m_controller->coordinator().hasApplePendingRequest())
+    if (!m_context.isIos() || !m_context.controller->coordinator().store().hasApplePendingRequest())
         return help;
-    const std::optional<PurchaseJournalRecord> &record = m_controller->coordinator().state().record;
+    const std::optional<PurchaseJournalRecord> &record = m_context.controller->coordinator().state().record;
     if (!record || !record->orderId)
         return help;
     return help + QStringLiteral("?order_id=") + QString::fromLatin1(QUrl::toPercentEncoding(*record->orderId));
+}
+
+std::optional<QString> MembershipCheckoutPageState::termsReason() const
+{
+    return m_context.isIos() && m_context.controller ? m_context.controller->availability().purchaseTermsUnavailableReason()
+                                                     : std::nullopt;
+}
+
+bool MembershipCheckoutPageState::mainActionEnabled() const
+{
+    const std::shared_ptr<MembershipPurchaseController> &controller = m_context.controller;
+    if (!m_context.isIos() || m_payment->working() || m_context.pageRefreshing() || controller->context().refreshing
+        || controller->availability().busy() || (m_context.store && m_context.store->state().loading))
+        return false;
+    if (m_context.existingOrderMode())
+        return true;
+    if (termsReason())
+        return false;
+    if (controller->coordinator().store().hasUnresolved())
+        return controller->availability().canReviewOriginal() && m_context.displayReadyForOriginal();
+    return controller->availability().canCheckPurchase();
+}
+
+QString MembershipCheckoutPageState::mainLabel() const
+{
+    const std::shared_ptr<MembershipPurchaseController> &controller = m_context.controller;
+    if (m_payment->working())
+        return m_payment->workingLabel();
+    if (m_context.pageRefreshing() || controller->context().refreshing || controller->availability().busy()
+        || (m_context.store && m_context.store->state().loading))
+        return QStringLiteral("正在核对购买信息");
+    if (m_context.existingOrderMode())
+        return membershipExistingActionLabel(MembershipCheckoutOrderFacts::of(*controller));
+    if (controller->coordinator().store().hasUnresolved())
+        return QStringLiteral("继续原单付款");
+    return QStringLiteral("确认订阅");
+}
+
+QCoro::Task<void> MembershipCheckoutPageState::runMainAction()
+{
+    if (!mainActionEnabled())
+        co_return;
+    const std::shared_ptr<MembershipPurchaseController> controller = m_context.controller;
+    if (m_context.existingOrderMode()) {
+        if (controller->availability().purchaseState() == MembershipOrderState::closedUnpaid
+            && !controller->coordinator().store().hasUnresolved())
+            (void)co_await m_payment->showExistingOrder();
+        else
+            co_await m_payment->checkExistingOrder();
+        co_return;
+    }
+    if (!controller->context().agreementsAccepted) {
+        MembershipCheckoutDialog dialog { QStringLiteral("请先阅读协议"),
+            QStringLiteral("请先阅读并同意会员协议、购买说明与隐私政策，再继续购买。"), QStringLiteral("我知道了"),
+            MembershipCheckoutDialogAction::none, std::nullopt, MembershipCheckoutDialogAction::none };
+        (void)co_await m_payment->showPaymentDialog(std::move(dialog));
+        co_return;
+    }
+    co_await m_payment->pay(controller->coordinator().store().hasUnresolved());
+}
+
+QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
+{
+    return m_payment->pay(continuing);
+}
+
+QCoro::Task<bool> MembershipCheckoutPageState::showExistingOrder()
+{
+    return m_payment->showExistingOrder();
+}
+
+QCoro::Task<void> MembershipCheckoutPageState::checkPurchase()
+{
+    return m_payment->checkPurchase();
+}
+
+QCoro::Task<void> MembershipCheckoutPageState::checkExistingOrder()
+{
+    return m_payment->checkExistingOrder();
 }

@@ -8,7 +8,10 @@
 #include "services/legal/membership_purchase_legal_documents.h"
 #include "services/payment/purchase_coordinator.h"
 #include "viewmodels/membership/membership_checkout_dialogs.h"
+#include "viewmodels/membership/membership_checkout_payment.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_checkout.h"
 
 void MembershipCheckoutPageState::setLegalDocuments(const AsyncValue<MembershipPurchaseLegalDocuments> &documents)
 {
@@ -23,14 +26,14 @@ void MembershipCheckoutPageState::setLegalDocuments(const AsyncValue<MembershipP
 
 std::optional<MembershipCheckoutWebAgreementSignature> MembershipCheckoutPageState::webAgreementSignature() const
 {
-    if (!isWeb() || !m_legalVersions)
+    if (!m_context.isWeb() || !m_legalVersions)
         return std::nullopt;
     MembershipCheckoutWebAgreementSignature signature;
     signature.controller = m_controllerCount;
-    signature.epoch = m_controller->coordinator().state().privateEpoch;
-    signature.identity = identityNow();
-    signature.planCode = m_controller->selectedCycle();
-    signature.price = priceSignature(signature.planCode);
+    signature.epoch = m_context.controller->coordinator().state().privateEpoch;
+    signature.identity = m_context.identityNow();
+    signature.planCode = m_context.controller->context().selectedCycle;
+    signature.price = m_context.priceSignature(signature.planCode);
     for (const auto &[type, revision] : *m_legalVersions) {
         if (type == MembershipPurchaseLegalDocuments::typeName(MembershipPurchaseLegalType::terms))
             signature.termsRevision = revision;
@@ -51,28 +54,29 @@ void MembershipCheckoutPageState::gateWebAgreement()
 
 bool MembershipCheckoutPageState::agreementChecked() const
 {
-    if (isIos())
-        return m_controller->agreementsAccepted();
-    return isWeb() && m_webAgreed;
+    if (m_context.isIos())
+        return m_context.controller->context().agreementsAccepted;
+    return m_context.isWeb() && m_webAgreed;
 }
 
 bool MembershipCheckoutPageState::agreementEnabled() const
 {
-    if (isIos())
-        return m_controller->hasReadablePurchaseTerms() && !m_controller->busy() && !m_working;
-    return isWeb() && m_legalVersions && !m_controller->busy() && !m_working;
+    if (m_context.isIos())
+        return m_context.controller->availability().hasReadablePurchaseTerms() && !m_context.controller->availability().busy()
+            && !m_payment->working();
+    return m_context.isWeb() && m_legalVersions && !m_context.controller->availability().busy() && !m_payment->working();
 }
 
 void MembershipCheckoutPageState::setAgreements(bool accepted)
 {
     if (!agreementEnabled())
         return;
-    if (isIos()) {
-        m_controller->setAgreements(accepted);
+    if (m_context.isIos()) {
+        m_context.controller->checkout().setAgreements(accepted);
         return;
     }
     // An agreement counts only for what the screen showed when it was given.
-    if (!ownsVisibleRoute() || !m_webSignature)
+    if (!m_context.ownsVisibleRoute() || !m_webSignature)
         return;
     if (webAgreementSignature() != m_webSignature) {
         changed(); // something changed unannounced: the gate withdraws what was shown
@@ -84,7 +88,7 @@ void MembershipCheckoutPageState::setAgreements(bool accepted)
 
 QCoro::Task<void> MembershipCheckoutPageState::confirmOnWeb()
 {
-    if (!isWeb() || !ownsVisibleRoute())
+    if (!m_context.isWeb() || !m_context.ownsVisibleRoute())
         co_return;
     const bool current = m_webAgreed && m_webSignature && webAgreementSignature() == m_webSignature;
     MembershipCheckoutDialog dialog;
@@ -97,5 +101,5 @@ QCoro::Task<void> MembershipCheckoutPageState::confirmOnWeb()
         dialog.title = QStringLiteral("请先阅读协议");
         dialog.text = QStringLiteral("请先阅读并勾选同意会员协议、购买说明与隐私政策，再继续。");
     }
-    (void)co_await showPaymentDialog(std::move(dialog));
+    (void)co_await m_payment->showPaymentDialog(std::move(dialog));
 }

@@ -4,16 +4,11 @@
 #include "platform/channels/platform_channel_error.h"
 #include "services/payment/apple_product_validation.h"
 #include "services/payment/apple_storekit_transport.h"
+#include "services/payment/membership_store_kit_providers.h"
 #include "services/payment/purchase_channel.h"
 #include "utils/clock.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
 
-namespace {
-
-const QString kPreflightPriceUnavailable = QStringLiteral("会员价格暂不可用，请重新获取");
-const QString kPreflightAppleUnavailable = QStringLiteral("Apple 商品价格暂不可用，请稍后重试，本次未发起购买。");
-
-} // namespace
 
 MembershipCheckoutPreflight::MembershipCheckoutPreflight(ProductLoader loadProducts, Clock &clock)
     : m_loadProducts(std::move(loadProducts))
@@ -53,7 +48,7 @@ QCoro::Task<std::optional<QString>> MembershipCheckoutPreflight::check(
     if (!stillCurrent())
         co_return confirmationChangedText();
     if (!agreedCatalog || !agreedPrice || !productId)
-        co_return kPreflightPriceUnavailable;
+        co_return QStringLiteral("会员价格暂不可用，请重新获取");
     const QString revision = agreedCatalog->catalogRevision;
     co_await store->refresh();
     if (!stillCurrent())
@@ -82,14 +77,15 @@ QCoro::Task<std::optional<QString>> MembershipCheckoutPreflight::checkAppleProdu
         const Json price { { "minor_units", agreed.minorUnits }, { "currency", agreed.currency.toStdString() } };
         (void)validateAppleProductForPurchase(price, productId, products);
         co_return std::nullopt;
-    } catch (const ApplePurchaseBlockedException &error) {
-        blocked = error.message();
+    } catch (const ClientError &error) {
+        if (applePurchaseBlockCode(error))
+            blocked = error.message();
     } catch (const PlatformChannelError &error) {
-        if (ApplePurchaseBlockedException::recognizes(error.code()))
-            blocked = ApplePurchaseBlockedException::messageFor(error.code());
+        if (isApplePurchaseBlockCode(error.code()))
+            blocked = applePurchaseBlockText(error.code());
     } catch (...) {
     }
-    co_return blocked.value_or(kPreflightAppleUnavailable);
+    co_return blocked.value_or(QStringLiteral("Apple 商品价格暂不可用，请稍后重试，本次未发起购买。"));
 }
 
 MembershipCheckoutPreflightFeedback MembershipCheckoutPreflight::feedbackFor(
@@ -102,9 +98,9 @@ MembershipCheckoutPreflightFeedback MembershipCheckoutPreflight::feedbackFor(
     if (message == confirmationChangedText() || message == priceUpdatedText())
         return { Kind::confirmationChanged, QStringLiteral("请重新确认购买"),
             QStringLiteral("套餐、价格或协议已变化。请重新核对，并阅读勾选同意后再购买。") };
-    const bool priceBlock = message == ApplePurchaseBlockedException::messageFor(QStringLiteral("apple_price_mismatch"));
+    const bool priceBlock = message == applePurchaseBlockText(QStringLiteral("apple_price_mismatch"));
     const bool currencyBlock = currency == QStringLiteral("CNY")
-        && message == ApplePurchaseBlockedException::messageFor(QStringLiteral("apple_currency_unsupported"));
+        && message == applePurchaseBlockText(QStringLiteral("apple_currency_unsupported"));
     if (priceBlock || currencyBlock)
         return { Kind::priceMismatch, QStringLiteral("请重新核对价格"),
             QStringLiteral("Apple 返回的价格或币种与本次购买信息不一致，请重新核对后再购买。本次未发起新的付款。") };
@@ -112,8 +108,14 @@ MembershipCheckoutPreflightFeedback MembershipCheckoutPreflight::feedbackFor(
 }
 
 constinit const Provider<std::shared_ptr<const MembershipCheckoutPreflight>> membershipCheckoutPreflightProvider(
-    "membershipCheckoutPreflightProvider", [](Ref &) -> std::shared_ptr<const MembershipCheckoutPreflight> {
-        auto transport = std::make_shared<AppleStoreKitTransport>();
+    "membershipCheckoutPreflightProvider", [](Ref &ref) -> std::shared_ptr<const MembershipCheckoutPreflight> {
+        const std::shared_ptr<MembershipStoreKitChannel> channel = ref.watch(membershipStoreKitChannelProvider);
+        auto transport = std::make_shared<AppleStoreKitTransport>(*channel);
+        // The transport borrows the channel: the reads hold both.
         return std::make_shared<const MembershipCheckoutPreflight>(
-            [transport]() -> QCoro::Task<QList<Json>> { return transport->products(); }, Clock::system());
+            [channel, transport]() -> QCoro::Task<QList<Json>> {
+                (void)channel;
+                return transport->products();
+            },
+            Clock::system());
     });

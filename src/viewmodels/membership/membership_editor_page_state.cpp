@@ -15,7 +15,7 @@ QString badgeText(bool visible)
 
 MembershipEditorPageState::MembershipEditorPageState(std::shared_ptr<AppearanceEditor> editor,
     ScreenAction::IdentityReader identity, std::function<std::optional<QString>()> avatarUrl)
-    : ScreenStateHolder<quint64>(0, identity)
+    : ScreenStateHolder<MembershipEditorState>(MembershipEditorState {}, identity)
     , m_editor(std::move(editor))
     , m_identity(std::move(identity))
     , m_avatarUrl(std::move(avatarUrl))
@@ -26,7 +26,7 @@ MembershipEditorPageState::~MembershipEditorPageState() = default;
 
 void MembershipEditorPageState::changed()
 {
-    setState(++m_changes);
+    setState(MembershipEditorState { m_leaveConfirmed, m_leaveDialogOpen, m_applying });
 }
 
 void MembershipEditorPageState::showActionError(const QString &)

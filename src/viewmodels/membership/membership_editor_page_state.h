@@ -27,10 +27,17 @@ struct AppearanceLeaveQuestion final {
     QString leaveLabel;
 };
 
+// The appearance page's own flags: leaving is confirmed, the leave dialog is open, an apply runs.
+struct MembershipEditorState final {
+    bool leaveConfirmed = false;
+    bool leaveDialogOpen = false;
+    bool applying = false;
+};
+
 // The avatar page ("头像装扮") or the theme page ("主页主题") over the editor of its kind, which outlives the screen:
 // when to load or read a pending save back, what leaving asks, what an apply tells the user. The screen's own flags
-// (leave confirmed, leave dialog open, applying) are its state, a counter raised on every change.
-class MembershipEditorPageState final : public ScreenStateHolder<quint64> {
+// (leave confirmed, leave dialog open, applying) are its state, published on every change.
+class MembershipEditorPageState final : public ScreenStateHolder<MembershipEditorState> {
     Q_OBJECT
 
 public:
@@ -87,5 +94,4 @@ private:
     bool m_leaveConfirmed = false;
     bool m_leaveDialogOpen = false;
     bool m_applying = false;
-    quint64 m_changes = 0;
 };

@@ -3,20 +3,24 @@
 #include "api/client/api_exception.h"
 #include "api/membership/membership_access_denial.h"
 #include "api/membership/membership_purchase_repository.h"
+#include "services/payment/purchase_store.h"
 #include "viewmodels/membership/membership_order_view_texts.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_actions.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 namespace MembershipOrderRules {
 
 bool pendingRestore(const MembershipPurchaseController &controller)
 {
-    return controller.hasPendingRestore();
+    return controller.availability().hasPendingRestore();
 }
 
 bool unresolvedOfOrder(const MembershipPurchaseController &controller, const QString &orderId)
 {
     const std::optional<PurchaseJournalRecord> &record = controller.coordinator().state().record;
-    return controller.coordinator().hasUnresolved() && record && record->orderId == orderId && !pendingRestore(controller);
+    return controller.coordinator().store().hasUnresolved() && record && record->orderId == orderId && !pendingRestore(controller);
 }
 
 bool readDenied(const std::exception_ptr &error)
@@ -26,19 +30,19 @@ bool readDenied(const std::exception_ptr &error)
 
 bool readyToContinue(const MembershipPurchaseController &controller, const QString &orderId)
 {
-    const PurchaseCoordinatorState &original = controller.coordinator().state();
+    const PurchaseSnapshot &original = controller.coordinator().state();
     return original.order && original.order->orderId == orderId && original.orderFresh && original.order->canContinue
-        && original.order->stage == QLatin1String("ready_to_launch") && !controller.originalPaymentWindowExpired();
+        && original.order->stage == QLatin1String("ready_to_launch") && !controller.availability().originalPaymentWindowExpired();
 }
 
 QCoro::Task<bool> prepareOriginal(std::shared_ptr<MembershipPurchaseController> controller, MembershipPurchaseOrder order)
 {
     const QString id = order.orderId;
-    if (controller->coordinator().hasUnresolved()) {
+    if (controller->coordinator().store().hasUnresolved()) {
         if (!unresolvedOfOrder(*controller, id))
             co_return false;
-        co_await controller->refreshOrder(id);
-    } else if (!co_await controller->adoptOriginalOrder(std::move(order))) {
+        co_await controller->actions().refreshOrder(id);
+    } else if (!co_await controller->actions().adoptOriginalOrder(std::move(order))) {
         co_return false;
     }
     co_return readyToContinue(*controller, id);
@@ -48,34 +52,32 @@ QCoro::Task<bool> prepareOriginal(std::shared_ptr<MembershipPurchaseController> 
 
 MembershipOrderDetailHolder::MembershipOrderDetailHolder(
     std::shared_ptr<OrderDetailRead> read, std::shared_ptr<MembershipPurchaseController> controller, bool signedIn)
-    : StateHolder<quint64>(0)
-    , m_read(std::move(read))
+    : m_read(std::move(read))
     , m_controller(std::move(controller))
     , m_signedIn(signedIn)
 {
     // The read may hold the order already (the order's other screen read it).
-    choose();
-    connect(m_read.get(), &StateHolderBase::stateChanged, this, [this] {
-        choose();
-        changed();
-    });
+    update();
+    connect(m_read.get(), &StateHolderBase::stateChanged, this, &MembershipOrderDetailHolder::update);
     if (m_controller) {
-        connect(m_controller.get(), &StateHolderBase::stateChanged, this, [this] {
-            choose();
-            changed();
-        });
-        connect(&m_controller->coordinator(), &StateHolderBase::stateChanged, this, [this] {
-            choose();
-            changed();
-        });
+        connect(m_controller.get(), &StateHolderBase::stateChanged, this, &MembershipOrderDetailHolder::update);
+        connect(&m_controller->coordinator().store(), &StateHolderBase::stateChanged, this,
+            &MembershipOrderDetailHolder::update);
     }
+}
+
+void MembershipOrderDetailHolder::update()
+{
+    choose();
+    setState(MembershipOrderDetailState { m_shown, owned(), coordinatorOrder(), factsFresh(), displayState(),
+        canViewConfirmation(), canRepurchase(), primary(), feedbackMessage(), originalUnsynced(), stateMessage() });
 }
 
 MembershipOrderDetailHolder::~MembershipOrderDetailHolder() = default;
 
 bool MembershipOrderDetailHolder::owned() const
 {
-    return m_controller && m_controller->ownsOrderDisplay(orderId());
+    return m_controller && m_controller->availability().ownsOrderDisplay(orderId());
 }
 
 bool MembershipOrderDetailHolder::coordinatorOrder() const
@@ -91,7 +93,7 @@ void MembershipOrderDetailHolder::choose()
     std::optional<MembershipPurchaseOrder> shown = m_shown;
     if (m_read->holdsValue())
         shown = m_read->lastKnown();
-    const PurchaseCoordinatorState *original = m_controller && owned() ? &m_controller->coordinator().state() : nullptr;
+    const PurchaseSnapshot *original = m_controller && owned() ? &m_controller->coordinator().state() : nullptr;
     if (original && coordinatorOrder() && original->orderFresh && !m_read->failed())
         shown = original->order;
     // A failure that is not transient forgets the order; a transient one keeps what was shown, also the
@@ -124,23 +126,23 @@ bool MembershipOrderDetailHolder::canViewConfirmation() const
     if (!order() || !m_controller || !factsFresh() || !MembershipOrderTexts::plainPurchase(*order())
         || displayState() != MembershipOrderState::awaitingPayment)
         return false;
-    if (coordinatorOrder() && m_controller->originalPaymentWindowExpired())
+    if (coordinatorOrder() && m_controller->availability().originalPaymentWindowExpired())
         return false;
     if (MembershipOrderRules::unresolvedOfOrder(*m_controller, order()->orderId))
         return true;
-    return m_controller->canAdoptOriginalOrder(*order());
+    return m_controller->availability().canAdoptOriginalOrder(*order());
 }
 
 bool MembershipOrderDetailHolder::canRepurchase() const
 {
     return order() && m_controller && coordinatorOrder() && factsFresh() && MembershipOrderTexts::plainPurchase(*order())
-        && displayState() == MembershipOrderState::closedUnpaid && m_controller->canStartNewPurchaseAfterClosed();
+        && displayState() == MembershipOrderState::closedUnpaid && m_controller->availability().canStartNewPurchaseAfterClosed();
 }
 
 MembershipOrderPrimary MembershipOrderDetailHolder::primary() const
 {
     MembershipOrderPrimary primary;
-    primary.enabled = !m_controller || (!m_controller->busy() && !m_controller->refreshing());
+    primary.enabled = !m_controller || (!m_controller->availability().busy() && !m_controller->context().refreshing);
     const auto choose = [&primary](const char16_t *label, MembershipOrderAction action) {
         primary.label = QString::fromUtf16(label);
         primary.action = action;
@@ -169,7 +171,7 @@ MembershipOrderPrimary MembershipOrderDetailHolder::primary() const
     default:
         break;
     }
-    if (coordinatorOrder() && m_controller->coordinator().hasKnownCancellation())
+    if (coordinatorOrder() && m_controller->coordinator().store().hasKnownCancellation())
         return choose(u"同步取消结果", MembershipOrderAction::reconcile);
     return choose(u"核对支付结果", MembershipOrderAction::reconcile);
 }
@@ -180,14 +182,14 @@ std::optional<QString> MembershipOrderDetailHolder::feedbackMessage() const
         return order() ? QStringLiteral("订单暂时无法同步，保留最后已知结果；请重试。")
                        : QStringLiteral("订单暂时无法读取，请重试或核对账号权限。");
     }
-    return m_controller ? m_controller->message() : std::nullopt;
+    return m_controller ? m_controller->availability().message() : std::nullopt;
 }
 
 bool MembershipOrderDetailHolder::originalUnsynced() const
 {
     if (!owned())
         return false;
-    const PurchaseCoordinatorState &original = m_controller->coordinator().state();
+    const PurchaseSnapshot &original = m_controller->coordinator().state();
     return original.orderReadId == orderId() && !original.orderFresh;
 }
 
@@ -204,7 +206,7 @@ QCoro::Task<void> MembershipOrderDetailHolder::refresh()
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
     co_await m_read->reload();
     if (self && controller && owned())
-        co_await controller->refreshOrder(orderId());
+        co_await controller->actions().refreshOrder(orderId());
 }
 
 QCoro::Task<void> MembershipOrderDetailHolder::reconcile()
@@ -212,10 +214,10 @@ QCoro::Task<void> MembershipOrderDetailHolder::reconcile()
     QPointer<MembershipOrderDetailHolder> self(this);
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
     if (controller) {
-        if (coordinatorOrder() && controller->canCheckPaymentResult())
-            co_await controller->checkPaymentResult();
+        if (coordinatorOrder() && controller->availability().canCheckPaymentResult())
+            co_await controller->actions().checkPaymentResult();
         else
-            co_await controller->reconcileOrder(orderId());
+            co_await controller->actions().reconcileOrder(orderId());
     }
     if (self)
         co_await refresh();
@@ -226,7 +228,7 @@ QCoro::Task<void> MembershipOrderDetailHolder::recheckConditions()
     QPointer<MembershipOrderDetailHolder> self(this);
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
     if (controller)
-        co_await controller->refresh();
+        co_await controller->reads().refresh();
     if (self)
         co_await refresh();
 }
@@ -234,7 +236,7 @@ QCoro::Task<void> MembershipOrderDetailHolder::recheckConditions()
 QCoro::Task<bool> MembershipOrderDetailHolder::prepareOriginalConfirmation()
 {
     const std::optional<MembershipPurchaseOrder> shown = order();
-    if (!shown || !m_controller || m_controller->busy() || m_controller->refreshing())
+    if (!shown || !m_controller || m_controller->availability().busy() || m_controller->context().refreshing)
         co_return false;
     co_return co_await MembershipOrderRules::prepareOriginal(m_controller, *shown);
 }
@@ -244,12 +246,12 @@ QVariant MembershipOrderDetailHolder::startObservation(std::function<bool()> vis
     if (!m_signedIn || !owned())
         return {};
     const QString id = orderId();
-    const std::optional<quint64> token = m_controller->startObserving(id, std::move(visible));
+    const std::optional<quint64> token = m_controller->actions().startObserving(id, std::move(visible));
     return token ? QVariant::fromValue(*token) : QVariant();
 }
 
 void MembershipOrderDetailHolder::stopObservation(const QVariant &token)
 {
     if (m_controller && token.isValid())
-        m_controller->stopObserving(token.value<quint64>());
+        m_controller->actions().stopObserving(token.value<quint64>());
 }

@@ -34,11 +34,30 @@ struct MembershipOrderPrimary final {
     bool enabled = true;
 };
 
+// What "订单详情" shows of its order, published after every change of the read, the controller or its purchase
+// engine.
+struct MembershipOrderDetailState final {
+    // The last known order: the read's, or the controller's copy of an order it owns.
+    std::optional<MembershipPurchaseOrder> order;
+    bool owned = false; // the controller's journal holds no other original
+    bool coordinatorOrder = false; // the purchase engine holds this order
+    bool factsFresh = false;
+    std::optional<MembershipOrderState> displayState;
+    bool canViewConfirmation = false;
+    bool canRepurchase = false;
+    MembershipOrderPrimary primary;
+    // The read feedback's message: the read's failure, else the controller's message.
+    std::optional<QString> feedbackMessage;
+    // The owned order's last read by the purchase engine did not come back fresh.
+    bool originalUnsynced = false;
+    QString stateMessage;
+};
+
 // The holder behind "订单详情" of one order: the order shown (the one-order read's, or the controller's newer copy
 // when it owns the order), its freshness, the conclusion and its explanation, and the one primary action the
 // order's state allows. The read is the session's orderDetailProvider member of the order (see
 // MembershipOrderScreenHolders), shared with the order's progress screen.
-class MembershipOrderDetailHolder final : public StateHolder<quint64> {
+class MembershipOrderDetailHolder final : public StateHolder<MembershipOrderDetailState> {
     Q_OBJECT
 
 public:
@@ -52,20 +71,6 @@ public:
     void keepRead(ProviderSubscription subscription) { m_readKept = std::move(subscription); }
     [[nodiscard]] const std::shared_ptr<MembershipPurchaseController> &controller() const { return m_controller; }
 
-    [[nodiscard]] const std::optional<MembershipPurchaseOrder> &order() const { return m_shown; }
-    [[nodiscard]] bool owned() const;
-    [[nodiscard]] bool coordinatorOrder() const;
-    [[nodiscard]] bool factsFresh() const;
-    [[nodiscard]] std::optional<MembershipOrderState> displayState() const;
-    [[nodiscard]] bool canViewConfirmation() const;
-    [[nodiscard]] bool canRepurchase() const;
-    [[nodiscard]] MembershipOrderPrimary primary() const;
-    // The read feedback's message: the read's failure, else the controller's message.
-    [[nodiscard]] std::optional<QString> feedbackMessage() const;
-    // The owned order's last read by the coordinator did not come back fresh.
-    [[nodiscard]] bool originalUnsynced() const;
-    [[nodiscard]] QString stateMessage() const;
-
     [[nodiscard]] QCoro::Task<void> refresh();
     [[nodiscard]] QCoro::Task<void> reconcile();
     [[nodiscard]] QCoro::Task<void> recheckConditions();
@@ -77,8 +82,20 @@ public:
     void stopObservation(const QVariant &token);
 
 private:
+    // Chooses the order shown, then publishes what the screen shows of it.
+    void update();
     void choose();
-    void changed() { setState(state() + 1); }
+    [[nodiscard]] const std::optional<MembershipPurchaseOrder> &order() const { return m_shown; }
+    [[nodiscard]] bool owned() const;
+    [[nodiscard]] bool coordinatorOrder() const;
+    [[nodiscard]] bool factsFresh() const;
+    [[nodiscard]] std::optional<MembershipOrderState> displayState() const;
+    [[nodiscard]] bool canViewConfirmation() const;
+    [[nodiscard]] bool canRepurchase() const;
+    [[nodiscard]] MembershipOrderPrimary primary() const;
+    [[nodiscard]] std::optional<QString> feedbackMessage() const;
+    [[nodiscard]] bool originalUnsynced() const;
+    [[nodiscard]] QString stateMessage() const;
 
     std::shared_ptr<OrderDetailRead> m_read;
     ProviderSubscription m_readKept;

@@ -1,7 +1,9 @@
 #include "viewmodels/membership/membership_order_view_texts.h"
 
 #include "api/membership/membership_purchase_order.h"
+#include "services/payment/purchase_store.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
 
 #include <algorithm>
 
@@ -30,8 +32,8 @@ bool heldByCoordinator(const MembershipPurchaseController &controller, const Mem
 
 MembershipOrderState displayState(const MembershipPurchaseController &controller, const MembershipPurchaseOrder &order)
 {
-    if (heldByCoordinator(controller, order) && controller.ownsOrderDisplay(order.orderId)) {
-        if (const std::optional<MembershipOrderState> live = controller.purchaseState())
+    if (heldByCoordinator(controller, order) && controller.availability().ownsOrderDisplay(order.orderId)) {
+        if (const std::optional<MembershipOrderState> live = controller.availability().purchaseState())
             return *live;
     }
     return order.purchaseState();
@@ -56,16 +58,16 @@ QString stateMessage(const MembershipPurchaseController &controller, const Membe
     case MembershipOrderState::entitlementProcessing:
         return QStringLiteral("已收到本次交易信息，权益正在核验或开通，请勿重复付款。");
     case MembershipOrderState::paymentUncertain:
-        if (held && controller.originalPaymentWindowExpired())
+        if (held && controller.availability().originalPaymentWindowExpired())
             return QStringLiteral("原订单已不能再次发起付款，但原付款结果仍待确认。请继续核对原订单，不要重复付款。");
         return QStringLiteral("暂时无法确认本次订单结果，请先核对，不要重新付款。");
     case MembershipOrderState::paymentProcessing:
         return QStringLiteral("本次购买仍在处理，请先核对支付结果，不要再次付款。");
     case MembershipOrderState::awaitingPayment: {
-        const std::optional<std::chrono::milliseconds> remaining = controller.coordinator().originalPaymentRemaining();
+        const std::optional<std::chrono::milliseconds> remaining = controller.coordinator().store().originalPaymentRemaining();
         if (!held || !remaining)
             return QStringLiteral("请先核对原购买确认内容及当前购买条件，再继续原单付款。");
-        if (controller.originalPaymentWindowExpired())
+        if (controller.availability().originalPaymentWindowExpired())
             return QStringLiteral("原订单续付时间已结束，请核对最新状态后再操作。");
         return QStringLiteral("原订单可在剩余 ") + remainingTime(*remaining) + QStringLiteral(" 内继续付款。超过时间需重新购买。");
     }

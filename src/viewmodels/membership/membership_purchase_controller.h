@@ -32,12 +32,12 @@ class MembershipTransactionSync;
 // session scope. It owns the purchase coordinator and the transaction sync and joins the shared membership store,
 // the purchase catalog, the shipped purchase legal revisions and the module's purchase switch into one view. Every
 // late result after a change of scope, of the coordinator's private epoch or of its own read generations is dropped.
-// Each responsibility is a collaborator of its own over one shared context (reads, availability, checkout, the
-// original, purchase actions, restore, observation); the controller owns them, wires the coordinator and the store
-// to them and answers for them.
-//
-// A change notifier: its state is a counter raised on every change listeners must see.
-class MembershipPurchaseController final : public StateHolder<quint64> {
+// Each responsibility is a section of its own over the controller's store (context()): reads, availability,
+// checkout, the original, purchase actions, restore, observation. A section knows no other: what one needs of
+// another goes through its links, which the controller sets in membership_purchase_controller_links.cpp, the one
+// place where the order of its steps is written. The controller publishes the store's facts as a snapshot after
+// every change the screens must see; the answers over them are the availability section's.
+class MembershipPurchaseController final : public StateHolder<MembershipPurchaseSnapshot> {
     Q_OBJECT
 
 public:
@@ -71,137 +71,30 @@ public:
     // The module's purchase switch changed: the gates answer anew.
     void notifyPurchaseSwitchChanged();
 
-    // Reads.
-    [[nodiscard]] QCoro::Task<void> refresh();
-    [[nodiscard]] QCoro::Task<void> refreshForDisplay();
-    [[nodiscard]] QCoro::Task<void> refreshForPurchase();
-    [[nodiscard]] QCoro::Task<void> refreshAfterTransaction();
-    [[nodiscard]] QCoro::Task<void> queryOriginal();
-    void updateReadablePurchaseLegalVersions(const MembershipTextMap &versions);
-    // A screen shows membership facts while isVisible answers true; gives the token that stops it.
-    quint64 startMembershipObservation(std::function<bool()> isVisible);
-    void stopMembershipObservation(std::optional<quint64> token = std::nullopt);
-    [[nodiscard]] bool ownsOrderDisplay(const QString &orderId) const;
-
-    // What the screens read.
-    [[nodiscard]] std::shared_ptr<const MembershipStatus> membership() const;
-    [[nodiscard]] bool membershipVerified() const;
-    [[nodiscard]] bool membershipLoading() const;
-    [[nodiscard]] std::exception_ptr membershipReadError() const;
-    [[nodiscard]] bool purchaseMembershipVerified() const;
-    [[nodiscard]] const std::optional<PurchaseCatalog> &catalog() const { return m_context->catalog; }
-    [[nodiscard]] bool catalogCurrent() const { return m_context->catalogCurrent; }
-    [[nodiscard]] std::exception_ptr catalogError() const { return m_context->catalogError; }
-    [[nodiscard]] bool refreshing() const { return m_context->refreshing; }
-    [[nodiscard]] bool actionRunning() const { return m_context->actionRunning; }
-    [[nodiscard]] bool signedIn() const { return m_context->signedIn; }
-    [[nodiscard]] MembershipPlatform platform() const { return m_context->platform; }
-    [[nodiscard]] const MembershipTextMap &readablePurchaseLegalVersions() const
-    {
-        return m_context->readableLegalVersions;
-    }
-    [[nodiscard]] const std::optional<PurchaseQuote> &quote() const { return m_context->quote; }
-    [[nodiscard]] const QString &selectedCycle() const { return m_context->selectedCycle; }
-    [[nodiscard]] PaymentChannel selectedChannel() const { return m_context->selectedChannel; }
-    [[nodiscard]] bool agreementsAccepted() const { return m_context->agreementsAccepted; }
-    [[nodiscard]] bool restoreAccessRecovering() const { return m_context->restoreAccessRecovering; }
+    // The store its sections share, as they left it.
+    [[nodiscard]] const MembershipPurchaseControllerContext &context() const { return *m_context; }
+    // The sections.
+    [[nodiscard]] const MembershipPurchaseControllerAvailability &availability() const { return *m_availability; }
+    [[nodiscard]] MembershipPurchaseControllerReads &reads() const { return *m_reads; }
+    [[nodiscard]] MembershipPurchaseControllerCheckout &checkout() const { return *m_checkout; }
+    [[nodiscard]] MembershipPurchaseControllerOriginal &original() const { return *m_original; }
+    [[nodiscard]] MembershipPurchaseControllerActions &actions() const { return *m_actions; }
+    [[nodiscard]] MembershipPurchaseControllerRestore &restore() const { return *m_restore; }
+    [[nodiscard]] MembershipPurchaseControllerObservation &observation() const { return *m_observation; }
     [[nodiscard]] const PurchaseCoordinator &coordinator() const { return *m_context->coordinator; }
     [[nodiscard]] PurchaseCoordinator &coordinator() { return *m_context->coordinator; }
     [[nodiscard]] const MembershipTransactionSync *transactionSync() const { return m_context->transactionSync.get(); }
 
-    // Availability: the gates, the reasons (all shown to the user), the display state and the messages.
-    [[nodiscard]] std::optional<MembershipPlan> selectedPlan() const;
-    [[nodiscard]] bool busy() const;
-    [[nodiscard]] bool hasPendingOperation() const;
-    [[nodiscard]] bool hasReadablePurchaseTerms() const;
-    [[nodiscard]] bool canSelectChannel(PaymentChannel channel) const;
-    [[nodiscard]] bool canOpenCheckout() const;
-    [[nodiscard]] bool canCheckPurchase() const;
-    [[nodiscard]] bool canPurchase() const;
-    [[nodiscard]] std::optional<QString> purchaseEntryUnavailableReason() const;
-    [[nodiscard]] std::optional<QString> purchaseTermsUnavailableReason() const;
-    [[nodiscard]] std::optional<QString> purchaseUnavailableReason() const;
-    [[nodiscard]] std::optional<MembershipOrderState> purchaseState() const;
-    [[nodiscard]] std::optional<std::chrono::milliseconds> originalPaymentRemaining() const;
-    [[nodiscard]] bool originalPaymentWindowExpired() const;
-    [[nodiscard]] bool hasPendingApplePurchase() const;
-    [[nodiscard]] bool cancellationNeedsSynchronization() const;
-    [[nodiscard]] bool canRetryOriginal() const;
-    [[nodiscard]] bool canStartNewPurchaseAfterClosed() const;
-    [[nodiscard]] bool canReviewOriginal() const;
-    [[nodiscard]] bool canContinueOriginal() const;
-    [[nodiscard]] bool canCheckPaymentResult() const;
-    [[nodiscard]] bool canAdoptOriginalOrder(const MembershipPurchaseOrder &order) const;
-    [[nodiscard]] bool purchaseAssociationUnconfirmed() const;
-    [[nodiscard]] bool purchaseAssociationRejected() const;
-    [[nodiscard]] bool purchaseRecordNeedsReview() const;
-    [[nodiscard]] bool hasConfirmedActivePurchase() const;
-    [[nodiscard]] std::optional<QString> message() const;
-    [[nodiscard]] std::optional<QString> membershipCenterMessage() const;
-    [[nodiscard]] std::optional<QString> purchaseReadErrorMessage() const;
-
-    // Subscription management: the platform's own page, where it is available, and whether the App Store's
-    // service entries belong on the screens.
-    [[nodiscard]] bool canManage() const;
-    [[nodiscard]] QCoro::Task<void> manage();
-    [[nodiscard]] bool showAppleServiceEntries() const;
-
-    // Checkout: plan, agreement, the confirmation the checkout screen captures, the purchase check and its trace.
-    void selectPlan(const QString &code);
-    void setAgreements(bool accepted);
-    std::shared_ptr<MembershipCheckoutConfirmation> captureCheckoutConfirmation(
-        const QString &displayCatalogRevision, const MembershipMoney &displayPrice);
-    void releaseCheckoutConfirmation(const std::shared_ptr<MembershipCheckoutConfirmation> &confirmation);
-    [[nodiscard]] bool isCheckoutConfirmationCurrent(const std::shared_ptr<MembershipCheckoutConfirmation> &confirmation) const;
-    void invalidateDisplayConfirmation();
-    [[nodiscard]] QCoro::Task<void> checkPurchase();
-    [[nodiscard]] QCoro::Task<void> prepareConfirmedCheckout(
-        std::shared_ptr<MembershipCheckoutConfirmation> confirmation, std::function<bool()> isCurrent);
+    // The checkout stage trace: the line of the stage, with the original's phase and operation, written to the
+    // debug log.
     void traceCheckoutStage(const QString &stage, const std::exception_ptr &error = nullptr) const;
-    // The trace line traceCheckoutStage writes.
     [[nodiscard]] QString checkoutStageLine(const QString &stage, const std::exception_ptr &error = nullptr) const;
-    [[nodiscard]] const std::shared_ptr<MembershipCheckoutConfirmation> &checkoutConfirmation() const
-    {
-        return m_context->checkoutConfirmation;
-    }
-
-    // Purchase, continuation and the actions on an order. isCurrent answers whether what the user confirmed is
-    // still what the checkout screen shows.
-    [[nodiscard]] QCoro::Task<MembershipPurchaseActionResult> purchase(std::function<bool()> isCurrent);
-    [[nodiscard]] QCoro::Task<MembershipPurchaseActionResult> continueOriginal(std::function<bool()> isCurrent);
-    [[nodiscard]] QCoro::Task<void> retryOriginal();
-    [[nodiscard]] QCoro::Task<void> checkPaymentResult();
-    // After an order closed unpaid: whether a new purchase may start.
-    [[nodiscard]] QCoro::Task<bool> prepareRepurchase();
-    [[nodiscard]] QCoro::Task<bool> adoptOriginalOrder(MembershipPurchaseOrder order);
-    [[nodiscard]] QCoro::Task<void> refreshOrder(QString orderId);
-    [[nodiscard]] QCoro::Task<void> reconcileOrder(QString orderId);
-    // The progress screen observes the order while isVisible answers true; gives the token that stops it.
-    std::optional<quint64> startObserving(const QString &orderId, std::function<bool()> isVisible);
-    void stopObserving(std::optional<quint64> token = std::nullopt);
-    // Restore: the gates, the read error and the texts of the restore screen, and its actions.
-    [[nodiscard]] bool hasPendingRestore() const;
-    [[nodiscard]] bool canRestore() const;
-    [[nodiscard]] bool canContinueRestore() const;
-    [[nodiscard]] bool canRetryRestoreRegistration() const;
-    [[nodiscard]] bool canRecoverRestoreReadAccess() const;
-    [[nodiscard]] std::exception_ptr restoreReadError() const;
-    [[nodiscard]] std::optional<QString> restoreReadErrorMessage() const;
-    [[nodiscard]] std::optional<QString> restoreRecoveryMessage() const;
-    [[nodiscard]] std::optional<QString> restoreResultMessage() const;
-    [[nodiscard]] QCoro::Task<void> restore();
-    [[nodiscard]] QCoro::Task<void> continueRestore(QString operationId);
-    [[nodiscard]] QCoro::Task<void> retryRestoreRegistration(QString operationId);
-    [[nodiscard]] QCoro::Task<void> refreshRestoreStatus();
-    // Re-verifies the platform account after a restore read failed on its app-transaction proof.
-    [[nodiscard]] QCoro::Task<void> recoverRestoreReadAccess(std::function<bool()> isCurrent);
-
-    // The command payload of a purchase from the quote.
-    [[nodiscard]] Json purchasePayload(const PurchaseQuote &quote) const;
 
 private:
     void changed();
     void coordinatorChanged();
+    // Hands each section its links (membership_purchase_controller_links.cpp).
+    void linkSections();
 
     // Declared first, ended last: every collaborator holds a reference to it.
     std::unique_ptr<MembershipPurchaseControllerContext> m_context;

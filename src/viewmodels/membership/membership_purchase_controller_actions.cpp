@@ -2,15 +2,18 @@
 // continuation of the original order, the action message and when it clears itself, retry and result check, the
 // new purchase after a closed unpaid order, adoption, re-reading and reconciling one order, order observation and
 // the platform's subscription management.
+#include "viewmodels/common/screen_action_runner.h"
+#include "services/payment/purchase_launch_section.h"
+#include "services/payment/purchase_observation_section.h"
+#include "services/payment/purchase_orders_section.h"
+#include "services/payment/purchase_original_section.h"
+#include "services/payment/purchase_restore_section.h"
+#include "services/payment/purchase_store.h"
 #include "viewmodels/membership/membership_purchase_controller_actions.h"
 
 #include "api/membership/membership_access_denial.h"
 #include "api/membership/membership_purchase_repository.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
-#include "viewmodels/membership/membership_purchase_controller_checkout.h"
-#include "viewmodels/membership/membership_purchase_controller_observation.h"
-#include "viewmodels/membership/membership_purchase_controller_original.h"
-#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 namespace {
 
@@ -24,16 +27,9 @@ Json actionLegalVersions(const MembershipTextMap &versions)
 
 } // namespace
 
-MembershipPurchaseControllerActions::MembershipPurchaseControllerActions(MembershipPurchaseControllerContext &context,
-    const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerObservation &observation,
-    MembershipPurchaseControllerReads &reads, MembershipPurchaseControllerCheckout &checkout,
-    MembershipPurchaseControllerOriginal &original, std::function<QString()> newOperationId)
+MembershipPurchaseControllerActions::MembershipPurchaseControllerActions(
+    MembershipPurchaseControllerContext &context, std::function<QString()> newOperationId)
     : m_context(context)
-    , m_availability(availability)
-    , m_observation(observation)
-    , m_reads(reads)
-    , m_checkout(checkout)
-    , m_original(original)
     , m_newOperationId(std::move(newOperationId))
 {
 }
@@ -62,40 +58,42 @@ MembershipPurchaseActionResult MembershipPurchaseControllerActions::purchaseNotS
 
 MembershipPurchaseActionResult MembershipPurchaseControllerActions::interruptedPurchaseAction() const
 {
-    return MembershipPurchaseActionResult { false, m_context.current() ? m_availability.message() : std::nullopt,
+    return MembershipPurchaseActionResult { false, m_context.current() ? m_context.availability().message() : std::nullopt,
         std::nullopt };
 }
 
 MembershipPurchaseActionResult MembershipPurchaseControllerActions::purchaseActionResult(
     const QString &operationId) const
 {
-    const PurchaseCoordinatorState &s = m_context.original();
+    const PurchaseSnapshot &s = m_context.original();
     const bool ours = s.record && s.record->command.operationId() == operationId;
     MembershipPurchaseActionResult result;
     result.started = ours
         && (s.record->unresolved() || s.phase == PurchaseFlowPhase::delivered
             || s.phase == PurchaseFlowPhase::awaitingVerification);
-    result.message = m_context.current() ? m_availability.message() : std::nullopt;
+    result.message = m_context.current() ? m_context.availability().message() : std::nullopt;
     if (ours)
-        result.attemptOutcome = m_context.coordinator->lastAttemptOutcome();
+        result.attemptOutcome = m_context.coordinator->store().lastAttemptOutcome();
     return result;
 }
 
 QCoro::Task<std::optional<MembershipPurchaseActionResult>> MembershipPurchaseControllerActions::preparePurchaseAction(
     qint64 epoch, const std::function<bool()> &isCurrent, const char *viewChanged)
 {
-    if (!m_context.current() || m_availability.busy() || m_context.refreshing)
+    if (!m_context.current() || m_context.availability().busy() || m_context.refreshing)
         co_return purchaseNotStarted();
     const AliveFlag self = m_context.alive.flag();
     m_context.actionMessage.reset();
-    const bool prepared = co_await m_checkout.prepareNewPurchase();
+    const auto prepareNewPurchaseLink = m_links.prepareNewPurchase;
+    const bool prepared = co_await prepareNewPurchaseLink();
     if (!self)
         co_return MembershipPurchaseActionResult {};
     if (!m_context.isCurrentPrivateEpoch(epoch))
         co_return interruptedPurchaseAction();
     if (!prepared)
         co_return purchaseNotStarted(m_context.purchaseMessage);
-    (void)co_await m_reads.readPurchaseMembership();
+    const auto readPurchaseMembershipLink = m_links.readPurchaseMembership;
+    (void)co_await readPurchaseMembershipLink();
     if (!self)
         co_return MembershipPurchaseActionResult {};
     if (!m_context.isCurrentPrivateEpoch(epoch))
@@ -115,18 +113,18 @@ QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions:
         co_return *stopped;
     if (!self)
         co_return MembershipPurchaseActionResult {};
-    if (!m_context.current() || !m_availability.canPurchase())
-        co_return purchaseNotStarted(m_availability.purchaseUnavailableReason());
+    if (!m_context.current() || !m_context.availability().canPurchase())
+        co_return purchaseNotStarted(m_context.availability().purchaseUnavailableReason());
     const QString operationId = m_newOperationId();
     m_context.purchaseDisplayEnvironment = m_context.purchaseMembership->displayEnvironment;
     m_context.purchaseOperationId = operationId;
-    co_await m_context.coordinator->purchase(PurchaseCommand(operationId, purchasePayload(*m_context.quote)));
+    co_await m_context.coordinator->original().purchase(PurchaseCommand(operationId, purchasePayload(*m_context.quote)));
     if (!self)
         co_return MembershipPurchaseActionResult {};
-    if (m_context.isCurrentPrivateEpoch(epoch) && m_availability.canReviewOriginal() && m_context.agreementsAccepted) {
+    if (m_context.isCurrentPrivateEpoch(epoch) && m_context.availability().canReviewOriginal() && m_context.agreementsAccepted) {
         if (!isCurrent())
             co_return purchaseNotStarted(QStringLiteral("购买确认已变化，本次未发起支付，请核对已有原单"));
-        co_await m_context.coordinator->continueOriginal(isCurrent);
+        co_await m_context.coordinator->launch().continueOriginal(isCurrent);
         if (!self)
             co_return MembershipPurchaseActionResult {};
     }
@@ -143,15 +141,15 @@ QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions:
         co_return *stopped;
     if (!self)
         co_return MembershipPurchaseActionResult {};
-    if (!m_context.current() || !m_availability.canReviewOriginal() || !m_context.agreementsAccepted
+    if (!m_context.current() || !m_context.availability().canReviewOriginal() || !m_context.agreementsAccepted
         || !m_context.original().record)
-        co_return purchaseNotStarted(m_availability.purchaseTermsUnavailableReason().value_or(
+        co_return purchaseNotStarted(m_context.availability().purchaseTermsUnavailableReason().value_or(
             QStringLiteral("原购买确认信息已变化，请核对原单后重试")));
     const QString operationId = m_context.original().record->command.operationId();
     m_context.purchaseDisplayEnvironment
         = m_context.purchaseMembership ? m_context.purchaseMembership->displayEnvironment : std::nullopt;
     m_context.purchaseOperationId = operationId;
-    co_await m_context.coordinator->continueOriginal(isCurrent);
+    co_await m_context.coordinator->launch().continueOriginal(isCurrent);
     if (!self)
         co_return MembershipPurchaseActionResult {};
     co_return co_await finishPurchaseAction(operationId, epoch);
@@ -177,9 +175,12 @@ QCoro::Task<MembershipPurchaseActionResult> MembershipPurchaseControllerActions:
         // The follow-up reads only bring the screen up to date; their failures stay with the coordinator and the
         // read errors the screen shows.
         try {
-            co_await m_reads.recoverOriginal();
-            if (self && m_context.current())
-                co_await m_original.refreshAfterTransaction();
+            const auto recoverOriginalLink = m_links.recoverOriginal;
+            co_await recoverOriginalLink();
+            if (self && m_context.current()) {
+                const auto refreshAfterTransactionLink = m_links.refreshAfterTransaction;
+                co_await refreshAfterTransactionLink();
+            }
         } catch (...) {
         }
     }
@@ -206,7 +207,7 @@ void MembershipPurchaseControllerActions::clearResolvedPurchaseActionMessage()
 
 bool MembershipPurchaseControllerActions::purchaseActionResolved(const QString &operationId) const
 {
-    const PurchaseCoordinatorState &s = m_context.original();
+    const PurchaseSnapshot &s = m_context.original();
     if (!s.record || s.record->command.operationId() != operationId)
         return false;
     if (!s.record->orderId)
@@ -217,37 +218,39 @@ bool MembershipPurchaseControllerActions::purchaseActionResolved(const QString &
 
 QCoro::Task<void> MembershipPurchaseControllerActions::retryOriginal()
 {
-    if (!m_context.current() || m_availability.busy() || !m_context.coordinator->canRetryOriginal())
+    if (!m_context.current() || m_context.availability().busy() || !m_context.coordinator->store().canRetryOriginal())
         co_return;
     m_context.actionMessage.reset();
     m_context.changed();
-    co_await m_context.coordinator->retryOriginal();
+    co_await m_context.coordinator->original().retryOriginal();
 }
 
 QCoro::Task<void> MembershipPurchaseControllerActions::checkPaymentResult()
 {
-    if (!m_availability.canCheckPaymentResult())
+    if (!m_context.availability().canCheckPaymentResult())
         co_return;
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
     m_context.actionMessage.reset();
     m_context.changed();
-    if (m_context.coordinator->hasKnownCancellation() && m_context.coordinator->canRetryOriginal())
-        co_await m_context.coordinator->retryOriginal();
-    else if (m_context.coordinator->canRefreshPendingPurchase())
-        co_await m_context.coordinator->refreshPendingPurchase();
+    if (m_context.coordinator->store().hasKnownCancellation() && m_context.coordinator->store().canRetryOriginal())
+        co_await m_context.coordinator->original().retryOriginal();
+    else if (m_context.coordinator->store().canRefreshPendingPurchase())
+        co_await m_context.coordinator->original().refreshPendingPurchase();
     else
-        co_await m_context.coordinator->queryOriginal();
-    if (self && m_context.isCurrentPrivateEpoch(epoch))
-        co_await m_original.refreshAfterTransaction();
+        co_await m_context.coordinator->original().queryOriginal();
+    if (self && m_context.isCurrentPrivateEpoch(epoch)) {
+        const auto refreshAfterTransactionLink = m_links.refreshAfterTransaction;
+        co_await refreshAfterTransactionLink();
+    }
 }
 
 QCoro::Task<bool> MembershipPurchaseControllerActions::prepareRepurchase()
 {
-    const PurchaseCoordinatorState &before = m_context.original();
-    if (!m_context.current() || m_availability.busy() || m_context.refreshing || !before.order
+    const PurchaseSnapshot &before = m_context.original();
+    if (!m_context.current() || m_context.availability().busy() || m_context.refreshing || !before.order
         || before.order->purchaseState() != MembershipOrderState::closedUnpaid
-        || m_context.coordinator->hasUnresolved())
+        || m_context.coordinator->store().hasUnresolved())
         co_return false;
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
@@ -261,16 +264,17 @@ QCoro::Task<bool> MembershipPurchaseControllerActions::prepareRepurchase()
     const auto sameOrder
         = [this, &orderId] { return m_context.original().order && m_context.original().order->orderId == orderId; };
     m_context.clearConfirmation();
-    co_await m_context.coordinator->refreshOrder(orderId);
+    co_await m_context.coordinator->orders().refreshOrder(orderId);
     if (!self || !m_context.isCurrentPrivateEpoch(epoch) || !m_context.original().orderFresh || !sameOrder()
         || m_context.original().order->purchaseState() != MembershipOrderState::closedUnpaid
-        || m_context.coordinator->hasUnresolved() || recordOperation() != operationId)
+        || m_context.coordinator->store().hasUnresolved() || recordOperation() != operationId)
         co_return false;
-    co_await m_reads.refreshForPurchase();
+    const auto refreshForPurchaseLink = m_links.refreshForPurchase;
+    co_await refreshForPurchaseLink();
     if (!self || !m_context.isCurrentPrivateEpoch(epoch) || recordOperation() != operationId || !sameOrder())
         co_return false;
     m_context.clearConfirmation();
-    const bool answer = m_availability.canStartNewPurchaseAfterClosed();
+    const bool answer = m_context.availability().canStartNewPurchaseAfterClosed();
     if (answer)
         m_context.repurchaseOrderId = orderId;
     m_context.changed();
@@ -280,13 +284,13 @@ QCoro::Task<bool> MembershipPurchaseControllerActions::prepareRepurchase()
 QCoro::Task<bool> MembershipPurchaseControllerActions::adoptOriginalOrder(MembershipPurchaseOrder order)
 {
     if (!m_context.current() || !m_context.signedIn || m_context.platform != MembershipPlatform::ios
-        || m_availability.busy() || m_context.refreshing)
+        || m_context.availability().busy() || m_context.refreshing)
         co_return false;
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
     m_context.actionMessage.reset();
     m_context.clearConfirmation();
-    const bool adopted = co_await m_context.coordinator->adoptOriginalOrder(order.orderId);
+    const bool adopted = co_await m_context.coordinator->original().adoptOriginalOrder(order.orderId);
     if (!self || !m_context.isCurrentPrivateEpoch(epoch) || !adopted || !m_context.original().order)
         co_return false;
     m_context.selectedCycle = m_context.original().order->productId;
@@ -298,12 +302,12 @@ QCoro::Task<bool> MembershipPurchaseControllerActions::adoptOriginalOrder(Member
 QCoro::Task<void> MembershipPurchaseControllerActions::refreshOrder(QString orderId)
 {
     if (m_context.current() && m_context.signedIn && m_context.ownsOrderDisplay(orderId))
-        co_await m_context.coordinator->refreshOrder(std::move(orderId));
+        co_await m_context.coordinator->orders().refreshOrder(std::move(orderId));
 }
 
 QCoro::Task<void> MembershipPurchaseControllerActions::reconcileOrder(QString orderId)
 {
-    if (!m_context.current() || m_availability.busy() || !m_context.signedIn)
+    if (!m_context.current() || m_context.availability().busy() || !m_context.signedIn)
         co_return;
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
@@ -325,14 +329,15 @@ QCoro::Task<void> MembershipPurchaseControllerActions::reconcileOrder(QString or
                 }
             }
         } else {
-            co_await m_context.coordinator->refreshOrder(orderId);
+            co_await m_context.coordinator->orders().refreshOrder(orderId);
             const auto heldFresh = [&] {
                 return self && m_context.isCurrentPrivateEpoch(epoch) && m_context.original().orderFresh
                     && m_context.original().order && m_context.original().order->orderId == orderId;
             };
             if (heldFresh()) {
                 if (!m_context.original().order->canReconcile) {
-                    co_await m_reads.refresh();
+                    const auto refreshLink = m_links.refresh;
+                    co_await refreshLink();
                     if (self && m_context.isCurrentPrivateEpoch(epoch))
                         m_context.purchaseMessage = notReconcilable;
                 } else {
@@ -340,9 +345,11 @@ QCoro::Task<void> MembershipPurchaseControllerActions::reconcileOrder(QString or
                         orderId, PurchaseCommand(m_newOperationId(), Json::object()));
                     (void)co_await std::move(sending);
                     if (self && m_context.isCurrentPrivateEpoch(epoch)) {
-                        co_await m_context.coordinator->refreshOrder(orderId);
-                        if (self && m_context.isCurrentPrivateEpoch(epoch))
-                            co_await m_reads.refresh();
+                        co_await m_context.coordinator->orders().refreshOrder(orderId);
+                        if (self && m_context.isCurrentPrivateEpoch(epoch)) {
+                            const auto refreshLink = m_links.refresh;
+                            co_await refreshLink();
+                        }
                     }
                 }
             }
@@ -350,7 +357,7 @@ QCoro::Task<void> MembershipPurchaseControllerActions::reconcileOrder(QString or
     } catch (...) {
         if (self && m_context.isCurrentPrivateEpoch(epoch))
             m_context.purchaseMessage
-                = membershipPurchaseErrorText(std::current_exception(), "原单核验结果未知，请刷新原单");
+                = ScreenActionRunner::messageOf(std::current_exception(), QStringLiteral("原单核验结果未知，请刷新原单"));
     }
     if (!self)
         co_return;
@@ -365,29 +372,30 @@ std::optional<quint64> MembershipPurchaseControllerActions::startObserving(
         return std::nullopt;
     const AliveFlag self = m_context.alive.flag();
     const quint64 token
-        = m_context.coordinator->startObserving(orderId, [this, self, orderId, isVisible = std::move(isVisible)] {
+        = m_context.coordinator->observation().startObserving(orderId, [this, self, orderId, isVisible = std::move(isVisible)] {
               return self && m_context.ownsOrderDisplay(orderId) && isVisible && isVisible();
           });
-    m_observation.schedulePaymentCountdown();
+    m_links.schedulePaymentCountdown();
     return token;
 }
 
 void MembershipPurchaseControllerActions::stopObserving(std::optional<quint64> token)
 {
-    m_context.coordinator->stopObserving(token);
-    m_observation.schedulePaymentCountdown();
+    m_context.coordinator->observation().stopObserving(token);
+    m_links.schedulePaymentCountdown();
 }
 
 QCoro::Task<void> MembershipPurchaseControllerActions::manage()
 {
-    if (!m_context.current() || !m_availability.canManage())
+    if (!m_context.current() || !m_context.availability().canManage())
         co_return;
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
     m_context.actionMessage.reset();
     m_context.changed();
-    co_await m_context.coordinator->manage();
+    co_await m_context.coordinator->restore().manage();
     if (!self || !m_context.current() || !m_context.isCurrentPrivateEpoch(epoch))
         co_return;
-    co_await m_original.refreshAfterTransaction();
+    const auto refreshAfterTransactionLink = m_links.refreshAfterTransaction;
+    co_await refreshAfterTransactionLink();
 }

@@ -7,11 +7,6 @@
 #include <functional>
 #include <optional>
 
-class MembershipPurchaseControllerAvailability;
-class MembershipPurchaseControllerCheckout;
-class MembershipPurchaseControllerObservation;
-class MembershipPurchaseControllerOriginal;
-class MembershipPurchaseControllerReads;
 
 // The purchase controller's actions that send or resolve a purchase: a new purchase with its command, the
 // continuation of the original order, the action message and when it clears itself, retry and the payment result
@@ -19,11 +14,24 @@ class MembershipPurchaseControllerReads;
 // and the platform's subscription management.
 class MembershipPurchaseControllerActions final {
 public:
-    MembershipPurchaseControllerActions(MembershipPurchaseControllerContext &context,
-        const MembershipPurchaseControllerAvailability &availability,
-        MembershipPurchaseControllerObservation &observation, MembershipPurchaseControllerReads &reads,
-        MembershipPurchaseControllerCheckout &checkout, MembershipPurchaseControllerOriginal &original,
-        std::function<QString()> newOperationId);
+    // What an action asks of the other sections.
+    struct Links {
+        // An order is observed or no longer: the payment countdown follows.
+        std::function<void()> schedulePaymentCountdown = [] {};
+        std::function<QCoro::Task<bool>()> readPurchaseMembership;
+        std::function<QCoro::Task<void>()> recoverOriginal;
+        std::function<QCoro::Task<void>()> refresh;
+        std::function<QCoro::Task<void>()> refreshForPurchase;
+        // The preflight a new purchase passes first (the checkout's).
+        std::function<QCoro::Task<bool>()> prepareNewPurchase;
+        // The re-read after a transaction (the original's).
+        std::function<QCoro::Task<void>()> refreshAfterTransaction;
+    };
+
+    MembershipPurchaseControllerActions(
+        MembershipPurchaseControllerContext &context, std::function<QString()> newOperationId);
+
+    void setLinks(Links links) { m_links = std::move(links); }
 
     [[nodiscard]] QCoro::Task<MembershipPurchaseActionResult> purchase(std::function<bool()> isCurrent);
     [[nodiscard]] QCoro::Task<MembershipPurchaseActionResult> continueOriginal(std::function<bool()> isCurrent);
@@ -52,10 +60,6 @@ private:
     [[nodiscard]] bool purchaseActionResolved(const QString &operationId) const;
 
     MembershipPurchaseControllerContext &m_context;
-    const MembershipPurchaseControllerAvailability &m_availability;
-    MembershipPurchaseControllerObservation &m_observation;
-    MembershipPurchaseControllerReads &m_reads;
-    MembershipPurchaseControllerCheckout &m_checkout;
-    MembershipPurchaseControllerOriginal &m_original;
+    Links m_links;
     std::function<QString()> m_newOperationId;
 };

@@ -3,8 +3,10 @@
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
 
 #include "services/payment/purchase_channel.h"
+#include "services/payment/purchase_store.h"
 #include "stores/membership/current_user_membership_store.h"
 #include "utils/clock.h"
+#include "viewmodels/common/screen_action_runner.h"
 
 #include <algorithm>
 
@@ -23,6 +25,36 @@ bool pricedPositively(const std::optional<MembershipMoney> &price)
 }
 
 } // namespace
+
+std::shared_ptr<const MembershipStatus> MembershipPurchaseControllerAvailability::membership() const
+{
+    return m_context.currentMembership();
+}
+
+bool MembershipPurchaseControllerAvailability::membershipVerified() const
+{
+    return m_context.currentMembershipVerified();
+}
+
+bool MembershipPurchaseControllerAvailability::membershipLoading() const
+{
+    return m_context.membershipLoading();
+}
+
+std::exception_ptr MembershipPurchaseControllerAvailability::membershipReadError() const
+{
+    return m_context.membershipReadError();
+}
+
+bool MembershipPurchaseControllerAvailability::purchaseMembershipVerified() const
+{
+    return m_context.purchaseMembershipVerifiedNow();
+}
+
+bool MembershipPurchaseControllerAvailability::ownsOrderDisplay(const QString &orderId) const
+{
+    return m_context.ownsOrderDisplay(orderId);
+}
 
 std::optional<MembershipPlan> MembershipPurchaseControllerAvailability::selectedPlan() const
 {
@@ -43,7 +75,7 @@ bool MembershipPurchaseControllerAvailability::busy() const
 
 bool MembershipPurchaseControllerAvailability::hasPendingOperation() const
 {
-    return m_context.coordinator->hasUnresolved();
+    return m_context.coordinator->store().hasUnresolved();
 }
 
 bool MembershipPurchaseControllerAvailability::hasReadablePurchaseTerms() const
@@ -60,7 +92,7 @@ bool MembershipPurchaseControllerAvailability::canSelectChannel(PaymentChannel c
 
 bool MembershipPurchaseControllerAvailability::canOpenCheckout() const
 {
-    return m_context.current() && m_context.signedIn && !busy() && !m_context.coordinator->hasUnresolved()
+    return m_context.current() && m_context.signedIn && !busy() && !m_context.coordinator->store().hasUnresolved()
         && (m_context.platform == MembershipPlatform::ios || m_context.platform == MembershipPlatform::web);
 }
 
@@ -76,7 +108,7 @@ bool MembershipPurchaseControllerAvailability::purchaseSwitchOn() const
 
 bool MembershipPurchaseControllerAvailability::canQuote() const
 {
-    if (!purchaseSwitchOn() || !m_context.signedIn || !m_context.coordinator->recoveryReady())
+    if (!purchaseSwitchOn() || !m_context.signedIn || !m_context.coordinator->store().recoveryReady())
         return false;
     if (!m_context.current() || !m_context.purchaseMembershipVerified || !m_context.purchaseMembership
         || !m_context.purchaseMembership->purchaseEligible)
@@ -90,7 +122,7 @@ bool MembershipPurchaseControllerAvailability::canQuote() const
     if (!plan || !plan->sellable || !plan->price)
         return false;
     return !m_context.catalog->legalVersions.isEmpty() && hasReadablePurchaseTerms()
-        && canSelectChannel(m_context.selectedChannel) && !m_context.coordinator->hasUnresolved();
+        && canSelectChannel(m_context.selectedChannel) && !m_context.coordinator->store().hasUnresolved();
 }
 
 bool MembershipPurchaseControllerAvailability::quoteMatchesCatalog() const
@@ -141,7 +173,7 @@ std::optional<QString> MembershipPurchaseControllerAvailability::purchaseEntryUn
         return availabilityText("正在刷新商品与会员状态");
     if (busy())
         return availabilityText("正在处理购买，请稍候");
-    if (m_context.coordinator->hasUnresolved())
+    if (m_context.coordinator->store().hasUnresolved())
         return availabilityText("有一笔购买尚未完成，请先核对原购买进度");
     if (!m_context.catalog || !m_context.catalogCurrent)
         return availabilityText("商品信息读取失败，请刷新重试");
@@ -167,12 +199,12 @@ std::optional<QString> MembershipPurchaseControllerAvailability::purchaseEntryUn
             return purchaseTermsUnavailableReason();
         if (!canSelectChannel(m_context.selectedChannel))
             return availabilityText("当前支付渠道不可用，请稍后重试");
-        if (m_context.coordinator->recoveryReady())
+        if (m_context.coordinator->store().recoveryReady())
             return std::nullopt;
         return availabilityText("原购买记录尚未核对完成，请刷新重试");
     }
     if (m_context.purchaseMembershipError)
-        return membershipPurchaseErrorText(m_context.purchaseMembershipError, "购买资格暂时无法核实，请重试");
+        return ScreenActionRunner::messageOf(m_context.purchaseMembershipError, QStringLiteral("购买资格暂时无法核实，请重试"));
     return availabilityText("购买资格尚未核实，请重新核对");
 }
 
@@ -204,10 +236,10 @@ std::optional<MembershipOrderState> MembershipPurchaseControllerAvailability::pu
 {
     if (!m_context.current() || !m_context.signedIn)
         return std::nullopt;
-    if (m_context.coordinator->hasConfirmedPurchaseDelivery())
+    if (m_context.coordinator->store().hasConfirmedPurchaseDelivery())
         return MembershipOrderState::succeeded;
-    const PurchaseCoordinatorState &s = m_context.original();
-    const bool unresolved = m_context.coordinator->hasUnresolved();
+    const PurchaseSnapshot &s = m_context.original();
+    const bool unresolved = m_context.coordinator->store().hasUnresolved();
     const std::optional<MembershipOrderState> orderState
         = s.order ? std::optional(s.order->purchaseState()) : std::nullopt;
     if (!unresolved && s.order && m_context.repurchaseOrderId == s.order->orderId
@@ -215,12 +247,12 @@ std::optional<MembershipOrderState> MembershipPurchaseControllerAvailability::pu
         return std::nullopt;
     if (orderState == MembershipOrderState::succeeded || orderState == MembershipOrderState::entitlementProcessing)
         return orderState;
-    if (m_context.coordinator->hasKnownCancellation())
+    if (m_context.coordinator->store().hasKnownCancellation())
         return MembershipOrderState::paymentUncertain;
     if (hasPendingApplePurchase())
         return MembershipOrderState::paymentProcessing;
     if (s.orderFresh && orderState == MembershipOrderState::awaitingPayment
-        && m_context.coordinator->hasLaunchAuthorization())
+        && m_context.coordinator->store().hasLaunchAuthorization())
         return MembershipOrderState::awaitingPayment;
     if (unresolved) {
         const QString &stage = s.record->stage;
@@ -233,7 +265,7 @@ std::optional<MembershipOrderState> MembershipPurchaseControllerAvailability::pu
 
 std::optional<std::chrono::milliseconds> MembershipPurchaseControllerAvailability::originalPaymentRemaining() const
 {
-    return m_context.coordinator->originalPaymentRemaining();
+    return m_context.coordinator->store().originalPaymentRemaining();
 }
 
 bool MembershipPurchaseControllerAvailability::originalPaymentWindowExpired() const
@@ -245,9 +277,9 @@ bool MembershipPurchaseControllerAvailability::originalPaymentWindowExpired() co
 std::optional<QString> MembershipPurchaseControllerAvailability::readErrorMessage() const
 {
     if (const std::exception_ptr membershipError = m_context.membershipReadError())
-        return membershipPurchaseErrorText(membershipError, "会员状态暂时无法同步，请重试");
+        return ScreenActionRunner::messageOf(membershipError, QStringLiteral("会员状态暂时无法同步，请重试"));
     if (m_context.catalogError)
-        return membershipPurchaseErrorText(m_context.catalogError, "商品信息暂时无法读取，请重试");
+        return ScreenActionRunner::messageOf(m_context.catalogError, QStringLiteral("商品信息暂时无法读取，请重试"));
     return std::nullopt;
 }
 
@@ -259,7 +291,7 @@ std::optional<QString> MembershipPurchaseControllerAvailability::message() const
         return m_context.purchaseMessage;
     if (std::optional<QString> readError = readErrorMessage())
         return readError;
-    if (m_context.coordinator->hasUnresolved() || m_context.original().order)
+    if (m_context.coordinator->store().hasUnresolved() || m_context.original().order)
         return m_context.original().message;
     return std::nullopt;
 }
@@ -274,9 +306,9 @@ std::optional<QString> MembershipPurchaseControllerAvailability::membershipCente
 std::optional<QString> MembershipPurchaseControllerAvailability::purchaseReadErrorMessage() const
 {
     if (m_context.catalogError)
-        return membershipPurchaseErrorText(m_context.catalogError, "商品信息暂时无法读取，请重试");
+        return ScreenActionRunner::messageOf(m_context.catalogError, QStringLiteral("商品信息暂时无法读取，请重试"));
     if (m_context.purchaseMembershipError)
-        return membershipPurchaseErrorText(m_context.purchaseMembershipError, "购买资格暂时无法核实，请重试");
+        return ScreenActionRunner::messageOf(m_context.purchaseMembershipError, QStringLiteral("购买资格暂时无法核实，请重试"));
     return std::nullopt;
 }
 
@@ -292,7 +324,7 @@ bool MembershipPurchaseControllerAvailability::needsSubscriptionAuthority() cons
         return false;
     const std::optional<MembershipPurchaseOrder> &order = m_context.original().order;
     QString code = m_context.selectedCycle;
-    if (m_context.coordinator->hasUnresolved())
+    if (m_context.coordinator->store().hasUnresolved())
         code = order ? order->productId : QString();
     const bool planOffered = std::any_of(m_context.catalog->plans.begin(), m_context.catalog->plans.end(),
         [&code](const MembershipPlan &plan) { return plan.code == code && plan.sellable && plan.price; });
@@ -303,7 +335,7 @@ bool MembershipPurchaseControllerAvailability::needsSubscriptionAuthority() cons
 
 bool MembershipPurchaseControllerAvailability::shouldSyncSubscription() const
 {
-    return !m_context.coordinator->hasUnresolved() && needsSubscriptionAuthority();
+    return !m_context.coordinator->store().hasUnresolved() && needsSubscriptionAuthority();
 }
 
 bool MembershipPurchaseControllerAvailability::restoreRecord(const std::optional<PurchaseJournalRecord> &record)
@@ -313,7 +345,7 @@ bool MembershipPurchaseControllerAvailability::restoreRecord(const std::optional
 
 bool MembershipPurchaseControllerAvailability::hasPendingRestore() const
 {
-    return m_context.coordinator->hasUnresolved() && restoreRecord(m_context.original().record);
+    return m_context.coordinator->store().hasUnresolved() && restoreRecord(m_context.original().record);
 }
 
 bool MembershipPurchaseControllerAvailability::canManage() const

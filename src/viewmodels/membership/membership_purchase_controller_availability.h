@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <chrono>
+#include <exception>
+#include <memory>
 #include <optional>
 
 // The purchase controller's read-only answers: the gates of a new purchase, of the original order and of
@@ -16,6 +18,16 @@ public:
         : m_context(context)
     {
     }
+
+    // The shared membership as this session reads it (the store when one is given).
+    [[nodiscard]] std::shared_ptr<const MembershipStatus> membership() const;
+    [[nodiscard]] bool membershipVerified() const;
+    [[nodiscard]] bool membershipLoading() const;
+    [[nodiscard]] std::exception_ptr membershipReadError() const;
+    // The eligibility read of this scope succeeded.
+    [[nodiscard]] bool purchaseMembershipVerified() const;
+    // The journal holds no original, or this order is its order.
+    [[nodiscard]] bool ownsOrderDisplay(const QString &orderId) const;
 
     // Whether the journal record is a restore's.
     [[nodiscard]] static bool restoreRecord(const std::optional<PurchaseJournalRecord> &record);

@@ -4,8 +4,9 @@
 
 #include "api/membership/membership_purchase_repository.h"
 #include "services/payment/purchase_channel.h"
+#include "services/payment/purchase_store.h"
+#include "viewmodels/common/screen_action_runner.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
-#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 #include <algorithm>
 #include <array>
@@ -37,19 +38,16 @@ QCoro::Task<void> settleCheckoutRun(QCoro::Task<void> check, std::function<void(
 
 } // namespace
 
-MembershipPurchaseControllerCheckout::MembershipPurchaseControllerCheckout(MembershipPurchaseControllerContext &context,
-    const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerReads &reads,
-    std::function<QCoro::Task<bool>()> preflight)
+MembershipPurchaseControllerCheckout::MembershipPurchaseControllerCheckout(
+    MembershipPurchaseControllerContext &context, std::function<QCoro::Task<bool>()> preflight)
     : m_context(context)
-    , m_availability(availability)
-    , m_reads(reads)
     , m_preflight(std::move(preflight))
 {
 }
 
 void MembershipPurchaseControllerCheckout::selectPlan(const QString &code)
 {
-    if (m_availability.busy() || m_context.coordinator->hasUnresolved() || !checkoutPlanCode(code))
+    if (m_context.availability().busy() || m_context.coordinator->store().hasUnresolved() || !checkoutPlanCode(code))
         return;
     m_context.selectedCycle = code;
     m_context.clearConfirmation();
@@ -59,7 +57,7 @@ void MembershipPurchaseControllerCheckout::setAgreements(bool accepted)
 {
     if (!m_context.current())
         return;
-    if (accepted && (m_availability.busy() || !m_availability.hasReadablePurchaseTerms()))
+    if (accepted && (m_context.availability().busy() || !m_context.availability().hasReadablePurchaseTerms()))
         return;
     if (!accepted) {
         ++m_context.confirmationGeneration;
@@ -71,15 +69,15 @@ void MembershipPurchaseControllerCheckout::setAgreements(bool accepted)
 
 void MembershipPurchaseControllerCheckout::invalidateDisplayConfirmation()
 {
-    if (!m_context.coordinator->hasUnresolved() && (m_context.quote || m_context.agreementsAccepted))
+    if (!m_context.coordinator->store().hasUnresolved() && (m_context.quote || m_context.agreementsAccepted))
         m_context.clearConfirmation();
 }
 
 std::shared_ptr<MembershipCheckoutConfirmation> MembershipPurchaseControllerCheckout::captureCheckoutConfirmation(
     const QString &displayCatalogRevision, const MembershipMoney &displayPrice)
 {
-    if (!m_availability.canCheckPurchase() || m_checkPurchaseRun || !m_context.agreementsAccepted
-        || !m_availability.hasReadablePurchaseTerms() || !m_context.catalogCurrent)
+    if (!m_context.availability().canCheckPurchase() || m_checkPurchaseRun || !m_context.agreementsAccepted
+        || !m_context.availability().hasReadablePurchaseTerms() || !m_context.catalogCurrent)
         return {};
     auto confirmation = std::make_shared<MembershipCheckoutConfirmation>();
     confirmation->controller = m_context.holder;
@@ -168,7 +166,7 @@ QCoro::Task<void> MembershipPurchaseControllerCheckout::checkPurchaseWith(
 {
     const AliveFlag self = m_context.alive.flag();
     m_context.actionMessage.reset();
-    if (!m_availability.canCheckPurchase()) {
+    if (!m_context.availability().canCheckPurchase()) {
         m_context.changed();
         co_return;
     }
@@ -176,23 +174,24 @@ QCoro::Task<void> MembershipPurchaseControllerCheckout::checkPurchaseWith(
     if (!self || !prepared || !confirmationHolds(confirmation, isCurrent))
         co_return;
     const qint64 epoch = m_context.privateEpoch();
-    co_await m_reads.refreshForPurchase();
+    const auto refreshForPurchaseLink = m_links.refreshForPurchase;
+    co_await refreshForPurchaseLink();
     if (!self || !m_context.isCurrentPrivateEpoch(epoch) || !confirmationHolds(confirmation, isCurrent))
         co_return;
-    if (m_availability.shouldSyncSubscription()) {
+    if (m_context.availability().shouldSyncSubscription()) {
         const bool synced = co_await syncSubscriptionForPurchase(epoch, confirmation);
         if (!self || !synced)
             co_return;
     }
     if (!m_context.isCurrentPrivateEpoch(epoch) || !confirmationHolds(confirmation, isCurrent))
         co_return;
-    if (m_availability.canQuote()) {
+    if (m_context.availability().canQuote()) {
         co_await quoteWith(std::move(confirmation), std::move(isCurrent));
         co_return;
     }
     if (!m_context.membershipReadError() && !m_context.catalogError && !m_context.purchaseMessage) {
         m_context.purchaseMessage
-            = m_availability.purchaseEntryUnavailableReason().value_or(QStringLiteral("购买条件尚未就绪，请稍后重试"));
+            = m_context.availability().purchaseEntryUnavailableReason().value_or(QStringLiteral("购买条件尚未就绪，请稍后重试"));
         m_context.changed();
     }
 }
@@ -232,16 +231,19 @@ QCoro::Task<bool> MembershipPurchaseControllerCheckout::syncSubscriptionForPurch
             throw std::logic_error("subscription sync unavailable");
         co_await sync->synchronizeSubscription();
         if (self && m_context.isCurrentPrivateEpoch(epoch)) {
-            if (m_reads.purchaseMembershipRead()) {
-                const Completer<bool> reading = *m_reads.purchaseMembershipRead();
-                (void)co_await reading.future();
+            if (const std::optional<Completer<bool>> reading = m_links.purchaseMembershipRead()) {
+                auto waiting = reading->future();
+                (void)co_await std::move(waiting);
             }
-            if (self && m_reads.refreshRun()) {
-                const Completer<void> refreshing = *m_reads.refreshRun();
-                co_await refreshing.future();
+            if (self) {
+                if (const std::optional<Completer<void>> refreshing = m_links.refreshRun()) {
+                    auto waiting = refreshing->future();
+                    co_await std::move(waiting);
+                }
             }
             if (self && m_context.isCurrentPrivateEpoch(epoch)) {
-                co_await m_reads.refreshForPurchase();
+                const auto refreshForPurchaseLink = m_links.refreshForPurchase;
+                co_await refreshForPurchaseLink();
                 answer = self && m_context.isCurrentPrivateEpoch(epoch);
             }
         }
@@ -260,7 +262,7 @@ QCoro::Task<bool> MembershipPurchaseControllerCheckout::syncSubscriptionForPurch
 QCoro::Task<void> MembershipPurchaseControllerCheckout::quoteWith(
     std::shared_ptr<MembershipCheckoutConfirmation> confirmation, std::function<bool()> isCurrent)
 {
-    if (!m_context.current() || m_availability.busy() || m_context.refreshing || !m_availability.canQuote())
+    if (!m_context.current() || m_context.availability().busy() || m_context.refreshing || !m_context.availability().canQuote())
         co_return;
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
@@ -278,7 +280,7 @@ QCoro::Task<void> MembershipPurchaseControllerCheckout::quoteWith(
         PurchaseQuote quoted = co_await std::move(asking);
         if (self && m_context.isCurrentPrivateEpoch(epoch) && m_context.readGeneration == generation
             && !m_context.refreshing && sameMembershipTextMap(m_context.readableLegalVersions, legal)) {
-            const std::optional<MembershipPlan> plan = m_availability.selectedPlan();
+            const std::optional<MembershipPlan> plan = m_context.availability().selectedPlan();
             const bool matches = quoted.productId == cycle && quoted.channel == channel
                 && quoted.catalogRevision == revision && plan && plan->code == cycle && quoted.price == plan->price
                 && m_context.catalog && sameMembershipTextMap(quoted.legalVersions, m_context.catalog->legalVersions);
@@ -308,7 +310,7 @@ QCoro::Task<void> MembershipPurchaseControllerCheckout::quoteWith(
             } else {
                 m_context.quote.reset();
             }
-            m_context.purchaseMessage = membershipPurchaseErrorText(failure, "报价或试用资格已变化，请重新确认");
+            m_context.purchaseMessage = ScreenActionRunner::messageOf(failure, QStringLiteral("报价或试用资格已变化，请重新确认"));
         }
     }
     if (!self)

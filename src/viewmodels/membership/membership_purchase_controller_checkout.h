@@ -8,18 +8,25 @@
 #include <memory>
 #include <optional>
 
-class MembershipPurchaseControllerAvailability;
-class MembershipPurchaseControllerReads;
 
 // The purchase controller's checkout preparation: plan and agreement, the confirmation the checkout screen captures
 // and when it stops being current, and the one purchase check at a time (preflight, refresh for purchase,
 // subscription sync, quote), on its own or for a captured confirmation.
 class MembershipPurchaseControllerCheckout final {
 public:
+    // What the checkout asks of the reads.
+    struct Links {
+        std::function<QCoro::Task<void>()> refreshForPurchase;
+        // The eligibility read and the refresh in flight, if any.
+        std::function<std::optional<Completer<bool>>()> purchaseMembershipRead;
+        std::function<std::optional<Completer<void>>()> refreshRun;
+    };
+
     // preflight is the module's last check before a new purchase; none lets every purchase be prepared.
-    MembershipPurchaseControllerCheckout(MembershipPurchaseControllerContext &context,
-        const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerReads &reads,
-        std::function<QCoro::Task<bool>()> preflight);
+    MembershipPurchaseControllerCheckout(
+        MembershipPurchaseControllerContext &context, std::function<QCoro::Task<bool>()> preflight);
+
+    void setLinks(Links links) { m_links = std::move(links); }
 
     void selectPlan(const QString &code);
     void setAgreements(bool accepted);
@@ -48,8 +55,7 @@ private:
         std::shared_ptr<MembershipCheckoutConfirmation> confirmation = {}, std::function<bool()> isCurrent = {});
 
     MembershipPurchaseControllerContext &m_context;
-    const MembershipPurchaseControllerAvailability &m_availability;
-    MembershipPurchaseControllerReads &m_reads;
+    Links m_links;
     std::function<QCoro::Task<bool>()> m_preflight;
     std::optional<Completer<void>> m_checkPurchaseRun;
     quint64 m_checkPurchaseRunId = 0;

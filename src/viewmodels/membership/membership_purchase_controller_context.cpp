@@ -3,8 +3,16 @@
 
 #include "api/client/api_exception.h"
 #include "stores/membership/current_user_membership_store.h"
+#include "utils/json_read.h"
 
 #include <algorithm>
+
+MembershipPurchaseSnapshot MembershipPurchaseControllerContext::snapshot() const
+{
+    return MembershipPurchaseSnapshot { signedIn, platform, catalog, catalogCurrent, catalogError, readableLegalVersions,
+        refreshing, actionRunning, quote, selectedCycle, selectedChannel, agreementsAccepted, restoreAccessRecovering,
+        checkoutConfirmation, original() };
+}
 
 bool MembershipPurchaseControllerContext::current() const
 {
@@ -140,24 +148,9 @@ bool sameMembershipTextMap(const MembershipTextMap &a, const MembershipTextMap &
     });
 }
 
-QString membershipPurchaseErrorText(const std::exception_ptr &error, const char *fallback)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &failure) {
-        return failure.message();
-    } catch (...) {
-    }
-    return QString::fromUtf8(fallback);
-}
-
 bool purchasePayloadText(const Json &payload, const char *key, const QString &expected)
 {
-    if (!payload.is_object())
-        return false;
-    const auto found = payload.find(key);
-    return found != payload.end() && found->is_string()
-        && QString::fromStdString(found->get<std::string>()) == expected;
+    return JsonRead::stringOrNone(payload, key) == expected;
 }
 
 QString membershipTransitionKey(const MembershipStatus &membership)

@@ -21,6 +21,7 @@
 class Clock;
 class CurrentUserMembershipStore;
 class MembershipPurchaseController;
+class MembershipPurchaseControllerAvailability;
 class MembershipPurchaseRepository;
 class MembershipTransactionSync;
 
@@ -49,22 +50,51 @@ struct MembershipPurchaseActionResult final {
     std::optional<PurchaseAttemptOutcome> attemptOutcome;
 };
 
+// What the membership screens read of the purchase controller, published after every change they must see: the
+// facts its sections keep (catalog, quote, plan, agreement, confirmation, what runs) and the purchase engine's own
+// snapshot. The answers over them (gates, reasons, messages, the shared membership) are the availability
+// section's, computed when asked.
+struct MembershipPurchaseSnapshot final {
+    bool signedIn = false;
+    MembershipPlatform platform = MembershipPlatform::windows;
+    std::optional<PurchaseCatalog> catalog;
+    bool catalogCurrent = true;
+    std::exception_ptr catalogError;
+    MembershipTextMap readableLegalVersions;
+    bool refreshing = false;
+    bool actionRunning = false;
+    std::optional<PurchaseQuote> quote;
+    QString selectedCycle;
+    PaymentChannel selectedChannel = PaymentChannel::wechatApp;
+    bool agreementsAccepted = false;
+    bool restoreAccessRecovering = false;
+    std::shared_ptr<MembershipCheckoutConfirmation> checkoutConfirmation;
+    // The purchase engine's snapshot as its store last published it.
+    PurchaseSnapshot original;
+};
+
 // How a membership read ended: its failure, or none.
 struct MembershipReadOutcome final {
     std::exception_ptr failure;
 };
 
-// What the purchase controller's collaborators share: the session scope and its checks, the dependencies more than
-// one of them uses and the facts several of them read or clear (catalog, membership, eligibility, quote,
-// confirmation, messages, generations). It runs no work of its own: each collaborator runs its own, and publishing
-// a change goes back to the controller through publishChange.
+// The purchase controller's store of one session scope, which every section of the controller reads and writes:
+// the session scope and its checks, the dependencies more than one section uses and the facts they read or clear
+// (catalog, membership, eligibility, quote, confirmation, messages, generations), with the availability section's
+// answers over them. It runs no work of its own: each section runs its own, and publishing a change goes back to
+// the controller through publishChange.
 class MembershipPurchaseControllerContext final {
 public:
+    // The answers over these facts (the availability section, set by the controller).
+    [[nodiscard]] const MembershipPurchaseControllerAvailability &availability() const { return *availabilityAnswers; }
+    // The facts a snapshot publishes.
+    [[nodiscard]] MembershipPurchaseSnapshot snapshot() const;
+
     // Session checks.
     [[nodiscard]] bool current() const;
     [[nodiscard]] qint64 privateEpoch() const;
     [[nodiscard]] bool isCurrentPrivateEpoch(qint64 epoch) const;
-    [[nodiscard]] const PurchaseCoordinatorState &original() const { return coordinator->state(); }
+    [[nodiscard]] const PurchaseSnapshot &original() const { return coordinator->state(); }
     [[nodiscard]] bool ownsOrderDisplay(const QString &orderId) const;
     // Publishes a change while the scope is current.
     void changed();
@@ -97,6 +127,7 @@ public:
     std::function<bool()> purchaseEnabled;
     std::shared_ptr<CurrentUserMembershipStore> store;
     std::function<void()> publishChange;
+    const MembershipPurchaseControllerAvailability *availabilityAnswers = nullptr;
 
     // Catalog and membership.
     std::optional<PurchaseCatalog> catalog;
@@ -145,9 +176,6 @@ public:
 // Two legal revision maps with the same keys and the same values, in any order.
 [[nodiscard]] bool sameMembershipTextMap(const MembershipTextMap &a, const MembershipTextMap &b);
 
-// The ApiException's own message, or the fallback for any other error.
-[[nodiscard]] QString membershipPurchaseErrorText(const std::exception_ptr &error, const char *fallback);
-
 // Whether the purchase payload holds the text under key.
 [[nodiscard]] bool purchasePayloadText(const Json &payload, const char *key, const QString &expected);
 
@@ -161,9 +189,9 @@ public:
 
 // The checkout stage trace line: the stage, the original's phase and operation and, with an error, its kind.
 [[nodiscard]] QString membershipCheckoutStageLine(
-    const PurchaseCoordinatorState &original, const QString &stage, const std::exception_ptr &error);
+    const PurchaseSnapshot &original, const QString &stage, const std::exception_ptr &error);
 void traceMembershipCheckoutStage(
-    const PurchaseCoordinatorState &original, const QString &stage, const std::exception_ptr &error);
+    const PurchaseSnapshot &original, const QString &stage, const std::exception_ptr &error);
 
 // Waits for the task, calls ended, then settles run with the task's outcome: the owner forgets the run before
 // anyone waiting on it resumes.

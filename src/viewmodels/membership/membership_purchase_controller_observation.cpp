@@ -1,6 +1,8 @@
 // The purchase controller's membership observation: the transition timer and the payment countdown.
 #include "viewmodels/membership/membership_purchase_controller_observation.h"
 
+#include "services/payment/purchase_observation_section.h"
+#include "services/payment/purchase_store.h"
 #include "viewmodels/membership/membership_purchase_controller_context.h"
 
 #include "utils/clock.h"
@@ -11,11 +13,8 @@
 using namespace std::chrono_literals;
 
 MembershipPurchaseControllerObservation::MembershipPurchaseControllerObservation(
-    MembershipPurchaseControllerContext &context, std::function<void()> raiseState,
-    std::function<void()> transitionReached)
+    MembershipPurchaseControllerContext &context)
     : m_context(context)
-    , m_raiseState(std::move(raiseState))
-    , m_transitionReached(std::move(transitionReached))
 {
 }
 
@@ -73,7 +72,7 @@ void MembershipPurchaseControllerObservation::scheduleTransition()
     }
     m_armedTransitionKey = key;
     // A farther transition than one timer holds is waited for in turns, each measured afresh from the read.
-    m_transitionTimer->start(std::min(*untilTransition(), PurchaseCoordinator::kLongestTransitionWait), true);
+    m_transitionTimer->start(std::min(*untilTransition(), PurchaseObservationSection::kLongestTransitionWait), true);
 }
 
 void MembershipPurchaseControllerObservation::onTransitionTimer()
@@ -82,7 +81,7 @@ void MembershipPurchaseControllerObservation::onTransitionTimer()
         return;
     const std::optional<std::chrono::milliseconds> remaining = untilTransition();
     if (remaining && *remaining > 0ms) {
-        m_transitionTimer->start(std::min(*remaining, PurchaseCoordinator::kLongestTransitionWait), true);
+        m_transitionTimer->start(std::min(*remaining, PurchaseObservationSection::kLongestTransitionWait), true);
         return;
     }
     m_context.reachedTransitionKey = std::exchange(m_armedTransitionKey, std::nullopt);
@@ -90,12 +89,12 @@ void MembershipPurchaseControllerObservation::onTransitionTimer()
     m_context.purchaseMessage = QStringLiteral("会员时段已到变化时间，状态待同步");
     m_context.changed();
     if (!m_observationVisible || m_observationVisible())
-        m_transitionReached();
+        m_links.transitionReached();
 }
 
 void MembershipPurchaseControllerObservation::schedulePaymentCountdown()
 {
-    const std::optional<std::chrono::milliseconds> remaining = m_context.coordinator->originalPaymentRemaining();
+    const std::optional<std::chrono::milliseconds> remaining = m_context.coordinator->store().originalPaymentRemaining();
     const bool observed = m_observationToken || m_context.original().observedOrderId;
     if (!m_context.disposed && m_context.current() && observed && remaining && *remaining > 0ms) {
         if (!m_countdownTimer) {
@@ -117,9 +116,9 @@ void MembershipPurchaseControllerObservation::onCountdownTick()
         m_countdownTimer->stop();
         return;
     }
-    if ((m_observationVisible && m_observationVisible()) || m_context.coordinator->orderObservationVisible())
-        m_raiseState();
-    if (m_context.coordinator->originalPaymentRemaining() == 0ms)
+    if ((m_observationVisible && m_observationVisible()) || m_context.coordinator->observation().orderObservationVisible())
+        m_links.raiseState();
+    if (m_context.coordinator->store().originalPaymentRemaining() == 0ms)
         m_countdownTimer->stop();
 }
 

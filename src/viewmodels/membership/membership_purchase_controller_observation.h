@@ -14,10 +14,18 @@ class MembershipPurchaseControllerContext;
 // its own) and the one-second payment countdown while a screen or the order progress observes the original order.
 class MembershipPurchaseControllerObservation final {
 public:
-    // raiseState signals the screens without any other change; transitionReached asks for a refresh.
-    MembershipPurchaseControllerObservation(MembershipPurchaseControllerContext &context,
-        std::function<void()> raiseState, std::function<void()> transitionReached);
+    // What the observation asks of the controller and the reads.
+    struct Links {
+        // Signals the screens without any other change (a countdown tick).
+        std::function<void()> raiseState = [] {};
+        // The membership reached its transition time: a refresh.
+        std::function<void()> transitionReached = [] {};
+    };
+
+    explicit MembershipPurchaseControllerObservation(MembershipPurchaseControllerContext &context);
     ~MembershipPurchaseControllerObservation();
+
+    void setLinks(Links links) { m_links = std::move(links); }
 
     quint64 startMembershipObservation(std::function<bool()> isVisible);
     void stopMembershipObservation(std::optional<quint64> token = std::nullopt);
@@ -31,8 +39,7 @@ private:
     void onCountdownTick();
 
     MembershipPurchaseControllerContext &m_context;
-    std::function<void()> m_raiseState;
-    std::function<void()> m_transitionReached;
+    Links m_links;
     std::unique_ptr<ClockTimer> m_transitionTimer;
     std::optional<QString> m_armedTransitionKey;
     std::unique_ptr<ClockTimer> m_countdownTimer;

@@ -4,10 +4,10 @@
 
 #include "api/client/api_exception.h"
 #include "async/fire_and_forget.h"
+#include "services/payment/purchase_orders_section.h"
+#include "services/payment/purchase_store.h"
 #include "stores/membership/current_user_membership_store.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
-#include "viewmodels/membership/membership_purchase_controller_checkout.h"
-#include "viewmodels/membership/membership_purchase_controller_reads.h"
 #include "viewmodels/membership/membership_transaction_sync.h"
 
 namespace {
@@ -33,13 +33,8 @@ bool transientOrderReadFailure(const std::exception_ptr &error)
 
 } // namespace
 
-MembershipPurchaseControllerOriginal::MembershipPurchaseControllerOriginal(MembershipPurchaseControllerContext &context,
-    const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerReads &reads,
-    MembershipPurchaseControllerCheckout &checkout)
+MembershipPurchaseControllerOriginal::MembershipPurchaseControllerOriginal(MembershipPurchaseControllerContext &context)
     : m_context(context)
-    , m_availability(availability)
-    , m_reads(reads)
-    , m_checkout(checkout)
 {
 }
 
@@ -59,28 +54,32 @@ QCoro::Task<void> MembershipPurchaseControllerOriginal::queryOriginalWith(
     const AliveFlag self = m_context.alive.flag();
     const qint64 epoch = m_context.privateEpoch();
     const std::optional<PurchaseJournalRecord> record = m_context.original().record;
-    if (!(readOnlyOriginal && !m_context.coordinator->recoveryReady())) {
+    if (!(readOnlyOriginal && !m_context.coordinator->store().recoveryReady())) {
         if (readOnlyOriginal && record && record->stage == QLatin1String(PurchaseJournalStage::kCancellationPending)) {
             if (record->orderId)
-                co_await m_context.coordinator->refreshOrder(*record->orderId);
+                co_await m_context.coordinator->orders().refreshOrder(*record->orderId);
         } else {
-            co_await m_reads.recoverOriginal();
+            const auto recoverOriginalLink = m_links.recoverOriginal;
+            co_await recoverOriginalLink();
         }
         if (!self)
             co_return;
     }
     if (m_context.isCurrentPrivateEpoch(epoch) && stillAsked()) {
         const bool authorityCheck = checkPurchaseAuthority && readyOriginalForAuthorityCheck();
-        co_await m_reads.refreshWith(false, true, readCatalog || authorityCheck);
+        const auto refreshWithLink = m_links.refreshWith;
+        co_await refreshWithLink(false, true, readCatalog || authorityCheck);
         if (!self)
             co_return;
         if (m_context.isCurrentPrivateEpoch(epoch) && authorityCheck && readyOriginalForAuthorityCheck()) {
-            (void)co_await m_reads.readPurchaseMembership();
+            const auto readPurchaseMembershipLink = m_links.readPurchaseMembership;
+            (void)co_await readPurchaseMembershipLink();
             if (!self)
                 co_return;
             if (m_context.isCurrentPrivateEpoch(epoch) && readyOriginalForAuthorityCheck()
-                && m_availability.needsSubscriptionAuthority()) {
-                (void)co_await m_checkout.syncSubscriptionForPurchase(epoch);
+                && m_context.availability().needsSubscriptionAuthority()) {
+                const auto syncSubscriptionForPurchaseLink = m_links.syncSubscriptionForPurchase;
+                (void)co_await syncSubscriptionForPurchaseLink(epoch);
                 if (!self)
                     co_return;
             }
@@ -94,20 +93,20 @@ bool MembershipPurchaseControllerOriginal::readyOriginalForAuthorityCheck() cons
 {
     if (!m_context.current() || !m_context.signedIn || m_context.platform != MembershipPlatform::ios)
         return false;
-    const PurchaseCoordinatorState &s = m_context.original();
+    const PurchaseSnapshot &s = m_context.original();
     if (!s.record || !s.record->unresolved() || purchasePayloadText(s.record->command.payload(), "kind", QStringLiteral("restore_apple")))
         return false;
     if (s.phase != PurchaseFlowPhase::readyToLaunch || !s.orderFresh || !s.order || !s.order->canContinue
         || s.order->stage != QLatin1String("ready_to_launch") || s.record->orderId != s.order->orderId)
         return false;
     return s.record->stage == QLatin1String("ready_to_launch")
-        || (s.record->stage == QLatin1String("launch_preparing") && m_context.coordinator->hasLaunchAuthorization());
+        || (s.record->stage == QLatin1String("launch_preparing") && m_context.coordinator->store().hasLaunchAuthorization());
 }
 
 QCoro::Task<void> MembershipPurchaseControllerOriginal::refreshAfterTransaction()
 {
-    const PurchaseCoordinatorState &s = m_context.original();
-    if (m_context.coordinator->hasUnresolved() && s.record
+    const PurchaseSnapshot &s = m_context.original();
+    if (m_context.coordinator->store().hasUnresolved() && s.record
         && !purchasePayloadText(s.record->command.payload(), "kind", QStringLiteral("restore_apple")))
         m_context.originalSyncPending = true;
     ++m_context.purchaseReadGeneration;
@@ -115,7 +114,8 @@ QCoro::Task<void> MembershipPurchaseControllerOriginal::refreshAfterTransaction(
     const AliveFlag self = m_context.alive.flag();
     std::exception_ptr failure;
     try {
-        co_await m_reads.refreshWith(false, true);
+        const auto refreshWithLink = m_links.refreshWith;
+        co_await refreshWithLink(false, true, false);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -129,7 +129,7 @@ void MembershipPurchaseControllerOriginal::startOriginalSync(bool explicitStart)
 {
     if (!m_context.transactionSync || !m_context.current())
         return;
-    const PurchaseCoordinatorState &s = m_context.original();
+    const PurchaseSnapshot &s = m_context.original();
     if (s.running || s.querying || !s.record || !s.record->orderId)
         return;
     const QString orderId = *s.record->orderId;
@@ -169,17 +169,17 @@ QCoro::Task<bool> MembershipPurchaseControllerOriginal::syncOriginalRead(
     QString orderId, std::function<bool()> isCurrent)
 {
     {
-        const PurchaseCoordinatorState &s = m_context.original();
+        const PurchaseSnapshot &s = m_context.original();
         if (!m_context.current() || s.running || s.querying || !m_context.ownsOrderDisplay(orderId))
             co_return false;
     }
     const AliveFlag self = m_context.alive.flag();
-    co_await m_context.coordinator->refreshOrder(orderId);
+    co_await m_context.coordinator->orders().refreshOrder(orderId);
     if (!self || !m_context.current())
         co_return true;
     if (isCurrent && !isCurrent())
         co_return false;
-    const PurchaseCoordinatorState &s = m_context.original();
+    const PurchaseSnapshot &s = m_context.original();
     if (s.orderReadDenied)
         co_return true;
     if (s.orderReadError)
@@ -191,7 +191,8 @@ QCoro::Task<bool> MembershipPurchaseControllerOriginal::syncOriginalRead(
         co_return true;
     if (s.order->delivery != DeliveryState::delivered || s.order->verification != VerificationState::verified)
         co_return false;
-    co_await m_reads.refreshWith(false, true);
+    const auto refreshWithLink = m_links.refreshWith;
+    co_await refreshWithLink(false, true, false);
     if (!self || !m_context.current())
         co_return true;
     if (!m_context.currentMembershipVerified())
@@ -212,11 +213,11 @@ void MembershipPurchaseControllerOriginal::updateReadablePurchaseLegalVersions(c
     m_context.clearConfirmation();
     if (m_context.platform != MembershipPlatform::ios || versions.isEmpty())
         return;
-    if (!m_context.catalog && !m_reads.refreshRun())
+    if (!m_context.catalog && !m_links.refreshRun())
         return;
     if (!m_context.catalog || !sameMembershipTextMap(m_context.catalog->legalVersions, versions)) {
         m_context.catalogCurrent = false;
-        m_reads.requestCatalogRead();
-        fireAndForget(m_reads.refreshWith(false, false, true), &ignorePurchaseFailure);
+        m_links.requestCatalogRead();
+        fireAndForget(m_links.refreshWith(false, false, true), &ignorePurchaseFailure);
     }
 }

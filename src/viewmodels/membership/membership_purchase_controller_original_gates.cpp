@@ -4,21 +4,21 @@
 
 #include "services/payment/purchase_channel.h"
 #include "stores/membership/current_user_membership_store.h"
+#include "utils/json_read.h"
 
 namespace {
 
 bool purchasePayloadLegalVersions(const Json &payload, const MembershipTextMap &expected)
 {
-    if (!payload.is_object())
-        return false;
-    const auto found = payload.find("legal_versions");
-    if (found == payload.end() || !found->is_object())
+    const Json *found = JsonRead::findPresent(payload, "legal_versions");
+    if (!found || !found->is_object())
         return false;
     MembershipTextMap read;
     for (auto it = found->begin(); it != found->end(); ++it) {
-        if (!it.value().is_string())
+        const std::optional<QString> version = JsonRead::stringOrNone(it.value());
+        if (!version)
             return false;
-        read.append({ QString::fromStdString(it.key()), QString::fromStdString(it.value().get<std::string>()) });
+        read.append({ JsonRead::fromStd(it.key()), *version });
     }
     return sameMembershipTextMap(read, expected);
 }
@@ -27,24 +27,24 @@ bool purchasePayloadLegalVersions(const Json &payload, const MembershipTextMap &
 
 bool MembershipPurchaseControllerAvailability::hasPendingApplePurchase() const
 {
-    return m_context.platform == MembershipPlatform::ios && m_context.coordinator->hasApplePendingRequest();
+    return m_context.platform == MembershipPlatform::ios && m_context.coordinator->store().hasApplePendingRequest();
 }
 
 bool MembershipPurchaseControllerAvailability::cancellationNeedsSynchronization() const
 {
-    return m_context.coordinator->hasKnownCancellation();
+    return m_context.coordinator->store().hasKnownCancellation();
 }
 
 bool MembershipPurchaseControllerAvailability::canRetryOriginal() const
 {
-    return !busy() && m_context.coordinator->canRetryOriginal();
+    return !busy() && m_context.coordinator->store().canRetryOriginal();
 }
 
 bool MembershipPurchaseControllerAvailability::canStartNewPurchaseAfterClosed() const
 {
-    const PurchaseCoordinatorState &s = m_context.original();
+    const PurchaseSnapshot &s = m_context.original();
     return m_context.current() && s.orderFresh && s.order
-        && s.order->purchaseState() == MembershipOrderState::closedUnpaid && !m_context.coordinator->hasUnresolved()
+        && s.order->purchaseState() == MembershipOrderState::closedUnpaid && !m_context.coordinator->store().hasUnresolved()
         && canCheckPurchase() && canQuote();
 }
 
@@ -67,9 +67,9 @@ bool MembershipPurchaseControllerAvailability::originalConfirmationMatches() con
 
 bool MembershipPurchaseControllerAvailability::canReviewOriginal() const
 {
-    const PurchaseCoordinatorState &s = m_context.original();
+    const PurchaseSnapshot &s = m_context.original();
     const bool ios = m_context.platform == MembershipPlatform::ios;
-    if (!m_context.signedIn || !m_context.coordinator->recoveryReady() || !m_context.purchaseMembership
+    if (!m_context.signedIn || !m_context.coordinator->store().recoveryReady() || !m_context.purchaseMembership
         || !m_context.purchaseMembership->purchaseEligible || busy() || !s.orderFresh || !s.order)
         return false;
     const MembershipPurchaseOrder &order = *s.order;
@@ -90,7 +90,7 @@ bool MembershipPurchaseControllerAvailability::canReviewOriginal() const
         || !purchasePayloadText(payload, "catalog_revision", m_context.catalog->catalogRevision)
         || !purchasePayloadLegalVersions(payload, m_context.catalog->legalVersions))
         return false;
-    return s.record->stage == QLatin1String("ready_to_launch") || m_context.coordinator->hasLaunchAuthorization();
+    return s.record->stage == QLatin1String("ready_to_launch") || m_context.coordinator->store().hasLaunchAuthorization();
 }
 
 bool MembershipPurchaseControllerAvailability::canContinueOriginal() const
@@ -101,35 +101,35 @@ bool MembershipPurchaseControllerAvailability::canContinueOriginal() const
 bool MembershipPurchaseControllerAvailability::canCheckPaymentResult() const
 {
     return m_context.current() && m_context.signedIn && m_context.platform == MembershipPlatform::ios && !busy()
-        && !m_context.refreshing && !hasPendingRestore() && m_context.coordinator->hasUnresolved();
+        && !m_context.refreshing && !hasPendingRestore() && m_context.coordinator->store().hasUnresolved();
 }
 
 bool MembershipPurchaseControllerAvailability::canAdoptOriginalOrder(const MembershipPurchaseOrder &order) const
 {
     return m_context.current() && m_context.signedIn && m_context.platform == MembershipPlatform::ios && !busy()
-        && !m_context.refreshing && m_context.coordinator->canAdoptOriginalOrder(order);
+        && !m_context.refreshing && m_context.coordinator->store().canAdoptOriginalOrder(order);
 }
 
 bool MembershipPurchaseControllerAvailability::purchaseAssociationUnconfirmed() const
 {
-    return m_context.coordinator->hasUnconfirmedPurchaseDelivery();
+    return m_context.coordinator->store().hasUnconfirmedPurchaseDelivery();
 }
 
 bool MembershipPurchaseControllerAvailability::purchaseAssociationRejected() const
 {
-    return m_context.coordinator->hasUnmatchedPurchaseDelivery();
+    return m_context.coordinator->store().hasUnmatchedPurchaseDelivery();
 }
 
 bool MembershipPurchaseControllerAvailability::purchaseRecordNeedsReview() const
 {
-    const PurchaseCoordinatorState &s = m_context.original();
-    return m_context.coordinator->hasConfirmedPurchaseDelivery()
+    const PurchaseSnapshot &s = m_context.original();
+    return m_context.coordinator->store().hasConfirmedPurchaseDelivery()
         && (!s.orderFresh || !s.order || s.order->purchaseState() != MembershipOrderState::succeeded);
 }
 
 bool MembershipPurchaseControllerAvailability::hasConfirmedActivePurchase() const
 {
-    const PurchaseCoordinatorState &s = m_context.original();
+    const PurchaseSnapshot &s = m_context.original();
     if (!m_context.current() || !s.orderFresh || !s.order || s.order->progress() != OrderProgress::delivered
         || s.order->sourceActive != true || !m_context.currentMembershipVerified())
         return false;

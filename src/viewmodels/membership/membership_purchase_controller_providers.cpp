@@ -18,6 +18,8 @@
 #include "stores/membership/membership_public_projection_providers.h"
 #include "stores/membership/membership_store_providers.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
+#include "viewmodels/membership/membership_purchase_controller_checkout.h"
+#include "viewmodels/membership/membership_purchase_controller_original.h"
 
 #include <QUuid>
 
@@ -50,7 +52,7 @@ void ignoreMembershipWarmingFailure(std::exception_ptr)
 QCoro::Task<void> membershipTransactionArrived(std::weak_ptr<MembershipPurchaseController> weak)
 {
     if (const auto live = weak.lock())
-        co_await live->refreshAfterTransaction();
+        co_await live->original().refreshAfterTransaction();
 }
 
 } // namespace
@@ -128,7 +130,7 @@ constinit const NotifierProvider<MembershipPurchaseController> membershipPurchas
         ref.listen(membershipPurchaseLegalDocumentsProvider,
             [weak](const auto &, const AsyncValue<MembershipPurchaseLegalDocuments> &next) {
                 if (const auto live = weak.lock())
-                    live->updateReadablePurchaseLegalVersions(readablePurchaseLegalVersionsOf(next));
+                    live->original().updateReadablePurchaseLegalVersions(readablePurchaseLegalVersionsOf(next));
             });
         ref.listen(membershipModulePurchaseEnabledProvider, [weak](const auto &, const bool &) {
             if (const auto live = weak.lock())
@@ -141,7 +143,7 @@ constinit const NotifierProvider<MembershipPurchaseController> membershipPurchas
             hooked->setTransactionCallback([weak] { return membershipTransactionArrived(weak); });
             hooked->setStorefrontCallback([weak, self] {
                 if (const auto live = weak.lock())
-                    live->invalidateDisplayConfirmation();
+                    live->checkout().invalidateDisplayConfirmation();
                 if (self.mounted())
                     self.container().invalidate(appleDisplayProductsProvider);
             });

@@ -7,12 +7,13 @@
 #include "api/membership/membership_access_denial.h"
 #include "api/membership/membership_purchase_repository.h"
 #include "async/fire_and_forget.h"
+#include "services/payment/purchase_original_section.h"
 #include "stores/membership/current_user_membership_store.h"
 #include "stores/membership/same_membership.h"
 #include "utils/clock.h"
+#include "viewmodels/common/screen_action_runner.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
 #include "viewmodels/membership/membership_purchase_controller_context.h"
-#include "viewmodels/membership/membership_purchase_controller_observation.h"
 #include "viewmodels/membership/membership_transaction_sync.h"
 
 namespace {
@@ -36,12 +37,9 @@ QCoro::Task<MembershipReadOutcome> purchaseReadFailure(QCoro::Task<void> reading
 
 } // namespace
 
-MembershipPurchaseControllerReads::MembershipPurchaseControllerReads(MembershipPurchaseControllerContext &context,
-    const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerObservation &observation,
-    std::function<void()> onMembershipChanged)
+MembershipPurchaseControllerReads::MembershipPurchaseControllerReads(
+    MembershipPurchaseControllerContext &context, std::function<void()> onMembershipChanged)
     : m_context(context)
-    , m_availability(availability)
-    , m_observation(observation)
     , m_onMembershipChanged(std::move(onMembershipChanged))
 {
 }
@@ -212,8 +210,8 @@ QCoro::Task<void> MembershipPurchaseControllerReads::readCatalogPass(qint64 gene
     if (legalChanged) {
         m_context.clearConfirmation();
     } else if (m_context.quote) {
-        const std::optional<MembershipPlan> plan = m_availability.selectedPlan();
-        if (!m_availability.quoteMatchesCatalog() || !m_context.catalog->salesEnabled || !plan || !plan->sellable)
+        const std::optional<MembershipPlan> plan = m_context.availability().selectedPlan();
+        if (!m_context.availability().quoteMatchesCatalog() || !m_context.catalog->salesEnabled || !plan || !plan->sellable)
             m_context.clearConfirmation();
     }
 }
@@ -250,7 +248,7 @@ QCoro::Task<void> MembershipPurchaseControllerReads::readMembershipPass(
                 m_context.membershipReadAt = startedAt;
                 m_context.membershipVerified
                     = m_context.reachedTransitionKey != membershipTransitionKey(*m_context.membership);
-                m_observation.scheduleTransition();
+                m_links.scheduleTransition();
             }
         } catch (...) {
             failure = std::current_exception();
@@ -371,7 +369,7 @@ QCoro::Task<bool> MembershipPurchaseControllerReads::loadPurchaseMembership()
             traceMembershipCheckoutStage(m_context.original(), QStringLiteral("eligibility_failed"), failure);
         m_context.clearConfirmation();
         m_context.purchaseMembershipError = failure;
-        m_context.purchaseMessage = membershipPurchaseErrorText(failure, "购买资格暂时无法核实，请重试");
+        m_context.purchaseMessage = ScreenActionRunner::messageOf(failure, QStringLiteral("购买资格暂时无法核实，请重试"));
         if (isMembershipAccessDenial(failure)) {
             if (m_context.store)
                 m_context.store->deny(failure);
@@ -392,7 +390,7 @@ QCoro::Task<void> MembershipPurchaseControllerReads::recoverOriginal()
         m_recoverRun = run;
         const AliveFlag alive = m_context.alive.flag();
         const int count = m_recoverCount;
-        fireAndForget(settleMembershipPurchaseRun(m_context.coordinator->recover(), run, [this, alive, count] {
+        fireAndForget(settleMembershipPurchaseRun(m_context.coordinator->original().recover(), run, [this, alive, count] {
             if (alive && m_recoverCount == count)
                 m_recoverRun.reset();
         }));

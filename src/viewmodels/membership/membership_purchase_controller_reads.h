@@ -7,19 +7,24 @@
 #include <functional>
 #include <optional>
 
-class MembershipPurchaseControllerAvailability;
-class MembershipPurchaseControllerObservation;
 
 // The purchase controller's reads: the membership and the catalog in one single-flight refresh that merges the
 // follow-ups asked for while it runs, the eligibility read a purchase waits for, the single-flight recovery of the
 // original from the journal, and the hiding of every private fact once a read is denied.
 class MembershipPurchaseControllerReads final {
 public:
+    // What a read asks of the observation.
+    struct Links {
+        // A membership read without a store arrived: its transition timer is set anew.
+        std::function<void()> scheduleTransition = [] {};
+    };
+
     // onMembershipChanged hears of every read that changed the membership.
-    MembershipPurchaseControllerReads(MembershipPurchaseControllerContext &context,
-        const MembershipPurchaseControllerAvailability &availability,
-        MembershipPurchaseControllerObservation &observation, std::function<void()> onMembershipChanged);
+    MembershipPurchaseControllerReads(
+        MembershipPurchaseControllerContext &context, std::function<void()> onMembershipChanged);
     ~MembershipPurchaseControllerReads();
+
+    void setLinks(Links links) { m_links = std::move(links); }
 
     [[nodiscard]] QCoro::Task<void> refresh();
     [[nodiscard]] QCoro::Task<void> refreshForDisplay();
@@ -52,8 +57,7 @@ private:
         QCoro::Task<bool> loading, Completer<bool> read, quint64 run);
 
     MembershipPurchaseControllerContext &m_context;
-    const MembershipPurchaseControllerAvailability &m_availability;
-    MembershipPurchaseControllerObservation &m_observation;
+    Links m_links;
     std::function<void()> m_onMembershipChanged;
     bool m_hidingPrivateState = false;
     std::optional<Completer<void>> m_refreshRun;

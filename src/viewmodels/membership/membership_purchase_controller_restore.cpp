@@ -6,9 +6,11 @@
 #include "api/client/api_exception.h"
 #include "api/payment/apple_environment_proof_loader.h"
 #include "services/payment/purchase_channel.h"
+#include "services/payment/purchase_original_section.h"
+#include "services/payment/purchase_restore_section.h"
+#include "services/payment/purchase_store.h"
+#include "viewmodels/common/screen_action_runner.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
-#include "viewmodels/membership/membership_purchase_controller_original.h"
-#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 namespace {
 
@@ -29,49 +31,45 @@ bool appTransactionProofFailure(const std::exception_ptr &error)
 
 } // namespace
 
-MembershipPurchaseControllerRestore::MembershipPurchaseControllerRestore(MembershipPurchaseControllerContext &context,
-    const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerReads &reads,
-    MembershipPurchaseControllerOriginal &original, std::shared_ptr<AppleEnvironmentProofLoader> environmentProofLoader)
+MembershipPurchaseControllerRestore::MembershipPurchaseControllerRestore(
+    MembershipPurchaseControllerContext &context, std::shared_ptr<AppleEnvironmentProofLoader> environmentProofLoader)
     : m_context(context)
-    , m_availability(availability)
-    , m_reads(reads)
-    , m_original(original)
     , m_environmentProofLoader(std::move(environmentProofLoader))
 {
 }
 
 bool MembershipPurchaseControllerRestore::canRestore() const
 {
-    return m_context.signedIn && m_context.coordinator->recoveryReady() && !m_availability.busy()
-        && !m_context.coordinator->hasUnresolved() && m_context.platform == MembershipPlatform::ios && m_context.catalog
+    return m_context.signedIn && m_context.coordinator->store().recoveryReady() && !m_context.availability().busy()
+        && !m_context.coordinator->store().hasUnresolved() && m_context.platform == MembershipPlatform::ios && m_context.catalog
         && m_context.catalog->restoreEnabled && m_context.coordinator->adapter().supportsRestore();
 }
 
 bool MembershipPurchaseControllerRestore::canContinueRestore() const
 {
-    return m_context.signedIn && m_context.platform == MembershipPlatform::ios && !m_availability.busy()
+    return m_context.signedIn && m_context.platform == MembershipPlatform::ios && !m_context.availability().busy()
         && !m_context.refreshing && m_context.catalogCurrent && m_context.catalog && m_context.catalog->restoreEnabled
-        && m_context.coordinator->canContinueRestore();
+        && m_context.coordinator->store().canContinueRestore();
 }
 
 bool MembershipPurchaseControllerRestore::canRetryRestoreRegistration() const
 {
     return m_context.current() && m_context.signedIn && m_context.platform == MembershipPlatform::ios
-        && !m_availability.busy() && !m_context.refreshing && m_availability.hasPendingRestore()
+        && !m_context.availability().busy() && !m_context.refreshing && m_context.availability().hasPendingRestore()
         && m_context.original().restoreRecoveryReason == RestoreRecoveryReason::operationNotFound
-        && m_context.coordinator->canRetryOriginal();
+        && m_context.coordinator->store().canRetryOriginal();
 }
 
 bool MembershipPurchaseControllerRestore::canRecoverRestoreReadAccess() const
 {
     return m_context.current() && m_context.signedIn && m_context.platform == MembershipPlatform::ios
-        && !m_availability.busy() && !m_context.refreshing && !m_context.membershipLoading() && m_environmentProofLoader
+        && !m_context.availability().busy() && !m_context.refreshing && !m_context.membershipLoading() && m_environmentProofLoader
         && appTransactionProofFailure(restoreReadError());
 }
 
 std::exception_ptr MembershipPurchaseControllerRestore::restoreResourceReadError() const
 {
-    const PurchaseCoordinatorState &s = m_context.original();
+    const PurchaseSnapshot &s = m_context.original();
     if (s.queryError)
         return s.queryError;
     const std::optional<QString> orderId = s.record ? s.record->orderId : (s.order ? std::optional(s.order->orderId) : std::nullopt);
@@ -98,17 +96,17 @@ std::optional<QString> MembershipPurchaseControllerRestore::restoreReadErrorMess
     const std::exception_ptr error = restoreReadError();
     if (!error)
         return std::nullopt;
-    return membershipPurchaseErrorText(error, "恢复所需信息暂时无法读取，请重试");
+    return ScreenActionRunner::messageOf(error, QStringLiteral("恢复所需信息暂时无法读取，请重试"));
 }
 
 std::optional<QString> MembershipPurchaseControllerRestore::restoreRecoveryMessage() const
 {
-    const PurchaseCoordinatorState &s = m_context.original();
+    const PurchaseSnapshot &s = m_context.original();
     if (s.restoreRecoveryReason == RestoreRecoveryReason::permissionDenied)
         return QStringLiteral("当前账号无法读取原购买记录，请重新核对账号与访问权限");
-    if (m_availability.hasPendingRestore()) {
+    if (m_context.availability().hasPendingRestore()) {
         if (m_context.catalogError)
-            return membershipPurchaseErrorText(m_context.catalogError, "商品信息暂时无法读取，请重试");
+            return ScreenActionRunner::messageOf(m_context.catalogError, QStringLiteral("商品信息暂时无法读取，请重试"));
         return s.message;
     }
     if (MembershipPurchaseControllerAvailability::restoreRecord(s.record)
@@ -120,7 +118,7 @@ std::optional<QString> MembershipPurchaseControllerRestore::restoreRecoveryMessa
 
 std::optional<QString> MembershipPurchaseControllerRestore::restoreResultMessage() const
 {
-    const PurchaseCoordinatorState &s = m_context.original();
+    const PurchaseSnapshot &s = m_context.original();
     if (!s.restoreResult)
         return std::nullopt;
     switch (s.restoreResult->outcome()) {
@@ -152,7 +150,7 @@ QCoro::Task<void> MembershipPurchaseControllerRestore::restore()
     const qint64 epoch = m_context.privateEpoch();
     m_context.actionMessage.reset();
     m_context.changed();
-    co_await m_context.coordinator->restore();
+    co_await m_context.coordinator->restore().restore();
     if (self && m_context.isCurrentPrivateEpoch(epoch))
         co_await refreshAfterRestore();
 }
@@ -166,7 +164,7 @@ QCoro::Task<void> MembershipPurchaseControllerRestore::continueRestore(QString o
     const qint64 epoch = m_context.privateEpoch();
     m_context.actionMessage.reset();
     m_context.changed();
-    co_await m_context.coordinator->continueRestore();
+    co_await m_context.coordinator->restore().continueRestore();
     if (self && m_context.isCurrentPrivateEpoch(epoch))
         co_await refreshAfterRestore();
 }
@@ -180,7 +178,7 @@ QCoro::Task<void> MembershipPurchaseControllerRestore::retryRestoreRegistration(
     const qint64 epoch = m_context.privateEpoch();
     m_context.actionMessage.reset();
     m_context.changed();
-    co_await m_context.coordinator->retryOriginal();
+    co_await m_context.coordinator->original().retryOriginal();
     if (!self || !m_context.isCurrentPrivateEpoch(epoch))
         co_return;
     const std::optional<PurchaseJournalRecord> &record = m_context.original().record;
@@ -193,7 +191,7 @@ QCoro::Task<void> MembershipPurchaseControllerRestore::refreshAfterRestore()
     const std::optional<PurchaseJournalRecord> &record = m_context.original().record;
     const bool settled = record
         && (record->stage == QLatin1String("restore_enumerated") || record->stage == QLatin1String(PurchaseJournalStage::kTerminal));
-    return m_reads.refreshWith(!settled, true);
+    return m_links.refreshWith(!settled, true, false);
 }
 
 QCoro::Task<void> MembershipPurchaseControllerRestore::refreshRestoreStatus()
@@ -207,7 +205,8 @@ QCoro::Task<void> MembershipPurchaseControllerRestore::rereadRestoreStatus(
     std::function<bool()> isCurrent, bool readOnlyOriginal)
 {
     const AliveFlag self = m_context.alive.flag();
-    co_await m_original.queryOriginalWith(false, isCurrent, true, readOnlyOriginal);
+    const auto queryOriginalWithLink = m_links.queryOriginalWith;
+    co_await queryOriginalWithLink(false, isCurrent, true, readOnlyOriginal);
     if (!self || !m_context.current() || (isCurrent && !isCurrent()) || restoreResourceReadError())
         co_return;
     m_context.restoreAccessError = nullptr;

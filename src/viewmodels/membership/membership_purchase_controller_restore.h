@@ -9,9 +9,6 @@
 #include <optional>
 
 class AppleEnvironmentProofLoader;
-class MembershipPurchaseControllerAvailability;
-class MembershipPurchaseControllerOriginal;
-class MembershipPurchaseControllerReads;
 
 // The purchase controller's restore operations: the gates, the read error and the texts the restore screen shows,
 // and the actions that register, continue, retry and re-read a restore and re-verify the platform account. Every
@@ -19,10 +16,18 @@ class MembershipPurchaseControllerReads;
 // journal.
 class MembershipPurchaseControllerRestore final {
 public:
+    // What a restore asks of the reads and the original.
+    struct Links {
+        std::function<QCoro::Task<void>(bool recover, bool afterEvent, bool readCatalog)> refreshWith;
+        std::function<QCoro::Task<void>(
+            bool checkPurchaseAuthority, std::function<bool()> isCurrent, bool readCatalog, bool readOnlyOriginal)>
+            queryOriginalWith;
+    };
+
     MembershipPurchaseControllerRestore(MembershipPurchaseControllerContext &context,
-        const MembershipPurchaseControllerAvailability &availability, MembershipPurchaseControllerReads &reads,
-        MembershipPurchaseControllerOriginal &original,
         std::shared_ptr<AppleEnvironmentProofLoader> environmentProofLoader);
+
+    void setLinks(Links links) { m_links = std::move(links); }
 
     [[nodiscard]] bool canRestore() const;
     [[nodiscard]] bool canContinueRestore() const;
@@ -44,9 +49,7 @@ private:
     QCoro::Task<void> rereadRestoreStatus(std::function<bool()> isCurrent = {}, bool readOnlyOriginal = false);
 
     MembershipPurchaseControllerContext &m_context;
-    const MembershipPurchaseControllerAvailability &m_availability;
-    MembershipPurchaseControllerReads &m_reads;
-    MembershipPurchaseControllerOriginal &m_original;
+    Links m_links;
     // The platform's app-transaction proof loader; none on this desktop build.
     std::shared_ptr<AppleEnvironmentProofLoader> m_environmentProofLoader;
 };

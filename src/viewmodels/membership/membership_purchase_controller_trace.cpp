@@ -3,6 +3,7 @@
 
 #include "api/client/api_exception.h"
 #include "platform/logging/throttled_debug_printer.h"
+#include "services/payment/purchase_channel.h"
 
 #include <QRegularExpression>
 
@@ -57,7 +58,7 @@ QString checkoutErrorTypeName(const std::type_info &type)
 } // namespace
 
 QString membershipCheckoutStageLine(
-    const PurchaseCoordinatorState &original, const QString &stage, const std::exception_ptr &error)
+    const PurchaseSnapshot &original, const QString &stage, const std::exception_ptr &error)
 {
     QString line = QStringLiteral("[MembershipPurchase] stage=") + stage + QStringLiteral(" phase=")
         + checkoutPhaseName(original.phase);
@@ -73,6 +74,8 @@ QString membershipCheckoutStageLine(
             + (failure.code() ? QString::number(*failure.code()) : QStringLiteral("null"));
         if (failure.traceId() && traceableIdentifier(*failure.traceId()))
             line += QStringLiteral(" trace=") + *failure.traceId();
+    } catch (const ClientError &failure) {
+        line += QStringLiteral(" error_type=") + paymentFailureLogName(failure).value_or(checkoutErrorTypeName(typeid(failure)));
     } catch (const std::exception &failure) {
         line += QStringLiteral(" error_type=") + checkoutErrorTypeName(typeid(failure));
     } catch (...) {
@@ -82,7 +85,7 @@ QString membershipCheckoutStageLine(
 }
 
 void traceMembershipCheckoutStage(
-    const PurchaseCoordinatorState &original, const QString &stage, const std::exception_ptr &error)
+    const PurchaseSnapshot &original, const QString &stage, const std::exception_ptr &error)
 {
     ThrottledDebugPrinter::instance().print(membershipCheckoutStageLine(original, stage, error));
 }

@@ -1,13 +1,18 @@
 #include "viewmodels/membership/membership_purchase_progress_holder.h"
 
 #include "api/membership/membership_status.h"
+#include "services/payment/purchase_store.h"
 #include "viewmodels/membership/membership_order_view_texts.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_actions.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_observation.h"
+#include "viewmodels/membership/membership_purchase_controller_original.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 MembershipPurchaseProgressHolder::MembershipPurchaseProgressHolder(std::optional<QString> orderId, bool returnToCenter,
     std::shared_ptr<OrderDetailRead> read, std::shared_ptr<MembershipPurchaseController> controller, bool signedIn)
-    : StateHolder<quint64>(0)
-    , m_orderId(std::move(orderId))
+    : m_orderId(std::move(orderId))
     , m_returnToCenter(returnToCenter)
     , m_controller(std::move(controller))
     , m_signedIn(signedIn)
@@ -18,7 +23,7 @@ MembershipPurchaseProgressHolder::MembershipPurchaseProgressHolder(std::optional
     if (m_read)
         connect(m_read.get(), &StateHolderBase::stateChanged, this, &MembershipPurchaseProgressHolder::update);
     connect(m_controller.get(), &StateHolderBase::stateChanged, this, &MembershipPurchaseProgressHolder::update);
-    connect(&m_controller->coordinator(), &StateHolderBase::stateChanged, this, &MembershipPurchaseProgressHolder::update);
+    connect(&m_controller->coordinator().store(), &StateHolderBase::stateChanged, this, &MembershipPurchaseProgressHolder::update);
     update();
 }
 
@@ -28,12 +33,20 @@ void MembershipPurchaseProgressHolder::update()
 {
     if (deliveredVerified() && (!m_orderId || order()->orderId == *m_orderId))
         m_confirmed = true;
-    setState(state() + 1);
+    setState(shown());
+}
+
+MembershipPurchaseProgressState MembershipPurchaseProgressHolder::shown() const
+{
+    return MembershipPurchaseProgressState { order(), foreign(), fresh(), activeConfirmed(), deliveredVerified(),
+        m_confirmed, applePendingRequest(), helpOrderId(), displayState(), plainPurchase(), canViewConfirmation(),
+        canRepurchase(), headingWithoutOrder(), noticeTitle(), noticeBody(), primary(), loading(), feedbackMessage(),
+        unsyncedBody(), retryLabel(), showsIntervals() };
 }
 
 bool MembershipPurchaseProgressHolder::foreign() const
 {
-    return m_orderId && !m_controller->ownsOrderDisplay(*m_orderId);
+    return m_orderId && !m_controller->availability().ownsOrderDisplay(*m_orderId);
 }
 
 std::optional<MembershipPurchaseOrder> MembershipPurchaseProgressHolder::order() const
@@ -53,7 +66,7 @@ bool MembershipPurchaseProgressHolder::fresh() const
 
 const MembershipStatus *MembershipPurchaseProgressHolder::currentMembership() const
 {
-    return m_controller->membership().get();
+    return m_controller->availability().membership().get();
 }
 
 bool MembershipPurchaseProgressHolder::activeConfirmed() const
@@ -61,7 +74,7 @@ bool MembershipPurchaseProgressHolder::activeConfirmed() const
     const std::optional<MembershipPurchaseOrder> shown = order();
     const MembershipStatus *membership = currentMembership();
     return shown && fresh() && shown->progress() == OrderProgress::delivered && shown->sourceActive == true
-        && m_controller->membershipVerified() && membership && membership->activeNow;
+        && m_controller->availability().membershipVerified() && membership && membership->activeNow;
 }
 
 bool MembershipPurchaseProgressHolder::deliveredVerified() const
@@ -79,7 +92,7 @@ std::optional<QString> MembershipPurchaseProgressHolder::journalStage() const
 
 bool MembershipPurchaseProgressHolder::applePendingRequest() const
 {
-    if (foreign() || m_controller->platform() != MembershipPlatform::ios || !m_controller->coordinator().hasApplePendingRequest())
+    if (foreign() || m_controller->context().platform != MembershipPlatform::ios || !m_controller->coordinator().store().hasApplePendingRequest())
         return false;
     const std::optional<PurchaseJournalRecord> &record = m_controller->coordinator().state().record;
     return !m_orderId || (record && record->orderId == m_orderId);
@@ -98,7 +111,7 @@ MembershipOrderState MembershipPurchaseProgressHolder::displayState() const
 {
     if (const std::optional<MembershipPurchaseOrder> shown = order())
         return MembershipOrderTexts::displayState(*m_controller, *shown);
-    return m_controller->purchaseState().value_or(MembershipOrderState::paymentUncertain);
+    return m_controller->availability().purchaseState().value_or(MembershipOrderState::paymentUncertain);
 }
 
 bool MembershipPurchaseProgressHolder::plainPurchase() const
@@ -112,17 +125,17 @@ bool MembershipPurchaseProgressHolder::canViewConfirmation() const
     const std::optional<MembershipPurchaseOrder> shown = order();
     if (!shown || !fresh() || !plainPurchase() || displayState() != MembershipOrderState::awaitingPayment)
         return false;
-    if (!foreign() && m_controller->originalPaymentWindowExpired())
+    if (!foreign() && m_controller->availability().originalPaymentWindowExpired())
         return false;
     if (!foreign() && MembershipOrderRules::unresolvedOfOrder(*m_controller, shown->orderId))
         return true;
-    return m_controller->canAdoptOriginalOrder(*shown);
+    return m_controller->availability().canAdoptOriginalOrder(*shown);
 }
 
 bool MembershipPurchaseProgressHolder::canRepurchase() const
 {
     return !foreign() && fresh() && plainPurchase() && displayState() == MembershipOrderState::closedUnpaid
-        && m_controller->canStartNewPurchaseAfterClosed();
+        && m_controller->availability().canStartNewPurchaseAfterClosed();
 }
 
 std::optional<QString> MembershipPurchaseProgressHolder::headingWithoutOrder() const
@@ -158,7 +171,7 @@ QString MembershipPurchaseProgressHolder::noticeBody() const
 MembershipOrderPrimary MembershipPurchaseProgressHolder::primary() const
 {
     MembershipOrderPrimary primary;
-    primary.enabled = !m_controller->busy() && !m_controller->refreshing();
+    primary.enabled = !m_controller->availability().busy() && !m_controller->context().refreshing;
     const auto choose = [&primary](const char16_t *label, MembershipOrderAction action) {
         primary.label = QString::fromUtf16(label);
         primary.action = action;
@@ -182,7 +195,7 @@ MembershipOrderPrimary MembershipPurchaseProgressHolder::primary() const
             return choose(u"重新购买", MembershipOrderAction::openRepurchase);
         return choose(u"重新核对购买条件", MembershipOrderAction::refresh);
     }
-    if (!foreign() && m_controller->coordinator().hasKnownCancellation())
+    if (!foreign() && m_controller->coordinator().store().hasKnownCancellation())
         return choose(u"同步取消结果", MembershipOrderAction::reconcile);
     if (state == MembershipOrderState::entitlementProcessing)
         return choose(u"核对开通结果", MembershipOrderAction::reconcile);
@@ -198,7 +211,7 @@ MembershipOrderPrimary MembershipPurchaseProgressHolder::primary() const
 
 bool MembershipPurchaseProgressHolder::loading() const
 {
-    return m_controller->refreshing() || m_controller->busy() || (foreign() && m_read->loading());
+    return m_controller->context().refreshing || m_controller->availability().busy() || (foreign() && m_read->loading());
 }
 
 std::optional<QString> MembershipPurchaseProgressHolder::feedbackMessage() const
@@ -207,7 +220,7 @@ std::optional<QString> MembershipPurchaseProgressHolder::feedbackMessage() const
         return order() ? QStringLiteral("订单暂时无法同步，保留最后已知结果；请重试。")
                        : QStringLiteral("订单暂时无法读取，请重试或核对账号权限。");
     }
-    return m_controller->message();
+    return m_controller->availability().message();
 }
 
 std::optional<QString> MembershipPurchaseProgressHolder::unsyncedBody() const
@@ -222,8 +235,8 @@ std::optional<QString> MembershipPurchaseProgressHolder::unsyncedBody() const
 
 std::optional<QString> MembershipPurchaseProgressHolder::retryLabel() const
 {
-    if (foreign() || MembershipOrderRules::pendingRestore(*m_controller) || !m_controller->canRetryOriginal()
-        || m_controller->coordinator().hasKnownCancellation())
+    if (foreign() || MembershipOrderRules::pendingRestore(*m_controller) || !m_controller->availability().canRetryOriginal()
+        || m_controller->coordinator().store().hasKnownCancellation())
         return std::nullopt;
     return journalStage() == QStringLiteral("launch_preparing") ? QStringLiteral("重试支付准备") : QStringLiteral("重试订单确认");
 }
@@ -240,18 +253,18 @@ QCoro::Task<void> MembershipPurchaseProgressHolder::refresh()
     QPointer<MembershipPurchaseProgressHolder> self(this);
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
     if (foreign()) {
-        co_await controller->refreshForDisplay();
+        co_await controller->reads().refreshForDisplay();
         if (self)
             co_await m_read->reload();
         co_return;
     }
-    co_await controller->refresh();
+    co_await controller->reads().refresh();
     if (!self)
         co_return;
     if (!m_orderId)
-        co_await controller->queryOriginal();
+        co_await controller->original().queryOriginal();
     else
-        co_await controller->refreshOrder(*m_orderId);
+        co_await controller->actions().refreshOrder(*m_orderId);
 }
 
 QCoro::Task<void> MembershipPurchaseProgressHolder::reconcile()
@@ -260,8 +273,8 @@ QCoro::Task<void> MembershipPurchaseProgressHolder::reconcile()
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
     const std::optional<MembershipPurchaseOrder> shown = order();
     const bool isForeign = foreign();
-    if (!isForeign && controller->canCheckPaymentResult()) {
-        co_await controller->checkPaymentResult();
+    if (!isForeign && controller->availability().canCheckPaymentResult()) {
+        co_await controller->actions().checkPaymentResult();
         co_return;
     }
     if (isForeign && !shown) {
@@ -269,10 +282,10 @@ QCoro::Task<void> MembershipPurchaseProgressHolder::reconcile()
         co_return;
     }
     if (!shown) {
-        co_await controller->queryOriginal();
+        co_await controller->original().queryOriginal();
         co_return;
     }
-    co_await controller->reconcileOrder(shown->orderId);
+    co_await controller->actions().reconcileOrder(shown->orderId);
     if (isForeign && self)
         co_await refresh();
 }
@@ -280,20 +293,20 @@ QCoro::Task<void> MembershipPurchaseProgressHolder::reconcile()
 QCoro::Task<void> MembershipPurchaseProgressHolder::retryOriginal()
 {
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
-    co_await controller->retryOriginal();
+    co_await controller->actions().retryOriginal();
 }
 
 QCoro::Task<bool> MembershipPurchaseProgressHolder::prepareOriginalConfirmation()
 {
     const std::optional<MembershipPurchaseOrder> shown = order();
-    if (!shown || m_controller->busy() || m_controller->refreshing())
+    if (!shown || m_controller->availability().busy() || m_controller->context().refreshing)
         co_return false;
     co_return co_await MembershipOrderRules::prepareOriginal(m_controller, *shown);
 }
 
 bool MembershipPurchaseProgressHolder::takeReturnRequest()
 {
-    if (!activeConfirmed() || foreign() || !m_returnToCenter || m_controller->refreshing() || m_controller->busy()
+    if (!activeConfirmed() || foreign() || !m_returnToCenter || m_controller->context().refreshing || m_controller->availability().busy()
         || m_returnScheduled)
         return false;
     m_returnScheduled = true;
@@ -304,15 +317,15 @@ bool MembershipPurchaseProgressHolder::takeReturnRequest()
 bool MembershipPurchaseProgressHolder::returnStillDue() const
 {
     const std::optional<MembershipPurchaseOrder> &held = m_controller->coordinator().state().order;
-    return held && held->orderId == m_returnOrderId && m_controller->hasConfirmedActivePurchase()
-        && !m_controller->refreshing() && !m_controller->busy();
+    return held && held->orderId == m_returnOrderId && m_controller->availability().hasConfirmedActivePurchase()
+        && !m_controller->context().refreshing && !m_controller->availability().busy();
 }
 
 QVariant MembershipPurchaseProgressHolder::startObservation(std::function<bool()> visible)
 {
-    QVariantList tokens { QVariant::fromValue(m_controller->startMembershipObservation(visible)) };
+    QVariantList tokens { QVariant::fromValue(m_controller->observation().startMembershipObservation(visible)) };
     if (m_orderId && !foreign() && m_signedIn) {
-        if (const std::optional<quint64> order = m_controller->startObserving(*m_orderId, visible))
+        if (const std::optional<quint64> order = m_controller->actions().startObserving(*m_orderId, visible))
             tokens.append(QVariant::fromValue(*order));
     }
     return tokens;
@@ -323,7 +336,7 @@ void MembershipPurchaseProgressHolder::stopObservation(const QVariant &token)
     const QVariantList tokens = token.toList();
     if (tokens.isEmpty())
         return;
-    m_controller->stopMembershipObservation(tokens.first().value<quint64>());
+    m_controller->observation().stopMembershipObservation(tokens.first().value<quint64>());
     if (tokens.size() > 1)
-        m_controller->stopObserving(tokens.at(1).value<quint64>());
+        m_controller->actions().stopObserving(tokens.at(1).value<quint64>());
 }

@@ -2,10 +2,39 @@
 
 #include "viewmodels/membership/membership_order_detail_holder.h"
 
+// What "开通进度" shows, published after every change of the read, the controller or its purchase engine.
+struct MembershipPurchaseProgressState final {
+    std::optional<MembershipPurchaseOrder> order;
+    bool foreign = false; // another original than this order is held: the order is read on request only
+    bool fresh = false;
+    bool activeConfirmed = false;
+    bool deliveredVerified = false;
+    // Once a verified, delivered, unrefunded order of this page was seen, back leads to the center.
+    bool backToCenter = false;
+    bool applePendingRequest = false;
+    std::optional<QString> helpOrderId;
+    MembershipOrderState displayState = MembershipOrderState::paymentUncertain;
+    bool plainPurchase = true;
+    bool canViewConfirmation = false;
+    bool canRepurchase = false;
+    // The heading without an order, by the journal; none where the label of displayState heads the page.
+    std::optional<QString> headingWithoutOrder;
+    QString noticeTitle;
+    QString noticeBody;
+    MembershipOrderPrimary primary;
+    bool loading = false;
+    std::optional<QString> feedbackMessage;
+    // "原订单待同步"'s body for an order that is not fresh, else none.
+    std::optional<QString> unsyncedBody;
+    // "重试支付准备" or "重试订单确认" when the original's stored write can be repeated, else none.
+    std::optional<QString> retryLabel;
+    bool showsIntervals = false;
+};
+
 // The holder behind "开通进度": one purchase followed from payment to its final order. An order the controller
 // owns, or no order at all, comes from the purchase coordinator and is observed; any other order is foreign and
 // read from the server on request only.
-class MembershipPurchaseProgressHolder final : public StateHolder<quint64> {
+class MembershipPurchaseProgressHolder final : public StateHolder<MembershipPurchaseProgressState> {
     Q_OBJECT
 
 public:
@@ -17,33 +46,6 @@ public:
     [[nodiscard]] const std::optional<QString> &orderId() const { return m_orderId; }
     [[nodiscard]] bool returnToCenter() const { return m_returnToCenter; }
     [[nodiscard]] const std::shared_ptr<MembershipPurchaseController> &controller() const { return m_controller; }
-    [[nodiscard]] bool foreign() const;
-    [[nodiscard]] std::optional<MembershipPurchaseOrder> order() const;
-    [[nodiscard]] bool fresh() const;
-    [[nodiscard]] bool activeConfirmed() const;
-    [[nodiscard]] bool deliveredVerified() const;
-    // Once a verified, delivered, unrefunded order of this page was seen, back leads to the center.
-    [[nodiscard]] bool backToCenter() const { return m_confirmed; }
-    [[nodiscard]] bool applePendingRequest() const;
-    [[nodiscard]] std::optional<QString> helpOrderId() const;
-    [[nodiscard]] MembershipOrderState displayState() const;
-    [[nodiscard]] bool plainPurchase() const;
-    [[nodiscard]] bool canViewConfirmation() const;
-    [[nodiscard]] bool canRepurchase() const;
-
-    // The heading without an order, by the journal; none where the label of displayState() heads the page.
-    [[nodiscard]] std::optional<QString> headingWithoutOrder() const;
-    [[nodiscard]] QString noticeTitle() const;
-    [[nodiscard]] QString noticeBody() const;
-    [[nodiscard]] MembershipOrderPrimary primary() const;
-    [[nodiscard]] bool loading() const;
-    [[nodiscard]] std::optional<QString> feedbackMessage() const;
-    // "原订单待同步"'s body for an order that is not fresh, else none.
-    [[nodiscard]] std::optional<QString> unsyncedBody() const;
-    // "重试支付准备" or "重试订单确认" when the original's stored write can be repeated, else none.
-    [[nodiscard]] std::optional<QString> retryLabel() const;
-    [[nodiscard]] bool showsIntervals() const;
-
     [[nodiscard]] QCoro::Task<void> refresh();
     [[nodiscard]] QCoro::Task<void> reconcile();
     [[nodiscard]] QCoro::Task<void> retryOriginal();
@@ -60,6 +62,27 @@ public:
 
 private:
     void update();
+    [[nodiscard]] MembershipPurchaseProgressState shown() const;
+    [[nodiscard]] bool foreign() const;
+    [[nodiscard]] std::optional<MembershipPurchaseOrder> order() const;
+    [[nodiscard]] bool fresh() const;
+    [[nodiscard]] bool activeConfirmed() const;
+    [[nodiscard]] bool deliveredVerified() const;
+    [[nodiscard]] bool applePendingRequest() const;
+    [[nodiscard]] std::optional<QString> helpOrderId() const;
+    [[nodiscard]] MembershipOrderState displayState() const;
+    [[nodiscard]] bool plainPurchase() const;
+    [[nodiscard]] bool canViewConfirmation() const;
+    [[nodiscard]] bool canRepurchase() const;
+    [[nodiscard]] std::optional<QString> headingWithoutOrder() const;
+    [[nodiscard]] QString noticeTitle() const;
+    [[nodiscard]] QString noticeBody() const;
+    [[nodiscard]] MembershipOrderPrimary primary() const;
+    [[nodiscard]] bool loading() const;
+    [[nodiscard]] std::optional<QString> feedbackMessage() const;
+    [[nodiscard]] std::optional<QString> unsyncedBody() const;
+    [[nodiscard]] std::optional<QString> retryLabel() const;
+    [[nodiscard]] bool showsIntervals() const;
     [[nodiscard]] std::optional<QString> journalStage() const;
     [[nodiscard]] const MembershipStatus *currentMembership() const;
 

@@ -91,7 +91,7 @@ QCoro::Task<void> MembershipSupportDetailController::refresh()
     if (queryOff) {
         next.errorMessage = MembershipSupportHistoryController::kQueryOffText;
     } else if (failure) {
-        next.errorMessage = membershipSupportErrorText(failure);
+        next.errorMessage = ScreenActionRunner::messageOf(failure, membershipSupportErrorTexts());
         if (isMembershipAccessDenial(failure))
             next.request.reset();
     } else {

@@ -9,26 +9,47 @@
 
 #include <QPointer>
 
-QString membershipSupportErrorText(const std::exception_ptr &error)
+namespace {
+
+// The ApiException of the failure, if it is one.
+std::optional<ApiException> supportApiFailure(const std::exception_ptr &error)
 {
-    if (isMembershipAccessDenial(error))
-        return QStringLiteral("当前无法访问这条购买支持记录，请重新确认身份");
     try {
         if (error)
             std::rethrow_exception(error);
     } catch (const ApiException &failure) {
-        if (failure.code() == 50304)
-            return QStringLiteral("购买支持暂未开放，问题尚未发送");
-        if (failure.statusCode() == 409)
-            return QStringLiteral("支持记录已更新，请查看当前状态后再提交");
+        return failure;
     } catch (...) {
     }
-    return QStringLiteral("同步失败，请重试；已输入的说明仍保留");
+    return std::nullopt;
+}
+
+} // namespace
+
+const ScreenErrorTexts &membershipSupportErrorTexts()
+{
+    static const ScreenErrorTexts texts {
+        {
+            [](const std::exception_ptr &error) -> std::optional<QString> {
+                if (isMembershipAccessDenial(error))
+                    return QStringLiteral("当前无法访问这条购买支持记录，请重新确认身份");
+                return std::nullopt;
+            },
+            [](const std::exception_ptr &error) -> std::optional<QString> {
+                const std::optional<ApiException> failure = supportApiFailure(error);
+                if (failure && failure->code() == 50304)
+                    return QStringLiteral("购买支持暂未开放，问题尚未发送");
+                if (failure && failure->statusCode() == 409)
+                    return QStringLiteral("支持记录已更新，请查看当前状态后再提交");
+                return std::nullopt;
+            },
+        },
+        false, QStringLiteral("同步失败，请重试；已输入的说明仍保留") };
+    return texts;
 }
 
 MembershipSupportFormController::MembershipSupportFormController(Dependencies dependencies)
-    : StateHolder<quint64>(0)
-    , m_support(std::move(dependencies.support))
+    : m_support(std::move(dependencies.support))
     , m_purchases(std::move(dependencies.purchases))
     , m_journal(std::move(dependencies.journal))
     , m_journalScope(std::move(dependencies.journalScope))
@@ -38,9 +59,17 @@ MembershipSupportFormController::MembershipSupportFormController(Dependencies de
     , m_signedIn(m_identity.userId && !m_identity.userId->isEmpty())
     , m_orderId(m_journalScope.formKey().orderId())
 {
+    setState(facts());
 }
 
 MembershipSupportFormController::~MembershipSupportFormController() = default;
+
+MembershipSupportFormSnapshot MembershipSupportFormController::facts() const
+{
+    return MembershipSupportFormSnapshot { m_signedIn, m_capabilities, m_request, m_order, m_topic, m_message,
+        m_errorMessage, m_orderId, m_receipt, m_phase, m_pendingCommand, m_loading, m_submitting, m_journalReady,
+        m_capabilitiesReady, m_accessDenied, m_orderVerified, m_operationNotFound, m_requestReady };
+}
 
 bool MembershipSupportFormController::current() const
 {
@@ -50,7 +79,7 @@ bool MembershipSupportFormController::current() const
 void MembershipSupportFormController::changed()
 {
     if (current())
-        setState(++m_changes);
+        setState(facts());
 }
 
 bool MembershipSupportFormController::authorized() const
@@ -115,7 +144,7 @@ QCoro::Task<void> MembershipSupportFormController::refresh()
     if (failure && current()) {
         if (isMembershipAccessDenial(failure))
             withholdPrivateData();
-        m_errorMessage = membershipSupportErrorText(failure);
+        m_errorMessage = ScreenActionRunner::messageOf(failure, membershipSupportErrorTexts());
     } else if (!failure && stillCurrent) {
         if (!m_journalReady) {
             co_await readJournal();
@@ -232,7 +261,7 @@ QCoro::Task<void> MembershipSupportFormController::selectOrder(QString orderId)
         m_orderId = orderId;
         m_errorMessage.reset();
     } else {
-        m_errorMessage = membershipSupportErrorText(failure);
+        m_errorMessage = ScreenActionRunner::messageOf(failure, membershipSupportErrorTexts());
         if (isMembershipAccessDenial(failure)) {
             m_order.reset();
             m_orderVerified = false;

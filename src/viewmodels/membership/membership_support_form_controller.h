@@ -6,6 +6,7 @@
 #include "platform/session/session_identity.h"
 #include "providers/state_holder.h"
 #include "services/payment/support_journal.h"
+#include "viewmodels/common/screen_action_runner.h"
 
 #include <QString>
 
@@ -23,18 +24,43 @@ class MembershipSupportRepository;
 // confirmed by the service, or refused by it.
 enum class SupportSubmissionPhase { editing, unknown, accepted, rejected };
 
-// The text a failed support read or send shows: a denial, support switched off (50304), a conflict (409), else
-// the retry text.
-[[nodiscard]] QString membershipSupportErrorText(const std::exception_ptr &error);
+// The texts a failed support read or send shows, for the screens' one error mapping: a denial, support switched
+// off (50304), a conflict (409); anything else, no failure included, the retry text.
+[[nodiscard]] const ScreenErrorTexts &membershipSupportErrorTexts();
+
+// What a support form publishes after every change its screens draw: what it read (capabilities, the question
+// supplemented, the linked order), the draft with its topic and order, the last command with its phase and receipt,
+// and its read, send and journal flags.
+struct MembershipSupportFormSnapshot final {
+    bool signedIn = false;
+    std::optional<SupportCapabilities> capabilities;
+    std::optional<SupportRequest> request;
+    std::optional<MembershipPurchaseOrder> order;
+    std::optional<SupportTopic> topic;
+    QString message;
+    std::optional<QString> errorMessage;
+    std::optional<QString> orderId;
+    std::optional<SupportReceipt> receipt;
+    SupportSubmissionPhase phase = SupportSubmissionPhase::editing;
+    std::optional<SupportCommand> pendingCommand;
+    bool loading = false;
+    bool submitting = false;
+    bool journalReady = false;
+    bool capabilitiesReady = false;
+    bool accessDenied = false;
+    bool orderVerified = false;
+    bool operationNotFound = false;
+    bool requestReady = false;
+};
 
 // One support form: a new question (optionally about one order) or a supplement to one question. It reads the
 // capabilities, the question supplemented, the linked order and the journaled command; holds the draft, the
 // topic and the order; and sends journal-first: the command is stored before it leaves, every resend uses the
 // same operation id, an uncertain outcome is settled by reading the operation back, and the record goes only
 // after a terminal answer. Reads and sends never throw for service or journal failures: they become state.
-// Every result that arrives after dispose() or for another session is dropped. The state is a counter raised on
-// every change the screens draw.
-class MembershipSupportFormController final : public StateHolder<quint64> {
+// Every result that arrives after dispose() or for another session is dropped. The state is a
+// MembershipSupportFormSnapshot published on every change the screens draw.
+class MembershipSupportFormController final : public StateHolder<MembershipSupportFormSnapshot> {
     Q_OBJECT
 
 public:
@@ -98,6 +124,7 @@ public:
 
 private:
     [[nodiscard]] bool current() const;
+    [[nodiscard]] MembershipSupportFormSnapshot facts() const;
     void changed();
     QCoro::Task<bool> readForm();
     QCoro::Task<void> readJournal();
@@ -141,5 +168,4 @@ private:
     bool m_disposed = false;
     bool m_operationNotFound = false;
     bool m_requestReady = false;
-    quint64 m_changes = 0;
 };

@@ -7,7 +7,7 @@
 #include <QPointer>
 
 MembershipSupportFormPageState::MembershipSupportFormPageState(ProviderContainer &container, SupportFormKey key)
-    : ScreenStateHolder<quint64>(0)
+    : ScreenStateHolder<MembershipSupportFormState>(MembershipSupportFormState {})
     , m_container(container)
     , m_key(std::move(key))
 {
@@ -31,6 +31,12 @@ void MembershipSupportFormPageState::follow(std::shared_ptr<MembershipSupportFor
     m_controller = std::move(controller);
     m_controllerChanges = connect(m_controller.get(), &StateHolderBase::stateChanged, this, [this] { changed(); });
     changed();
+}
+
+void MembershipSupportFormPageState::changed()
+{
+    setState(MembershipSupportFormState { m_allowPop, m_leaving,
+        m_controller ? m_controller->state() : MembershipSupportFormSnapshot {} });
 }
 
 bool MembershipSupportFormPageState::leaveAsks() const

@@ -15,10 +15,19 @@ class ProviderContainer;
 // What a send asks of the form screen: stay, close the supplement (back to its question), or open the receipt.
 enum class SupportFormSubmitOutcome { stay, supplementAccepted, showReceipt };
 
+// What the support form screen publishes: its own flags (the system back lets the route go, a leave question is
+// open) and its controller's snapshot as the controller last published it.
+struct MembershipSupportFormState final {
+    bool allowPop = false;
+    bool leaving = false;
+    MembershipSupportFormSnapshot form;
+};
+
 // The support form screen ("购买帮助" or "补充原问题") over the controller of its form key, which it keeps alive and
 // follows across session changes, and over the order picker's list while the picker is open. Its own flags (the
-// system back lets the route go, a leave question is open) are its state, a counter raised on every change.
-class MembershipSupportFormPageState final : public ScreenStateHolder<quint64> {
+// system back lets the route go, a leave question is open) and the controller's snapshot are its state, published
+// on every change of either.
+class MembershipSupportFormPageState final : public ScreenStateHolder<MembershipSupportFormState> {
     Q_OBJECT
 
 public:
@@ -55,7 +64,7 @@ protected:
 
 private:
     void follow(std::shared_ptr<MembershipSupportFormController> controller);
-    void changed() { setState(++m_changes); }
+    void changed();
 
     ProviderContainer &m_container;
     SupportFormKey m_key;
@@ -66,5 +75,4 @@ private:
     ProviderSubscription m_pickerSubscription;
     bool m_allowPop = false;
     bool m_leaving = false;
-    quint64 m_changes = 0;
 };

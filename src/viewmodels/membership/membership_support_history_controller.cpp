@@ -190,7 +190,7 @@ QCoro::Task<void> MembershipSupportHistoryController::load(bool more)
         next.nextCursor.reset();
         next.errorMessage = kQueryOffText;
     } else if (error) {
-        next.errorMessage = membershipSupportErrorText(error);
+        next.errorMessage = ScreenActionRunner::messageOf(error, membershipSupportErrorTexts());
         if (isMembershipAccessDenial(error)) {
             emptyList();
             next.hasMore = false;

@@ -28,22 +28,16 @@
 
 namespace {
 
-const QString kOwnerCannotLeave = QStringLiteral("群主不能退出自己创建的社群");
-const QString kNetworkCheckFailed = QStringLiteral("网络连接异常，请检查网络后重试");
-const QString kCheckFailed = QStringLiteral("暂时无法确认聊天状态，请稍后重试");
-const QString kChatStateChanged = QStringLiteral("聊天状态已变化，请重新检查");
-const QString kJoinFailed = QStringLiteral("加入失败，请稍后重试");
-
 QString checkFailureText(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const ApiException &exception) {
         if (exception.type() == ApiExceptionType::connection || exception.type() == ApiExceptionType::timeout)
-            return kNetworkCheckFailed;
+            return QStringLiteral("网络连接异常，请检查网络后重试");
     } catch (...) {
     }
-    return kCheckFailed;
+    return QStringLiteral("暂时无法确认聊天状态，请稍后重试");
 }
 
 } // namespace
@@ -348,7 +342,7 @@ void ChatGroupDetailViewModel::navigateToChat(const ChatGroupDetail &detail)
 {
     const QString chatId = detail.providerGroupId ? Text::trim(*detail.providerGroupId) : QString();
     if (!ChatGroupDetailRules::hasChatAccess(detail) || chatId.isEmpty()) {
-        toast(kChatStateChanged);
+        toast(QStringLiteral("聊天状态已变化，请重新检查"));
         return;
     }
     if (m_hooks.push)
@@ -410,7 +404,7 @@ QCoro::Task<void> ChatGroupDetailViewModel::leave()
         co_return;
     const ChatGroupDetail detail = *shown;
     if (detail.role == u"owner") {
-        toast(kOwnerCannotLeave);
+        toast(QStringLiteral("群主不能退出自己创建的社群"));
         co_return;
     }
     const QPointer<ChatGroupDetailViewModel> self(this);
@@ -498,7 +492,7 @@ QCoro::Task<void> ChatGroupDetailViewModel::redeemInvite(
             else
                 toast(QStringLiteral("已加入，但聊天服务同步失败，请稍后刷新"));
         },
-        kJoinFailed);
+        QStringLiteral("加入失败，请稍后重试"));
     (void)co_await std::move(running);
     if (self)
         update([](ChatGroupDetailPageState &state) { state.busy = false; });

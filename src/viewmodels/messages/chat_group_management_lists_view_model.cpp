@@ -36,7 +36,7 @@ QString managementFailureText(std::exception_ptr error, const QString &fallback)
     return fallback;
 }
 
-const QString kChatGroupMemberKind = QStringLiteral("chat_group_member");
+constexpr QLatin1StringView kChatGroupMemberKind("chat_group_member");
 
 QString managedMemberKey(const ChatGroupMember &member)
 {

@@ -20,9 +20,6 @@
 
 namespace {
 
-const QString kLoadFailed = QStringLiteral("成员加载失败，请重试");
-const QString kLoadMoreFailed = QStringLiteral("加载更多失败，请重试");
-
 QString removalFailureText(std::exception_ptr error, const QString &fallback)
 {
     try {
@@ -230,7 +227,7 @@ QCoro::Task<void> ChatGroupManagementViewModel::load(bool keepSelection)
     if (!self || stale(generation))
         co_return;
     if (store->firstPageFailed()) {
-        const QString text = removalFailureText(store->firstPageError(), kLoadFailed);
+        const QString text = removalFailureText(store->firstPageError(), QStringLiteral("成员加载失败，请重试"));
         update([&](ChatGroupManagementState &state) { state.loadError = text; });
     }
     update([](ChatGroupManagementState &state) { state.loading = false; });
@@ -254,7 +251,7 @@ QCoro::Task<void> ChatGroupManagementViewModel::loadMore()
     if (!self || stale(generation))
         co_return;
     if (store->lastPageFailed()) {
-        const QString text = removalFailureText(store->lastPageError(), kLoadMoreFailed);
+        const QString text = removalFailureText(store->lastPageError(), QStringLiteral("加载更多失败，请重试"));
         update([&](ChatGroupManagementState &state) { state.loadError = text; });
     }
     update([](ChatGroupManagementState &state) { state.loadingMore = false; });

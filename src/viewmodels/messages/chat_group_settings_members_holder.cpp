@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kChatGroupSettingsRoles[] = { QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("member") };
+constexpr QStringView kChatGroupSettingsRoles[] = { u"owner", u"admin", u"member" };
 
 } // namespace
 
@@ -34,7 +34,8 @@ QCoro::Task<void> ChatGroupSettingsMembersHolder::loadAllMembers()
     const std::shared_ptr<ChatGroupRepository> repository = m_context.container().read(chatGroupRepositoryProvider);
     const qint64 groupId = m_context.chatGroupId();
     QList<ChatGroupMember> loaded;
-    for (const QString &role : kChatGroupSettingsRoles) {
+    for (const QStringView roleName : kChatGroupSettingsRoles) {
+        const QString role = roleName.toString();
         std::optional<QString> cursor;
         QSet<QString> used;
         while (true) {

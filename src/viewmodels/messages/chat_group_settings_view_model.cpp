@@ -34,7 +34,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcChatGroupSettings, "nuvo.chat_group_settings")
 
-const QString kActive = QStringLiteral("active");
+constexpr QLatin1StringView kActive("active");
 
 // "Chat group settings load failed: step=..., error=..." for one failed load step.
 void logChatGroupSettingsStep(const char *step, std::exception_ptr error)

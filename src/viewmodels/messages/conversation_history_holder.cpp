@@ -23,7 +23,7 @@ namespace {
 constexpr qint64 kBottomGlideStillMs = 249;
 
 // The key older history runs under as a screen action: one page at a time.
-const QString kConversationOlderHistoryKey = QStringLiteral("older-history");
+constexpr QLatin1StringView kConversationOlderHistoryKey("older-history");
 
 // The service's cursor for the page before the ones shown; none once it holds nothing older.
 void takeOlderHistoryCursor(ConversationHistoryState &f, const std::optional<QString> &next)

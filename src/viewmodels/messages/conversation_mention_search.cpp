@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString kMentionLoadFailedText = QStringLiteral("成员加载失败");
-
 QString mentionSortText(const ChatGroupMember &member)
 {
     const QString key = Text::trim(member.nicknameSortKey);
@@ -89,7 +87,7 @@ void ConversationMentionSearch::showActionError(const QString &)
 {
     ConversationMentionSearchState next = state();
     next.loading = false;
-    next.error = kMentionLoadFailedText;
+    next.error = QStringLiteral("成员加载失败");
     setState(std::move(next));
 }
 

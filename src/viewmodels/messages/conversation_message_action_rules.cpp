@@ -6,15 +6,14 @@ namespace {
 
 using Kind = ConversationMessageActionKind;
 
-const QString kLocalTextIdPrefix = QStringLiteral("local-text:");
-const QString kLocalMediaIdPrefix = QStringLiteral("local-media:");
+constexpr QLatin1StringView kLocalTextIdPrefix("local-text:");
 
 } // namespace
 
 bool conversationMessageCanDelete(const ImMessage &message, const QSet<QString> &recalledIds)
 {
     const QString id = message.id.trimmed();
-    if (message.id.startsWith(kLocalTextIdPrefix) || message.id.startsWith(kLocalMediaIdPrefix) || id.isEmpty())
+    if (message.id.startsWith(kLocalTextIdPrefix) || message.id.startsWith(QStringLiteral("local-media:")) || id.isEmpty())
         return false;
     return message.isOrdinaryRecallableKind() && message.visibility == ImMessageVisibility::Normal
         && !recalledIds.contains(id);

@@ -29,8 +29,6 @@ namespace {
 
 using ActionKind = ConversationMessageActionKind;
 
-const QString kLoginLocation = QStringLiteral("/login");
-
 std::optional<QString> sharedContentPath(const ShareTarget &target)
 {
     if (target.id < 1)
@@ -430,7 +428,7 @@ QCoro::Task<void> ConversationMessageActionsHolder::runChatLinkOpening(ChatMessa
     if (!m_context.container().read(sessionStoreProvider).isAuthenticated()) {
         if (m_linkRoutePusher) {
             const auto linkRoutePusher = m_linkRoutePusher;
-            auto pushing = linkRoutePusher(kLoginLocation);
+            auto pushing = linkRoutePusher(QStringLiteral("/login"));
             co_await std::move(pushing);
         }
         co_return;

@@ -18,8 +18,6 @@
 
 namespace {
 
-const QString kLocalMediaVoicePrefix = QStringLiteral("local-media:");
-
 bool isVoiceActive(ImVoicePlaybackStatus status)
 {
     return status == ImVoicePlaybackStatus::playing || status == ImVoicePlaybackStatus::paused;
@@ -115,7 +113,7 @@ QCoro::Task<void> ConversationVoiceHolder::toggleVoicePlayback(ImMessage message
                     co_return;
             } else {
                 std::optional<ImVoiceContent> content = message.voice;
-                if (!message.id.startsWith(kLocalMediaVoicePrefix)) {
+                if (!message.id.startsWith(QStringLiteral("local-media:"))) {
                     auto resolving = m_context.chatClient()->resolveVoicePlaybackSource(message);
                     content = co_await std::move(resolving);
                     if (!self)

@@ -22,8 +22,8 @@
 
 namespace {
 
-const QString kSessionChangedText = QStringLiteral("登录状态已变化，请重新进入发起群聊");
-const QString kNoAuthorizationText = QStringLiteral("服务端未返回有效的腾讯建群授权");
+constexpr QStringView kSessionChangedText = u"登录状态已变化，请重新进入发起群聊";
+constexpr QStringView kNoAuthorizationText = u"服务端未返回有效的腾讯建群授权";
 
 // A failure of the flow's own checks: never shown as it is.
 ClientError creationStateError(const QString &message)
@@ -85,7 +85,7 @@ bool CreateChatGroupViewModel::isCurrent(qint64 generation) const
 void CreateChatGroupViewModel::requireCurrent(qint64 generation) const
 {
     if (!isCurrent(generation))
-        throw ImClientException(kSessionChangedText, std::nullopt, ImFailureKind::Unknown);
+        throw ImClientException(kSessionChangedText.toString(), std::nullopt, ImFailureKind::Unknown);
 }
 
 void CreateChatGroupViewModel::logFailure(std::exception_ptr failure, const QString &stage) const
@@ -327,7 +327,7 @@ QCoro::Task<ChatGroupCreateAuthorization> CreateChatGroupViewModel::prepareAutho
     ChatGroupCreateAuthorization authorization
         = co_await repository->createGroup(draft.avatarAssetId, *draft.idempotencyKey, draft.selectedInvitees);
     if (!self || !isCurrent(generation))
-        throw ImClientException(kSessionChangedText, std::nullopt, ImFailureKind::Unknown);
+        throw ImClientException(kSessionChangedText.toString(), std::nullopt, ImFailureKind::Unknown);
     if (authorization.isAccountProvisioning())
         throw ApiException(ApiExceptionType::server, QStringLiteral("通讯录聊天账号状态异常，请刷新后重试"),
             std::nullopt, std::nullopt, 503);
@@ -348,7 +348,7 @@ QCoro::Task<void> CreateChatGroupViewModel::handleAuthorization(
     } else if (authorization.isClientCreateInProgress()) {
         leave(kConfirmingText);
     } else {
-        throw creationStateError(kNoAuthorizationText);
+        throw creationStateError(kNoAuthorizationText.toString());
     }
 }
 
@@ -356,7 +356,7 @@ QCoro::Task<void> CreateChatGroupViewModel::createAuthorized(
     ChatGroupCreateAuthorization authorization, qint64 generation)
 {
     if (!authorization.canCreateWithSdkAt(now()))
-        throw creationStateError(kNoAuthorizationText);
+        throw creationStateError(kNoAuthorizationText.toString());
     const QPointer<CreateChatGroupViewModel> self(this);
     bool sdkCallStarted = false;
     std::exception_ptr failure;

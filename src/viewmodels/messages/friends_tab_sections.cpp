@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kFriendsOtherLetter = QStringLiteral("#");
+constexpr QLatin1StringView kFriendsOtherLetter("#");
 
 // A single A to Z letter from the first UTF-16 unit of the text, upper-cased; none otherwise.
 std::optional<QString> asciiLetterOf(const QString &text)

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kManagementNoticeKind = QStringLiteral("group_management_notice");
+constexpr QLatin1StringView kManagementNoticeKind("group_management_notice");
 
 PagedStore::Loader managementNoticePages(
     std::function<std::shared_ptr<GroupGovernanceRepository>()> repository, std::shared_ptr<QHash<QString, QString>> readTimes)

@@ -113,7 +113,7 @@ bool groupNoticeSamePendingItem(const ManagedGroupApplicationNotice &a, const Ma
 }
 
 // The change that takes a decided application out of the pending rows (its id is the processing key).
-const QString kGroupNoticeDecidedKind = QStringLiteral("group_notice_decided");
+constexpr QLatin1StringView kGroupNoticeDecidedKind("group_notice_decided");
 
 QString groupNoticeRowKey(const ManagedGroupApplicationNotice &notice)
 {

@@ -30,11 +30,6 @@
 #include <chrono>
 #include <type_traits>
 
-namespace {
-
-const QString kImConvInvalidConversation = QStringLiteral("会话信息无效，请刷新后重试");
-
-} // namespace
 
 ImConversationsController::ImConversationsController(Ref ref, std::shared_ptr<ImChatClient> client)
     : StateHolder(AsyncValue<List>::loading())
@@ -578,7 +573,7 @@ void ImConversationsController::refreshLocalState()
 QCoro::Task<void> ImConversationsController::removeFromList(ImConversationKey key)
 {
     if (Text::isBlank(key.targetId))
-        throw ImClientException(kImConvInvalidConversation, std::nullopt, ImFailureKind::Unknown);
+        throw ImClientException(QStringLiteral("会话信息无效，请刷新后重试"), std::nullopt, ImFailureKind::Unknown);
     const ImConversationSessionScope scope = currentScope();
     const QString jobKey = scope.identity() + QLatin1Char('|') + key.value();
     if (const auto running = m_removalsInFlight.value(jobKey)) {

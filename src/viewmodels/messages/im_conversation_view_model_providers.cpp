@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kImConvEntryHomeStep = QStringLiteral("entry_home");
+constexpr QStringView kImConvEntryHomeStep = u"entry_home";
 
 QCoro::Task<void> imConvAwaitFirstLoad(ProviderContainer *container)
 {
@@ -149,7 +149,7 @@ const Provider<std::shared_ptr<C2cGuardLifecycle>> c2cGuardLifecycleProvider("c2
     auto runs = std::make_shared<int>(0);
     auto lifecycle = std::make_shared<C2cGuardLifecycle>(
         [container, authenticated] {
-            return authenticated && container->read(sessionStoreProvider).nextStep == kImConvEntryHomeStep;
+            return authenticated && container->read(sessionStoreProvider).nextStep == kImConvEntryHomeStep.toString();
         },
         [container, disposed, runs] { return imConvLifecycleRun(container, disposed, (*runs)++ > 0); });
     const std::weak_ptr<C2cGuardLifecycle> weak = lifecycle;

@@ -21,12 +21,11 @@
 
 namespace {
 
-const QString kNoticeReadSyncFailedText = QStringLiteral("通知已读状态同步失败，请稍后重试");
-const QString kNoticeLoadMoreFailedText = QStringLiteral("加载失败，请稍后重试");
+constexpr QStringView kNoticeReadSyncFailedText = u"通知已读状态同步失败，请稍后重试";
 
 // A notice marked read from this page, applied to the list's rows in place (it is not news for other screens).
-const QString kNoticeEntity = QStringLiteral("notification");
-const QString kNoticeRead = QStringLiteral("read");
+constexpr QLatin1StringView kNoticeEntity("notification");
+constexpr QLatin1StringView kNoticeRead("read");
 
 EntityChange noticeReadChange(qint64 id)
 {
@@ -232,7 +231,7 @@ QCoro::Task<void> NotificationCenterViewModel::loadMore()
     auto running = runKeyedAction(
         QStringLiteral("more"),
         [this](ScreenAction &action) { return NotificationListPaging::openNextPage(*m_store, action); },
-        [this](const ScreenActionFailure &) { showToast(kNoticeLoadMoreFailedText, true); });
+        [this](const ScreenActionFailure &) { showToast(QStringLiteral("加载失败，请稍后重试"), true); });
     (void)co_await std::move(running);
 }
 
@@ -279,7 +278,7 @@ QCoro::Task<void> NotificationCenterViewModel::openBody(ScreenAction &action, No
             item = item.copyWith();
             onMarkedRead(id, result->unreadCount);
         } else {
-            showToast(kNoticeReadSyncFailedText, true);
+            showToast(kNoticeReadSyncFailedText.toString(), true);
         }
     }
     try {
@@ -434,7 +433,7 @@ QCoro::Task<void> NotificationCenterViewModel::openInitialDetailBody(ScreenActio
                 update([id](NotificationCenterState &s) { s.locallyReadIds.remove(id); });
                 fireAndForget(reloadFirstPage());
             } else {
-                showToast(kNoticeReadSyncFailedText, true);
+                showToast(kNoticeReadSyncFailedText.toString(), true);
             }
         }
         const auto showDetails = m_deps.showDetails;

@@ -8,11 +8,18 @@ QString AboutState::versionText() const
     return version.value_or(QStringLiteral("版本信息暂不可用"));
 }
 
-AboutViewModel::AboutViewModel(QObject *parent)
+AboutViewModel::AboutViewModel(std::function<void()> showEnvironmentBadge, QObject *parent)
     : ScreenStateHolder(AboutState {}, {}, std::chrono::milliseconds(0), {}, parent)
+    , m_showEnvironmentBadge(std::move(showEnvironmentBadge))
 {
     const AppConfig &config = AppConfig::current();
     setState(AboutState { versionText(config.version, config.buildNumber) });
+}
+
+void AboutViewModel::showEnvironmentBadge() const
+{
+    if (m_showEnvironmentBadge)
+        m_showEnvironmentBadge();
 }
 
 void AboutViewModel::showActionError(const QString &)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // One library the client is linked with, as the licence page lists it.
@@ -34,7 +35,10 @@ class AboutViewModel final : public ScreenStateHolder<AboutState> {
     Q_OBJECT
 
 public:
-    explicit AboutViewModel(QObject *parent = nullptr);
+    // showEnvironmentBadge turns the environment badge on (five quick taps on the version).
+    explicit AboutViewModel(std::function<void()> showEnvironmentBadge = {}, QObject *parent = nullptr);
+
+    void showEnvironmentBadge() const;
 
     // The trimmed version, then " (" build ")" when the trimmed build number is not empty; none without a
     // version.
@@ -44,4 +48,7 @@ public:
 protected:
     // Runs no action.
     void showActionError(const QString &message) override;
+
+private:
+    std::function<void()> m_showEnvironmentBadge;
 };

@@ -9,6 +9,7 @@
 #include "providers/provider_container.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 
 #include <QUuid>
 
@@ -48,8 +49,7 @@ BlockedUsersViewModel::BlockedUsersViewModel(ProviderContainer &container)
         return PagedItemEdit<MineBlockedUser>::keep();
     });
     m_store = std::make_shared<PagedStore>(std::move(options));
-    m_store->setSessionIdentity(container.read(sessionIdentityProvider));
-    m_store->followChanges(*container.read(entityChangeBusProvider));
+    bindPagedStore(*m_store, container.read(sessionIdentityProvider), container.read(entityChangeBusProvider).get());
 }
 
 BlockedUsersViewModel::~BlockedUsersViewModel() = default;

@@ -9,6 +9,7 @@
 #include "providers/provider_container.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -101,7 +102,7 @@ CreatorManagersViewModel::CreatorManagersViewModel(
             co_return page;
         };
         auto store = std::make_shared<PagedStore>(std::move(options));
-        store->setSessionIdentity(container.read(sessionIdentityProvider));
+        bindPagedStore(*store, container.read(sessionIdentityProvider));
         m_stores.push_back(std::move(store));
     }
     container.listen(this, sessionIdentityProvider, [this](const auto &...) { onSessionChanged(); });

@@ -28,10 +28,6 @@
 
 namespace {
 
-const QString kFeedbackSubmitFailed = QStringLiteral("提交失败，请稍后重试");
-const QString kFeedbackPickFailed = QStringLiteral("图片选择失败，请重试");
-const QString kFeedbackCopyFailed = QStringLiteral("复制失败，请重试");
-
 HelpFeedbackState initialFeedbackState(const HelpFeedbackArgs &args, const QList<HelpFaqItem> &faq)
 {
     HelpFeedbackState state;
@@ -184,7 +180,7 @@ QCoro::Task<bool> HelpFeedbackViewModel::pickEvidence(QWidget *parent)
     const HelpFeedbackState &current = state();
     if (current.submitting || current.picking || current.evidence.size() >= HelpFeedbackRules::kMaxScreenshots)
         return []() -> QCoro::Task<bool> { co_return false; }();
-    return runAction([this, parent](ScreenAction &action) { return pickBody(action, parent); }, kFeedbackPickFailed);
+    return runAction([this, parent](ScreenAction &action) { return pickBody(action, parent); }, QStringLiteral("图片选择失败，请重试"));
 }
 
 QCoro::Task<void> HelpFeedbackViewModel::pickBody(ScreenAction &action, QWidget *parent)
@@ -312,7 +308,7 @@ QCoro::Task<bool> HelpFeedbackViewModel::copyFeedback()
                 throw std::runtime_error("clipboard refused");
             showMessage(QStringLiteral("已复制，可发送至 ") + m_supportEmail);
         },
-        kFeedbackCopyFailed);
+        QStringLiteral("复制失败，请重试"));
 }
 
 QCoro::Task<bool> HelpFeedbackViewModel::setIncludeDiagnostics(bool include)
@@ -339,7 +335,7 @@ QCoro::Task<bool> HelpFeedbackViewModel::submit()
 {
     if (state().submitting || state().picking)
         return []() -> QCoro::Task<bool> { co_return false; }();
-    return runAction([this](ScreenAction &action) { return submitBody(action); }, kFeedbackSubmitFailed);
+    return runAction([this](ScreenAction &action) { return submitBody(action); }, QStringLiteral("提交失败，请稍后重试"));
 }
 
 QCoro::Task<void> HelpFeedbackViewModel::submitBody(ScreenAction &action)

@@ -31,8 +31,6 @@
 namespace {
 
 constexpr std::chrono::milliseconds kMineInitialRetryDelay { 300 };
-const QString kMineEntryHome = QStringLiteral("entry_home");
-const QString kMinePageCacheSection = QStringLiteral("mine");
 
 std::optional<qint64> mineKeyUserNumber(const SessionIdentity &key)
 {
@@ -342,7 +340,7 @@ bool MineViewModel::canLoad(const SessionIdentity &key) const
     if (!isCurrent(key))
         return false;
     const SessionState session = m_container->read(sessionStoreProvider);
-    return session.isAuthenticated() && session.nextStep == kMineEntryHome && mineKeyUserNumber(key).has_value();
+    return session.isAuthenticated() && session.nextStep == QStringLiteral("entry_home") && mineKeyUserNumber(key).has_value();
 }
 
 void MineViewModel::requireLoadSession(const SessionIdentity &key) const
@@ -416,7 +414,7 @@ bool MineViewModel::publishSavedProfile(const MineProfile &profile, const Sessio
 void MineViewModel::cacheCurrentUser(const MineProfile &profile) const
 {
     // Shown from the offline page cache: not news about the account.
-    if (m_container->read(primaryPageCacheProvider.notifier())->staleSections().contains(kMinePageCacheSection))
+    if (m_container->read(primaryPageCacheProvider.notifier())->staleSections().contains(QStringLiteral("mine")))
         return;
     if (m_disposed || m_container->read(sessionTerminationBarrierProvider))
         return;

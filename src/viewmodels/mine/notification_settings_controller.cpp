@@ -12,7 +12,6 @@
 namespace {
 
 constexpr qint64 kInAppStaleVersion = 40904;
-const QString kInAppDisposed = QStringLiteral("页面已销毁");
 
 QHash<QString, NotificationPreference> preferencesByKey(const QList<NotificationPreference> &records)
 {
@@ -69,7 +68,7 @@ NotificationSettingsController::NotificationSettingsController(
 NotificationSettingsController::~NotificationSettingsController()
 {
     if (m_token && !m_token->isCancelled())
-        m_token->cancel(kInAppDisposed);
+        m_token->cancel(QStringLiteral("页面已销毁"));
 }
 
 NotificationSettingsController::SessionPair NotificationSettingsController::sessionNow() const

@@ -19,9 +19,6 @@
 
 namespace {
 
-const QString kCommentCursorStuckText = QStringLiteral("评论分页游标没有向前推进");
-const QString kCommentUnavailableText = QStringLiteral("该评论已删除或不可用");
-
 QString commentFailureText(std::exception_ptr error, const QString &fallback)
 {
     return ScreenActionRunner::messageOf(std::move(error), fallback);
@@ -147,7 +144,7 @@ void PostCommentsController::checkFurtherPage(const PageRequest &request, const 
         return comment && !containsCommentId(state().comments, comment->id);
     });
     if (page.nextCursor->isEmpty() || *page.nextCursor == *request.cursor || !bringsNew)
-        throw ClientError(ClientError::Domain::Posts, ClientError::Kind::Format, kCommentCursorStuckText, true);
+        throw ClientError(ClientError::Domain::Posts, ClientError::Kind::Format, QStringLiteral("评论分页游标没有向前推进"), true);
 }
 
 void PostCommentsController::publish(PostCommentsSnapshot next)
@@ -276,7 +273,7 @@ QCoro::Task<void> PostCommentsController::loadInitialCommentContext()
 
 void PostCommentsController::showUnavailableComment()
 {
-    toast(kCommentUnavailableText, PostDetailToastType::error);
+    toast(QStringLiteral("该评论已删除或不可用"), PostDetailToastType::error);
 }
 
 QCoro::Task<void> PostCommentsController::toggleReplies(qint64 rootId)

@@ -40,8 +40,8 @@
 
 namespace {
 
-const QString kPostActionFailedText = QStringLiteral("操作失败，请稍后重试");
-const QString kBookmarkGroupsUnreadableText = QStringLiteral("收藏已保留，分组暂时无法读取，请稍后再试");
+constexpr QStringView kPostActionFailedText = u"操作失败，请稍后重试";
+constexpr QStringView kBookmarkGroupsUnreadableText = u"收藏已保留，分组暂时无法读取，请稍后再试";
 
 bool postLoadNotFound(const std::exception_ptr &error)
 {
@@ -255,7 +255,7 @@ QCoro::Task<void> PostDetailPageState::toggleLike()
             ++m_localChangeCount;
             shareInteractions(*m_ownCopy);
         },
-        errorToast(), kPostActionFailedText);
+        errorToast(), kPostActionFailedText.toString());
     // Not ended (refused, or abandoned with the session) leaves the flag to the session change.
     if (co_await std::move(running) && self)
         setFlag(&PostDetailSnapshot::postActionBusy, false);
@@ -279,7 +279,7 @@ QCoro::Task<void> PostDetailPageState::toggleBookmark()
             m_ownCopy = *changed;
             shareInteractions(**changed);
         },
-        errorToast(), kPostActionFailedText);
+        errorToast(), kPostActionFailedText.toString());
     if (!co_await std::move(running) || !self)
         co_return;
     setFlag(&PostDetailSnapshot::postActionBusy, false);
@@ -325,7 +325,7 @@ QCoro::Task<void> PostDetailPageState::runBookmarkGroups(FeedPost post, bool new
             if (!bookmarkGroupsStillValid(post, session))
                 co_return;
             if (controller->state().loadError) {
-                m_prompts.toast(kBookmarkGroupsUnreadableText, PostDetailToastType::fromWords);
+                m_prompts.toast(kBookmarkGroupsUnreadableText.toString(), PostDetailToastType::fromWords);
                 co_return;
             }
             const QString postId = QString::number(post.id);
@@ -350,7 +350,7 @@ QCoro::Task<void> PostDetailPageState::runBookmarkGroups(FeedPost post, bool new
         },
         [this, post, session](const ScreenActionFailure &) {
             if (bookmarkGroupsStillValid(post, session))
-                m_prompts.toast(kBookmarkGroupsUnreadableText, PostDetailToastType::fromWords);
+                m_prompts.toast(kBookmarkGroupsUnreadableText.toString(), PostDetailToastType::fromWords);
         });
     (void)co_await std::move(running);
     if (self)

@@ -29,7 +29,6 @@ namespace {
 
 using ImageStatus = PublishPickedImage::Status;
 
-const QString kPublishImagePurpose = QStringLiteral("post_source_image_v2");
 constexpr double kPublishProgressStep = 0.02;
 
 // A preparation failure that carries its own message for the user.
@@ -242,7 +241,7 @@ QCoro::Task<void> PublishImageQueue::uploadImage(int localId)
     };
     try {
         auto uploading = repository->uploadImage(
-            image.bytes, image.fileName, image.mimeType, kPublishImagePurpose, token, std::move(progress));
+            image.bytes, image.fileName, image.mimeType, QStringLiteral("post_source_image_v2"), token, std::move(progress));
         const UploadedImage uploaded = co_await std::move(uploading);
         const QString assetId = uploaded.requireAssetId();
         if (self && self->sameSession() && self->images().isListed(localId)) {

@@ -19,8 +19,8 @@
 
 namespace {
 
-const QString kCreatorKind = QStringLiteral("search-creator");
-const QString kCommunityKind = QStringLiteral("search-community");
+constexpr QLatin1StringView kCreatorKind("search-creator");
+constexpr QLatin1StringView kCommunityKind("search-community");
 
 PagedItem itemOf(SearchResultRow row)
 {

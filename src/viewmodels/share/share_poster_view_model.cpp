@@ -15,18 +15,8 @@
 
 namespace {
 
-const QString kPosterRenderingText = QStringLiteral("正在生成海报…");
-const QString kPosterSavingText = QStringLiteral("正在保存海报…");
-const QString kPosterSavedText = QStringLiteral("已保存图片文件");
-const QString kPosterSaveCancelledText = QStringLiteral("已取消保存");
-const QString kPosterOpeningWechatText = QStringLiteral("正在调起微信…");
-const QString kPosterWechatSubmittedText = QStringLiteral("微信分享请求已提交，请在微信中确认");
-const QString kPosterWechatUnavailableText = QStringLiteral("微信暂不可用，请确认已安装后重试");
-const QString kPosterWechatPendingText = QStringLiteral("微信响应待确认，请先切到微信查看，避免重复分享");
-const QString kPosterWechatSlowText = QStringLiteral("微信响应较慢，请先切到微信查看");
-const QString kPosterWechatLateFailureText = QStringLiteral("微信分享未完成，可先保存海报后手动分享");
-const QString kPosterSaveFailedText = QStringLiteral("保存失败，请稍后重试");
-const QString kPosterWechatFailedText = QStringLiteral("微信分享失败，可先保存海报后手动分享");
+constexpr QStringView kPosterSavedText = u"已保存图片文件";
+constexpr QStringView kPosterWechatSubmittedText = u"微信分享请求已提交，请在微信中确认";
 
 // The user-facing text of a failure, or none for a failure of our own making.
 std::optional<QString> posterFailureMessage(std::exception_ptr error)
@@ -85,11 +75,11 @@ void SharePosterViewModel::showFailure(const ScreenActionFailure &failure, bool 
     } catch (...) {
     }
     if (timedOut) {
-        update([](SharePosterViewState &s) { s.status = kPosterWechatPendingText; });
-        Q_EMIT toastRequested(kPosterWechatSlowText, ToastKind::plain);
+        update([](SharePosterViewState &s) { s.status = QStringLiteral("微信响应待确认，请先切到微信查看，避免重复分享"); });
+        Q_EMIT toastRequested(QStringLiteral("微信响应较慢，请先切到微信查看"), ToastKind::plain);
         return;
     }
-    showActionError(posterFailureMessage(failure.error).value_or(saving ? kPosterSaveFailedText : kPosterWechatFailedText));
+    showActionError(posterFailureMessage(failure.error).value_or(saving ? QStringLiteral("保存失败，请稍后重试") : QStringLiteral("微信分享失败，可先保存海报后手动分享")));
 }
 
 QCoro::Task<void> SharePosterViewModel::act(std::optional<SharePlatform> platform, WechatShareTarget target)
@@ -98,7 +88,7 @@ QCoro::Task<void> SharePosterViewModel::act(std::optional<SharePlatform> platfor
     if (state().busy || !isCurrent())
         co_return;
     if (platform == SharePlatform::wechat && !m_deps.capabilities().wechat) {
-        Q_EMIT toastRequested(kPosterWechatUnavailableText, ToastKind::plain);
+        Q_EMIT toastRequested(QStringLiteral("微信暂不可用，请确认已安装后重试"), ToastKind::plain);
         co_return;
     }
     const bool saving = !platform.has_value();
@@ -114,7 +104,7 @@ QCoro::Task<void> SharePosterViewModel::actBody(
     const bool saving = !platform.has_value();
     update([](SharePosterViewState &s) {
         s.busy = true;
-        s.status = kPosterRenderingText;
+        s.status = QStringLiteral("正在生成海报…");
     });
     QPointer<SharePosterViewModel> self(this);
     // After a time-out the buttons stay disabled until the late answer arrives.
@@ -128,20 +118,20 @@ QCoro::Task<void> SharePosterViewModel::actBody(
         const QByteArray png = co_await action.wait(std::move(rendering));
         const QString fileName = fileNameBase(m_link.target, m_deps.nowMs());
         if (saving) {
-            update([](SharePosterViewState &s) { s.status = kPosterSavingText; });
+            update([](SharePosterViewState &s) { s.status = QStringLiteral("正在保存海报…"); });
             // Recorded before the dialog: the user may still cancel.
             m_deps.service->recordIntent(m_link, ShareService::kPosterSaveEvent, ShareService::kPosterMode);
             auto savingTask = saveQrImage(png, fileName, m_deps.chooseLocation);
             const QrImageSaveResult result = co_await action.wait(std::move(savingTask));
             const bool saved = result == QrImageSaveResult::saved;
-            update([saved](SharePosterViewState &s) { s.status = saved ? kPosterSavedText : kPosterSaveCancelledText; });
+            update([saved](SharePosterViewState &s) { s.status = saved ? kPosterSavedText.toString() : QStringLiteral("已取消保存"); });
             if (saved)
-                Q_EMIT toastRequested(kPosterSavedText, ToastKind::success);
+                Q_EMIT toastRequested(kPosterSavedText.toString(), ToastKind::success);
         } else {
             auto sharing = shareToWechat(png, fileName, target);
             co_await action.wait(std::move(sharing));
-            update([](SharePosterViewState &s) { s.status = kPosterWechatSubmittedText; });
-            Q_EMIT toastRequested(kPosterWechatSubmittedText, ToastKind::success);
+            update([](SharePosterViewState &s) { s.status = kPosterWechatSubmittedText.toString(); });
+            Q_EMIT toastRequested(kPosterWechatSubmittedText.toString(), ToastKind::success);
         }
     } catch (...) {
         // Also when the session moved on: the buttons are released; the failure is shown by showFailure().
@@ -154,7 +144,7 @@ QCoro::Task<void> SharePosterViewModel::actBody(
 QCoro::Task<void> SharePosterViewModel::shareToWechat(QByteArray png, QString fileName, WechatShareTarget target)
 {
     update([](SharePosterViewState &s) {
-        s.status = kPosterOpeningWechatText;
+        s.status = QStringLiteral("正在调起微信…");
         s.wechatPending = true;
     });
     QPointer<SharePosterViewModel> self(this);
@@ -175,9 +165,9 @@ QCoro::Task<void> SharePosterViewModel::shareToWechat(QByteArray png, QString fi
         try {
             auto waiting = answered.future();
             co_await std::move(waiting);
-            settle(kPosterWechatSubmittedText);
+            settle(kPosterWechatSubmittedText.toString());
         } catch (...) {
-            settle(posterFailureMessage(std::current_exception()).value_or(kPosterWechatLateFailureText));
+            settle(posterFailureMessage(std::current_exception()).value_or(QStringLiteral("微信分享未完成，可先保存海报后手动分享")));
         }
     };
     auto watching = watch(answered, settle);

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kShareActiveStatus = QStringLiteral("active");
+constexpr QLatin1StringView kShareActiveStatus("active");
 
 // Loading and failures of the source pass through; a value is mapped.
 template<typename S, typename F>

@@ -1,11 +1,17 @@
 #include "components/common/nuvo_screen_frame.h"
+#include "components/common/navigation_back.h"
 #include "components/common/nuvo_rebuilt_scroll_area.h"
 #include "components/common/nuvo_secondary_app_bar.h"
+#include "support/scripted_page_navigation.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +143,122 @@ TEST(NuvoScreenFrameTest, EveryContentOfARebuiltScrollAreaLetsTheBackgroundThrou
         QApplication::processEvents();
         EXPECT_EQ(page.grab().toImage().pixelColor(200, 300), QColor(Qt::green));
     }
+}
+
+// A page that is popped by whoever shows it: it counts the pop requests that reach it, and the F5 presses that
+// reach its own key handler.
+class PoppedPage final : public QWidget {
+public:
+    int pops = 0;
+    int ownF5 = 0;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == NavigationBack::PopRequest::eventType()) {
+            ++pops;
+            event->accept();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_F5)
+            ++ownF5;
+        QWidget::keyPressEvent(event);
+    }
+};
+
+// A field that keeps F5 for itself.
+class F5Field final : public QLineEdit {
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_F5)
+            event->accept();
+        else
+            QLineEdit::keyPressEvent(event);
+    }
+};
+
+TEST(NuvoScreenFrameTest, BackIsThePagesActionOrElseAPopRequestWhicheverButtonIsPressed)
+{
+    PoppedPage page;
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(&page, {});
+    auto *header = new QToolButton;
+    frame->setBody(header);
+    frame->addBackButton(header);
+    page.show();
+
+    // No action of the page's: the bar's back and the header's ask whoever shows the page to pop it, once each.
+    frame->appBar()->leadingButton()->click();
+    header->click();
+    EXPECT_EQ(page.pops, 2);
+
+    int backs = 0;
+    frame->setBackAction([&backs] { ++backs; });
+    frame->setBackAction([&backs] { backs += 10; });
+    frame->appBar()->leadingButton()->click();
+    header->click();
+    frame->back();
+    EXPECT_EQ(backs, 30);
+    EXPECT_EQ(page.pops, 2);
+}
+
+TEST(NuvoScreenFrameTest, F5AnywhereOnThePageAndTheRefreshButtonRefreshUnlessAWidgetKeepsTheKey)
+{
+    PoppedPage page;
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(&page, {});
+    auto *body = new QWidget;
+    auto *field = new QLineEdit(body);
+    auto *keeper = new F5Field;
+    keeper->setParent(body);
+    frame->setBody(body);
+    auto *button = new QToolButton;
+    frame->appBar()->addAction(button);
+    page.show();
+
+    // Without an action the key goes on to the page's own handler.
+    QTest::keyClick(field, Qt::Key_F5);
+    EXPECT_EQ(page.ownF5, 1);
+
+    int refreshes = 0;
+    frame->setRefreshAction([&refreshes] { ++refreshes; }, button);
+    QTest::keyClick(&page, Qt::Key_F5);
+    QTest::keyClick(field, Qt::Key_F5);
+    QTest::keyClick(field, Qt::Key_F5, Qt::ShiftModifier);
+    button->click();
+    EXPECT_EQ(refreshes, 4);
+    EXPECT_EQ(page.ownF5, 1);
+    QTest::keyClick(keeper, Qt::Key_F5);
+    QTest::keyClick(field, Qt::Key_F4);
+    // F5 alone: a page that never refreshed on Ctrl+R does not start to.
+    QTest::keyClick(field, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(refreshes, 4);
+
+    // A frame moved onto another page follows it.
+    PoppedPage other;
+    auto *layout = new QVBoxLayout(&other);
+    layout->addWidget(frame);
+    QTest::keyClick(&other, Qt::Key_F5);
+    QTest::keyClick(&page, Qt::Key_F5);
+    EXPECT_EQ(refreshes, 5);
+    EXPECT_EQ(page.ownF5, 2);
+}
+
+TEST(NuvoScreenFrameTest, IsCurrentAsksTheNavigationAboutTheFramesPage)
+{
+    QWidget page;
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(&page, {});
+    EXPECT_FALSE(frame->isCurrent());
+    auto navigation = std::make_unique<testsupport::ScriptedPageNavigation>();
+    frame->setNavigation(navigation.get());
+    EXPECT_TRUE(frame->isCurrent());
+    navigation->current = false;
+    EXPECT_FALSE(frame->isCurrent());
+    navigation.reset();
+    EXPECT_FALSE(frame->isCurrent());
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "components/companion/companion_dialogs.h"
 #include "components/companion/companion_scaffold.h"
 #include "components/companion/companion_style.h"
-#include "stores/companion/companion_failure_text.h"
+#include "api/client/failure_text.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 
@@ -48,7 +48,7 @@ TEST(CompanionKitTest, FailureTextNamesTheChannelKeepsTheServersMessageAndFallsB
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.expected.toStdString());
-        EXPECT_EQ(companionFailureText(c.error), c.expected);
+        EXPECT_EQ(failureText(c.error, FailureTextDomain::companion), c.expected);
     }
 }
 

@@ -15,7 +15,7 @@
 #include "components/companion/companion_style.h"
 #include "components/mine/mine_setting_row.h"
 #include "platform/storage/preferences_store.h"
-#include "stores/companion/companion_failure_text.h"
+#include "api/client/failure_text.h"
 #include "stores/companion/companion_preferences.h"
 #include "routes/app_router.h"
 #include "routes/router_providers.h"
@@ -394,7 +394,7 @@ TEST_F(CompanionBenefitsJourneyTest, CancelCampaignBindingAndWithdrawalToAChosen
     bindCode(QStringLiteral("  yizhou02 "));
     waitFor([&] { return !toastText().isEmpty() || invite->scaffold()->bannerShown(); });
     EXPECT_EQ(toastText(), CompanionBenefitsState::kSubmitted);
-    ASSERT_FALSE(invite->scaffold()->bannerShown()) << companionFailureText(invite->state()->state().commandFailure).toStdString();
+    ASSERT_FALSE(invite->scaffold()->bannerShown()) << failureText(invite->state()->state().commandFailure, FailureTextDomain::companion).toStdString();
     const std::optional<QString> installationId = preferences->getString(QStringLiteral("companion_installation_id"));
     ASSERT_TRUE(installationId);
     EXPECT_EQ(QUuid::fromString(*installationId).version(), QUuid::Random);

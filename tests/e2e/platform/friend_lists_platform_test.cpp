@@ -171,7 +171,7 @@ TEST_F(FriendListsPlatformJourneyTest, NewFriendsAcceptsRejectsWithdrawsAndTheCa
 TEST_F(FriendListsPlatformJourneyTest, TheContactFriendsPageOfThisBuildShowsOnlyItsNotice)
 {
     signInAs(kFirstPhone);
-    auto *page = new ContactFriendsPage(QPointer<AppRouter>(router().get()));
+    auto *page = new ContactFriendsPage(router()->pageNavigation());
     page->resize(window->size());
     page->show();
     ASSERT_TRUE(reached([&] { return page->isVisible(); }));

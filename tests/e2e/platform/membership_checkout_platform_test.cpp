@@ -80,17 +80,17 @@ TEST_F(MembershipCheckoutJourneyTest, TheDesktopCheckoutIsDisplayOnlyAndKeepsThe
         EXPECT_NE(button->text(), QStringLiteral("确认订阅")) << "no purchase button";
 
     // The route's cycle is applied once the first refresh completed.
-    waitFor([&] { return page->state().controller()->selectedCycle() == QStringLiteral("membership_year"); });
+    waitFor([&] { return page->state().controller()->context().selectedCycle == QStringLiteral("membership_year"); });
     waitFor([&] { return page->cycleCards().size() == 3 && page->cycleCards()[2]->isChecked(); });
     screenshot(QStringLiteral("membership-checkout"));
 
     // A card the user chooses stays chosen over later refreshes.
     click(page->cycleCards()[0]);
-    waitFor([&] { return page->state().controller()->selectedCycle() == QStringLiteral("membership_month"); });
+    waitFor([&] { return page->state().controller()->context().selectedCycle == QStringLiteral("membership_month"); });
     page->scaffold()->refreshButton()->click();
     waitFor([&] { return !page->scaffold()->isRefreshing(); });
-    waitFor([&] { return !page->state().controller()->refreshing(); });
-    EXPECT_EQ(page->state().controller()->selectedCycle(), QStringLiteral("membership_month"));
+    waitFor([&] { return !page->state().controller()->context().refreshing; });
+    EXPECT_EQ(page->state().controller()->context().selectedCycle, QStringLiteral("membership_month"));
     waitFor([&] { return page->cycleCards().size() == 3 && page->cycleCards()[0]->isChecked(); });
 
     // Help leads on; back returns to the checkout.
@@ -219,7 +219,7 @@ TEST_F(MembershipWebCheckoutJourneyTest, TheAgreementHoldsOnlyForThePlanAndPrice
     answerDialog(QStringLiteral("请先阅读协议"), QStringLiteral("请先阅读并勾选同意会员协议、购买说明与隐私政策，再继续。"));
 
     press([&] { return page->agreementBox(); });
-    waitFor([&] { return page->agreementBox() && page->agreementBox()->isChecked() && page->state().agreementChecked(); });
+    waitFor([&] { return page->agreementBox() && page->agreementBox()->isChecked() && page->state().state().agreementChecked; });
     JourneyShot atEnd;
     atEnd.arrange = [page] {
         QScrollBar *bar = page->scaffold()->scrollArea()->verticalScrollBar();
@@ -233,20 +233,20 @@ TEST_F(MembershipWebCheckoutJourneyTest, TheAgreementHoldsOnlyForThePlanAndPrice
 
     // Another plan withdraws the agreement.
     press([&] { return page->cycleCards().size() == 3 ? page->cycleCards()[1] : nullptr; });
-    waitFor([&] { return page->state().controller()->selectedCycle() == QStringLiteral("membership_quarter"); });
+    waitFor([&] { return page->state().controller()->context().selectedCycle == QStringLiteral("membership_quarter"); });
     waitFor([&] { return page->agreementBox() && !page->agreementBox()->isChecked(); });
-    EXPECT_FALSE(page->state().agreementChecked());
+    EXPECT_FALSE(page->state().state().agreementChecked);
     press([&] { return page->webConfirmButton(); });
     answerDialog(QStringLiteral("请先阅读协议"), QStringLiteral("请先阅读并勾选同意会员协议、购买说明与隐私政策，再继续。"));
 
     // So does a new price of the chosen plan, read by a refresh.
     press([&] { return page->agreementBox(); });
-    waitFor([&] { return page->state().agreementChecked(); });
+    waitFor([&] { return page->state().state().agreementChecked; });
     changeOnTheServer("UPDATE membership_display_plans SET minor_units = 4900 WHERE code = 'membership_quarter'");
     press([&] { return page->scaffold()->refreshButton(); });
     waitFor([&] { return checkoutCardTexts(page).size() == 3 && checkoutCardTexts(page)[1].endsWith(QStringLiteral("CNY 49.00")); });
     waitFor([&] { return page->agreementBox() && !page->agreementBox()->isChecked(); });
-    EXPECT_FALSE(page->state().agreementChecked());
+    EXPECT_FALSE(page->state().state().agreementChecked);
     screenshot(QStringLiteral("membership-checkout-web"));
 }
 
@@ -255,8 +255,8 @@ TEST_F(MembershipCheckoutJourneyTest, AnUnknownCycleKeepsTheDefaultPlan)
     MembershipCheckoutPage *page = openCheckout(QStringLiteral("/membership/purchase?cycle=weekly"));
     ASSERT_NE(page, nullptr);
     waitFor([&] { return checkoutCardTexts(page).size() == 3 && !checkoutCardTexts(page)[0].endsWith(QStringLiteral("价格暂不可用")); });
-    waitFor([&] { return !page->state().controller()->refreshing() && !page->state().pageRefreshing(); });
-    EXPECT_EQ(page->state().controller()->selectedCycle(), QStringLiteral("membership_month"));
+    waitFor([&] { return !page->state().controller()->context().refreshing && !page->state().state().pageRefreshing; });
+    EXPECT_EQ(page->state().controller()->context().selectedCycle, QStringLiteral("membership_month"));
 }
 
 } // namespace

@@ -202,7 +202,7 @@ TEST_F(MembershipOrderDetailJourneyTest, ThePendingOrdersProgressWarnsAgainstPay
     fireAndForget(router()->push(QStringLiteral("/membership/purchase-progress/mo-20261126-0014")));
     waitFor([&] { return dynamic_cast<MembershipPurchaseProgressPage *>(router()->currentPage()) != nullptr; });
     auto *page = dynamic_cast<MembershipPurchaseProgressPage *>(router()->currentPage());
-    waitFor([&] { return page->facts() != nullptr && !page->holder()->loading(); });
+    waitFor([&] { return page->facts() != nullptr && !page->holder()->state().loading; });
     EXPECT_EQ(page->scaffold()->appBar()->title(), QStringLiteral("开通进度"));
     EXPECT_EQ(orderJourneyFact(page->facts(), QStringLiteral("支付状态")), QStringLiteral("结果待核验"));
     EXPECT_EQ(orderJourneyFact(page->facts(), QStringLiteral("原实付")), QStringLiteral("金额信息待同步"));

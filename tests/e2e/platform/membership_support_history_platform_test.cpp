@@ -207,7 +207,7 @@ TEST_F(MembershipSupportHistoryJourneyTest, ASupplementAndANewQuestionReachTheir
     ASSERT_TRUE(platform.armFaults({ QStringLiteral("http:POST /api/v1/me/membership-support-requests=503"),
         QStringLiteral("http:GET /api/v1/me/membership-support-operations/:operation_id=503") }));
     const SupportFormKey newQuestion(std::nullopt, std::nullopt);
-    ProviderSubscription questionForm = container().listen(membershipSupportFormProvider(newQuestion), [](const quint64 &) {});
+    ProviderSubscription questionForm = container().listen(membershipSupportFormProvider(newQuestion), [](const auto &...) { });
     auto question = container().read(membershipSupportFormProvider(newQuestion).notifier());
     testsupport::runTask(question->refresh(), kStep);
     question->selectTopic(SupportTopic::refund);

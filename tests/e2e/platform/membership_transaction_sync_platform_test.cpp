@@ -14,6 +14,7 @@
 #include "services/payment/purchase_coordinator.h"
 #include "support/fake_clock.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
 #include "viewmodels/membership/membership_purchase_controller_providers.h"
 #include "viewmodels/membership/membership_purchase_progress_holder.h"
 #include "viewmodels/membership/membership_transaction_sync.h"
@@ -127,10 +128,10 @@ TEST_F(MembershipTransactionSyncJourneyTest, APurchaseStillBeingVerifiedIsReadAg
     testsupport::runUntilSettled();
     EXPECT_EQ(orderReads(), 4) << "the read that found the order verified was the last";
     EXPECT_FALSE(sync->running());
-    const PurchaseCoordinatorState &original = controller()->coordinator().state();
+    const PurchaseSnapshot &original = controller()->coordinator().state();
     ASSERT_TRUE(original.order);
     EXPECT_EQ(original.order->progress(), OrderProgress::delivered);
-    EXPECT_TRUE(controller()->membershipVerified());
+    EXPECT_TRUE(controller()->availability().membershipVerified());
 
     waitFor([&] { return shownCenter() && shownCenter()->row(kProgressRow) != nullptr; });
     EXPECT_FALSE(shownCenter()->statusSummary()->lines().join(u'\n').contains(QStringLiteral("以上为最后已知结果")));
@@ -141,7 +142,7 @@ TEST_F(MembershipTransactionSyncJourneyTest, APurchaseStillBeingVerifiedIsReadAg
     MembershipPurchaseProgressPage *progress = nullptr;
     waitFor([&] {
         progress = dynamic_cast<MembershipPurchaseProgressPage *>(router()->currentPage());
-        return progress && progress->isVisible() && !progress->notices().isEmpty() && !progress->holder()->loading();
+        return progress && progress->isVisible() && !progress->notices().isEmpty() && !progress->holder()->state().loading;
     });
     EXPECT_EQ(progress->heading(), QStringLiteral("购买成功"));
     EXPECT_EQ(progress->notices().first(), QStringLiteral("可开始使用会员权益\n本次购买权益已入账，可在会员中心查看权益与有效期。"));

@@ -134,6 +134,18 @@ TEST_F(PageGalleryPlatformJourneyTest, PhotographsTheMainPagesAtPhoneAndDesktopS
         { QStringLiteral("creator"), AppRoutes::creatorDetailPath(kGalleryCreatorId), "CreatorDetailPage" },
         { QStringLiteral("user-profile"), AppRoutes::publicUserProfilePath(kGalleryFriendId), "PublicUserProfilePage" },
         { QStringLiteral("settings"), QStringLiteral("/mine/settings"), "MineSettingsPage" },
+        { QStringLiteral("about"), QStringLiteral("/mine/about"), "AboutPage" },
+        { QStringLiteral("account-security"), QStringLiteral("/mine/security"), "AccountSecurityPage" },
+        { QStringLiteral("my-reports"), QStringLiteral("/mine/reports"), "MyReportsPage" },
+        { QStringLiteral("group-notice"), QStringLiteral("/chat-group-invitations"), "GroupNoticePage" },
+        { QStringLiteral("add-friend"), QStringLiteral("/friends/add"), "AddFriendPage" },
+        { QStringLiteral("c2c-chat-settings"), AppRoutes::c2cChatSettingsPath(kYizhouImId, kGalleryFriendId),
+            "C2cChatSettingsPage" },
+        { QStringLiteral("official-announcements"), AppRoutes::officialAnnouncementsPath(), "OfficialAnnouncementsPage" },
+        { QStringLiteral("treasure-creators"), QStringLiteral("/treasure-creators"), "TreasureCreatorsPage" },
+        { QStringLiteral("hall-of-fame"), AppRoutes::hallOfFamePath(), "HallOfFamePage" },
+        { QStringLiteral("membership-center"), QStringLiteral("/membership"), "MembershipModuleGate" },
+        { QStringLiteral("membership-intervals"), QStringLiteral("/membership/intervals"), "MembershipIntervalsPage" },
     };
     for (const GalleryPage &entry : pages)
         photograph(entry);

@@ -56,7 +56,7 @@ protected:
         capabilities.loginProviders = { QStringLiteral("weixin") };
         f.useOverrides({ thirdPartyAuthCapabilitiesProvider.overrideWithValue(capabilities),
             thirdPartyAuthServiceProvider.overrideWithValue(service) });
-        page = std::make_unique<LoginPage>(f.context());
+        page = std::make_unique<LoginPage>(std::make_unique<LoginViewModel>(f.context()));
         page->setAgreement(true);
     }
 

@@ -26,7 +26,7 @@ TEST(LoginPageLayoutTest, KeepsItsColumnFooterAndLinksInPlaceAtTheDefaultAndAWid
     for (const QSize size : { QSize(390, 844), QSize(1600, 1000) }) {
         SCOPED_TRACE(size.width());
         AuthPageFixture f;
-        LoginPage page(f.context());
+        LoginPage page(std::make_unique<LoginViewModel>(f.context()));
         page.resize(size);
         page.show();
         testsupport::drainEvents();

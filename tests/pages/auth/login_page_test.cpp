@@ -254,7 +254,7 @@ protected:
     {
         page.reset();
         f.useOverrides({ legalRuntimeProvider.overrideWithValue(legal.runtime) });
-        page = std::make_unique<LoginPage>(f.context());
+        page = std::make_unique<LoginPage>(std::make_unique<LoginViewModel>(f.context()));
     }
     // The page and the container holding the runtime go before the scope it reads.
     ~LoginPageLegalTest() override

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace authpagetest {
@@ -70,7 +71,16 @@ inline void typeLogin(LoginPage &page, const QString &phone, const QString &cred
 template<class Screen> class LoginScreenTest : public ::testing::Test {
 protected:
     AuthPageFixture f;
-    std::unique_ptr<Screen> screen = std::make_unique<Screen>(f.context());
+    std::unique_ptr<Screen> screen = made();
+
+    // The page takes its holder, as its route gives it.
+    std::unique_ptr<Screen> made()
+    {
+        if constexpr (std::is_same_v<Screen, LoginPage>)
+            return std::make_unique<LoginPage>(std::make_unique<LoginViewModel>(f.context()));
+        else
+            return std::make_unique<Screen>(f.context());
+    }
 
     void fill(const QString &phone, const QString &credential, bool sms) { typeLogin(*screen, phone, credential, sms); }
 };

@@ -8,7 +8,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
-#include "stores/companion/companion_failure_text.h"
+#include "api/client/failure_text.h"
 #include "stores/companion/companion_read_providers.h"
 #include "support/run_task.h"
 #include "viewmodels/companion/companion_claim_progress_state.h"
@@ -93,7 +93,7 @@ TEST_F(CompanionClaimPagesTest, TheProgressPageDrawsEachStep)
         record["allowed_actions"] = row.actions;
         record["hold_expires_at"] = "2027-03-04T04:30:00Z";
         container.invalidate(companionBookingProvider(QStringLiteral("q1")));
-        CompanionClaimProgressPage page(container, nullptr, QStringLiteral("q1"));
+        CompanionClaimProgressPage page(std::make_unique<CompanionClaimProgressState>(container, QStringLiteral("q1")), nullptr);
         testsupport::runUntil([&] {
             const AsyncValue<CompanionBooking> &read = page.state()->state().booking;
             return !read.isLoading() && read.hasValue() && read.value().status == QLatin1String(row.status);
@@ -114,7 +114,7 @@ TEST_F(CompanionClaimPagesTest, ARefusedClaimOpensItsDialog)
 {
     record["allowed_actions"] = Json::array({ "claim" });
     write = FakeResponse::json(200, Json { { "code", 50304 }, { "message", "渠道维护中" }, { "data", nullptr } });
-    CompanionRequestPage page(container, nullptr, QStringLiteral("q1"));
+    CompanionRequestPage page(std::make_unique<CompanionRequestState>(container, QStringLiteral("q1")), nullptr);
     page.resize(440, 844);
     page.show();
     testsupport::runUntil([&] { return page.claimButton()->isEnabled(); });
@@ -136,7 +136,7 @@ TEST_F(CompanionClaimPagesTest, ARefusedClaimOpensItsDialog)
     record["allowed_actions"] = Json::array();
     net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/companion/open-requests/q2"),
         FakeResponse::envelope(record));
-    CompanionRequestPage closed(container, nullptr, QStringLiteral("q2"));
+    CompanionRequestPage closed(std::make_unique<CompanionRequestState>(container, QStringLiteral("q2")), nullptr);
     testsupport::runUntil([&] { return !closed.state()->state().request.isLoading(); });
     EXPECT_EQ(closed.claimButton()->text(), CompanionRequestView::kUnavailable);
     EXPECT_FALSE(closed.claimButton()->isEnabled());

@@ -123,7 +123,8 @@ TEST_F(CompanionFormErrorsPageTest, ADirectDemandBringsItsFirstContactFieldInErr
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         auto page = shown(std::make_unique<CompanionDirectDemandPage>(
-            container, QPointer<AppRouter>(), net.clock, std::nullopt, std::nullopt));
+            std::make_unique<CompanionDirectDemandState>(container, net.clock, std::nullopt, std::nullopt),
+            QPointer<AppRouter>()));
         testsupport::runUntil([&] { return page->field(Field::contactPhone) != nullptr; });
         for (const auto &[field, text] : { std::pair { Field::duration, u"180" }, std::pair { Field::offer, u"450" },
                  std::pair { Field::contactName, row.contactName }, std::pair { Field::contactPhone, row.contactPhone } })
@@ -168,7 +169,7 @@ TEST_F(CompanionFormErrorsPageTest, AWithdrawalBringsTheRecipientOrTheAmountInto
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        auto page = shown(std::make_unique<CompanionWithdrawalPage>(container, QPointer<AppRouter>()));
+        auto page = shown(std::make_unique<CompanionWithdrawalPage>(std::make_unique<CompanionWithdrawalState>(container), QPointer<AppRouter>()));
         auto *submit = named(page.get(), QStringLiteral("withdrawal-submit"));
         testsupport::runUntil([&] { return submit->isEnabled(); });
         if (row.chosen)

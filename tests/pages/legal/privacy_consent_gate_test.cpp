@@ -42,7 +42,7 @@ struct GateHarness {
 
     std::unique_ptr<PrivacyConsentGate> make(bool previousConsent, Json release = legaltest::shippedReleaseJson())
     {
-        auto gate = std::make_unique<PrivacyConsentGate>(
+        auto gate = std::make_unique<PrivacyConsentGate>(std::make_unique<PrivacyConsentGateViewModel>(
             [this]() -> QCoro::Task<bool> {
                 ++reads;
                 if (readFails)
@@ -56,7 +56,7 @@ struct GateHarness {
             [this]() -> QCoro::Task<void> {
                 ++accepts;
                 co_await accept.future();
-            },
+            }),
             [this]() -> QWidget * {
                 ++builds;
                 auto *app = new QLabel(QStringLiteral("应用"));

@@ -12,6 +12,9 @@
 #include "support/qtimer_range_clock.h"
 #include "support/run_task.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_actions.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 #include <QPushButton>
 
@@ -209,8 +212,8 @@ TEST_F(SubscriptionManagementPageTest, OnTheDesktopShowsTheNoticeWithoutManageme
     EXPECT_TRUE(page->shows(QStringLiteral("续订付款需要处理\n请核对 Apple 付款设置后重新同步。Apple 来源与其他渠道的会员分别计算，"
                                            "不切换渠道重复购买；有效期以已核验时段为准。")));
     EXPECT_TRUE(page->shows(QStringLiteral("已申请更换订阅周期\n待生效周期：待同步\n实际生效时间：待同步")));
-    EXPECT_TRUE(controller->showAppleServiceEntries()) << "an expired App Store source still counts";
-    EXPECT_FALSE(controller->canManage());
+    EXPECT_TRUE(controller->availability().showAppleServiceEntries()) << "an expired App Store source still counts";
+    EXPECT_FALSE(controller->availability().canManage());
 
     const int before = statusReads();
     testsupport::runUntil([&] { return page->button(QStringLiteral("重新同步订阅状态"))->isEnabled(); });
@@ -221,11 +224,11 @@ TEST_F(SubscriptionManagementPageTest, OnTheDesktopShowsTheNoticeWithoutManageme
 TEST_F(SubscriptionManagementPageTest, ManagementIsOffOnTheDesktopAndWechatSourcesBringNoAppStoreEntries)
 {
     build();
-    testsupport::runTask(controller->refresh());
-    ASSERT_NE(controller->membership(), nullptr);
-    EXPECT_FALSE(controller->showAppleServiceEntries());
+    testsupport::runTask(controller->reads().refresh());
+    ASSERT_NE(controller->availability().membership(), nullptr);
+    EXPECT_FALSE(controller->availability().showAppleServiceEntries());
     const int before = int(net.server.requests().size());
-    testsupport::runTask(controller->manage());
+    testsupport::runTask(controller->actions().manage());
     EXPECT_EQ(int(net.server.requests().size()), before) << "nothing is asked for";
 }
 
@@ -252,7 +255,7 @@ TEST_F(MembershipIntervalsPageTest, WithoutAStatusNeverReadsAsExpired)
     });
     build();
     auto *page = show(new MembershipIntervalsPage(controller));
-    testsupport::runUntil([&] { return !controller->refreshing(); });
+    testsupport::runUntil([&] { return !controller->context().refreshing; });
     EXPECT_TRUE(page->shows(QStringLiteral("暂时无法确认会员时段\n尚未读取到可信状态；不按未知状态判断会员已到期。")));
     EXPECT_FALSE(page->shows(QStringLiteral("当前没有有效会员时段")));
 }

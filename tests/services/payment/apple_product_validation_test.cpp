@@ -32,8 +32,10 @@ QString validationRefusalOf(const Json &quote, const QList<Json> &products)
 {
     try {
         (void)validateAppleProductForPurchase(quote, kValidatedMonthly, products);
-    } catch (const ApplePurchaseBlockedException &blocked) {
-        return blocked.code();
+    } catch (const ClientError &error) {
+        if (const std::optional<QString> blocked = applePurchaseBlockCode(error))
+            return *blocked;
+        throw;
     }
     return QString();
 }

@@ -184,8 +184,8 @@ TEST(ApplePurchaseChannelIntakeTest, AStoppedChannelRefusesWithoutCallingTheServ
 {
     AppleChannelFixture f;
     f.adapter->stop();
-    (void)failureOf<PaymentUnavailableException>(f.adapter->refreshPendingPurchase());
-    (void)failureOf<PaymentUnavailableException>(f.adapter->synchronizeSubscription());
+    EXPECT_TRUE(isPaymentFailure(failureOf<ClientError>(f.adapter->refreshPendingPurchase()), PaymentFailure::unavailable));
+    EXPECT_TRUE(isPaymentFailure(failureOf<ClientError>(f.adapter->synchronizeSubscription()), PaymentFailure::unavailable));
     runTask(f.adapter->start());
     runUntilSettled();
     EXPECT_TRUE(f.server.requests().isEmpty());

@@ -77,8 +77,10 @@ struct AppleLaunchFixture : AppleChannelFixture {
     {
         try {
             runTask(adapter->launchWithConfirmation(launch, std::move(confirmation)));
-        } catch (const ApplePurchaseBlockedException &blocked) {
-            return blocked.code();
+        } catch (const ClientError &error) {
+            if (const std::optional<QString> blocked = applePurchaseBlockCode(error))
+                return *blocked;
+            throw;
         }
         return QString();
     }
@@ -207,7 +209,7 @@ TEST(ApplePurchaseLaunchTest, TheStoresAnswerBecomesABlockOrAPendingPurchase)
     }
     AppleLaunchFixture f;
     f.host.script(QStringLiteral("purchase"), StoreKitAnswer::success(Json { { "status", "pending" } }));
-    (void)failureOf<ApplePurchasePendingException>(f.adapter->launchWithConfirmation(f.authorization(true), {}));
+    EXPECT_TRUE(isPaymentFailure(failureOf<ClientError>(f.adapter->launchWithConfirmation(f.authorization(true), {})), PaymentFailure::pending));
     EXPECT_FALSE(f.store->value(purchaseTransactionLinkStorageKey(f.scope))) << "a pending purchase leaves no link";
     runUntilSettled();
     EXPECT_EQ(f.deliveries(), 0);
@@ -395,8 +397,8 @@ TEST(ApplePurchaseLaunchTest, TheCoordinatorFindsEveryCapability)
     EXPECT_NE(purchaseChannelCapability<UnconfirmedPurchaseDeliveryAdapter>(channel), nullptr);
     EXPECT_NE(purchaseChannelCapability<UnmatchedPurchaseDeliveryAdapter>(channel), nullptr);
     EXPECT_NE(purchaseChannelCapability<SubscriptionStatusSynchronizationAdapter>(channel), nullptr);
-    (void)failureOf<PaymentUnavailableException>(channel.restorePurchases(QStringLiteral("op-1")));
-    (void)failureOf<PaymentUnavailableException>(channel.manage());
+    EXPECT_TRUE(isPaymentFailure(failureOf<ClientError>(channel.restorePurchases(QStringLiteral("op-1"))), PaymentFailure::unavailable));
+    EXPECT_TRUE(isPaymentFailure(failureOf<ClientError>(channel.manage()), PaymentFailure::unavailable));
 }
 
 } // namespace

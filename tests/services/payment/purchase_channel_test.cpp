@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(ApplePurchaseBlockedExceptionTest, EachCodeHasItsFixedText)
+TEST(ApplePurchaseBlockedErrorTest, EachCodeHasItsFixedText)
 {
     struct Case {
         const char *code;
@@ -27,20 +27,20 @@ TEST(ApplePurchaseBlockedExceptionTest, EachCodeHasItsFixedText)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
-        const ApplePurchaseBlockedException blocked(QString::fromLatin1(c.code));
-        EXPECT_TRUE(ApplePurchaseBlockedException::recognizes(QString::fromLatin1(c.code)));
-        EXPECT_EQ(blocked.code(), QString::fromLatin1(c.code));
+        const ClientError blocked = applePurchaseBlockedError(QString::fromLatin1(c.code));
+        EXPECT_TRUE(isApplePurchaseBlockCode(QString::fromLatin1(c.code)));
+        EXPECT_EQ(applePurchaseBlockCode(blocked), QString::fromLatin1(c.code));
         EXPECT_EQ(blocked.message(), QString::fromUtf8(c.message));
         EXPECT_STREQ(blocked.what(), c.message) << "its text form is its message";
         EXPECT_TRUE(blocked.isUserFacing());
     }
     for (const char *other : { "purchase_cancelled", "", "APPLE_PURCHASE_CANCELLED", " apple_quote_invalid", "apple_pending" }) {
         SCOPED_TRACE(other);
-        EXPECT_FALSE(ApplePurchaseBlockedException::recognizes(QString::fromLatin1(other)));
-        EXPECT_EQ(ApplePurchaseBlockedException(QString::fromLatin1(other)).message(),
+        EXPECT_FALSE(isApplePurchaseBlockCode(QString::fromLatin1(other)));
+        EXPECT_EQ(applePurchaseBlockedError(QString::fromLatin1(other)).message(),
             QStringLiteral("暂时无法确认 App Store 店面，请稍后重试，本次未发起购买。"));
     }
-    EXPECT_STREQ(PaymentUnavailableException().what(), "Payment module is not implemented; sales are disabled");
+    EXPECT_STREQ(paymentUnavailableError().what(), "Payment module is not implemented; sales are disabled");
 }
 
 TEST(DisabledPurchaseChannelAdapterTest, OffersNothingAndRefusesEveryStepLater)
@@ -59,7 +59,8 @@ TEST(DisabledPurchaseChannelAdapterTest, OffersNothingAndRefusesEveryStepLater)
     EXPECT_NO_THROW(restore.emplace(channel.restorePurchases(QStringLiteral("op-1"))));
     EXPECT_NO_THROW(manage.emplace(channel.manage()));
     for (auto *task : { &launch, &restore, &manage }) {
-        const auto refused = testsupport::failureOf<PaymentUnavailableException>(std::move(**task));
+        const auto refused = testsupport::failureOf<ClientError>(std::move(**task));
+        EXPECT_TRUE(isPaymentFailure(refused, PaymentFailure::unavailable));
         EXPECT_EQ(refused.message(), QStringLiteral("Payment module is not implemented; sales are disabled"));
     }
 

@@ -5,6 +5,9 @@
 #include "platform/storage/in_memory_secure_store.h"
 #include "services/payment/purchase_coordinator_fixture.h"
 #include "services/payment/purchase_channel.h"
+#include "services/payment/purchase_launch_section.h"
+#include "services/payment/purchase_orders_section.h"
+#include "services/payment/purchase_original_section.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 
@@ -166,20 +169,20 @@ TEST(PurchaseOriginalTest, ALostCreationReplyIsReadBackAndRetriedUnderTheSameOpe
     OriginalOperationFixture f;
     f.create = [](const RecordedRequest &) { return FakeResponse::raw(503, QByteArrayLiteral("unavailable")); };
     auto coordinator = f.coordinator(std::make_shared<LaunchingPurchaseChannel>());
-    testsupport::runTask(coordinator->purchase(OriginalOperationFixture::command()));
+    testsupport::runTask(coordinator->original().purchase(OriginalOperationFixture::command()));
     ASSERT_EQ(coordinator->state().phase, PurchaseFlowPhase::unknown);
-    EXPECT_FALSE(coordinator->canRetryOriginal());
+    EXPECT_FALSE(coordinator->store().canRetryOriginal());
 
     // The query reads the creation operation back, never an order; "not_found" allows one retry.
-    testsupport::runTask(coordinator->queryOriginal());
+    testsupport::runTask(coordinator->original().queryOriginal());
     EXPECT_EQ(f.seenText(), "create intent_creating, decision intent_creating");
     EXPECT_TRUE(f.server.requests().last().path.endsWith(QLatin1String("/me/membership-operations/op-1")));
     EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::unknown);
     EXPECT_EQ(shown(coordinator->state().message), shown(QStringLiteral("原操作仍待核验，不会重复创建购买")));
-    ASSERT_TRUE(coordinator->canRetryOriginal());
+    ASSERT_TRUE(coordinator->store().canRetryOriginal());
 
     f.create = [&f](const RecordedRequest &) { return FakeResponse::envelope(f.creation); };
-    testsupport::runTask(coordinator->retryOriginal());
+    testsupport::runTask(coordinator->original().retryOriginal());
     const QList<RecordedRequest> posts = f.posts();
     ASSERT_EQ(posts.size(), 2);
     EXPECT_EQ(posts[1].header("Idempotency-Key"), QByteArray("op-1"));
@@ -188,10 +191,10 @@ TEST(PurchaseOriginalTest, ALostCreationReplyIsReadBackAndRetriedUnderTheSameOpe
     EXPECT_FALSE(coordinator->state().running);
     EXPECT_EQ(f.stored()->orderId, QStringLiteral("o-1"));
     EXPECT_EQ(f.stored()->stage.toStdString(), "ready_to_launch");
-    EXPECT_FALSE(coordinator->canRetryOriginal());
+    EXPECT_FALSE(coordinator->store().canRetryOriginal());
 
     // The flag is spent: a second retry sends nothing.
-    testsupport::runTask(coordinator->retryOriginal());
+    testsupport::runTask(coordinator->original().retryOriginal());
     EXPECT_EQ(f.posts().size(), 2);
 }
 
@@ -228,12 +231,12 @@ TEST(PurchaseOriginalTest, AnUndecidedCreationAllowsNoRetryAndAFailedQueryKeepsT
         });
         c.arrange(f);
         auto coordinator = f.coordinator(std::make_shared<LaunchingPurchaseChannel>());
-        testsupport::runTask(coordinator->recover());
+        testsupport::runTask(coordinator->original().recover());
 
-        EXPECT_EQ(coordinator->recoveryReady(), c.pending);
+        EXPECT_EQ(coordinator->store().recoveryReady(), c.pending);
         EXPECT_EQ(shown(coordinator->state().message), shown(QString::fromUtf8(c.message)));
         EXPECT_EQ(coordinator->state().pendingOperationId.has_value(), c.pending);
-        EXPECT_FALSE(coordinator->canRetryOriginal());
+        EXPECT_FALSE(coordinator->store().canRetryOriginal());
         EXPECT_FALSE(coordinator->state().querying);
         EXPECT_TRUE(f.posts().isEmpty());
         EXPECT_EQ(f.stored()->stage.toStdString(), "intent_creating");
@@ -247,8 +250,8 @@ TEST(PurchaseOriginalTest, ContinuingJournalsEachLaunchStepBeforeItIsTaken)
     auto channel = std::make_shared<LaunchingPurchaseChannel>();
     channel->onLaunch = [&f] { f.note("launch"); };
     auto coordinator = f.coordinator(channel);
-    testsupport::runTask(coordinator->recover());
-    testsupport::runTask(coordinator->continueOriginal([] { return true; }));
+    testsupport::runTask(coordinator->original().recover());
+    testsupport::runTask(coordinator->launch().continueOriginal([] { return true; }));
 
     ASSERT_FALSE(f.posts().isEmpty()) << shown(coordinator->state().message);
     EXPECT_EQ(f.seenText(),
@@ -274,29 +277,29 @@ TEST(PurchaseOriginalTest, ALostLaunchPreparationIsReadBackAndPreparedAgainUnder
     f.prepare = [](const RecordedRequest &) { return FakeResponse::raw(503, QByteArrayLiteral("lost")); };
     auto channel = std::make_shared<LaunchingPurchaseChannel>();
     auto coordinator = f.coordinator(channel);
-    testsupport::runTask(coordinator->recover());
-    testsupport::runTask(coordinator->continueOriginal([] { return true; }));
+    testsupport::runTask(coordinator->original().recover());
+    testsupport::runTask(coordinator->launch().continueOriginal([] { return true; }));
     EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::unknown);
     EXPECT_EQ(shown(coordinator->state().message), shown(QStringLiteral("渠道调起结果待核验，请查询原单")));
     EXPECT_EQ(f.stored()->stage.toStdString(), "launch_preparing");
 
     // Continuing without an authorization in hand queries instead: the preparation is unknown to the server.
-    testsupport::runTask(coordinator->continueOriginal([] { return true; }));
+    testsupport::runTask(coordinator->launch().continueOriginal([] { return true; }));
     EXPECT_TRUE(f.server.requests().last().path.endsWith(QLatin1String("/payment-orders/o-1")));
     EXPECT_TRUE(f.seen.contains(QStringLiteral("operation launch_preparing")));
-    ASSERT_TRUE(coordinator->canRetryOriginal());
+    ASSERT_TRUE(coordinator->store().canRetryOriginal());
 
     f.prepare = [&f](const RecordedRequest &) { return FakeResponse::envelope(f.authorization); };
-    testsupport::runTask(coordinator->retryOriginal());
+    testsupport::runTask(coordinator->original().retryOriginal());
     ASSERT_EQ(f.posts().size(), 2);
     EXPECT_EQ(f.posts()[1].header("Idempotency-Key"), QByteArray("op-2"));
     EXPECT_EQ(f.posts()[1].json, f.posts()[0].json);
     EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::readyToLaunch);
     EXPECT_EQ(shown(coordinator->state().message), shown(QStringLiteral("原授权已核验，请再次确认后继续")));
-    EXPECT_TRUE(coordinator->hasLaunchAuthorization());
+    EXPECT_TRUE(coordinator->store().hasLaunchAuthorization());
 
     // The authorization in hand is used without a new preparation.
-    testsupport::runTask(coordinator->continueOriginal([] { return true; }));
+    testsupport::runTask(coordinator->launch().continueOriginal([] { return true; }));
     EXPECT_EQ(f.posts().size(), 2);
     EXPECT_EQ(channel->launched, QStringList { QStringLiteral("at-1") });
     EXPECT_EQ(f.stored()->stage.toStdString(), "launch_requested");
@@ -313,16 +316,16 @@ TEST(PurchaseOriginalTest, ASucceededPreparationReadBackKeepsItsAuthorizationUnt
         { "result", f.authorization } };
     f.order["stage"] = "launch_preparing";
     auto coordinator = f.coordinator(std::make_shared<LaunchingPurchaseChannel>());
-    testsupport::runTask(coordinator->recover());
+    testsupport::runTask(coordinator->original().recover());
 
     EXPECT_EQ(f.stored()->stage.toStdString(), "launch_preparing");
     EXPECT_EQ(f.stored()->attemptId, QStringLiteral("at-1"));
-    EXPECT_TRUE(coordinator->hasLaunchAuthorization());
-    EXPECT_FALSE(coordinator->canRetryOriginal());
+    EXPECT_TRUE(coordinator->store().hasLaunchAuthorization());
+    EXPECT_FALSE(coordinator->store().canRetryOriginal());
 
     // The expiry is read on the coordinator's clock.
     f.clock.setNow(Instant::parseIso(QStringLiteral("2024-01-01T00:10:00Z")).value());
-    EXPECT_FALSE(coordinator->hasLaunchAuthorization());
+    EXPECT_FALSE(coordinator->store().hasLaunchAuthorization());
 }
 
 TEST(PurchaseOriginalTest, AnAuthorizationThatDoesNotFitTheOrderIsNeverLaunched)
@@ -349,8 +352,8 @@ TEST(PurchaseOriginalTest, AnAuthorizationThatDoesNotFitTheOrderIsNeverLaunched)
         c.arrange(f);
         auto channel = std::make_shared<LaunchingPurchaseChannel>();
         auto coordinator = f.coordinator(channel);
-        testsupport::runTask(coordinator->recover());
-        testsupport::runTask(coordinator->continueOriginal([] { return true; }));
+        testsupport::runTask(coordinator->original().recover());
+        testsupport::runTask(coordinator->launch().continueOriginal([] { return true; }));
 
         EXPECT_TRUE(channel->launched.isEmpty());
         EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::unknown);
@@ -366,15 +369,15 @@ TEST(PurchaseOriginalTest, AConfirmationThatLapsesSendsNoPreparation)
     f.seed("ready_to_launch");
     auto channel = std::make_shared<LaunchingPurchaseChannel>();
     auto coordinator = f.coordinator(channel);
-    testsupport::runTask(coordinator->recover());
+    testsupport::runTask(coordinator->original().recover());
     int asked = 0;
     // Holds for the two checks around the order read, lapses once the preparation is stored.
-    testsupport::runTask(coordinator->continueOriginal([&asked] { return ++asked <= 2; }));
+    testsupport::runTask(coordinator->launch().continueOriginal([&asked] { return ++asked <= 2; }));
 
     EXPECT_TRUE(f.posts().isEmpty());
     EXPECT_TRUE(channel->launched.isEmpty());
     EXPECT_EQ(f.stored()->stage.toStdString(), "ready_to_launch");
-    EXPECT_EQ(shown(coordinator->state().message), shown(ApplePurchaseBlockedException::messageFor(QStringLiteral("apple_purchase_not_started"))));
+    EXPECT_EQ(shown(coordinator->state().message), shown(applePurchaseBlockText(QStringLiteral("apple_purchase_not_started"))));
     EXPECT_FALSE(coordinator->state().running);
 }
 
@@ -397,11 +400,11 @@ TEST(PurchaseOriginalTest, ACancelledPaymentReopensAWindowedOrderWithTimeLeft)
     auto channel = std::make_shared<ReportingPurchaseChannel>();
     channel->onLaunch = [&f] {
         f.order["resolved_attempt_id"] = "at-1";
-        throw ApplePurchaseBlockedException(QStringLiteral("apple_purchase_cancelled"));
+        throw applePurchaseBlockedError(QStringLiteral("apple_purchase_cancelled"));
     };
     auto coordinator = f.coordinator(channel);
-    testsupport::runTask(coordinator->recover());
-    testsupport::runTask(coordinator->continueOriginal([] { return true; }));
+    testsupport::runTask(coordinator->original().recover());
+    testsupport::runTask(coordinator->launch().continueOriginal([] { return true; }));
 
     EXPECT_EQ(f.posts().first().json,
         Json({ { "confirmation_revision", "rev-1" }, { "intent_policy", "fixed_window_15m_v1" }, { "operation_id", "op-2" } }));
@@ -413,8 +416,8 @@ TEST(PurchaseOriginalTest, ACancelledPaymentReopensAWindowedOrderWithTimeLeft)
     EXPECT_FALSE(stored->cancellationReason);
     EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::readyToLaunch);
     EXPECT_EQ(shown(coordinator->state().message), shown(QStringLiteral("本次付款已取消，原订单仍可在有效时间内继续付款。")));
-    EXPECT_EQ(coordinator->lastAttemptOutcome(), PurchaseAttemptOutcome::cancelled);
-    EXPECT_FALSE(coordinator->hasKnownCancellation());
+    EXPECT_EQ(coordinator->store().lastAttemptOutcome(), PurchaseAttemptOutcome::cancelled);
+    EXPECT_FALSE(coordinator->store().hasKnownCancellation());
 }
 
 TEST(PurchaseOriginalTest, AnUnreportedCancellationStaysInTheJournalUntilTheServerKnows)
@@ -424,41 +427,41 @@ TEST(PurchaseOriginalTest, AnUnreportedCancellationStaysInTheJournalUntilTheServ
     auto channel = std::make_shared<ReportingPurchaseChannel>();
     channel->onLaunch = [&f] {
         f.order["stage"] = "launch_requested";
-        throw ApplePurchaseBlockedException(QStringLiteral("apple_purchase_not_started"));
+        throw applePurchaseBlockedError(QStringLiteral("apple_purchase_not_started"));
     };
     auto coordinator = f.coordinator(channel);
-    testsupport::runTask(coordinator->recover());
-    testsupport::runTask(coordinator->continueOriginal([] { return true; }));
+    testsupport::runTask(coordinator->original().recover());
+    testsupport::runTask(coordinator->launch().continueOriginal([] { return true; }));
 
     // The server still shows the order awaiting payment: the cancellation is kept and can be retried.
-    const QString blocked = ApplePurchaseBlockedException::messageFor(QStringLiteral("apple_purchase_not_started"));
+    const QString blocked = applePurchaseBlockText(QStringLiteral("apple_purchase_not_started"));
     EXPECT_EQ(channel->reports, QStringList { QStringLiteral("cancel at-1 in-1") });
     EXPECT_EQ(f.stored()->stage.toStdString(), "cancellation_pending");
     EXPECT_EQ(f.stored()->cancellationReason, QStringLiteral("apple_purchase_not_started"));
     EXPECT_EQ(f.stored()->attemptId, QStringLiteral("at-1"));
     EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::unknown);
     EXPECT_EQ(shown(coordinator->state().message), shown(blocked + QString::fromUtf8("原单取消尚待同步，可重试取消原单。")));
-    EXPECT_TRUE(coordinator->hasKnownCancellation());
-    EXPECT_TRUE(coordinator->canRetryOriginal());
-    EXPECT_EQ(coordinator->lastAttemptOutcome(), PurchaseAttemptOutcome::notStarted);
+    EXPECT_TRUE(coordinator->store().hasKnownCancellation());
+    EXPECT_TRUE(coordinator->store().canRetryOriginal());
+    EXPECT_EQ(coordinator->store().lastAttemptOutcome(), PurchaseAttemptOutcome::notStarted);
 
     // A later read that still awaits payment keeps the cancellation; nothing launches again.
     f.order["stage"] = "ready_to_launch";
-    testsupport::runTask(coordinator->refreshOrder(QStringLiteral("o-1")));
+    testsupport::runTask(coordinator->orders().refreshOrder(QStringLiteral("o-1")));
     EXPECT_EQ(f.stored()->stage.toStdString(), "cancellation_pending");
-    testsupport::runTask(coordinator->continueOriginal([] { return true; }));
+    testsupport::runTask(coordinator->launch().continueOriginal([] { return true; }));
     EXPECT_EQ(channel->launched.size(), 1);
 
     // Once the server closed the order, the retry completes the cancellation.
     f.order["verification"] = "closed";
     f.order["stage"] = "terminal";
     f.order["can_continue"] = false;
-    testsupport::runTask(coordinator->retryOriginal());
+    testsupport::runTask(coordinator->original().retryOriginal());
     EXPECT_EQ(channel->reports.size(), 2);
     EXPECT_EQ(f.stored()->stage.toStdString(), "terminal");
     EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::stopped);
     EXPECT_EQ(shown(coordinator->state().message), shown(blocked));
-    EXPECT_FALSE(coordinator->canRetryOriginal());
+    EXPECT_FALSE(coordinator->store().canRetryOriginal());
 }
 
 TEST(PurchaseOriginalTest, ACancellationTheStoreRefusedIsStoredByTheRetry)
@@ -468,27 +471,27 @@ TEST(PurchaseOriginalTest, ACancellationTheStoreRefusedIsStoredByTheRetry)
     auto channel = std::make_shared<LaunchingPurchaseChannel>(); // cannot report attempts
     channel->onLaunch = [&f] {
         f.store->setFailure(InMemorySecureStore::Operation::Write, ClientError::Kind::Storage);
-        throw ApplePurchaseBlockedException(QStringLiteral("apple_purchase_cancelled"));
+        throw applePurchaseBlockedError(QStringLiteral("apple_purchase_cancelled"));
     };
     auto coordinator = f.coordinator(channel);
-    testsupport::runTask(coordinator->recover());
-    testsupport::runTask(coordinator->continueOriginal([] { return true; }));
+    testsupport::runTask(coordinator->original().recover());
+    testsupport::runTask(coordinator->launch().continueOriginal([] { return true; }));
 
-    const QString blocked = ApplePurchaseBlockedException::messageFor(QStringLiteral("apple_purchase_cancelled"));
+    const QString blocked = applePurchaseBlockText(QStringLiteral("apple_purchase_cancelled"));
     EXPECT_EQ(f.stored()->stage.toStdString(), "launch_requested");
     EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::unknown);
     EXPECT_EQ(shown(coordinator->state().message), shown(blocked + QString::fromUtf8("原订单状态仍待同步，请查询原单。")));
-    EXPECT_TRUE(coordinator->hasKnownCancellation());
-    ASSERT_TRUE(coordinator->canRetryOriginal());
-    EXPECT_FALSE(coordinator->canRefreshPendingPurchase());
+    EXPECT_TRUE(coordinator->store().hasKnownCancellation());
+    ASSERT_TRUE(coordinator->store().canRetryOriginal());
+    EXPECT_FALSE(coordinator->store().canRefreshPendingPurchase());
 
     f.store->setFailure(InMemorySecureStore::Operation::Write, std::nullopt);
-    testsupport::runTask(coordinator->retryOriginal());
+    testsupport::runTask(coordinator->original().retryOriginal());
     EXPECT_EQ(f.stored()->stage.toStdString(), "cancellation_pending");
     EXPECT_EQ(f.stored()->cancellationReason, QStringLiteral("apple_purchase_cancelled"));
     EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::unknown);
     EXPECT_EQ(shown(coordinator->state().message), shown(QStringLiteral("本次未发起购买，原单取消尚未完成，请保留原单并稍后重试。")));
-    EXPECT_TRUE(coordinator->hasKnownCancellation());
+    EXPECT_TRUE(coordinator->store().hasKnownCancellation());
 }
 
 TEST(PurchaseOriginalTest, ABlockAfterTheSessionChangedStillBecomesAKnownCancellation)
@@ -498,13 +501,13 @@ TEST(PurchaseOriginalTest, ABlockAfterTheSessionChangedStillBecomesAKnownCancell
     auto channel = std::make_shared<ReportingPurchaseChannel>();
     channel->onLaunch = [&f] {
         f.liveSession.identity.generation = 2;
-        throw ApplePurchaseBlockedException(QStringLiteral("apple_purchase_cancelled"));
+        throw applePurchaseBlockedError(QStringLiteral("apple_purchase_cancelled"));
     };
     auto coordinator = f.coordinator(channel);
-    testsupport::runTask(coordinator->recover());
+    testsupport::runTask(coordinator->original().recover());
     int notifications = 0;
-    QObject::connect(coordinator.get(), &StateHolderBase::stateChanged, [&] { ++notifications; });
-    testsupport::runTask(coordinator->continueOriginal([] { return true; }));
+    QObject::connect(&coordinator->store(), &StateHolderBase::stateChanged, [&] { ++notifications; });
+    testsupport::runTask(coordinator->launch().continueOriginal([] { return true; }));
 
     const std::optional<PurchaseJournalRecord> stored = f.stored();
     EXPECT_EQ(stored->stage.toStdString(), "cancellation_pending");
@@ -521,25 +524,25 @@ TEST(PurchaseOriginalTest, APurchaseHeldForApprovalIsRecheckedWithoutLaunchingAg
     auto channel = std::make_shared<ReportingPurchaseChannel>();
     channel->onLaunch = [&f] {
         f.order["stage"] = "launch_requested";
-        throw ApplePurchasePendingException();
+        throw applePurchasePendingError();
     };
     auto coordinator = f.coordinator(channel);
-    testsupport::runTask(coordinator->recover());
-    testsupport::runTask(coordinator->continueOriginal([] { return true; }));
+    testsupport::runTask(coordinator->original().recover());
+    testsupport::runTask(coordinator->launch().continueOriginal([] { return true; }));
 
     EXPECT_EQ(f.stored()->applePendingAttemptId, QStringLiteral("at-1"));
     EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::awaitingVerification);
     EXPECT_EQ(shown(coordinator->state().message), shown(QStringLiteral("Apple 购买请求等待确认，请核对原单或查看购买帮助；请勿重复付款。")));
-    EXPECT_TRUE(coordinator->hasApplePendingRequest());
-    ASSERT_TRUE(coordinator->canRefreshPendingPurchase());
+    EXPECT_TRUE(coordinator->store().hasApplePendingRequest());
+    ASSERT_TRUE(coordinator->store().canRefreshPendingPurchase());
 
-    testsupport::runTask(coordinator->refreshPendingPurchase());
+    testsupport::runTask(coordinator->original().refreshPendingPurchase());
     EXPECT_EQ(channel->pendingRefreshes, 1);
     EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::awaitingVerification);
     EXPECT_EQ(shown(coordinator->state().message), shown(QStringLiteral("Apple 购买请求仍待确认，请保留原单；未查到交易不代表请求已取消。")));
 
     f.server.onPrefix(QStringLiteral("GET"), QStringLiteral("/"), testsupport::always(FakeResponse::raw(503, QByteArrayLiteral("down"))));
-    testsupport::runTask(coordinator->refreshPendingPurchase());
+    testsupport::runTask(coordinator->original().refreshPendingPurchase());
     EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::unknown);
     EXPECT_EQ(shown(coordinator->state().message), shown(QStringLiteral("原 Apple 购买暂时无法核实，请稍后重试；原单仍保留，本次未发起购买。")));
     EXPECT_EQ(channel->launched.size(), 1);
@@ -577,8 +580,8 @@ TEST(PurchaseOriginalTest, ADeliveryTheChannelConfirmedShowsDeliveredBeforeTheOr
                 throw ClientError(ClientError::Domain::Membership, ClientError::Kind::State, QStringLiteral("lost"), false);
         };
         auto coordinator = f.coordinator(channel);
-        testsupport::runTask(coordinator->recover());
-        testsupport::runTask(coordinator->continueOriginal([] { return true; }));
+        testsupport::runTask(coordinator->original().recover());
+        testsupport::runTask(coordinator->launch().continueOriginal([] { return true; }));
 
         EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::delivered);
         EXPECT_EQ(shown(coordinator->state().message), c.message ? std::string(c.message) : shown(std::nullopt));
@@ -603,8 +606,8 @@ TEST(PurchaseOriginalTest, TheLaunchGuardOfAWindowedOrderLapsesWithItsPaymentTim
     };
     bool confirmed = true;
     auto coordinator = f.coordinator(channel);
-    testsupport::runTask(coordinator->recover());
-    testsupport::runTask(coordinator->continueOriginal([&confirmed] { return confirmed; }));
+    testsupport::runTask(coordinator->original().recover());
+    testsupport::runTask(coordinator->launch().continueOriginal([&confirmed] { return confirmed; }));
 
     EXPECT_EQ(answers, QList<bool>({ true, false }));
     EXPECT_EQ(channel->launched, QStringList { QStringLiteral("at-1") });
@@ -620,8 +623,8 @@ TEST(PurchaseOriginalTest, TheLaunchGuardOfAWindowedOrderLapsesWithItsPaymentTim
         answers.append(guard());
     };
     auto second = g.coordinator(plain);
-    testsupport::runTask(second->recover());
-    testsupport::runTask(second->continueOriginal([&confirmed] { return confirmed; }));
+    testsupport::runTask(second->original().recover());
+    testsupport::runTask(second->launch().continueOriginal([&confirmed] { return confirmed; }));
     EXPECT_EQ(answers, QList<bool>({ true, false }));
 }
 
@@ -630,11 +633,11 @@ TEST(PurchaseOriginalTest, APurchaseReadsAStoredOriginalFirstAndSendsNothingWhil
     OriginalOperationFixture f;
     f.seed("ready_to_launch");
     auto coordinator = f.coordinator(std::make_shared<LaunchingPurchaseChannel>());
-    testsupport::runTask(coordinator->purchase(PurchaseCommand(QStringLiteral("op-9"), Json { { "quote_id", "q-9" } })));
+    testsupport::runTask(coordinator->original().purchase(PurchaseCommand(QStringLiteral("op-9"), Json { { "quote_id", "q-9" } })));
 
     EXPECT_EQ(f.seenText(), "order ready_to_launch");
     EXPECT_TRUE(f.posts().isEmpty());
-    EXPECT_TRUE(coordinator->recoveryReady());
+    EXPECT_TRUE(coordinator->store().recoveryReady());
     EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::readyToLaunch);
     EXPECT_EQ(f.stored()->command.operationId(), u"op-1");
 }
@@ -657,7 +660,7 @@ TEST(PurchaseOriginalTest, AnAdoptableServerOrderBecomesTheOriginal)
     OriginalOperationFixture f;
     f.order = adoptableOrderReply();
     auto coordinator = f.coordinator(std::make_shared<LaunchingPurchaseChannel>());
-    EXPECT_TRUE(testsupport::runTask(coordinator->adoptOriginalOrder(QStringLiteral("intent_op-7"))));
+    EXPECT_TRUE(testsupport::runTask(coordinator->original().adoptOriginalOrder(QStringLiteral("intent_op-7"))));
 
     const std::optional<PurchaseJournalRecord> stored = f.stored();
     ASSERT_TRUE(stored);
@@ -670,7 +673,7 @@ TEST(PurchaseOriginalTest, AnAdoptableServerOrderBecomesTheOriginal)
             { "legal_versions", { { "membership_terms", "v2" } } }, { "operation_id", "op-7" } }));
     EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::readyToLaunch);
     EXPECT_TRUE(f.posts().isEmpty());
-    EXPECT_FALSE(coordinator->canAdoptOriginalOrder(MembershipPurchaseOrder::decode(f.order)));
+    EXPECT_FALSE(coordinator->store().canAdoptOriginalOrder(MembershipPurchaseOrder::decode(f.order)));
 }
 
 TEST(PurchaseOriginalTest, OnlyTheClientsOwnUntouchedYuanOrderIsAdoptable)
@@ -695,14 +698,14 @@ TEST(PurchaseOriginalTest, OnlyTheClientsOwnUntouchedYuanOrderIsAdoptable)
         SCOPED_TRACE(c.name);
         Json order = adoptableOrderReply();
         c.change(order);
-        EXPECT_EQ(PurchaseCoordinator::adoptableOrder(MembershipPurchaseOrder::decode(order)), c.adoptable);
+        EXPECT_EQ(PurchaseStore::adoptableOrder(MembershipPurchaseOrder::decode(order)), c.adoptable);
     }
 
     OriginalOperationFixture f;
     f.order = adoptableOrderReply();
     f.order["order_id"] = "intent_op-8";
     auto coordinator = f.coordinator(std::make_shared<LaunchingPurchaseChannel>());
-    EXPECT_FALSE(testsupport::runTask(coordinator->adoptOriginalOrder(QStringLiteral("intent_op-8"))));
+    EXPECT_FALSE(testsupport::runTask(coordinator->original().adoptOriginalOrder(QStringLiteral("intent_op-8"))));
     EXPECT_EQ(shown(coordinator->state().message), shown(QStringLiteral("原单尚不能继续，请核对原购买状态")));
     EXPECT_FALSE(f.stored());
 }
@@ -712,8 +715,8 @@ TEST(PurchaseOriginalTest, AdoptionYieldsToAnOriginalStoredMeanwhile)
     OriginalOperationFixture f;
     f.order = adoptableOrderReply();
     auto coordinator = f.coordinator(std::make_shared<LaunchingPurchaseChannel>());
-    testsupport::runTask(coordinator->recover());
-    ASSERT_TRUE(coordinator->recoveryReady());
+    testsupport::runTask(coordinator->original().recover());
+    ASSERT_TRUE(coordinator->store().recoveryReady());
     f.server.onPrefix(QStringLiteral("GET"), QStringLiteral("/"), [&f](const RecordedRequest &) {
         // Another window of the same account stores its purchase while this one reads the order.
         PurchaseJournalRecord other { f.scope, PurchaseCommand(QStringLiteral("op-5"), Json::object()),
@@ -721,10 +724,10 @@ TEST(PurchaseOriginalTest, AdoptionYieldsToAnOriginalStoredMeanwhile)
         f.store->setValue(purchaseJournalStorageKey(f.scope), QString::fromStdString(other.toJson().dump()));
         return FakeResponse::envelope(f.order);
     });
-    EXPECT_FALSE(testsupport::runTask(coordinator->adoptOriginalOrder(QStringLiteral("intent_op-7"))));
+    EXPECT_FALSE(testsupport::runTask(coordinator->original().adoptOriginalOrder(QStringLiteral("intent_op-7"))));
 
     EXPECT_EQ(shown(coordinator->state().message), shown(QStringLiteral("已有原购买记录待核对，请先重新获取原单")));
-    EXPECT_FALSE(coordinator->recoveryReady());
+    EXPECT_FALSE(coordinator->store().recoveryReady());
     EXPECT_EQ(f.stored()->command.operationId(), u"op-5");
 }
 
@@ -733,23 +736,23 @@ TEST(PurchaseOriginalTest, TheDisabledChannelContinuesNothingAndWritesNothing)
     OriginalOperationFixture f;
     f.seed("ready_to_launch");
     auto coordinator = f.coordinator(std::make_shared<DisabledPurchaseChannelAdapter>());
-    testsupport::runTask(coordinator->continueOriginal([] { return true; }));
+    testsupport::runTask(coordinator->launch().continueOriginal([] { return true; }));
     EXPECT_TRUE(f.server.requests().isEmpty());
     EXPECT_TRUE(f.store->calls().isEmpty());
     EXPECT_FALSE(coordinator->state().running);
 
-    testsupport::runTask(coordinator->recover());
+    testsupport::runTask(coordinator->original().recover());
     f.store->clearCalls();
     const int requests = int(f.server.requests().size());
-    testsupport::runTask(coordinator->continueOriginal([] { return true; }));
-    testsupport::runTask(coordinator->refreshPendingPurchase());
+    testsupport::runTask(coordinator->launch().continueOriginal([] { return true; }));
+    testsupport::runTask(coordinator->original().refreshPendingPurchase());
     EXPECT_EQ(f.server.requests().size(), requests);
     EXPECT_TRUE(f.store->calls().isEmpty());
-    EXPECT_FALSE(coordinator->canRefreshPendingPurchase());
-    EXPECT_FALSE(coordinator->hasConfirmedPurchaseDelivery());
-    EXPECT_FALSE(coordinator->hasUnconfirmedPurchaseDelivery());
-    EXPECT_FALSE(coordinator->hasUnmatchedPurchaseDelivery());
-    EXPECT_FALSE(coordinator->hasLaunchAuthorization());
+    EXPECT_FALSE(coordinator->store().canRefreshPendingPurchase());
+    EXPECT_FALSE(coordinator->store().hasConfirmedPurchaseDelivery());
+    EXPECT_FALSE(coordinator->store().hasUnconfirmedPurchaseDelivery());
+    EXPECT_FALSE(coordinator->store().hasUnmatchedPurchaseDelivery());
+    EXPECT_FALSE(coordinator->store().hasLaunchAuthorization());
 }
 
 TEST(PurchaseOriginalTest, AnAuthorizationAnsweredAfterTheSessionChangedLaunchesNothing)
@@ -762,8 +765,8 @@ TEST(PurchaseOriginalTest, AnAuthorizationAnsweredAfterTheSessionChangedLaunches
     };
     auto channel = std::make_shared<LaunchingPurchaseChannel>();
     auto coordinator = f.coordinator(channel);
-    testsupport::runTask(coordinator->recover());
-    testsupport::runTask(coordinator->continueOriginal([] { return true; }));
+    testsupport::runTask(coordinator->original().recover());
+    testsupport::runTask(coordinator->launch().continueOriginal([] { return true; }));
     testsupport::runUntilSettled();
 
     EXPECT_TRUE(channel->launched.isEmpty());
@@ -786,13 +789,13 @@ TEST(PurchaseOriginalTest, AQueryAnsweredAfterTheSessionChangedIsDropped)
         return FakeResponse::envelope(f.intentDecision);
     });
     auto coordinator = f.coordinator(std::make_shared<LaunchingPurchaseChannel>());
-    testsupport::runTask(coordinator->recover());
+    testsupport::runTask(coordinator->original().recover());
     testsupport::runUntilSettled();
 
     EXPECT_EQ(f.server.requests().size(), 1);
     EXPECT_FALSE(f.stored()->orderId);
     EXPECT_FALSE(coordinator->state().order);
-    EXPECT_FALSE(coordinator->canRetryOriginal());
+    EXPECT_FALSE(coordinator->store().canRetryOriginal());
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include "platform/logging/throttled_debug_printer.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "services/payment/purchase_channel.h"
+#include "services/payment/purchase_observation_section.h"
+#include "services/payment/purchase_original_section.h"
+#include "services/payment/purchase_restore_section.h"
 #include "services/payment/subscription_manage_diagnostics.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -18,26 +21,27 @@
 // retry does: busy while it runs, an access denial hidden, any other failure shown by the restore steps.
 class PurchaseCoordinatorRestoreTestAccess final {
 public:
-    static QCoro::Task<void> query(PurchaseCoordinator &coordinator) { return coordinator.queryOriginal(); }
+    static QCoro::Task<void> query(PurchaseCoordinator &coordinator) { return coordinator.original().queryOriginal(); }
     static QCoro::Task<void> retry(PurchaseCoordinator &coordinator)
     {
-        const qint64 epoch = coordinator.m_s.privateEpoch;
-        coordinator.m_s.running = true;
-        coordinator.notify();
+        PurchaseStore &store = coordinator.store();
+        const qint64 epoch = store.working().privateEpoch;
+        store.working().running = true;
+        store.publish();
         std::exception_ptr failure;
         try {
-            co_await coordinator.retryRestoreRegistration(epoch);
+            co_await coordinator.restore().retryRestoreRegistration(epoch);
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure && coordinator.isCurrentEpoch(epoch)) {
+        if (failure && store.isCurrentEpoch(epoch)) {
             if (isMembershipAccessDenial(failure))
-                coordinator.showRestoreDenial();
+                coordinator.restore().showRestoreDenial();
             else
-                coordinator.showRestoreRetryFailure(failure);
+                coordinator.restore().showRestoreRetryFailure(failure);
         }
-        coordinator.m_s.running = false;
-        coordinator.notify();
+        store.working().running = false;
+        store.publish();
     }
 };
 
@@ -197,7 +201,7 @@ struct RestoreCoordinatorFixture : testsupport::NetworkClientFixture {
     // query of the original operation reads restores).
     void recoverAndQuery(PurchaseCoordinator &coordinator)
     {
-        testsupport::runTask(coordinator.recover());
+        testsupport::runTask(coordinator.original().recover());
         if (reads() == 0)
             testsupport::runTask(Access::query(coordinator));
     }
@@ -212,7 +216,7 @@ TEST(PurchaseCoordinatorRestoreTest, JournalsTheRestoreBeforeEachStepAndReadsIts
 {
     RestoreCoordinatorFixture f;
     auto coordinator = f.coordinator();
-    testsupport::runTask(coordinator->restore());
+    testsupport::runTask(coordinator->restore().restore());
 
     ASSERT_EQ(f.posts(), 1);
     const RecordedRequest &post = f.server.requests().first();
@@ -223,7 +227,7 @@ TEST(PurchaseCoordinatorRestoreTest, JournalsTheRestoreBeforeEachStepAndReadsIts
     EXPECT_EQ(f.stagesWhenEnumerated, (std::vector<std::optional<QString>> { QStringLiteral("restore_requested") }));
     EXPECT_EQ(f.reads(), 1);
 
-    const PurchaseCoordinatorState &state = coordinator->state();
+    const PurchaseSnapshot &state = coordinator->state();
     EXPECT_EQ(state.phase, PurchaseFlowPhase::delivered);
     ASSERT_TRUE(state.restoreResult);
     EXPECT_EQ(state.restoreResult->outcome(), RestoreOutcome::restored);
@@ -232,7 +236,7 @@ TEST(PurchaseCoordinatorRestoreTest, JournalsTheRestoreBeforeEachStepAndReadsIts
     EXPECT_FALSE(state.running);
     EXPECT_FALSE(state.querying);
     EXPECT_EQ(f.storedStage(), QStringLiteral("terminal"));
-    EXPECT_FALSE(coordinator->canContinueRestore());
+    EXPECT_FALSE(coordinator->store().canContinueRestore());
 }
 
 TEST(PurchaseCoordinatorRestoreTest, AFailedJournalWriteSendsNothing)
@@ -240,12 +244,12 @@ TEST(PurchaseCoordinatorRestoreTest, AFailedJournalWriteSendsNothing)
     RestoreCoordinatorFixture f;
     f.store->setFailure(InMemorySecureStore::Operation::Write, ClientError::Kind::Storage);
     auto coordinator = f.coordinator();
-    testsupport::runTask(coordinator->restore());
+    testsupport::runTask(coordinator->restore().restore());
 
     EXPECT_TRUE(f.server.requests().isEmpty());
     EXPECT_TRUE(f.channel->enumerated.empty());
     EXPECT_FALSE(f.stored());
-    const PurchaseCoordinatorState &state = coordinator->state();
+    const PurchaseSnapshot &state = coordinator->state();
     EXPECT_EQ(state.phase, PurchaseFlowPhase::unknown);
     EXPECT_EQ(state.restoreRecoveryReason, RestoreRecoveryReason::registrationUncertain);
     EXPECT_EQ(state.message, QStringLiteral("恢复结果待核验，不能确认无可恢复购买"));
@@ -258,7 +262,7 @@ TEST(PurchaseCoordinatorRestoreTest, ALostRegistrationReplyIsReadBackAndRegister
     auto coordinator = f.coordinator();
     f.server.onPrefix(QStringLiteral("POST"), kRestoresPath,
         testsupport::always(FakeResponse::raw(503, QByteArrayLiteral("unavailable"))));
-    testsupport::runTask(coordinator->restore());
+    testsupport::runTask(coordinator->restore().restore());
     EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::unknown);
     EXPECT_EQ(coordinator->state().restoreRecoveryReason, RestoreRecoveryReason::registrationUncertain);
     EXPECT_EQ(f.storedStage(), QStringLiteral("restore_registering"));
@@ -284,10 +288,10 @@ TEST(PurchaseCoordinatorRestoreTest, ALostRegistrationReplyIsReadBackAndRegister
     EXPECT_EQ(coordinator->state().message, QStringLiteral("原恢复登记已核验，请明确继续系统恢复"));
     EXPECT_EQ(f.storedStage(), QStringLiteral("restore_registered"));
     EXPECT_TRUE(f.channel->enumerated.empty());
-    ASSERT_TRUE(coordinator->canContinueRestore());
+    ASSERT_TRUE(coordinator->store().canContinueRestore());
 
     f.operationReply = restoreOperation("succeeded", restoreResult("succeeded", true, true, 1));
-    testsupport::runTask(coordinator->continueRestore());
+    testsupport::runTask(coordinator->restore().continueRestore());
     EXPECT_EQ(f.channel->enumerated, (std::vector<QString> { QStringLiteral("r-1") }));
     EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::delivered);
     EXPECT_EQ(f.storedStage(), QStringLiteral("terminal"));
@@ -327,7 +331,7 @@ TEST(PurchaseCoordinatorRestoreTest, ARetriedRegistrationThatProvesNothingStopsB
         EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::unknown);
         EXPECT_EQ(coordinator->state().restoreRecoveryReason, c.reason);
         EXPECT_EQ(coordinator->state().message, QString::fromUtf8(c.message));
-        EXPECT_FALSE(coordinator->canContinueRestore());
+        EXPECT_FALSE(coordinator->store().canContinueRestore());
         EXPECT_TRUE(f.channel->enumerated.empty());
         // The flag went with the retry: a second one needs a query that finds the restore missing again.
         testsupport::runTask(Access::retry(*coordinator));
@@ -345,7 +349,7 @@ TEST(PurchaseCoordinatorRestoreTest, ARegistrationReadBackAsAcceptedWaitsForAnEx
 
     EXPECT_EQ(coordinator->state().message, QStringLiteral("原恢复登记已核验，请明确继续系统恢复"));
     EXPECT_EQ(f.storedStage(), QStringLiteral("restore_registered"));
-    EXPECT_TRUE(coordinator->canContinueRestore());
+    EXPECT_TRUE(coordinator->store().canContinueRestore());
     EXPECT_EQ(f.posts(), 0);
     EXPECT_TRUE(f.channel->enumerated.empty());
 }
@@ -380,16 +384,16 @@ TEST(PurchaseCoordinatorRestoreTest, RegistrationRepliesDecideWhatFollows)
         RestoreCoordinatorFixture f;
         f.registrationReply = c.reply;
         auto coordinator = f.coordinator();
-        testsupport::runTask(coordinator->restore());
+        testsupport::runTask(coordinator->restore().restore());
 
-        const PurchaseCoordinatorState &state = coordinator->state();
+        const PurchaseSnapshot &state = coordinator->state();
         EXPECT_EQ(state.phase, c.phase);
         EXPECT_EQ(state.restoreRecoveryReason, c.reason);
         EXPECT_EQ(state.message, c.message ? std::optional<QString>(QString::fromUtf8(c.message)) : std::nullopt);
         EXPECT_EQ(f.storedStage(), QString::fromLatin1(c.stage));
         EXPECT_TRUE(f.channel->enumerated.empty());
         EXPECT_EQ(f.reads(), 0);
-        EXPECT_FALSE(coordinator->canContinueRestore());
+        EXPECT_FALSE(coordinator->store().canContinueRestore());
     }
 }
 
@@ -399,7 +403,7 @@ TEST(PurchaseCoordinatorRestoreTest, AFailedEnumerationLeavesTheSystemRestoreUnc
     f.channel->restoreFailure = std::make_exception_ptr(PlatformChannelError(
         PlatformChannelError::Kind::platform, QStringLiteral("restore_failed"), QStringLiteral("x")));
     auto coordinator = f.coordinator();
-    testsupport::runTask(coordinator->restore());
+    testsupport::runTask(coordinator->restore().restore());
     EXPECT_EQ(f.storedStage(), QStringLiteral("restore_requested"));
     EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::unknown);
     EXPECT_EQ(coordinator->state().restoreRecoveryReason, RestoreRecoveryReason::systemRestoreUncertain);
@@ -411,8 +415,8 @@ TEST(PurchaseCoordinatorRestoreTest, AFailedEnumerationLeavesTheSystemRestoreUnc
     f.operationReply = restoreOperation("succeeded", restoreResult("processing", false, false));
     testsupport::runTask(Access::query(*coordinator));
     EXPECT_EQ(coordinator->state().message, QStringLiteral("上次系统恢复尚未完成，可继续同一次恢复，不会新建购买。"));
-    ASSERT_TRUE(coordinator->canContinueRestore());
-    testsupport::runTask(coordinator->continueRestore());
+    ASSERT_TRUE(coordinator->store().canContinueRestore());
+    testsupport::runTask(coordinator->restore().continueRestore());
     EXPECT_EQ(f.channel->enumerated.size(), 2U);
     EXPECT_EQ(coordinator->state().restoreRecoveryReason, RestoreRecoveryReason::systemRestoreUncertain);
     EXPECT_EQ(coordinator->state().message, QStringLiteral("系统恢复结果待核验，请查询原操作"));
@@ -473,7 +477,7 @@ TEST(PurchaseCoordinatorRestoreTest, TheRestoreOperationReadBackIsCheckedAgainst
         auto coordinator = f.coordinator();
         f.recoverAndQuery(*coordinator);
 
-        const PurchaseCoordinatorState &state = coordinator->state();
+        const PurchaseSnapshot &state = coordinator->state();
         EXPECT_EQ(f.reads(), 1);
         EXPECT_EQ(state.phase, c.phase);
         EXPECT_EQ(state.restoreRecoveryReason, c.reason);
@@ -516,7 +520,7 @@ TEST(PurchaseCoordinatorRestoreTest, AFinishedEnumerationShowsItsResultAndEndsTh
         auto coordinator = f.coordinator();
         f.recoverAndQuery(*coordinator);
 
-        const PurchaseCoordinatorState &state = coordinator->state();
+        const PurchaseSnapshot &state = coordinator->state();
         ASSERT_TRUE(state.restoreResult);
         EXPECT_EQ(state.restoreResult->systemComplete, c.systemComplete);
         EXPECT_FALSE(state.restoreResult->enumerationRecorded);
@@ -531,10 +535,10 @@ TEST(PurchaseCoordinatorRestoreTest, AnAccessDenialHidesEveryPrivateFact)
     f.server.onPrefix(QStringLiteral("POST"), kRestoresPath,
         testsupport::always(FakeResponse::json(403, Json { { "code", 40301 }, { "message", "无权访问" } })));
     auto coordinator = f.coordinator();
-    coordinator->startObserving(QStringLiteral("o-1"), [] { return true; });
-    testsupport::runTask(coordinator->restore());
+    coordinator->observation().startObserving(QStringLiteral("o-1"), [] { return true; });
+    testsupport::runTask(coordinator->restore().restore());
 
-    const PurchaseCoordinatorState &state = coordinator->state();
+    const PurchaseSnapshot &state = coordinator->state();
     EXPECT_EQ(state.privateEpoch, 1);
     EXPECT_EQ(state.phase, PurchaseFlowPhase::idle);
     EXPECT_EQ(state.restoreRecoveryReason, RestoreRecoveryReason::permissionDenied);
@@ -543,13 +547,13 @@ TEST(PurchaseCoordinatorRestoreTest, AnAccessDenialHidesEveryPrivateFact)
     EXPECT_FALSE(state.restoreResult);
     EXPECT_FALSE(state.observedOrderId);
     EXPECT_FALSE(state.running);
-    EXPECT_FALSE(coordinator->recoveryReady());
-    EXPECT_FALSE(coordinator->orderObservationVisible());
+    EXPECT_FALSE(coordinator->store().recoveryReady());
+    EXPECT_FALSE(coordinator->observation().orderObservationVisible());
     // The journal keeps the restore; the next action reads it again and finds it unresolved.
     EXPECT_EQ(f.storedStage(), QStringLiteral("restore_registering"));
     f.operationReply = Json { { "state", "not_found" }, { "operation_id", "r-1" } };
-    testsupport::runTask(coordinator->restore());
-    EXPECT_TRUE(coordinator->recoveryReady());
+    testsupport::runTask(coordinator->restore().restore());
+    EXPECT_TRUE(coordinator->store().recoveryReady());
     EXPECT_EQ(f.posts(), 1);
 }
 
@@ -564,19 +568,19 @@ TEST(PurchaseCoordinatorRestoreTest, ARestoreInFlightWhenPrivateStateIsHiddenWri
         coordinator->hidePrivateState();
         return FakeResponse::envelope(f.registrationReply);
     });
-    QObject::connect(coordinator.get(), &StateHolderBase::stateChanged, [&] { notificationsSince += hidden ? 1 : 0; });
-    testsupport::runTask(coordinator->restore());
+    QObject::connect(&coordinator->store(), &StateHolderBase::stateChanged, [&] { notificationsSince += hidden ? 1 : 0; });
+    testsupport::runTask(coordinator->restore().restore());
 
     ASSERT_TRUE(hidden);
     EXPECT_EQ(f.storedStage(), QStringLiteral("restore_registering"));
     EXPECT_TRUE(f.channel->enumerated.empty());
-    const PurchaseCoordinatorState &state = coordinator->state();
+    const PurchaseSnapshot &state = coordinator->state();
     EXPECT_FALSE(state.restoreResult);
     EXPECT_FALSE(state.message);
     EXPECT_FALSE(state.record);
     EXPECT_FALSE(state.running);
-    EXPECT_FALSE(coordinator->recoveryReady());
-    EXPECT_FALSE(coordinator->canContinueRestore());
+    EXPECT_FALSE(coordinator->store().recoveryReady());
+    EXPECT_FALSE(coordinator->store().canContinueRestore());
     EXPECT_EQ(notificationsSince, 2); // the hiding, then the end of the action
 }
 
@@ -587,14 +591,14 @@ TEST(PurchaseCoordinatorRestoreTest, OnTheDisabledChannelNothingIsWrittenSentOrL
     f.store->clearCalls();
     auto coordinator = f.coordinator(std::make_shared<DisabledPurchaseChannelAdapter>());
     DebugLogCapture log;
-    testsupport::runTask(coordinator->restore());
-    testsupport::runTask(coordinator->continueRestore());
-    testsupport::runTask(coordinator->manage());
+    testsupport::runTask(coordinator->restore().restore());
+    testsupport::runTask(coordinator->restore().continueRestore());
+    testsupport::runTask(coordinator->restore().manage());
 
     EXPECT_TRUE(f.store->calls().isEmpty());
     EXPECT_TRUE(f.server.requests().isEmpty());
     EXPECT_TRUE(DebugLogCapture::lines().isEmpty());
-    EXPECT_FALSE(coordinator->canContinueRestore());
+    EXPECT_FALSE(coordinator->store().canContinueRestore());
     EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::idle);
     EXPECT_FALSE(coordinator->state().message);
 }
@@ -607,7 +611,7 @@ TEST(PurchaseCoordinatorRestoreTest, AFailedSubscriptionManagementIsLoggedAndSho
         Json { { "stage", "show_sheet" }, { "native_code", 2 }, { "domain", true }, { "other", "x" } }));
     auto coordinator = f.coordinator();
     DebugLogCapture log;
-    testsupport::runTask(coordinator->manage());
+    testsupport::runTask(coordinator->restore().manage());
 
     EXPECT_EQ(f.channel->managed, 1);
     EXPECT_EQ(coordinator->state().message, QStringLiteral("订阅管理暂不可用，请稍后重试"));
@@ -679,21 +683,21 @@ TEST(PurchaseCoordinatorRestoreTest, OnlyTheCurrentObservationIsStoppedAndItsVis
 {
     RestoreCoordinatorFixture f;
     auto coordinator = f.coordinator();
-    EXPECT_FALSE(coordinator->orderObservationVisible());
-    const quint64 first = coordinator->startObserving(QStringLiteral("o-1"));
-    EXPECT_FALSE(coordinator->orderObservationVisible()); // no callback: the screen did not say it is visible
+    EXPECT_FALSE(coordinator->observation().orderObservationVisible());
+    const quint64 first = coordinator->observation().startObserving(QStringLiteral("o-1"));
+    EXPECT_FALSE(coordinator->observation().orderObservationVisible()); // no callback: the screen did not say it is visible
     bool visible = true;
-    const quint64 second = coordinator->startObserving(QStringLiteral("o-2"), [&visible] { return visible; });
+    const quint64 second = coordinator->observation().startObserving(QStringLiteral("o-2"), [&visible] { return visible; });
     EXPECT_NE(first, second);
-    EXPECT_TRUE(coordinator->orderObservationVisible());
+    EXPECT_TRUE(coordinator->observation().orderObservationVisible());
     visible = false;
-    EXPECT_FALSE(coordinator->orderObservationVisible());
+    EXPECT_FALSE(coordinator->observation().orderObservationVisible());
 
     visible = true;
-    coordinator->stopObserving(first);
-    EXPECT_TRUE(coordinator->orderObservationVisible());
-    coordinator->stopObserving(second);
-    EXPECT_FALSE(coordinator->orderObservationVisible());
+    coordinator->observation().stopObserving(first);
+    EXPECT_TRUE(coordinator->observation().orderObservationVisible());
+    coordinator->observation().stopObserving(second);
+    EXPECT_FALSE(coordinator->observation().orderObservationVisible());
 }
 
 TEST(PurchaseCoordinatorRestoreTest, ObservationsOfAnotherScopeOrOrderTriggerNothing)
@@ -701,7 +705,7 @@ TEST(PurchaseCoordinatorRestoreTest, ObservationsOfAnotherScopeOrOrderTriggerNot
     RestoreCoordinatorFixture f;
     f.storeRecord("restore_requested", "o-1");
     auto coordinator = f.coordinator();
-    testsupport::runTask(coordinator->recover());
+    testsupport::runTask(coordinator->original().recover());
     f.server.clear();
     f.store->clearCalls();
 

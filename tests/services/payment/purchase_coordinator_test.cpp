@@ -7,6 +7,9 @@
 #include "platform/storage/in_memory_secure_store.h"
 #include "services/payment/purchase_coordinator_fixture.h"
 #include "services/payment/purchase_channel.h"
+#include "services/payment/purchase_observation_section.h"
+#include "services/payment/purchase_orders_section.h"
+#include "services/payment/purchase_original_section.h"
 #include "support/fake_clock.h"
 #include "support/qtimer_range_clock.h"
 #include "support/run_task.h"
@@ -145,7 +148,7 @@ TEST(PurchaseCoordinatorTest, JournalsThePurchaseBeforeCreatingItThenMirrorsTheO
 {
     PurchaseCoordinatorFixture f;
     auto coordinator = f.coordinator();
-    testsupport::runTask(coordinator->purchase(PurchaseCoordinatorFixture::command()));
+    testsupport::runTask(coordinator->original().purchase(PurchaseCoordinatorFixture::command()));
 
     ASSERT_TRUE(f.storedWhenPosted);
     const PurchaseJournalRecord posted = PurchaseJournalRecord::decode(Json::parse(f.storedWhenPosted->toStdString()), f.scope);
@@ -154,7 +157,7 @@ TEST(PurchaseCoordinatorTest, JournalsThePurchaseBeforeCreatingItThenMirrorsTheO
     ASSERT_EQ(f.requestCount("POST"), 1);
     EXPECT_EQ(f.server.requests().first().header("Idempotency-Key"), QByteArray("op-1"));
 
-    const PurchaseCoordinatorState &state = coordinator->state();
+    const PurchaseSnapshot &state = coordinator->state();
     EXPECT_EQ(state.phase, PurchaseFlowPhase::readyToLaunch);
     EXPECT_FALSE(state.message);
     EXPECT_FALSE(state.running);
@@ -164,10 +167,10 @@ TEST(PurchaseCoordinatorTest, JournalsThePurchaseBeforeCreatingItThenMirrorsTheO
     EXPECT_EQ(stored->stage, u"ready_to_launch");
     EXPECT_EQ(stored->orderId, QStringLiteral("o-1"));
     EXPECT_EQ(stored->intentId, QStringLiteral("in-1"));
-    EXPECT_TRUE(coordinator->hasUnresolved());
+    EXPECT_TRUE(coordinator->store().hasUnresolved());
 
     // The original is unresolved: a second purchase does nothing.
-    testsupport::runTask(coordinator->purchase(PurchaseCommand(QStringLiteral("op-9"), Json::object())));
+    testsupport::runTask(coordinator->original().purchase(PurchaseCommand(QStringLiteral("op-9"), Json::object())));
     EXPECT_EQ(f.requestCount("POST"), 1);
 }
 
@@ -176,7 +179,7 @@ TEST(PurchaseCoordinatorTest, AFailedJournalWriteSendsNothing)
     PurchaseCoordinatorFixture f;
     f.store->setFailure(InMemorySecureStore::Operation::Write, ClientError::Kind::Storage);
     auto coordinator = f.coordinator();
-    testsupport::runTask(coordinator->purchase(PurchaseCoordinatorFixture::command()));
+    testsupport::runTask(coordinator->original().purchase(PurchaseCoordinatorFixture::command()));
 
     EXPECT_TRUE(f.server.requests().isEmpty());
     EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::error);
@@ -212,7 +215,7 @@ TEST(PurchaseCoordinatorTest, AnUnprovenCreationLeavesThePhaseUnknown)
         PurchaseCoordinatorFixture f;
         c.arrange(f);
         auto coordinator = f.coordinator();
-        testsupport::runTask(coordinator->purchase(PurchaseCoordinatorFixture::command()));
+        testsupport::runTask(coordinator->original().purchase(PurchaseCoordinatorFixture::command()));
 
         EXPECT_EQ(coordinator->state().phase, PurchaseFlowPhase::unknown);
         EXPECT_EQ(coordinator->state().message, QString::fromUtf8(c.message));
@@ -228,7 +231,7 @@ TEST(PurchaseCoordinatorTest, TheDisabledChannelWritesAndSendsNothing)
 {
     PurchaseCoordinatorFixture f;
     auto coordinator = f.coordinator(std::make_shared<DisabledPurchaseChannelAdapter>());
-    testsupport::runTask(coordinator->purchase(PurchaseCoordinatorFixture::command()));
+    testsupport::runTask(coordinator->original().purchase(PurchaseCoordinatorFixture::command()));
 
     EXPECT_TRUE(f.store->calls().isEmpty());
     EXPECT_TRUE(f.server.requests().isEmpty());
@@ -246,8 +249,8 @@ TEST(PurchaseCoordinatorTest, ASessionChangeMidPurchaseStopsQuietly)
         changed = true;
         return FakeResponse::envelope(f.creationReply);
     });
-    QObject::connect(coordinator.get(), &StateHolderBase::stateChanged, [&] { notificationsSince += changed ? 1 : 0; });
-    testsupport::runTask(coordinator->purchase(PurchaseCoordinatorFixture::command()));
+    QObject::connect(&coordinator->store(), &StateHolderBase::stateChanged, [&] { notificationsSince += changed ? 1 : 0; });
+    testsupport::runTask(coordinator->original().purchase(PurchaseCoordinatorFixture::command()));
     testsupport::runUntilSettled();
 
     ASSERT_TRUE(changed);
@@ -266,16 +269,16 @@ TEST(PurchaseCoordinatorTest, PaymentTimeLeftCountsServerDeltasOnTheMonotonicClo
     // The device clock is a year off the server's: it never enters the count.
     f.coordinatorClock.setNow(Instant::parseIso(QStringLiteral("2025-06-01T00:00:00Z")).value());
     auto coordinator = f.coordinator();
-    testsupport::runTask(coordinator->refreshOrder(QStringLiteral("o-1")));
+    testsupport::runTask(coordinator->orders().refreshOrder(QStringLiteral("o-1")));
     ASSERT_TRUE(coordinator->state().order);
-    EXPECT_EQ(coordinator->originalPaymentRemaining(), std::chrono::milliseconds(15min));
+    EXPECT_EQ(coordinator->store().originalPaymentRemaining(), std::chrono::milliseconds(15min));
 
     f.coordinatorClock.advance(5min);
-    EXPECT_EQ(coordinator->originalPaymentRemaining(), std::chrono::milliseconds(10min));
+    EXPECT_EQ(coordinator->store().originalPaymentRemaining(), std::chrono::milliseconds(10min));
     f.coordinatorClock.setNow(f.coordinatorClock.now() + 24h);
-    EXPECT_EQ(coordinator->originalPaymentRemaining(), std::chrono::milliseconds(10min));
+    EXPECT_EQ(coordinator->store().originalPaymentRemaining(), std::chrono::milliseconds(10min));
     f.coordinatorClock.advance(20min);
-    EXPECT_EQ(coordinator->originalPaymentRemaining(), std::chrono::milliseconds(0));
+    EXPECT_EQ(coordinator->store().originalPaymentRemaining(), std::chrono::milliseconds(0));
 }
 
 // A transition farther off than a QTimer holds is waited for in turns: nothing happens early, and it is
@@ -285,8 +288,8 @@ TEST(PurchaseCoordinatorTest, AFarTransitionIsReachedWhenDueNotAtOnce)
     PurchaseCoordinatorFixture f;
     f.orderReply["next_transition_at"] = "2024-06-10T00:00:00Z"; // 40 days after the server time
     auto coordinator = f.coordinator();
-    coordinator->startObserving(QStringLiteral("o-1"));
-    testsupport::runTask(coordinator->refreshOrder(QStringLiteral("o-1")));
+    coordinator->observation().startObserving(QStringLiteral("o-1"));
+    testsupport::runTask(coordinator->orders().refreshOrder(QStringLiteral("o-1")));
     ASSERT_EQ(f.requestCount("GET"), 1);
 
     for (const std::chrono::hours step : { 1h, 24h * 25, 24h * 14 + 22h }) {
@@ -309,8 +312,8 @@ TEST(PurchaseCoordinatorTest, APastTransitionFiresAtOnceAndAHiddenScreenIsNotRef
     PurchaseCoordinatorFixture f;
     f.orderReply["next_transition_at"] = "2024-04-30T00:00:00Z";
     auto coordinator = f.coordinator();
-    coordinator->startObserving(QStringLiteral("o-1"), [] { return false; });
-    testsupport::runTask(coordinator->refreshOrder(QStringLiteral("o-1")));
+    coordinator->observation().startObserving(QStringLiteral("o-1"), [] { return false; });
+    testsupport::runTask(coordinator->orders().refreshOrder(QStringLiteral("o-1")));
     f.coordinatorClock.advance(0ms);
     EXPECT_EQ(coordinator->state().message, QStringLiteral("原单已到状态变化时间，待同步"));
     EXPECT_FALSE(coordinator->state().orderFresh);
@@ -318,7 +321,7 @@ TEST(PurchaseCoordinatorTest, APastTransitionFiresAtOnceAndAHiddenScreenIsNotRef
     EXPECT_EQ(f.requestCount("GET"), 1);
 
     // A read that still carries the reached transition stays stale and arms nothing.
-    testsupport::runTask(coordinator->refreshOrder(QStringLiteral("o-1")));
+    testsupport::runTask(coordinator->orders().refreshOrder(QStringLiteral("o-1")));
     EXPECT_FALSE(coordinator->state().orderFresh);
     EXPECT_EQ(coordinator->state().message, QStringLiteral("原单已到状态变化时间，最后已知事实待同步"));
     EXPECT_EQ(f.coordinatorClock.pendingTimerCount(), 0);
@@ -355,14 +358,14 @@ TEST(PurchaseCoordinatorTest, ADeniedOrderReadForgetsTheOrderAndItsObservation)
 {
     PurchaseCoordinatorFixture f;
     auto coordinator = f.coordinator();
-    coordinator->startObserving(QStringLiteral("o-1"));
-    testsupport::runTask(coordinator->refreshOrder(QStringLiteral("o-1")));
+    coordinator->observation().startObserving(QStringLiteral("o-1"));
+    testsupport::runTask(coordinator->orders().refreshOrder(QStringLiteral("o-1")));
     ASSERT_TRUE(coordinator->state().order);
 
     f.server.onPrefix(QStringLiteral("GET"), QStringLiteral("/"),
         testsupport::always(FakeResponse::json(403, Json { { "code", 40301 }, { "message", "无权访问" } })));
-    testsupport::runTask(coordinator->refreshOrder(QStringLiteral("o-1")));
-    const PurchaseCoordinatorState &state = coordinator->state();
+    testsupport::runTask(coordinator->orders().refreshOrder(QStringLiteral("o-1")));
+    const PurchaseSnapshot &state = coordinator->state();
     EXPECT_FALSE(state.order);
     EXPECT_TRUE(state.orderReadDenied);
     EXPECT_TRUE(state.orderReadError);

@@ -72,4 +72,50 @@ TEST(EntityChangeBusTest, ABoundStoreFollowsTheSessionIdentityAndTheBus)
     EXPECT_EQ(shownIds(*store), QStringList { "b" });
 }
 
+// A screen holder's store follows the container's identity only while the holder keeps the subscription, and
+// applies the bus's changes only when it was bound with the bus.
+TEST(EntityChangeBusTest, AHolderBoundStoreFollowsTheIdentityWhileItKeepsTheSubscription)
+{
+    g_pagedBindingIdentity = SessionIdentity { 1, QStringLiteral("u1") };
+    ProviderContainer container({ sessionIdentityProvider.overrideWith(
+        [](Ref &ref) { return ref.watch(pagedBindingIdentityProvider); }) });
+    const std::shared_ptr<EntityChangeBus> bus = container.read(entityChangeBusProvider);
+    ScriptedSource source;
+    auto followed = makeStore(source);
+    ProviderSubscription session = bindPagedStore(*followed, container);
+    ScriptedSource fixedSource;
+    auto fixed = makeStore(fixedSource);
+    bindPagedStore(*fixed, container.read(sessionIdentityProvider));
+    followed->start();
+    fixed->start();
+    source.answer(0, postPage({ "a" }, std::nullopt));
+    fixedSource.answer(0, postPage({ "a" }, std::nullopt));
+    bus->publish(EntityChange { EntityChange::kPost, "a", EntityChange::kLiked, 2 });
+    EXPECT_EQ(pagedItem<Post>(*followed, 0)->likes, 0) << "bound without the bus";
+
+    g_pagedBindingIdentity = SessionIdentity { 2, QStringLiteral("u2") };
+    container.invalidate(pagedBindingIdentityProvider);
+    testsupport::drainEvents();
+    EXPECT_EQ(followed->count(), 0);
+    ASSERT_EQ(source.count(), 2);
+    source.answer(1, postPage({ "b" }, std::nullopt));
+    EXPECT_EQ(shownIds(*followed), QStringList { "b" });
+    EXPECT_EQ(shownIds(*fixed), QStringList { "a" }) << "a store bound to one identity keeps to it";
+
+    session.close();
+    g_pagedBindingIdentity = SessionIdentity { 3, QStringLiteral("u3") };
+    container.invalidate(pagedBindingIdentityProvider);
+    testsupport::drainEvents();
+    EXPECT_EQ(shownIds(*followed), QStringList { "b" });
+    EXPECT_EQ(source.count(), 2);
+
+    ScriptedSource busSource;
+    auto withBus = makeStore(busSource);
+    bindPagedStore(*withBus, container.read(sessionIdentityProvider), bus.get());
+    withBus->start();
+    busSource.answer(0, postPage({ "c" }, std::nullopt));
+    bus->publish(EntityChange { EntityChange::kPost, "c", EntityChange::kLiked, 5 });
+    EXPECT_EQ(pagedItem<Post>(*withBus, 0)->likes, 5);
+}
+
 } // namespace

@@ -266,7 +266,8 @@ TEST_F(CompanionBenefitsStateTest, TheCampaignFollowsThePick)
     EXPECT_FALSE(fresh.offersCampaignSwitch()) << "one campaign without a next page";
 }
 
-// The payout accounts show one page at a time; "下一页" pushes its cursor and "上一页" goes back.
+// The payout accounts show one page at a time; "下一页" pushes its cursor and "上一页" goes back. The rows shown
+// are those of the page shown, and only of it.
 TEST_F(CompanionBenefitsStateTest, PayoutAccountsPageByCursorStack)
 {
     CompanionRecipientsState state(container, true);
@@ -274,16 +275,26 @@ TEST_F(CompanionBenefitsStateTest, PayoutAccountsPageByCursorStack)
         const auto &page = state.state().page;
         return page.hasValue() && !page.isLoading() ? page.value().items.value(0).id : QString();
     };
+    const auto rowIds = [&state] {
+        QStringList ids;
+        if (state.rows())
+            for (const CompanionBenefitItem &item : pagedItems<CompanionBenefitItem>(*state.rows()))
+                ids.append(item.id);
+        return ids;
+    };
     testsupport::runUntil([&] { return shownId() == QStringLiteral("r1"); });
     EXPECT_FALSE(state.state().hasPrevious);
+    EXPECT_EQ(rowIds(), QStringList { QStringLiteral("r1") });
     state.next();
     testsupport::runUntil([&] { return shownId() == QStringLiteral("r2"); });
     EXPECT_TRUE(state.state().hasPrevious);
+    EXPECT_EQ(rowIds(), QStringList { QStringLiteral("r2") }) << "a page replaces the rows, never extends them";
     state.next();
     EXPECT_EQ(shownId(), QStringLiteral("r2")) << "the last page has no next cursor";
     state.previous();
     testsupport::runUntil([&] { return shownId() == QStringLiteral("r1"); });
     EXPECT_FALSE(state.state().hasPrevious);
+    EXPECT_EQ(rowIds(), QStringList { QStringLiteral("r1") });
 }
 
 // The amount parser: digits with at most two decimals, nothing else, and nothing above the cap.

@@ -6,7 +6,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/companion/companion_commands.h"
-#include "stores/companion/companion_failure_text.h"
+#include "api/client/failure_text.h"
 #include "stores/companion/companion_providers.h"
 #include "api/companion/companion_repository.h"
 #include "api/companion/companion_repository_providers.h"
@@ -269,7 +269,7 @@ TEST_F(CompanionClaimStateTest, AWithdrawalSendsTheVersionAndAFailureReadsTheBoo
     EXPECT_EQ(writes.at(0).path, QStringLiteral("/api/v1/companion/bookings/r%2F1/withdraw-claim"));
     EXPECT_EQ(*writes.at(0).json, (Json { { "expected_version", 4 } }));
     ASSERT_TRUE(state.state().commandFailure);
-    EXPECT_EQ(companionFailureText(state.state().commandFailure), QStringLiteral("用户已确认此次抢占，不能再放弃"));
+    EXPECT_EQ(failureText(state.state().commandFailure, FailureTextDomain::companion), QStringLiteral("用户已确认此次抢占，不能再放弃"));
     testsupport::runUntil([&] { return reads(QStringLiteral("/api/v2/companion/bookings/r%2F1")) > bookingReads; });
     testsupport::runUntil([&] { return reads(QStringLiteral("/api/v1/companion/bookings")) == 2; });
     settle(state);

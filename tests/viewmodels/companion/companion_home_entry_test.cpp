@@ -195,7 +195,7 @@ TEST_F(CompanionHomeEntryTest, AnotherAccountNeverSeesThePreviousAccountsOrder)
 
 TEST_F(CompanionHomeEntryTest, TheWidgetShowsTheKeyedPartsAndAsksToOpenTheirRoutes)
 {
-    CompanionHomeEntry entry(container);
+    CompanionHomeEntry entry(std::make_unique<CompanionHomeEntryState>(container));
     entry.resize(600, 300);
     entry.show();
     settle(*entry.entryState());

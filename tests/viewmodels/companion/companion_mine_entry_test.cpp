@@ -221,7 +221,7 @@ TEST_F(CompanionMineEntryTest, TheWidgetOpensEachTileGroupAndLink)
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
         useStatus(row.flags);
-        CompanionMineEntry entry(container);
+        CompanionMineEntry entry(std::make_unique<CompanionMineEntryState>(container));
         entry.resize(440, 900);
         entry.show();
         settle(*entry.entryState());

@@ -6,6 +6,9 @@
 #include "viewmodels/membership/membership_checkout_page_state.h"
 #include "viewmodels/membership/membership_checkout_preflight.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_checkout.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +54,7 @@ struct CheckoutPaymentFixture : PurchaseControllerFixture {
         catalogReply = sellingCatalog(true, sellingPlan("membership_month", 1, true));
         build(true, platform);
         run(controller->initializeOriginal());
-        run(controller->refresh());
+        run(controller->reads().refresh());
         display = std::make_shared<MembershipDisplayCatalogStore>(
             [this]() -> QCoro::Task<MembershipDisplayCatalog> { co_return paymentDisplayCatalog(displayMinorUnits); },
             [] { return true; });
@@ -70,8 +73,8 @@ struct CheckoutPaymentFixture : PurchaseControllerFixture {
             co_return std::nullopt;
         });
         if (platform == MembershipPlatform::ios) {
-            run(controller->checkPurchase());
-            controller->setAgreements(true);
+            run(controller->checkout().checkPurchase());
+            controller->checkout().setAgreements(true);
         }
     }
     [[nodiscard]] int quotes() const { return net.server.requestCount(QStringLiteral("POST"), kPaymentQuotePath); }
@@ -81,12 +84,12 @@ struct CheckoutPaymentFixture : PurchaseControllerFixture {
 TEST_F(CheckoutPaymentFixture, AStorefrontBlockEndsInOneDialogAndNoPurchase)
 {
     buildCheckout();
-    ASSERT_TRUE(controller->canPurchase()) << controller->purchaseUnavailableReason().value_or(QString()).toStdString();
+    ASSERT_TRUE(controller->availability().canPurchase()) << controller->availability().purchaseUnavailableReason().value_or(QString()).toStdString();
     Completer<QList<Json>> answer;
     products = [answer]() -> QCoro::Task<QList<Json>> { return answer.future(); };
     auto first = checkout->pay(false);
     testsupport::runUntil([this] { return productReads == 1; });
-    EXPECT_TRUE(checkout->working());
+    EXPECT_TRUE(checkout->state().working);
     auto second = checkout->pay(false);
     answer.fail(std::make_exception_ptr(PlatformChannelError(
         PlatformChannelError::Kind::platform, QStringLiteral("apple_storefront_changed"), QStringLiteral("x"))));
@@ -99,8 +102,8 @@ TEST_F(CheckoutPaymentFixture, AStorefrontBlockEndsInOneDialogAndNoPurchase)
     EXPECT_EQ(dialogs[0].primaryLabel, QStringLiteral("我知道了"));
     EXPECT_FALSE(dialogs[0].secondaryLabel);
     EXPECT_EQ(intents(), 0);
-    EXPECT_FALSE(checkout->working());
-    EXPECT_FALSE(controller->checkoutConfirmation()) << "the confirmation is released";
+    EXPECT_FALSE(checkout->state().working);
+    EXPECT_FALSE(controller->context().checkoutConfirmation) << "the confirmation is released";
 }
 
 TEST_F(CheckoutPaymentFixture, ADisplayPriceChangeWhileTheProductsLoadStopsThePurchase)
@@ -143,7 +146,7 @@ TEST_F(CheckoutPaymentFixture, OffIosNothingIsPaidOrAsked)
     run(checkout->pay(true));
     EXPECT_TRUE(dialogs.isEmpty());
     EXPECT_EQ(productReads, 0);
-    EXPECT_FALSE(checkout->mainActionEnabled());
+    EXPECT_FALSE(checkout->state().mainActionEnabled);
     EXPECT_EQ(intents(), 0);
 }
 

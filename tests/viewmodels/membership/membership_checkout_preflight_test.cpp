@@ -206,9 +206,9 @@ TEST(MembershipCheckoutPreflightTest, ProductFailuresBecomeTheirTexts)
             {}, kAppleUnavailableText },
         { "any other failure", std::make_exception_ptr(std::runtime_error("x")), {}, kAppleUnavailableText },
         { "no matching product", nullptr, {},
-            ApplePurchaseBlockedException::messageFor(QStringLiteral("apple_product_unavailable")) },
+            applePurchaseBlockText(QStringLiteral("apple_product_unavailable")) },
         { "a product in another currency", nullptr, { euro },
-            ApplePurchaseBlockedException::messageFor(QStringLiteral("apple_currency_unsupported")) },
+            applePurchaseBlockText(QStringLiteral("apple_currency_unsupported")) },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,8 +242,8 @@ TEST(MembershipCheckoutPreflightTest, ProductsThatNeverAnswerTimeOut)
 
 TEST(MembershipCheckoutPreflightTest, FeedbackTakesTheFirstMatchingRule)
 {
-    const QString priceBlock = ApplePurchaseBlockedException::messageFor(QStringLiteral("apple_price_mismatch"));
-    const QString currencyBlock = ApplePurchaseBlockedException::messageFor(QStringLiteral("apple_currency_unsupported"));
+    const QString priceBlock = applePurchaseBlockText(QStringLiteral("apple_price_mismatch"));
+    const QString currencyBlock = applePurchaseBlockText(QStringLiteral("apple_currency_unsupported"));
     const QString storefront = QStringLiteral("会员仅面向中国大陆 App Store 销售，本次未发起购买。");
     const struct {
         QString message;

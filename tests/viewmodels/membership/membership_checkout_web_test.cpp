@@ -9,6 +9,7 @@
 #include "viewmodels/membership/membership_checkout_dialogs.h"
 #include "viewmodels/membership/membership_checkout_page_state.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -59,7 +60,7 @@ struct WebCheckoutFixture : PurchaseControllerFixture {
     {
         build(true, platform);
         run(controller->initializeOriginal());
-        run(controller->refresh());
+        run(controller->reads().refresh());
         display = std::make_shared<MembershipDisplayCatalogStore>(
             [this]() -> QCoro::Task<MembershipDisplayCatalog> {
                 co_return MembershipDisplayCatalog { displayRevision,
@@ -104,27 +105,27 @@ struct WebCheckoutFixture : PurchaseControllerFixture {
 TEST_F(WebCheckoutFixture, SwitchingPlanAfterAgreeingAsksToReadTheTermsAgain)
 {
     buildWebCheckout();
-    ASSERT_TRUE(checkout->showsAgreement());
-    ASSERT_TRUE(checkout->agreementEnabled());
+    ASSERT_TRUE(checkout->state().showsAgreement);
+    ASSERT_TRUE(checkout->state().agreementEnabled);
     EXPECT_EQ(confirm(), QStringList { kWebReadFirstTitle });
     EXPECT_EQ(dialogs[0].text, QStringLiteral("请先阅读并勾选同意会员协议、购买说明与隐私政策，再继续。"));
     EXPECT_EQ(dialogs[0].primaryLabel, QStringLiteral("我知道了"));
     EXPECT_FALSE(dialogs[0].secondaryLabel);
 
     checkout->setAgreements(true);
-    EXPECT_TRUE(checkout->agreementChecked());
+    EXPECT_TRUE(checkout->state().agreementChecked);
     EXPECT_EQ(confirm(), QStringList { kWebIosTitle });
     EXPECT_EQ(dialogs[0].text,
         QStringLiteral("当前浏览器可查看会员周期、价格和协议。实际购买请前往原生 iOS App，并在 App 内核对价格及协议后确认支付。"));
-    EXPECT_TRUE(checkout->agreementChecked()) << "confirming keeps the agreement";
+    EXPECT_TRUE(checkout->state().agreementChecked) << "confirming keeps the agreement";
 
     checkout->choosePlan(QStringLiteral("membership_quarter"));
-    EXPECT_FALSE(checkout->agreementChecked()) << "the box is cleared with the plan";
+    EXPECT_FALSE(checkout->state().agreementChecked) << "the box is cleared with the plan";
     EXPECT_EQ(confirm(), QStringList { kWebReadFirstTitle });
 
     checkout->setAgreements(true);
     checkout->setAgreements(false);
-    EXPECT_FALSE(checkout->agreementChecked()) << "withdrawing is taken too";
+    EXPECT_FALSE(checkout->state().agreementChecked) << "withdrawing is taken too";
     EXPECT_EQ(confirm(), QStringList { kWebReadFirstTitle });
     EXPECT_EQ(purchaseWrites(), 0) << "the web never starts a purchase";
 }
@@ -164,7 +165,7 @@ TEST_F(WebCheckoutFixture, AChangeOfWhatWasAgreedWithdrawsTheAgreement)
                 // An access denial hides the session's private purchase state behind a new epoch.
                 const qint64 epoch = f.controller->coordinator().state().privateEpoch;
                 f.membershipFailure = controllerFailure(403);
-                f.run(f.controller->refresh());
+                f.run(f.controller->reads().refresh());
                 f.membershipFailure.reset();
                 EXPECT_NE(f.controller->coordinator().state().privateEpoch, epoch);
             },
@@ -184,9 +185,9 @@ TEST_F(WebCheckoutFixture, AChangeOfWhatWasAgreedWithdrawsTheAgreement)
         SCOPED_TRACE(c.name);
         buildWebCheckout();
         checkout->setAgreements(true);
-        ASSERT_TRUE(checkout->agreementChecked());
+        ASSERT_TRUE(checkout->state().agreementChecked);
         c.change(*this);
-        EXPECT_EQ(checkout->agreementChecked(), !c.withdraws);
+        EXPECT_EQ(checkout->state().agreementChecked, !c.withdraws);
         EXPECT_EQ(confirm(), QStringList { c.withdraws ? kWebReadFirstTitle : kWebIosTitle });
         // What is shown now can be agreed to.
         checkout->setAgreements(true);
@@ -205,7 +206,7 @@ TEST_F(WebCheckoutFixture, AnAccountChangedUnannouncedIsNotConfirmed)
     liveScope.identity = SessionIdentity { 2, QStringLiteral("u2") };
     EXPECT_EQ(confirm(), QStringList { kWebReadFirstTitle });
     checkout->setAgreements(true);
-    EXPECT_FALSE(checkout->agreementChecked()) << "an agreement given over a stale screen is refused and withdrawn";
+    EXPECT_FALSE(checkout->state().agreementChecked) << "an agreement given over a stale screen is refused and withdrawn";
     checkout->setAgreements(true);
     EXPECT_EQ(confirm(), QStringList { kWebIosTitle });
 }
@@ -227,15 +228,15 @@ TEST_F(WebCheckoutFixture, TheBoxWaitsForTheLegalDocuments)
         buildWebCheckout();
         checkout->setAgreements(true);
         checkout->setLegalDocuments(c.documents);
-        EXPECT_FALSE(checkout->agreementEnabled());
-        EXPECT_FALSE(checkout->agreementChecked()) << "an agreement given before is withdrawn";
-        EXPECT_FALSE(checkout->webAgreementSignature());
+        EXPECT_FALSE(checkout->state().agreementEnabled);
+        EXPECT_FALSE(checkout->state().agreementChecked) << "an agreement given before is withdrawn";
+        EXPECT_FALSE(checkout->state().webAgreementSignature);
         checkout->setAgreements(true);
-        EXPECT_FALSE(checkout->agreementChecked());
+        EXPECT_FALSE(checkout->state().agreementChecked);
         EXPECT_EQ(confirm(), QStringList { kWebReadFirstTitle });
 
         checkout->setLegalDocuments(WebLegal::data(webCheckoutLegal("t-3")));
-        EXPECT_TRUE(checkout->agreementEnabled());
+        EXPECT_TRUE(checkout->state().agreementEnabled);
         checkout->setAgreements(true);
         EXPECT_EQ(confirm(), QStringList { kWebIosTitle });
         controller->dispose();
@@ -248,7 +249,7 @@ TEST_F(WebCheckoutFixture, NothingIsTakenOrShownWhileAnotherRouteIsVisible)
     buildWebCheckout();
     ownsRoute = false;
     checkout->setAgreements(true);
-    EXPECT_FALSE(checkout->agreementChecked());
+    EXPECT_FALSE(checkout->state().agreementChecked);
     EXPECT_TRUE(confirm().isEmpty());
 
     ownsRoute = true;
@@ -256,17 +257,17 @@ TEST_F(WebCheckoutFixture, NothingIsTakenOrShownWhileAnotherRouteIsVisible)
     ownsRoute = false;
     EXPECT_TRUE(confirm().isEmpty());
     checkout->setAgreements(false);
-    EXPECT_TRUE(checkout->agreementChecked()) << "withdrawing needs the route as well";
+    EXPECT_TRUE(checkout->state().agreementChecked) << "withdrawing needs the route as well";
 }
 
 TEST_F(WebCheckoutFixture, TheDisplayOnlyCheckoutHasNoAgreement)
 {
     buildWebCheckout(MembershipPlatform::windows);
-    EXPECT_FALSE(checkout->showsAgreement());
-    EXPECT_FALSE(checkout->agreementEnabled());
-    EXPECT_FALSE(checkout->webAgreementSignature());
+    EXPECT_FALSE(checkout->state().showsAgreement);
+    EXPECT_FALSE(checkout->state().agreementEnabled);
+    EXPECT_FALSE(checkout->state().webAgreementSignature);
     checkout->setAgreements(true);
-    EXPECT_FALSE(checkout->agreementChecked());
+    EXPECT_FALSE(checkout->state().agreementChecked);
     EXPECT_TRUE(confirm().isEmpty());
 }
 

@@ -5,6 +5,8 @@
 #include "viewmodels/membership/membership_order_read.h"
 #include "viewmodels/membership/membership_order_view_texts.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_original.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 #include "viewmodels/membership/membership_purchase_progress_holder.h"
 
 #include "api/client/network_client_fixture.h"
@@ -89,16 +91,16 @@ TEST_F(OrderScreensFixture, AForeignOrSignedOutOrderShowsNoNumberAndNoAmount)
     sevenReply = FakeResponse::json(404, Json { { "code", 40401 }, { "message", "订单不存在" } });
     MembershipOrderDetailHolder missing(orderScreensRead(QStringLiteral("o-7"), true), controller, true);
     run(missing.refresh());
-    EXPECT_FALSE(missing.order());
-    EXPECT_EQ(missing.feedbackMessage(), QStringLiteral("订单暂时无法读取，请重试或核对账号权限。"));
+    EXPECT_FALSE(missing.state().order);
+    EXPECT_EQ(missing.state().feedbackMessage, QStringLiteral("订单暂时无法读取，请重试或核对账号权限。"));
 
     controller->dispose();
     build(true, MembershipPlatform::windows, false);
     const int reads = orderReads();
     MembershipOrderDetailHolder signedOut(orderScreensRead(QStringLiteral("o-7"), false), controller, false);
     run(signedOut.refresh());
-    EXPECT_FALSE(signedOut.order());
-    EXPECT_EQ(signedOut.feedbackMessage(), QStringLiteral("订单暂时无法读取，请重试或核对账号权限。"));
+    EXPECT_FALSE(signedOut.state().order);
+    EXPECT_EQ(signedOut.state().feedbackMessage, QStringLiteral("订单暂时无法读取，请重试或核对账号权限。"));
     EXPECT_EQ(orderReads(), reads) << "signed out, nothing is asked";
 }
 
@@ -107,9 +109,9 @@ TEST_F(OrderScreensFixture, ATransientFailureKeepsTheFactsAndAsksToCheckAgain)
     build();
     MembershipOrderDetailHolder holder(orderScreensRead(QStringLiteral("o-7"), true), controller, true);
     run(holder.refresh());
-    ASSERT_TRUE(holder.order());
-    EXPECT_EQ(holder.primary().label, QStringLiteral("返回会员中心"));
-    EXPECT_EQ(membershipOrderDisplayTitle(*controller, *holder.order()), QStringLiteral("购买成功"));
+    ASSERT_TRUE(holder.state().order);
+    EXPECT_EQ(holder.state().primary.label, QStringLiteral("返回会员中心"));
+    EXPECT_EQ(membershipOrderDisplayTitle(*controller, *holder.state().order), QStringLiteral("购买成功"));
 
     const std::pair<FakeResponse, bool> failures[] = {
         { FakeResponse::json(503, Json { { "code", 50301 }, { "message", "维护中" } }), true },
@@ -121,10 +123,10 @@ TEST_F(OrderScreensFixture, ATransientFailureKeepsTheFactsAndAsksToCheckAgain)
         run(holder.refresh());
         sevenReply = failure;
         run(holder.refresh());
-        EXPECT_EQ(holder.order().has_value(), kept);
-        EXPECT_EQ(holder.feedbackMessage(), kept ? QStringLiteral("订单暂时无法同步，保留最后已知结果；请重试。")
+        EXPECT_EQ(holder.state().order.has_value(), kept);
+        EXPECT_EQ(holder.state().feedbackMessage, kept ? QStringLiteral("订单暂时无法同步，保留最后已知结果；请重试。")
                                                  : QStringLiteral("订单暂时无法读取，请重试或核对账号权限。"));
-        EXPECT_EQ(holder.primary().label, QStringLiteral("重新核对订单"));
+        EXPECT_EQ(holder.state().primary.label, QStringLiteral("重新核对订单"));
     }
 }
 
@@ -150,14 +152,14 @@ TEST_F(OrderScreensFixture, ARefundedOrUnpaidOrderIsRefreshedWhateverItsPurchase
         sevenReply = FakeResponse::envelope(each.order);
         MembershipOrderDetailHolder holder(orderScreensRead(QStringLiteral("o-7"), true), controller, true);
         run(holder.refresh());
-        ASSERT_TRUE(holder.order());
-        EXPECT_EQ(holder.primary().label, QString::fromUtf8(each.primary));
-        EXPECT_EQ(membershipOrderDisplayTitle(*controller, *holder.order()), QString::fromUtf8(each.title));
+        ASSERT_TRUE(holder.state().order);
+        EXPECT_EQ(holder.state().primary.label, QString::fromUtf8(each.primary));
+        EXPECT_EQ(membershipOrderDisplayTitle(*controller, *holder.state().order), QString::fromUtf8(each.title));
     }
     MembershipOrderDetailHolder refunded(orderScreensRead(QStringLiteral("o-7"), true), controller, true);
     sevenReply = FakeResponse::envelope(orderScreensOrder("verified", "delivered", "partial"));
     run(refunded.refresh());
-    EXPECT_EQ(refunded.stateMessage(),
+    EXPECT_EQ(refunded.state().stateMessage,
         QStringLiteral("请按本单退款与权益记录核对。退款申请不代表到账，也不会自动改变其他购买的权益。"));
 }
 
@@ -168,13 +170,13 @@ TEST_F(OrderScreensFixture, TheHeldOriginalNamesItsRemainingPaymentTime)
         SCOPED_TRACE(text);
         holdWindowedOriginal(left);
         build();
-        run(controller->queryOriginal());
+        run(controller->original().queryOriginal());
         MembershipOrderDetailHolder holder(orderScreensRead(QStringLiteral("o-1"), true), controller, true);
         run(holder.refresh());
-        ASSERT_TRUE(holder.owned());
-        ASSERT_TRUE(holder.coordinatorOrder());
-        ASSERT_TRUE(holder.order());
-        EXPECT_EQ(MembershipOrderTexts::stateMessage(*controller, *holder.order(), MembershipOrderState::awaitingPayment),
+        ASSERT_TRUE(holder.state().owned);
+        ASSERT_TRUE(holder.state().coordinatorOrder);
+        ASSERT_TRUE(holder.state().order);
+        EXPECT_EQ(MembershipOrderTexts::stateMessage(*controller, *holder.state().order, MembershipOrderState::awaitingPayment),
             QStringLiteral("原订单可在剩余 %1 内继续付款。超过时间需重新购买。").arg(QString::fromUtf8(text)));
         controller->dispose();
         controller.reset();
@@ -195,17 +197,17 @@ TEST_F(OrderScreensFixture, AFailedFirstReadKeepsThePurchaseInProgressOnlyWhenTh
         SCOPED_TRACE(failure.status);
         holdWindowedOriginal(605s);
         build();
-        run(controller->queryOriginal());
+        run(controller->original().queryOriginal());
         MembershipOrderDetailHolder holder(orderScreensRead(QStringLiteral("o-1"), true), controller, true);
-        ASSERT_TRUE(holder.order()) << "the coordinator's order while the read runs";
+        ASSERT_TRUE(holder.state().order) << "the coordinator's order while the read runs";
         orderReply = failure;
         run(holder.refresh());
-        EXPECT_EQ(holder.order().has_value(), kept);
-        EXPECT_EQ(holder.feedbackMessage(), kept ? QStringLiteral("订单暂时无法同步，保留最后已知结果；请重试。")
+        EXPECT_EQ(holder.state().order.has_value(), kept);
+        EXPECT_EQ(holder.state().feedbackMessage, kept ? QStringLiteral("订单暂时无法同步，保留最后已知结果；请重试。")
                                                  : QStringLiteral("订单暂时无法读取，请重试或核对账号权限。"));
-        EXPECT_EQ(holder.primary().label, QStringLiteral("重新核对订单"));
+        EXPECT_EQ(holder.state().primary.label, QStringLiteral("重新核对订单"));
         if (kept)
-            EXPECT_EQ(holder.order()->orderId, QStringLiteral("o-1"));
+            EXPECT_EQ(holder.state().order->orderId, QStringLiteral("o-1"));
         controller->dispose();
         controller.reset();
         store->dispose();
@@ -217,12 +219,12 @@ TEST_F(OrderScreensFixture, TheProgressOfNoPurchaseOffersTheOneSafeCheck)
 {
     build();
     MembershipPurchaseProgressHolder holder(std::nullopt, false, nullptr, controller, true);
-    EXPECT_EQ(holder.headingWithoutOrder(), QStringLiteral("订单结果待核对"));
-    EXPECT_EQ(holder.noticeTitle(), QStringLiteral("请勿重复付款"));
-    EXPECT_EQ(holder.noticeBody(), QStringLiteral("暂时无法确认本次订单处理结果，请先核对原操作，不要重新发起购买。"));
-    EXPECT_EQ(holder.primary().label, QStringLiteral("核对订单结果"));
-    EXPECT_FALSE(holder.applePendingRequest());
-    EXPECT_FALSE(holder.helpOrderId());
+    EXPECT_EQ(holder.state().headingWithoutOrder, QStringLiteral("订单结果待核对"));
+    EXPECT_EQ(holder.state().noticeTitle, QStringLiteral("请勿重复付款"));
+    EXPECT_EQ(holder.state().noticeBody, QStringLiteral("暂时无法确认本次订单处理结果，请先核对原操作，不要重新发起购买。"));
+    EXPECT_EQ(holder.state().primary.label, QStringLiteral("核对订单结果"));
+    EXPECT_FALSE(holder.state().applePendingRequest);
+    EXPECT_FALSE(holder.state().helpOrderId);
 }
 
 TEST_F(OrderScreensFixture, AForeignOrderIsReadOnRequestAndNeverObserved)
@@ -230,34 +232,34 @@ TEST_F(OrderScreensFixture, AForeignOrderIsReadOnRequestAndNeverObserved)
     // A purchase of another order is held: o-7 is foreign.
     journalAwaitingVerification();
     build();
-    run(controller->queryOriginal());
+    run(controller->original().queryOriginal());
     sevenReply = FakeResponse::envelope(orderScreensOrder("pending", "not_started"));
     MembershipPurchaseProgressHolder holder(QStringLiteral("o-7"), false, orderScreensRead(QStringLiteral("o-7"), true), controller, true);
-    ASSERT_TRUE(holder.foreign());
+    ASSERT_TRUE(holder.state().foreign);
     EXPECT_EQ(orderReads(), 0);
     const QVariant tokens = holder.startObservation([] { return true; });
     EXPECT_EQ(tokens.toList().size(), 1) << "only the membership is observed";
     holder.stopObservation(tokens);
     run(holder.refresh());
     EXPECT_EQ(orderReads(), 1);
-    ASSERT_TRUE(holder.order());
-    EXPECT_EQ(membershipOrderDisplayTitle(*controller, *holder.order()), QStringLiteral("支付结果待核对"));
-    EXPECT_EQ(holder.primary().label, QStringLiteral("核对支付结果"));
+    ASSERT_TRUE(holder.state().order);
+    EXPECT_EQ(membershipOrderDisplayTitle(*controller, *holder.state().order), QStringLiteral("支付结果待核对"));
+    EXPECT_EQ(holder.state().primary.label, QStringLiteral("核对支付结果"));
 
     // Verified and delivered: the page points back to the center, and back leads there.
     sevenReply = FakeResponse::envelope(orderScreensOrder());
     run(holder.refresh());
-    EXPECT_TRUE(holder.deliveredVerified());
-    EXPECT_TRUE(holder.backToCenter());
-    EXPECT_EQ(holder.noticeTitle(), QStringLiteral("本次权益已入账"));
-    EXPECT_EQ(holder.primary().label, QStringLiteral("返回会员中心"));
-    EXPECT_FALSE(holder.showsIntervals());
+    EXPECT_TRUE(holder.state().deliveredVerified);
+    EXPECT_TRUE(holder.state().backToCenter);
+    EXPECT_EQ(holder.state().noticeTitle, QStringLiteral("本次权益已入账"));
+    EXPECT_EQ(holder.state().primary.label, QStringLiteral("返回会员中心"));
+    EXPECT_FALSE(holder.state().showsIntervals);
 
     Json future = orderScreensOrder();
     future["source_state"] = "future";
     sevenReply = FakeResponse::envelope(future);
     run(holder.refresh());
-    EXPECT_TRUE(holder.showsIntervals()) << "a future order shows the intervals without future intervals listed";
+    EXPECT_TRUE(holder.state().showsIntervals) << "a future order shows the intervals without future intervals listed";
 }
 
 // The detail and progress screens of one order read it through the same one-order read: what one read shows on
@@ -267,23 +269,23 @@ TEST_F(OrderScreensFixture, TheScreensOfOneOrderShareItsReadAndForgetItTogether)
     // A purchase of another order is held: o-7 is foreign to the progress screen.
     journalAwaitingVerification();
     build();
-    run(controller->queryOriginal());
+    run(controller->original().queryOriginal());
     const std::shared_ptr<OrderDetailRead> read = orderScreensRead(QStringLiteral("o-7"), true);
     MembershipOrderDetailHolder detail(read, controller, true);
     run(detail.refresh());
-    ASSERT_TRUE(detail.order());
+    ASSERT_TRUE(detail.state().order);
     MembershipPurchaseProgressHolder progress(QStringLiteral("o-7"), false, read, controller, true);
-    ASSERT_TRUE(progress.foreign());
-    ASSERT_TRUE(progress.order()) << "the order the detail read shows on the progress screen without a read";
-    EXPECT_TRUE(progress.fresh());
+    ASSERT_TRUE(progress.state().foreign);
+    ASSERT_TRUE(progress.state().order) << "the order the detail read shows on the progress screen without a read";
+    EXPECT_TRUE(progress.state().fresh);
     EXPECT_EQ(orderReads(), 1);
 
     sevenReply = FakeResponse::json(403, Json { { "code", 40301 }, { "message", "无权查看" } });
     run(progress.refresh());
     EXPECT_EQ(orderReads(), 2);
-    EXPECT_FALSE(progress.order());
-    EXPECT_FALSE(detail.order());
-    EXPECT_EQ(detail.feedbackMessage(), QStringLiteral("订单暂时无法读取，请重试或核对账号权限。"));
+    EXPECT_FALSE(progress.state().order);
+    EXPECT_FALSE(detail.state().order);
+    EXPECT_EQ(detail.state().feedbackMessage, QStringLiteral("订单暂时无法读取，请重试或核对账号权限。"));
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "membership_purchase_controller_fixture.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +25,13 @@ TEST_F(PurchaseControllerFixture, PurchaseEntryOnThisDesktopAndOnTheWeb)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         build(true, c.platform, c.signedIn);
-        run(controller->refresh());
-        EXPECT_EQ(controller->purchaseEntryUnavailableReason(), QString::fromUtf8(c.reason));
-        EXPECT_EQ(controller->purchaseUnavailableReason(), QString::fromUtf8(c.reason));
-        EXPECT_EQ(controller->canOpenCheckout(), c.canOpenCheckout);
-        EXPECT_FALSE(controller->canCheckPurchase());
-        EXPECT_FALSE(controller->canPurchase());
-        EXPECT_FALSE(controller->purchaseState());
+        run(controller->reads().refresh());
+        EXPECT_EQ(controller->availability().purchaseEntryUnavailableReason(), QString::fromUtf8(c.reason));
+        EXPECT_EQ(controller->availability().purchaseUnavailableReason(), QString::fromUtf8(c.reason));
+        EXPECT_EQ(controller->availability().canOpenCheckout(), c.canOpenCheckout);
+        EXPECT_FALSE(controller->availability().canCheckPurchase());
+        EXPECT_FALSE(controller->availability().canPurchase());
+        EXPECT_FALSE(controller->availability().purchaseState());
         controller->dispose();
         store->dispose();
     }
@@ -78,11 +80,11 @@ TEST_F(PurchaseControllerFixture, OnIosTheFirstReasonThatAppliesIsShown)
         statusReply = c.eligibility.value_or(controllerStatus("rev-1"));
         build(true, MembershipPlatform::ios);
         if (c.eligibility)
-            run(controller->refreshForPurchase());
+            run(controller->reads().refreshForPurchase());
         else
-            run(controller->refresh());
-        EXPECT_EQ(controller->purchaseEntryUnavailableReason(), QString::fromUtf8(c.reason));
-        EXPECT_FALSE(controller->canPurchase());
+            run(controller->reads().refresh());
+        EXPECT_EQ(controller->availability().purchaseEntryUnavailableReason(), QString::fromUtf8(c.reason));
+        EXPECT_FALSE(controller->availability().canPurchase());
         controller->dispose();
         store->dispose();
     }
@@ -93,19 +95,19 @@ TEST_F(PurchaseControllerFixture, TheMessageNamesAFailedCatalogReadAndAReadRunni
     purchaseSwitch = true;
     catalogFailure = controllerFailure(503);
     build(true, MembershipPlatform::ios);
-    run(controller->refresh());
-    ASSERT_TRUE(controller->message());
-    EXPECT_EQ(*controller->message(), QStringLiteral("服务器暂时不可用，请稍后重试"));
-    EXPECT_EQ(controller->purchaseReadErrorMessage(), controller->message());
-    EXPECT_FALSE(controller->catalogCurrent());
+    run(controller->reads().refresh());
+    ASSERT_TRUE(controller->availability().message());
+    EXPECT_EQ(*controller->availability().message(), QStringLiteral("服务器暂时不可用，请稍后重试"));
+    EXPECT_EQ(controller->availability().purchaseReadErrorMessage(), controller->availability().message());
+    EXPECT_FALSE(controller->context().catalogCurrent);
 
     catalogFailure.reset();
     catalogDelayMs = 150;
-    auto running = controller->refresh();
-    EXPECT_EQ(controller->purchaseEntryUnavailableReason(), QStringLiteral("正在刷新商品与会员状态"));
+    auto running = controller->reads().refresh();
+    EXPECT_EQ(controller->availability().purchaseEntryUnavailableReason(), QStringLiteral("正在刷新商品与会员状态"));
     testsupport::runTask(std::move(running));
-    EXPECT_TRUE(controller->catalogCurrent());
-    EXPECT_FALSE(controller->message());
+    EXPECT_TRUE(controller->context().catalogCurrent);
+    EXPECT_FALSE(controller->availability().message());
 }
 
 } // namespace

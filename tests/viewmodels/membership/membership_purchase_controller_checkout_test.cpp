@@ -1,6 +1,12 @@
 #include "membership_purchase_controller_fixture.h"
 
 #include "services/payment/purchase_coordinator_fixture.h"
+#include "viewmodels/membership/membership_purchase_controller_actions.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_checkout.h"
+#include "viewmodels/membership/membership_purchase_controller_original.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
+#include "viewmodels/membership/membership_purchase_controller_restore.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +66,7 @@ struct ControllerCheckoutFixture : PurchaseControllerFixture {
         auto failed = std::make_shared<bool>(false);
         fireAndForget(
             [](MembershipPurchaseController *held, std::shared_ptr<std::optional<MembershipPurchaseActionResult>> out)
-                -> QCoro::Task<void> { *out = co_await held->purchase([] { return true; }); }(controller.get(), result),
+                -> QCoro::Task<void> { *out = co_await held->actions().purchase([] { return true; }); }(controller.get(), result),
             [failed](std::exception_ptr) { *failed = true; });
         testsupport::runUntil([result, failed] { return result->has_value() || *failed; });
         EXPECT_FALSE(*failed) << "the purchase failed";
@@ -76,7 +82,7 @@ struct ControllerCheckoutFixture : PurchaseControllerFixture {
         catalogReply = sellingCatalog(true, sellingPlan("membership_month", 1, true));
         build(true, MembershipPlatform::ios);
         run(controller->initializeOriginal());
-        run(controller->refresh());
+        run(controller->reads().refresh());
     }
 };
 
@@ -97,27 +103,27 @@ TEST_F(ControllerCheckoutFixture, OnThisDesktopNothingIsCheckedBoughtOrRestored)
         SCOPED_TRACE(c.name);
         preflight = c.preflightRefuses ? std::function<QCoro::Task<bool>()>(&controllerRefusingPreflight) : nullptr;
         build(true, MembershipPlatform::windows, c.signedIn);
-        run(controller->refresh());
+        run(controller->reads().refresh());
         net.server.clear();
         secureStore->clearCalls();
-        controller->setAgreements(true);
-        EXPECT_FALSE(controller->captureCheckoutConfirmation(QStringLiteral("cat-1"), MembershipMoney::make(1800, QStringLiteral("CNY"))));
-        run(controller->checkPurchase());
-        EXPECT_FALSE(controller->quote());
+        controller->checkout().setAgreements(true);
+        EXPECT_FALSE(controller->checkout().captureCheckoutConfirmation(QStringLiteral("cat-1"), MembershipMoney::make(1800, QStringLiteral("CNY"))));
+        run(controller->checkout().checkPurchase());
+        EXPECT_FALSE(controller->context().quote);
         const MembershipPurchaseActionResult result = purchaseShown();
         EXPECT_FALSE(result.started);
         EXPECT_EQ(result.message, QString::fromUtf8(c.purchaseMessage));
         EXPECT_FALSE(result.attemptOutcome);
-        EXPECT_FALSE(controller->canRestore());
-        EXPECT_FALSE(controller->canContinueRestore());
-        EXPECT_FALSE(controller->canRetryRestoreRegistration());
-        EXPECT_FALSE(controller->canRecoverRestoreReadAccess());
-        run(controller->restore());
-        run(controller->continueRestore(QStringLiteral("op-1")));
-        run(controller->retryRestoreRegistration(QStringLiteral("op-1")));
-        run(controller->recoverRestoreReadAccess([] { return true; }));
-        EXPECT_FALSE(controller->restoreResultMessage());
-        EXPECT_FALSE(controller->restoreRecoveryMessage());
+        EXPECT_FALSE(controller->restore().canRestore());
+        EXPECT_FALSE(controller->restore().canContinueRestore());
+        EXPECT_FALSE(controller->restore().canRetryRestoreRegistration());
+        EXPECT_FALSE(controller->restore().canRecoverRestoreReadAccess());
+        run(controller->restore().restore());
+        run(controller->restore().continueRestore(QStringLiteral("op-1")));
+        run(controller->restore().retryRestoreRegistration(QStringLiteral("op-1")));
+        run(controller->restore().recoverRestoreReadAccess([] { return true; }));
+        EXPECT_FALSE(controller->restore().restoreResultMessage());
+        EXPECT_FALSE(controller->restore().restoreRecoveryMessage());
         EXPECT_EQ(controllerPostCount(net.server), 0);
         EXPECT_EQ(secureStore->callCount(InMemorySecureStore::Operation::Write), 0);
         controller->dispose();
@@ -128,34 +134,34 @@ TEST_F(ControllerCheckoutFixture, OnThisDesktopNothingIsCheckedBoughtOrRestored)
 TEST_F(ControllerCheckoutFixture, ThePlanAndTheTermsDecideTheTick)
 {
     buildSelling();
-    controller->setAgreements(true);
-    EXPECT_TRUE(controller->agreementsAccepted());
-    controller->selectPlan(QStringLiteral("membership_week"));
-    EXPECT_TRUE(controller->agreementsAccepted()) << "an unknown plan is ignored";
-    controller->selectPlan(QStringLiteral("membership_month"));
-    EXPECT_FALSE(controller->agreementsAccepted()) << "selecting the selected plan again asks for a new tick";
-    controller->selectPlan(QStringLiteral("membership_year"));
-    EXPECT_EQ(controller->selectedCycle(), QStringLiteral("membership_year"));
+    controller->checkout().setAgreements(true);
+    EXPECT_TRUE(controller->context().agreementsAccepted);
+    controller->checkout().selectPlan(QStringLiteral("membership_week"));
+    EXPECT_TRUE(controller->context().agreementsAccepted) << "an unknown plan is ignored";
+    controller->checkout().selectPlan(QStringLiteral("membership_month"));
+    EXPECT_FALSE(controller->context().agreementsAccepted) << "selecting the selected plan again asks for a new tick";
+    controller->checkout().selectPlan(QStringLiteral("membership_year"));
+    EXPECT_EQ(controller->context().selectedCycle, QStringLiteral("membership_year"));
 
-    controller->updateReadablePurchaseLegalVersions({ { QStringLiteral("terms"), QStringLiteral("t-9") } });
+    controller->original().updateReadablePurchaseLegalVersions({ { QStringLiteral("terms"), QStringLiteral("t-9") } });
     runUntilSettled();
-    controller->setAgreements(true);
-    EXPECT_FALSE(controller->agreementsAccepted()) << "terms the client cannot show are never ticked";
+    controller->checkout().setAgreements(true);
+    EXPECT_FALSE(controller->context().agreementsAccepted) << "terms the client cannot show are never ticked";
 }
 
 TEST_F(ControllerCheckoutFixture, TheCheckQuotesAndThePurchaseSendsTheQuotedCommandAfterTheJournal)
 {
     buildSelling();
-    run(controller->checkPurchase());
-    ASSERT_TRUE(controller->quote());
-    EXPECT_EQ(controller->quote()->quoteId, QStringLiteral("q-1"));
-    EXPECT_FALSE(controller->agreementsAccepted()) << "a quote outside a confirmation needs a new tick";
+    run(controller->checkout().checkPurchase());
+    ASSERT_TRUE(controller->context().quote);
+    EXPECT_EQ(controller->context().quote->quoteId, QStringLiteral("q-1"));
+    EXPECT_FALSE(controller->context().agreementsAccepted) << "a quote outside a confirmation needs a new tick";
     const RecordedRequest asked = net.server.requests().last();
     EXPECT_EQ(asked.path, kCheckoutQuotePath);
     EXPECT_EQ(asked.json, Json({ { "product_id", "membership_month" }, { "channel", "apple_iap" }, { "catalog_revision", "cat-1" } }));
 
-    controller->setAgreements(true);
-    ASSERT_TRUE(controller->canPurchase()) << controller->purchaseUnavailableReason().value_or(QString()).toStdString();
+    controller->checkout().setAgreements(true);
+    ASSERT_TRUE(controller->availability().canPurchase()) << controller->availability().purchaseUnavailableReason().value_or(QString()).toStdString();
     bool journaledBeforeSending = false;
     net.server.on(QStringLiteral("POST"), kCheckoutIntentPath, [this, &journaledBeforeSending](const RecordedRequest &) {
         journaledBeforeSending = secureStore->value(purchaseJournalStorageKey(journalScope)).has_value();
@@ -184,18 +190,18 @@ TEST_F(ControllerCheckoutFixture, AQuoteThatNoLongerFitsIsRefusedAndALateOneDrop
 {
     buildSelling();
     quoteReply = checkoutQuote("membership_year");
-    run(controller->checkPurchase());
-    EXPECT_FALSE(controller->quote());
-    EXPECT_EQ(controller->message(), QStringLiteral("报价或试用资格已变化，请重新确认"));
+    run(controller->checkout().checkPurchase());
+    EXPECT_FALSE(controller->context().quote);
+    EXPECT_EQ(controller->availability().message(), QStringLiteral("报价或试用资格已变化，请重新确认"));
 
     quoteReply = checkoutQuote();
     quoteDelayMs = 200;
-    fireAndForget(controller->checkPurchase(), [](std::exception_ptr) {});
+    fireAndForget(controller->checkout().checkPurchase(), [](std::exception_ptr) {});
     testsupport::runUntil([&] { return net.server.requestCount(QStringLiteral("POST"), kCheckoutQuotePath) == 2; });
-    fireAndForget(controller->refresh(), [](std::exception_ptr) {});
+    fireAndForget(controller->reads().refresh(), [](std::exception_ptr) {});
     runUntilSettled();
-    EXPECT_FALSE(controller->quote()) << "a quote asked before the refresh belongs to the old reads";
-    EXPECT_FALSE(controller->actionRunning());
+    EXPECT_FALSE(controller->context().quote) << "a quote asked before the refresh belongs to the old reads";
+    EXPECT_FALSE(controller->context().actionRunning);
 }
 
 struct TraceLineCase {
@@ -241,14 +247,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ControllerTraceLineTest,
 TEST_F(ControllerCheckoutFixture, AnOperationOfUnknownOutcomeKeepsItsMessageUntilItResolves)
 {
     buildSelling();
-    run(controller->checkPurchase());
-    controller->setAgreements(true);
+    run(controller->checkout().checkPurchase());
+    controller->checkout().setAgreements(true);
     net.server.on(QStringLiteral("POST"), kCheckoutIntentPath,
         [](const RecordedRequest &) { return FakeResponse::raw(503, QByteArrayLiteral("unavailable")); });
     const MembershipPurchaseActionResult result = purchaseShown();
     EXPECT_TRUE(result.started) << "the record stays unresolved";
     EXPECT_EQ(result.message, QStringLiteral("创建结果待核验，请查询原操作"));
-    EXPECT_EQ(controller->message(), QStringLiteral("创建结果待核验，请查询原操作"));
+    EXPECT_EQ(controller->availability().message(), QStringLiteral("创建结果待核验，请查询原操作"));
 
     // The read-back finds the order, delivered and verified: the message goes by itself.
     const Json created { { "state", "accepted" }, { "operation_id", "op-new" }, { "kind", "create_purchase_intent" },
@@ -260,9 +266,9 @@ TEST_F(ControllerCheckoutFixture, AnOperationOfUnknownOutcomeKeepsItsMessageUnti
     verified["delivery"] = "delivered";
     verified["stage"] = "delivered";
     orderReply = FakeResponse::envelope(verified);
-    ASSERT_TRUE(controller->canCheckPaymentResult());
-    run(controller->checkPaymentResult());
-    EXPECT_NE(controller->message(), QStringLiteral("创建结果待核验，请查询原操作"));
+    ASSERT_TRUE(controller->availability().canCheckPaymentResult());
+    run(controller->actions().checkPaymentResult());
+    EXPECT_NE(controller->availability().message(), QStringLiteral("创建结果待核验，请查询原操作"));
 }
 
 struct OtherOrderCase {
@@ -289,14 +295,14 @@ TEST_P(ControllerOtherOrderTest, AnOrderOfAnotherPurchaseIsReconciledDirectly)
     build(true, MembershipPlatform::windows);
     run(controller->initializeOriginal());
     // The reads the controller started when it was built end before an action may run.
-    testsupport::runUntil([this] { return !controller->busy(); });
-    run(controller->reconcileOrder(QStringLiteral("o-2")));
+    testsupport::runUntil([this] { return !controller->availability().busy(); });
+    run(controller->actions().reconcileOrder(QStringLiteral("o-2")));
     EXPECT_EQ(net.server.requestCount(QStringLiteral("GET"), otherOrderPath), 1);
     EXPECT_EQ(net.server.requestCount(QStringLiteral("POST"), reconcilePath), c.reconciles);
-    EXPECT_EQ(controller->message(), c.message);
+    EXPECT_EQ(controller->availability().message(), c.message);
     const std::optional<MembershipPurchaseOrder> &held = controller->coordinator().state().order;
     EXPECT_TRUE(!held || held->orderId == QStringLiteral("o-1")) << "the coordinator's order stays its own";
-    EXPECT_FALSE(controller->actionRunning());
+    EXPECT_FALSE(controller->context().actionRunning);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ControllerOtherOrderTest,
@@ -308,12 +314,12 @@ TEST_F(ControllerCheckoutFixture, TheRestoreReadErrorIsTheReadThatFailed)
 {
     catalogFailure = controllerFailure(503);
     build(true, MembershipPlatform::windows);
-    run(controller->refresh());
-    EXPECT_FALSE(controller->hasPendingRestore());
-    EXPECT_EQ(controller->restoreReadErrorMessage(), QStringLiteral("服务器暂时不可用，请稍后重试"));
+    run(controller->reads().refresh());
+    EXPECT_FALSE(controller->availability().hasPendingRestore());
+    EXPECT_EQ(controller->restore().restoreReadErrorMessage(), QStringLiteral("服务器暂时不可用，请稍后重试"));
     catalogFailure.reset();
-    run(controller->refreshRestoreStatus());
-    EXPECT_FALSE(controller->restoreReadError());
+    run(controller->restore().refreshRestoreStatus());
+    EXPECT_FALSE(controller->restore().restoreReadError());
 }
 
 TEST_F(ControllerCheckoutFixture, APurchaseTheAppStoreHoldsForApprovalIsProcessingOnIos)
@@ -336,7 +342,7 @@ TEST_F(ControllerCheckoutFixture, APurchaseTheAppStoreHoldsForApprovalIsProcessi
         storeJournalRecord(record);
         build(true, c.platform);
         run(controller->initializeOriginal());
-        EXPECT_EQ(controller->purchaseState(), c.state);
+        EXPECT_EQ(controller->availability().purchaseState(), c.state);
         controller->dispose();
         store->dispose();
     }
@@ -351,26 +357,26 @@ TEST_F(ControllerCheckoutFixture, AConfirmationHoldsWhileTheCatalogStillShowsWha
         bool holds;
     };
     const std::vector<Case> cases = {
-        { "the same catalog read again", [](ControllerCheckoutFixture &f) { f.run(f.controller->refresh()); }, true },
+        { "the same catalog read again", [](ControllerCheckoutFixture &f) { f.run(f.controller->reads().refresh()); }, true },
         { "another price", [](ControllerCheckoutFixture &f) {
              f.catalogReply["plans"][0]["price"]["minor_units"] = 2800;
-             f.run(f.controller->refresh());
+             f.run(f.controller->reads().refresh());
          }, false },
-        { "the tick withdrawn", [](ControllerCheckoutFixture &f) { f.controller->setAgreements(false); }, false },
-        { "another plan", [](ControllerCheckoutFixture &f) { f.controller->selectPlan(QStringLiteral("membership_year")); }, false },
+        { "the tick withdrawn", [](ControllerCheckoutFixture &f) { f.controller->checkout().setAgreements(false); }, false },
+        { "another plan", [](ControllerCheckoutFixture &f) { f.controller->checkout().selectPlan(QStringLiteral("membership_year")); }, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         buildSelling();
-        controller->setAgreements(true);
+        controller->checkout().setAgreements(true);
         const std::shared_ptr<MembershipCheckoutConfirmation> confirmation
-            = controller->captureCheckoutConfirmation(QStringLiteral("cat-1"), shown);
+            = controller->checkout().captureCheckoutConfirmation(QStringLiteral("cat-1"), shown);
         ASSERT_TRUE(confirmation);
         EXPECT_TRUE(confirmation->catalogConfirmed);
-        EXPECT_TRUE(controller->isCheckoutConfirmationCurrent(confirmation));
+        EXPECT_TRUE(controller->checkout().isCheckoutConfirmationCurrent(confirmation));
         c.change(*this);
-        EXPECT_EQ(controller->isCheckoutConfirmationCurrent(confirmation), c.holds);
-        EXPECT_EQ(controller->checkoutConfirmation() == confirmation, c.holds);
+        EXPECT_EQ(controller->checkout().isCheckoutConfirmationCurrent(confirmation), c.holds);
+        EXPECT_EQ(controller->context().checkoutConfirmation == confirmation, c.holds);
         controller->dispose();
         store->dispose();
     }
@@ -379,18 +385,18 @@ TEST_F(ControllerCheckoutFixture, AConfirmationHoldsWhileTheCatalogStillShowsWha
 TEST_F(ControllerCheckoutFixture, ATrialQuoteUnderAPaidConfirmationAsksAgain)
 {
     buildSelling();
-    controller->setAgreements(true);
+    controller->checkout().setAgreements(true);
     const std::shared_ptr<MembershipCheckoutConfirmation> confirmation
-        = controller->captureCheckoutConfirmation(QStringLiteral("cat-1"), MembershipMoney::make(1800, QStringLiteral("CNY")));
+        = controller->checkout().captureCheckoutConfirmation(QStringLiteral("cat-1"), MembershipMoney::make(1800, QStringLiteral("CNY")));
     ASSERT_TRUE(confirmation);
     quoteReply["mode"] = "trial";
     quoteReply["trial_eligibility"] = "eligible";
-    run(controller->prepareConfirmedCheckout(confirmation, [] { return true; }));
+    run(controller->checkout().prepareConfirmedCheckout(confirmation, [] { return true; }));
     EXPECT_EQ(net.server.requestCount(QStringLiteral("POST"), kCheckoutQuotePath), 1);
-    EXPECT_FALSE(controller->quote());
-    EXPECT_FALSE(controller->checkoutConfirmation());
-    EXPECT_FALSE(controller->agreementsAccepted());
-    EXPECT_EQ(controller->message(), QStringLiteral("购买确认已变化，本次未发起购买，请重新核对后确认"));
+    EXPECT_FALSE(controller->context().quote);
+    EXPECT_FALSE(controller->context().checkoutConfirmation);
+    EXPECT_FALSE(controller->context().agreementsAccepted);
+    EXPECT_EQ(controller->availability().message(), QStringLiteral("购买确认已变化，本次未发起购买，请重新核对后确认"));
 }
 
 } // namespace

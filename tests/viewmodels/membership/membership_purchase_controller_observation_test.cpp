@@ -1,4 +1,8 @@
 #include "membership_purchase_controller_fixture.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_observation.h"
+#include "viewmodels/membership/membership_purchase_controller_original.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 #include <gtest/gtest.h>
 
@@ -13,37 +17,37 @@ TEST_F(PurchaseControllerFixture, AFarTransitionIsWaitedForInTurnsAndRefreshesOn
     statusReply = controllerStatus("rev-1", "2024-06-19T00:00:00Z");
     build(false);
     bool visible = true;
-    const quint64 token = controller->startMembershipObservation([&visible] { return visible; });
-    run(controller->refresh());
-    ASSERT_TRUE(controller->membershipVerified());
+    const quint64 token = controller->observation().startMembershipObservation([&visible] { return visible; });
+    run(controller->reads().refresh());
+    ASSERT_TRUE(controller->availability().membershipVerified());
     const int reads = requests(kControllerMembershipPath);
 
     advance(1s);
-    EXPECT_TRUE(controller->membershipVerified());
-    EXPECT_FALSE(controller->message());
+    EXPECT_TRUE(controller->availability().membershipVerified());
+    EXPECT_FALSE(controller->availability().message());
     advance(std::chrono::hours(24 * 39));
-    EXPECT_TRUE(controller->membershipVerified());
+    EXPECT_TRUE(controller->availability().membershipVerified());
     EXPECT_EQ(requests(kControllerMembershipPath), reads);
 
     visible = false;
     advance(std::chrono::hours(24));
-    EXPECT_FALSE(controller->membershipVerified());
-    ASSERT_TRUE(controller->message());
-    EXPECT_EQ(*controller->message(), QStringLiteral("会员时段已到变化时间，状态待同步"));
+    EXPECT_FALSE(controller->availability().membershipVerified());
+    ASSERT_TRUE(controller->availability().message());
+    EXPECT_EQ(*controller->availability().message(), QStringLiteral("会员时段已到变化时间，状态待同步"));
     EXPECT_EQ(requests(kControllerMembershipPath), reads) << "nobody sees it";
 
     // The same transition read again stays unverified.
-    run(controller->refresh());
-    EXPECT_FALSE(controller->membershipVerified());
-    controller->stopMembershipObservation(token);
+    run(controller->reads().refresh());
+    EXPECT_FALSE(controller->availability().membershipVerified());
+    controller->observation().stopMembershipObservation(token);
 }
 
 TEST_F(PurchaseControllerFixture, AVisibleTransitionReadsTheMembershipAgain)
 {
     statusReply = controllerStatus("rev-1", "2024-05-10T00:10:00Z");
     build(false);
-    controller->startMembershipObservation([] { return true; });
-    run(controller->refresh());
+    controller->observation().startMembershipObservation([] { return true; });
+    run(controller->reads().refresh());
     const int reads = requests(kControllerMembershipPath);
     advance(10min);
     EXPECT_EQ(requests(kControllerMembershipPath), reads + 1);
@@ -58,9 +62,9 @@ TEST_F(PurchaseControllerFixture, ThePaymentCountdownTicksWhileObservedAndStopsA
     net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/windowed/me/payment-orders/o-1"),
         FakeResponse::envelope(windowed));
     build();
-    run(controller->queryOriginal());
-    ASSERT_EQ(controller->originalPaymentRemaining(), 5s);
-    EXPECT_FALSE(controller->originalPaymentWindowExpired());
+    run(controller->original().queryOriginal());
+    ASSERT_EQ(controller->availability().originalPaymentRemaining(), 5s);
+    EXPECT_FALSE(controller->availability().originalPaymentWindowExpired());
 
     // Nobody observes: no tick.
     int before = notifications;
@@ -68,24 +72,24 @@ TEST_F(PurchaseControllerFixture, ThePaymentCountdownTicksWhileObservedAndStopsA
     advance(1s);
     EXPECT_EQ(notifications, before);
 
-    const quint64 token = controller->startMembershipObservation([] { return true; });
+    const quint64 token = controller->observation().startMembershipObservation([] { return true; });
     before = notifications;
     advance(1s);
     EXPECT_EQ(notifications, before + 1);
     advance(3s);
     EXPECT_EQ(notifications, before + 4);
-    EXPECT_TRUE(controller->originalPaymentWindowExpired());
+    EXPECT_TRUE(controller->availability().originalPaymentWindowExpired());
     advance(5s);
     EXPECT_EQ(notifications, before + 4) << "the countdown stops at zero";
-    controller->stopMembershipObservation(token);
+    controller->observation().stopMembershipObservation(token);
 
     // A second purchase window, observed, then the controller ends mid-countdown.
     windowed["continuation_expires_at"] = "2024-05-01T00:10:00Z";
     net.server.on(QStringLiteral("GET"), QStringLiteral("/api/v1/windowed/me/payment-orders/o-1"),
         FakeResponse::envelope(windowed));
     controller->didChangeAppLifecycleState(true);
-    run(controller->queryOriginal());
-    controller->startMembershipObservation([] { return true; });
+    run(controller->original().queryOriginal());
+    controller->observation().startMembershipObservation([] { return true; });
     advance(1s);
     controller->dispose();
     before = notifications;

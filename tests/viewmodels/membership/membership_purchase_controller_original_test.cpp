@@ -1,4 +1,7 @@
 #include "membership_purchase_controller_fixture.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_original.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +23,7 @@ TEST_F(PurchaseControllerFixture, TheSyncReadRetriesATransientOrderFailureAndSto
         journalAwaitingVerification();
         orderReply = controllerFailure(c.status);
         build();
-        run(controller->queryOriginal());
+        run(controller->original().queryOriginal());
         const int reads = requests(kControllerOrderPath);
         ASSERT_GE(reads, 1);
         advance(2s);
@@ -35,7 +38,7 @@ TEST_F(PurchaseControllerFixture, TheSyncWaitsInTheBackgroundAndReadsAtOnceWhenR
 {
     journalAwaitingVerification();
     build();
-    run(controller->queryOriginal());
+    run(controller->original().queryOriginal());
     ASSERT_EQ(requests(kControllerOrderPath), 1);
     controller->didChangeAppLifecycleState(false);
     advance(20s);
@@ -56,36 +59,36 @@ TEST_F(PurchaseControllerFixture, ADeliveredVerifiedOrderWithACurrentSourceEndsT
     delivered["amount"] = Json { { "minor_units", 1800 }, { "currency", "CNY" } };
     orderReply = FakeResponse::envelope(delivered);
     build();
-    run(controller->queryOriginal());
+    run(controller->original().queryOriginal());
     EXPECT_EQ(requests(kControllerOrderPath), 1);
     // The sync ends once the delivered order is handled.
     testsupport::runUntil([this] { return !controller->transactionSync()->running(); });
-    EXPECT_TRUE(controller->membershipVerified());
+    EXPECT_TRUE(controller->availability().membershipVerified());
 }
 
 TEST_F(PurchaseControllerFixture, NewShippedLegalRevisionsOnIosReadTheCatalogAgainAndDropTheOldAnswer)
 {
     build(true, MembershipPlatform::ios);
-    run(controller->refresh());
-    ASSERT_TRUE(controller->catalogCurrent());
+    run(controller->reads().refresh());
+    ASSERT_TRUE(controller->context().catalogCurrent);
     ASSERT_EQ(requests(kControllerCatalogPath), 1);
 
     catalogDelayMs = 150;
-    auto stale = controller->refresh();
+    auto stale = controller->reads().refresh();
     testsupport::runUntil([this] { return requests(kControllerCatalogPath) == 2; });
     const MembershipTextMap shipped = { { QStringLiteral("terms"), QStringLiteral("t-4") },
         { QStringLiteral("privacy"), QStringLiteral("p-2") } };
-    controller->updateReadablePurchaseLegalVersions(shipped);
-    EXPECT_FALSE(controller->catalogCurrent());
+    controller->original().updateReadablePurchaseLegalVersions(shipped);
+    EXPECT_FALSE(controller->context().catalogCurrent);
     testsupport::runTask(std::move(stale));
     runUntilSettled();
     // The answer read for the old revisions is dropped, and one more read follows for the new ones.
     EXPECT_EQ(requests(kControllerCatalogPath), 3);
-    EXPECT_FALSE(controller->hasReadablePurchaseTerms()) << "the server still names t-3";
-    EXPECT_EQ(controller->purchaseTermsUnavailableReason(), QStringLiteral("会员协议与续订说明暂不可用，暂不能购买"));
+    EXPECT_FALSE(controller->availability().hasReadablePurchaseTerms()) << "the server still names t-3";
+    EXPECT_EQ(controller->availability().purchaseTermsUnavailableReason(), QStringLiteral("会员协议与续订说明暂不可用，暂不能购买"));
 
     // The same revisions in another order are no change.
-    controller->updateReadablePurchaseLegalVersions({ shipped[1], shipped[0] });
+    controller->original().updateReadablePurchaseLegalVersions({ shipped[1], shipped[0] });
     runUntilSettled();
     EXPECT_EQ(requests(kControllerCatalogPath), 3);
 }

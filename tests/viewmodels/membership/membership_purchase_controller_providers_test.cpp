@@ -9,7 +9,10 @@
 #include "providers/provider_container.h"
 #include "services/payment/purchase_channel.h"
 #include "services/payment/purchase_journal.h"
+#include "services/payment/purchase_store.h"
 #include "support/run_task.h"
+#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 #include "viewmodels/membership/membership_transaction_sync.h"
 
 #include <gtest/gtest.h>
@@ -79,32 +82,32 @@ TEST_F(PurchaseControllerProvidersFixture, ASignedOutControllerStartsNothingAndR
     const std::shared_ptr<MembershipPurchaseController> signedOut = controller();
     testsupport::runTask(signedOut->initializeOriginal());
     testsupport::runUntilSettled();
-    EXPECT_FALSE(signedOut->signedIn());
-    EXPECT_EQ(signedOut->platform(), MembershipPlatform::windows);
+    EXPECT_FALSE(signedOut->context().signedIn);
+    EXPECT_EQ(signedOut->context().platform, MembershipPlatform::windows);
     EXPECT_FALSE(signedOut->coordinator().adapter().supportsPurchase());
     ASSERT_NE(signedOut->transactionSync(), nullptr);
     EXPECT_EQ(secureStore->callCount(InMemorySecureStore::Operation::Read), 0);
-    EXPECT_EQ(signedOut->purchaseEntryUnavailableReason(), QStringLiteral("请登录当前购买归属账号后重试"));
+    EXPECT_EQ(signedOut->availability().purchaseEntryUnavailableReason(), QStringLiteral("请登录当前购买归属账号后重试"));
 }
 
 TEST_F(PurchaseControllerProvidersFixture, AnAccountSwitchGivesANewControllerAndTheOldOneDropsItsCatalog)
 {
     signIn(QStringLiteral("u1"));
     const std::shared_ptr<MembershipPurchaseController> first = controller();
-    EXPECT_TRUE(first->signedIn());
+    EXPECT_TRUE(first->context().signedIn);
     testsupport::runUntilSettled();
-    EXPECT_TRUE(first->coordinator().recoveryReady()) << "the journal is read once at build";
+    EXPECT_TRUE(first->coordinator().store().recoveryReady()) << "the journal is read once at build";
     EXPECT_EQ(secureStore->callCount(InMemorySecureStore::Operation::Read), 1);
 
-    fireAndForget(first->refresh(), [](std::exception_ptr) {});
+    fireAndForget(first->reads().refresh(), [](std::exception_ptr) {});
     testsupport::runUntil([this] { return net.server.requestCount(QStringLiteral("GET"), kProvidedCatalogPath) == 1; });
     signIn(QStringLiteral("u2"));
     const std::shared_ptr<MembershipPurchaseController> second = controller();
     testsupport::runUntilSettled();
     EXPECT_NE(first, second);
-    EXPECT_FALSE(first->catalog());
-    EXPECT_FALSE(second->catalog());
-    EXPECT_TRUE(second->signedIn());
+    EXPECT_FALSE(first->context().catalog);
+    EXPECT_FALSE(second->context().catalog);
+    EXPECT_TRUE(second->context().signedIn);
 }
 
 TEST_F(PurchaseControllerProvidersFixture, TheBootstrapWarmsTheMembershipOfASignedInSession)

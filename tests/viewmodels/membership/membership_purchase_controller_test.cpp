@@ -1,4 +1,6 @@
 #include "membership_purchase_controller_fixture.h"
+#include "viewmodels/membership/membership_purchase_controller_original.h"
+#include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +20,9 @@ TEST_F(PurchaseControllerFixture, WorkAwaitedPastTheControllersEndStillEnds)
         std::function<QCoro::Task<void>(MembershipPurchaseController &)> start;
     };
     const std::vector<Case> cases = {
-        { "a refresh", [](MembershipPurchaseController &held) { return held.refresh(); } },
-        { "a refresh for a purchase", [](MembershipPurchaseController &held) { return held.refreshForPurchase(); } },
-        { "a query of the original", [](MembershipPurchaseController &held) { return held.queryOriginal(); } },
+        { "a refresh", [](MembershipPurchaseController &held) { return held.reads().refresh(); } },
+        { "a refresh for a purchase", [](MembershipPurchaseController &held) { return held.reads().refreshForPurchase(); } },
+        { "a query of the original", [](MembershipPurchaseController &held) { return held.original().queryOriginal(); } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -441,14 +441,14 @@ TEST(MembershipSupportFormControllerTest, AReadForAnEarlierSessionChangesNothing
 
 TEST(MembershipSupportFormControllerTest, ErrorTextsFirstMatchWins)
 {
-    const auto text = [](ApiException error) { return membershipSupportErrorText(std::make_exception_ptr(error)); };
+    const auto text = [](ApiException error) { return ScreenActionRunner::messageOf(std::make_exception_ptr(error), membershipSupportErrorTexts()); };
     EXPECT_EQ(text(ApiException(ApiExceptionType::business, QStringLiteral("x"), 50304, std::nullopt, 404)),
         QStringLiteral("当前无法访问这条购买支持记录，请重新确认身份"));
     EXPECT_EQ(text(ApiException(ApiExceptionType::business, QStringLiteral("x"), 50304, std::nullopt, 409)),
         QStringLiteral("购买支持暂未开放，问题尚未发送"));
     EXPECT_EQ(text(ApiException(ApiExceptionType::unauthorized, QStringLiteral("x"))),
         QStringLiteral("当前无法访问这条购买支持记录，请重新确认身份"));
-    EXPECT_EQ(membershipSupportErrorText(std::make_exception_ptr(std::runtime_error("x"))),
+    EXPECT_EQ(ScreenActionRunner::messageOf(std::make_exception_ptr(std::runtime_error("x")), membershipSupportErrorTexts()),
         QStringLiteral("同步失败，请重试；已输入的说明仍保留"));
 }
 

@@ -1,0 +1,47 @@
+#include "platform/desktop/first_frame.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+// Sees the window's first exposure go by; the paint that exposure runs is over at the next turn of the loop.
+class FirstFrameExposeWatch final : public QObject {
+public:
+    FirstFrameExposeWatch(QWindow *window, std::function<void()> then)
+        : QObject(window)
+        , m_then(std::move(then))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, std::move(m_then));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+} // namespace
+
+void FirstFrame::after(QWidget *window, std::function<void()> then)
+{
+    if (!then)
+        return;
+    QWindow *handle = window ? window->windowHandle() : nullptr;
+    if (!handle || handle->isExposed()) {
+        QTimer::singleShot(0, qApp, std::move(then));
+        return;
+    }
+    handle->installEventFilter(new FirstFrameExposeWatch(handle, std::move(then)));
+}
