@@ -27,6 +27,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <type_traits>
 
@@ -235,6 +236,10 @@ bool ImConversationsController::keepsGroup(const ImConversation &conversation, c
 QList<ImConversation> ImConversationsController::withoutLeftGroups(const QList<ImConversation> &list) const
 {
     const GroupAccessState access = m_ref.mounted() ? m_ref.read(groupAccessProvider) : GroupAccessState {};
+    // The list itself, shared, while it keeps every entry (a live update's case).
+    if (std::all_of(list.cbegin(), list.cend(),
+            [this, &access](const ImConversation &conversation) { return keepsGroup(conversation, access); }))
+        return list;
     QList<ImConversation> kept;
     for (const ImConversation &conversation : list) {
         if (keepsGroup(conversation, access))
