@@ -11,7 +11,7 @@
 #include "components/membership/membership_profile_badge.h"
 #include "support/fake_api_server.h"
 #include "viewmodels/membership/membership_decoration_source.h"
-#include "viewmodels/membership/membership_decoration_view_model.h"
+#include "viewmodels/membership/membership_decoration_state.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -29,15 +29,16 @@ qreal benefitTextScale(const QWidget *widget)
 // A gold coin: the disc, a lighter ring 2 px wide and a darker bar across its middle.
 void benefitPaintCoin(QPainter &painter, QPointF centre, qreal radius, qreal ringRadius, QSizeF bar)
 {
+    const CompanionStyle &style = CompanionStyle::standard();
     painter.save();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xF0, 0xC7, 0x71));
+    painter.setBrush(style.coinFill);
     painter.drawEllipse(centre, radius, radius);
-    painter.setPen(QPen(QColor(0xFA, 0xDE, 0x9A), 2));
+    painter.setPen(QPen(style.coinRing, 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(centre, ringRadius, ringRadius);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xD5, 0x9C, 0x42));
+    painter.setBrush(style.coinBar);
     painter.drawRect(QRectF(centre.x() - bar.width() / 2, centre.y() - bar.height() / 2, bar.width(), bar.height()));
     painter.restore();
 }
@@ -127,7 +128,7 @@ void CompanionBenefitNote::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xEE, 0xF4, 0xEE));
+    painter.setBrush(CompanionStyle::standard().benefitNoteFill);
     painter.drawRoundedRect(QRectF(rect()), 10, 10);
 }
 
@@ -152,7 +153,8 @@ CompanionCouponTicket::CompanionCouponTicket(CompanionCouponTicketOptions option
     m_stub->setMinimumHeight(64);
     auto *stubLayout = new QVBoxLayout(m_stub);
     stubLayout->setContentsMargins(8, 8, 8, 8);
-    stubLayout->addWidget(new CompanionBenefitAmount(options.amount, 22, Qt::white, Qt::AlignCenter));
+    stubLayout->addWidget(
+        new CompanionBenefitAmount(options.amount, 22, CompanionStyle::standard().ticketStubText, Qt::AlignCenter));
 
     auto *details = new QWidget;
     auto *column = new QVBoxLayout(details);
@@ -217,7 +219,7 @@ void CompanionCouponTicket::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(CompanionStyle::standard().surfaceBorder, 1));
-    painter.setBrush(Qt::white);
+    painter.setBrush(CompanionStyle::standard().ticketSurface);
     painter.drawRoundedRect(card, 12, 12);
     const QRectF stub = QRectF(m_stub->geometry());
     QPainterPath clip;
@@ -225,8 +227,8 @@ void CompanionCouponTicket::paintEvent(QPaintEvent *)
     painter.save();
     painter.setClipPath(clip);
     QLinearGradient gradient(stub.topLeft(), stub.bottomRight());
-    gradient.setColorAt(0, QColor(0x3F, 0xA7, 0x6C));
-    gradient.setColorAt(1, QColor(0x24, 0x7A, 0x4E));
+    gradient.setColorAt(0, CompanionStyle::standard().ticketStubTop);
+    gradient.setColorAt(1, CompanionStyle::standard().ticketStubBottom);
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
     painter.drawRect(stub);
@@ -322,7 +324,7 @@ void CompanionPointsHero::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xE4, 0xF1, 0xE6));
+    painter.setBrush(CompanionStyle::standard().pointsHeroFill);
     painter.drawRoundedRect(QRectF(rect()), 16, 16);
 }
 
@@ -346,8 +348,10 @@ CompanionInvitationSteps::CompanionInvitationSteps(QWidget *parent)
         circle->setObjectName(QStringLiteral("companion-invitation-step-circle"));
         circle->setAlignment(Qt::AlignCenter);
         circle->setFixedSize(diameter, diameter);
-        circle->setStyleSheet(QStringLiteral("background: #248A52; color: white; border-radius: %1px; font-weight: 600;")
-                                  .arg(diameter / 2));
+        circle->setStyleSheet(QStringLiteral("background: %2; color: %3; border-radius: %1px; font-weight: 600;")
+                                  .arg(diameter / 2)
+                                  .arg(CompanionStyle::standard().invitationStepFill.name(),
+                                      CompanionStyle::standard().invitationStepText.name()));
         step.circle = circle;
         step.title = companionBenefitText(QString::fromUtf16(row.title), 14, 600);
         step.title->setParent(this);
@@ -469,6 +473,7 @@ void CompanionGiftIllustration::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate((width() - 270) / 2.0, 0);
     painter.setPen(Qt::NoPen);
+    const CompanionStyle &style = CompanionStyle::standard();
     const auto oval = [&painter](QRectF box, QColor color) {
         painter.setBrush(color);
         painter.drawEllipse(box);
@@ -477,27 +482,27 @@ void CompanionGiftIllustration::paintEvent(QPaintEvent *)
         painter.setBrush(color);
         painter.drawEllipse(centre, radius, radius);
     };
-    oval(QRectF(QPointF(24, 22), QPointF(246, 165)), QColor(0xE2, 0xEC, 0xE1));
-    oval(QRectF(QPointF(12, 142), QPointF(260, 161)), QColor(0xCE, 0xDF, 0xCB));
-    circle({ 232, 40 }, 5, QColor(0xEB, 0xC6, 0x7A));
-    circle({ 40, 35 }, 3, QColor(0xEB, 0xC6, 0x7A));
-    circle({ 61, 65 }, 5, QColor(0xF2, 0xD7, 0x95));
-    painter.setBrush(QColor(0x24, 0x6E, 0x50));
+    oval(QRectF(QPointF(24, 22), QPointF(246, 165)), style.giftGlow);
+    oval(QRectF(QPointF(12, 142), QPointF(260, 161)), style.giftShadow);
+    circle({ 232, 40 }, 5, style.giftSparkle);
+    circle({ 40, 35 }, 3, style.giftSparkle);
+    circle({ 61, 65 }, 5, style.giftSparkleLight);
+    painter.setBrush(style.giftBox);
     painter.drawRoundedRect(QRectF(QPointF(85, 68), QPointF(194, 148)), 7, 7);
-    painter.setBrush(QColor(0x33, 0x80, 0x61));
+    painter.setBrush(style.giftLid);
     painter.drawRoundedRect(QRectF(QPointF(80, 54), QPointF(199, 81)), 5, 5);
-    painter.setBrush(QColor(0xE8, 0xBC, 0x64));
+    painter.setBrush(style.giftRibbon);
     painter.drawRect(QRectF(QPointF(131, 54), QPointF(148, 148)));
     painter.drawRect(QRectF(QPointF(85, 92), QPointF(194, 106)));
     QPainterPath left(QPointF(141, 58));
     left.cubicTo(QPointF(84, 56), QPointF(107, 5), QPointF(127, 28));
     left.cubicTo(QPointF(138, 40), QPointF(141, 58), QPointF(141, 58));
-    painter.fillPath(left, QColor(0xF2, 0xCB, 0x7C));
+    painter.fillPath(left, style.giftBowLeft);
     QPainterPath right(QPointF(139, 58));
     right.cubicTo(QPointF(180, 3), QPointF(201, 38), QPointF(163, 52));
     right.lineTo(QPointF(139, 58));
-    painter.fillPath(right, QColor(0xE4, 0xAE, 0x54));
-    circle({ 140, 54 }, 7, QColor(0xFF, 0xDE, 0x96));
+    painter.fillPath(right, style.giftBowRight);
+    circle({ 140, 54 }, 7, style.giftKnot);
     for (const QPointF centre : { QPointF(50, 124), QPointF(218, 118) })
         benefitPaintCoin(painter, centre, 16, 11, QSizeF(3, 12));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/companion/companion_style.h"
+
 #include <QColor>
 #include <QStyledItemDelegate>
 #include <QString>
@@ -14,9 +16,10 @@ struct CompanionBenefitItem;
 
 struct NuvoTextStyle;
 
-// A plain-text label of the benefits screens: the size in px, the weight and the colour; it wraps.
+// A plain-text label of the benefits screens: the size in px, the weight and the colour (by default the benefits
+// screens' dark text); it wraps.
 [[nodiscard]] QWidget *companionBenefitText(const QString &text, int pixelSize = 14, int weight = 400,
-    const QColor &color = QColor(0x22, 0x2B, 0x26), const QString &key = {});
+    const QColor &color = CompanionStyle::standard().benefitDark, const QString &key = {});
 // The same label in a text style of the theme: its size, weight and colour (the label keeps its own family).
 [[nodiscard]] QWidget *companionBenefitText(const QString &text, const NuvoTextStyle &style, const QString &key = {});
 

@@ -194,12 +194,12 @@ void CompanionStepStrip::paintEvent(QPaintEvent *)
             check.moveTo(cx - r * 0.42, cy + r * 0.02);
             check.lineTo(cx - r * 0.1, cy + r * 0.34);
             check.lineTo(cx + r * 0.45, cy - r * 0.3);
-            painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setPen(QPen(style.onAccent, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(check);
         } else {
             painter.setFont(numberFont);
-            painter.setPen(state == StepState::current ? QColor(Qt::white) : style.stepText.color);
+            painter.setPen(state == StepState::current ? style.onAccent : style.stepText.color);
             painter.drawText(circle, Qt::AlignCenter, QString::number(i + 1));
         }
         painter.setFont(style.stepText.font);

@@ -58,6 +58,12 @@ private:
 
 } // namespace
 
+QColor companionCalendarColor(CompanionCalendarMark mark)
+{
+    const CompanionStyle &style = CompanionStyle::standard();
+    return mark == CompanionCalendarMark::available ? style.calendarAvailable : style.calendarReservation;
+}
+
 NuvoLabel *companionCalendarText(const QString &text, int pixelSize, int weight, const QColor &color)
 {
     auto *label = new NuvoLabel(text);
@@ -81,7 +87,7 @@ QToolButton *companionCalendarIconButton(NuvoIconShape shape, const QString &tip
 {
     auto *button = new QToolButton;
     button->setObjectName(key);
-    button->setIcon(NuvoIcons::icon(shape, CompanionCalendarColors::day, 22));
+    button->setIcon(NuvoIcons::icon(shape, CompanionStyle::standard().calendarDay, 22));
     button->setIconSize(QSize(22, 22));
     button->setToolTip(nuvoPlainToolTip(tip));
     button->setAccessibleName(tip);
@@ -113,7 +119,7 @@ NuvoMonthCalendar *companionCalendarGrid(
         NuvoCalendarDay day;
         day.selected = date == selected;
         for (const CompanionCalendarMark mark : marks(date))
-            day.dots.append(CompanionCalendarColors::of(mark));
+            day.dots.append(companionCalendarColor(mark));
         return day;
     });
     return grid;
@@ -127,10 +133,10 @@ QWidget *companionCalendarLegend()
     row->setContentsMargins(0, 4, 0, 0);
     row->setSpacing(6);
     row->addStretch(1);
-    row->addWidget(calendarDot(CompanionCalendarColors::available));
+    row->addWidget(calendarDot(CompanionStyle::standard().calendarAvailable));
     row->addWidget(companionCalendarText(QStringLiteral("可接单"), CompanionStyle::standard().calendarLegend));
     row->addSpacing(16);
-    row->addWidget(calendarDot(CompanionCalendarColors::reservation));
+    row->addWidget(calendarDot(CompanionStyle::standard().calendarReservation));
     row->addWidget(companionCalendarText(QStringLiteral("已有预约"), CompanionStyle::standard().calendarLegend));
     row->addStretch(1);
     return legend;
@@ -138,7 +144,8 @@ QWidget *companionCalendarLegend()
 
 CompanionCalendarSlot::CompanionCalendarSlot(const CompanionCalendarEntry &entry, bool removable, QWidget *parent)
     : QWidget(parent)
-    , m_color(companionCalendarAvailable(entry) ? CompanionCalendarColors::available : CompanionCalendarColors::reservation)
+    , m_color(companionCalendarAvailable(entry) ? CompanionStyle::standard().calendarAvailable
+                                                : CompanionStyle::standard().calendarReservation)
 {
     setObjectName(QStringLiteral("calendar-slot-") + entry.id);
     const bool available = companionCalendarAvailable(entry);

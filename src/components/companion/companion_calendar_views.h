@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/companion/companion_catalogue.h"
+#include "components/companion/companion_style.h"
 #include "viewmodels/companion/companion_calendar_days.h"
 
 #include <QColor>
@@ -16,18 +17,13 @@ class QToolButton;
 struct NuvoTextStyle;
 enum class NuvoIconShape;
 
-// The colours that carry meaning on the staff calendar.
-namespace CompanionCalendarColors {
-inline const QColor available { 0x1E, 0x5E, 0x44 }; // available, and the selected day
-inline const QColor reservation { 0xD9, 0x77, 0x06 }; // a reservation, and the incomplete-month warning
-inline const QColor neighbour { 0xBD, 0xBD, 0xBD }; // days of a neighbouring month
-inline const QColor day { 0x1C, 0x1F, 0x1B }; // days of the shown month
-[[nodiscard]] inline QColor of(CompanionCalendarMark mark) { return mark == CompanionCalendarMark::available ? available : reservation; }
-} // namespace CompanionCalendarColors
+// The calendar's colour of a mark: the available colour or the reservation colour of the companion style.
+[[nodiscard]] QColor companionCalendarColor(CompanionCalendarMark mark);
 
-// A wrapping plain-text label of the calendar screens: the size in px, the weight and the colour.
+// A wrapping plain-text label of the calendar screens: the size in px, the weight and the colour (by default the
+// calendar's dark text).
 [[nodiscard]] NuvoLabel *companionCalendarText(
-    const QString &text, int pixelSize, int weight = 400, const QColor &color = QColor(0x22, 0x2B, 0x26));
+    const QString &text, int pixelSize, int weight = 400, const QColor &color = CompanionStyle::standard().benefitDark);
 // The same label in a text style of the theme: its size, weight and colour (the label keeps its own family).
 [[nodiscard]] NuvoLabel *companionCalendarText(const QString &text, const NuvoTextStyle &style);
 // A flat icon button of the calendar screens with its tooltip (also its accessible name) and view key.

@@ -18,12 +18,11 @@ namespace {
 constexpr int kRequestCardGap = 12;
 constexpr int kRequestBadgeGap = 8;
 constexpr int kRequestBadgeLineGap = 6;
-constexpr int kRequestMoneyPixels = 22;
 
 QFont requestCardMoneyFont()
 {
     QFont font = CompanionStyle::standard().cardAmount.font;
-    font.setPixelSize(kRequestMoneyPixels);
+    font.setPixelSize(CompanionStyle::standard().requestMoneyTextSize);
     return font;
 }
 
@@ -214,7 +213,7 @@ void CompanionProviderRequestCard::paintCard(QPainter &painter, const Layout &la
     painter.setBrush(style.accent);
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     painter.setFont(style.cardButton);
-    painter.setPen(QColor(Qt::white));
+    painter.setPen(style.onAccent);
     painter.drawText(layout.action, Qt::AlignCenter, content.actionText);
     painter.restore();
 }

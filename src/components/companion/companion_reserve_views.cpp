@@ -73,7 +73,7 @@ CompanionPeopleStepper::CompanionPeopleStepper(const Options &options, QWidget *
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     row->addWidget(reserveIcon(options.icon, this));
-    row->addWidget(companionReserveText(options.label, 15), 1);
+    row->addWidget(companionReserveText(options.label, CompanionStyle::standard().reserveStepperTextSize), 1);
     m_minus = stepButton(QStringLiteral("−"), QStringLiteral("减少") + options.label, options.key + QStringLiteral("-minus"));
     m_plus = stepButton(QStringLiteral("+"), QStringLiteral("增加") + options.label, options.key + QStringLiteral("-plus"));
     m_minus->setEnabled(!options.disabled && options.value > options.minimum);
@@ -81,7 +81,8 @@ CompanionPeopleStepper::CompanionPeopleStepper(const Options &options, QWidget *
     const int value = options.value;
     connect(m_minus, &QToolButton::clicked, this, [this, value] { Q_EMIT valueRequested(value - 1); });
     connect(m_plus, &QToolButton::clicked, this, [this, value] { Q_EMIT valueRequested(value + 1); });
-    auto *count = companionReserveText(QString::number(options.value) + QStringLiteral("位"), 15, false, options.key + QStringLiteral("-value"));
+    auto *count = companionReserveText(QString::number(options.value) + QStringLiteral("位"),
+        CompanionStyle::standard().reserveStepperTextSize, false, options.key + QStringLiteral("-value"));
     count->setAlignment(Qt::AlignCenter);
     count->setFixedWidth(kStepperValueWidth);
     count->setWordWrap(false);
@@ -90,13 +91,14 @@ CompanionPeopleStepper::CompanionPeopleStepper(const Options &options, QWidget *
     row->addWidget(m_plus);
     column->addLayout(row);
     if (options.value < options.minimum || options.value > options.maximum) {
-        auto *over = companionReserveText(QString::number(options.value) + QStringLiteral("位（超出当前上限）"), 12, false,
-            options.key + QStringLiteral("-over"));
+        auto *over = companionReserveText(QString::number(options.value) + QStringLiteral("位（超出当前上限）"),
+            CompanionStyle::standard().reserveSmallTextSize, false, options.key + QStringLiteral("-over"));
         reserveColour(over, colors.error);
         column->addWidget(over);
     }
     if (options.error) {
-        auto *error = companionReserveText(*options.error, 12, false, options.key + QStringLiteral("-error"));
+        auto *error = companionReserveText(*options.error, CompanionStyle::standard().reserveSmallTextSize, false,
+            options.key + QStringLiteral("-error"));
         reserveColour(error, colors.error);
         column->addWidget(error);
     }
@@ -109,8 +111,10 @@ QWidget *companionReserveCostRow(const QString &label, const QString &value, boo
     row->setObjectName(key);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(companionReserveText(label, 14), 1);
-    auto *amount = companionReserveText(value, emphasised ? 20 : 14, false, key.isEmpty() ? QString() : key + QStringLiteral("-value"));
+    layout->addWidget(companionReserveText(label, CompanionStyle::standard().reserveRowTextSize), 1);
+    auto *amount = companionReserveText(value,
+        emphasised ? CompanionStyle::standard().reserveTotalTextSize : CompanionStyle::standard().reserveRowTextSize,
+        false, key.isEmpty() ? QString() : key + QStringLiteral("-value"));
     amount->setWordWrap(false);
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (emphasised) {

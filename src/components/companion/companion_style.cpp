@@ -81,6 +81,31 @@ const CompanionStyle &CompanionStyle::standard()
         s.benefitCouponTitle = NuvoTextStyle::make(base, 15, 600, s.benefitDark);
         s.benefitText = NuvoTextStyle::make(base, 14, 400, s.benefitDark);
         s.benefitFieldLabel = NuvoTextStyle::make(base, 13, 500, s.benefitDark);
+        s.onAccent = QColor::fromRgba(kWhite);
+        // The benefits screens' painted grounds and pictures only; no other view uses these hues.
+        s.benefitNoteFill = QColor::fromRgb(0xEE, 0xF4, 0xEE);
+        s.pointsHeroFill = QColor::fromRgb(0xE4, 0xF1, 0xE6);
+        s.ticketSurface = QColor::fromRgba(kWhite);
+        s.ticketStubTop = QColor::fromRgb(0x3F, 0xA7, 0x6C);
+        s.ticketStubBottom = QColor::fromRgb(0x24, 0x7A, 0x4E);
+        s.ticketStubText = QColor::fromRgba(kWhite);
+        s.invitationStepFill = QColor::fromRgb(0x24, 0x8A, 0x52);
+        s.invitationStepText = QColor::fromRgba(kWhite);
+        s.coinFill = QColor::fromRgb(0xF0, 0xC7, 0x71);
+        s.coinRing = QColor::fromRgb(0xFA, 0xDE, 0x9A);
+        s.coinBar = QColor::fromRgb(0xD5, 0x9C, 0x42);
+        s.giftGlow = QColor::fromRgb(0xE2, 0xEC, 0xE1);
+        s.giftShadow = QColor::fromRgb(0xCE, 0xDF, 0xCB);
+        s.giftSparkle = QColor::fromRgb(0xEB, 0xC6, 0x7A);
+        s.giftSparkleLight = QColor::fromRgb(0xF2, 0xD7, 0x95);
+        s.giftBox = QColor::fromRgb(0x24, 0x6E, 0x50);
+        s.giftLid = QColor::fromRgb(0x33, 0x80, 0x61);
+        s.giftRibbon = QColor::fromRgb(0xE8, 0xBC, 0x64);
+        s.giftBowLeft = QColor::fromRgb(0xF2, 0xCB, 0x7C);
+        s.giftBowRight = QColor::fromRgb(0xE4, 0xAE, 0x54);
+        s.giftKnot = QColor::fromRgb(0xFF, 0xDE, 0x96);
+        // The direct demand form's refusals only; no other view uses this red.
+        s.demandError = NuvoTextStyle::make(base, 12, 400, QColor::fromRgb(0xD6, 0x45, 0x41));
         s.pickerTitle = NuvoTextStyle::make(base, 17, 700, c.text);
         s.pickerNote = NuvoTextStyle::make(base, 13, 400, QColor::fromRgba(kSlateGrey));
         s.pickerError = NuvoTextStyle::make(base, 13, 400, QColor::fromRgba(kBrickRed));
@@ -99,6 +124,10 @@ const CompanionStyle &CompanionStyle::standard()
         // The cancellation reason's refusal only; no other view uses this red.
         s.formError = NuvoTextStyle::make(base, 12, 400, QColor::fromRgb(0xC2, 0x41, 0x3B));
         s.formCounter = NuvoTextStyle::make(base, 12, 400, s.benefitGrey);
+        // The staff calendar's marks and days only; no other view uses these hues.
+        s.calendarAvailable = QColor::fromRgb(0x1E, 0x5E, 0x44);
+        s.calendarReservation = QColor::fromRgb(0xD9, 0x77, 0x06);
+        s.calendarDay = QColor::fromRgb(0x1C, 0x1F, 0x1B);
         s.calendarMonthTitle = NuvoTextStyle::make(base, 17, 600, s.benefitDark);
         s.calendarDayHeading = NuvoTextStyle::make(base, 16, 600, s.benefitDark);
         s.calendarEmpty = NuvoTextStyle::make(base, 14, 500, s.benefitDark);

@@ -119,6 +119,29 @@ struct CompanionStyle final {
     int benefitBalanceAmountSize = 22; // the invitation balance's two amounts
     int incomeAmountSize = 28; // the cash to withdraw on the income tab and the withdrawal page
     int benefitCloseIconSize = 22; // the close mark of the campaign sheet
+    QColor onAccent; // white: marks and labels on the accent (a step's number or tick, the request's action)
+    QColor benefitNoteFill; // the ground of a benefits note
+    QColor pointsHeroFill; // the ground of the points card
+    QColor ticketSurface; // white: a coupon ticket's card
+    QColor ticketStubTop; // the stub's gradient, from its top left
+    QColor ticketStubBottom; // to its bottom right
+    QColor ticketStubText; // white: the amount on the stub
+    QColor invitationStepFill; // the numbered circle of an invitation step
+    QColor invitationStepText; // white: its number
+    QColor coinFill; // a gold coin of the points card and the gift picture: the disc
+    QColor coinRing; // its lighter ring
+    QColor coinBar; // its darker bar
+    QColor giftGlow; // the gift picture: the pale green oval behind the gift
+    QColor giftShadow; // the oval under it
+    QColor giftSparkle; // the two gold dots
+    QColor giftSparkleLight; // the lighter gold dot
+    QColor giftBox; // the box
+    QColor giftLid; // its lid
+    QColor giftRibbon; // the ribbon across the box and the lid
+    QColor giftBowLeft; // the bow's left loop
+    QColor giftBowRight; // its right loop
+    QColor giftKnot; // the knot between them
+    int requestMoneyTextSize = 22; // the fee on a provider's request card (bold, accent green)
 
     // The contact picker of a booking and the action bar of a booking.
     NuvoTextStyle pickerTitle; // "选择现场联系人"
@@ -145,7 +168,23 @@ struct CompanionStyle final {
     int recordHeroTextSize = 18; // the outcome under a record's disc (demi-bold, in the record's colour)
     int calendarRowTextSize = 14; // a row of the calendar's day list, which sets the row's height
 
-    // Texts of the staff calendar.
+    // Text sizes of the reservation page and form (their colours are the theme's text and muted text).
+    int reserveTitleTextSize = 17; // the product's title
+    int reserveStepperTextSize = 15; // a stepper's label and its count
+    int reserveRowTextSize = 14; // a cost row, the price field's label, the unavailable notice
+    int reserveTotalTextSize = 20; // a cost row's emphasised amount
+    int reserveAmountTextSize = 22; // the amount in the bottom bar
+    int reserveBodyTextSize = 13; // the fields' labels, the description, the start notice, the rules
+    int reserveSmallTextSize = 12; // captions, hints, errors and notes under the fields
+
+    // Texts of the direct demand page and form.
+    NuvoTextStyle demandError; // why a field is refused, under it
+    int demandPriceTextSize = 18; // the offer in the bottom bar (demi-bold)
+
+    // Texts and colours of the staff calendar.
+    QColor calendarAvailable; // available, and the selected day
+    QColor calendarReservation; // a reservation, and the incomplete-month warning
+    QColor calendarDay; // days of the shown month, the calendar's icon buttons
     NuvoTextStyle calendarMonthTitle; // the month over the grid
     NuvoTextStyle calendarDayHeading; // the day chosen, over its slots
     NuvoTextStyle calendarEmpty; // a day without slots

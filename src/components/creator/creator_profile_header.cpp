@@ -18,7 +18,7 @@
 #include "components/post/post_follow_button.h"
 #include "platform/images/image_loader.h"
 #include "viewmodels/creator/creator_detail_view_state.h"
-#include "viewmodels/membership/membership_decoration_view_model.h"
+#include "viewmodels/membership/membership_decoration_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -193,7 +193,7 @@ void CreatorProfileHeader::wearDecorationOf(qint64 userId)
     m_decoratedUser = userId;
     const CreatorDetailStyle &s = CreatorDetailStyle::standard();
     // The decoration views follow one user each: a new user gets new views around the same content.
-    const std::shared_ptr<MembershipDecorationViewModel> decoration = m_decorations.forUser(userId);
+    const std::shared_ptr<MembershipDecorationState> decoration = m_decorations.forUser(userId);
     MembershipProfileSurface *old = m_surface;
     if (old) {
         m_layout->removeWidget(old);

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class MembershipDecorationViewModel;
+class MembershipDecorationState;
 
 // Any avatar with the member frame its user wears publicly (keyed "membership-effective-frame"); no frame
 // inside an appearance preview. Follows the holder of the user's decoration for as long as it lives.
@@ -12,7 +12,7 @@ class MembershipAvatarDecoration final : public MembershipFramedAvatar {
     Q_OBJECT
 
 public:
-    MembershipAvatarDecoration(std::shared_ptr<MembershipDecorationViewModel> decoration, int size, QWidget *child,
+    MembershipAvatarDecoration(std::shared_ptr<MembershipDecorationState> decoration, int size, QWidget *child,
         QWidget *overlay = nullptr, bool reserveFrameSpace = false, QWidget *parent = nullptr);
     ~MembershipAvatarDecoration() override;
 
@@ -21,5 +21,5 @@ public:
 private:
     void refresh();
 
-    std::shared_ptr<MembershipDecorationViewModel> m_decoration;
+    std::shared_ptr<MembershipDecorationState> m_decoration;
 };

@@ -3,12 +3,12 @@
 #include "async/fire_and_forget.h"
 #include "components/membership/membership_compact_card.h"
 #include "utils/guarded_navigation.h"
-#include "viewmodels/membership/membership_mine_entries_view_model.h"
+#include "viewmodels/membership/membership_mine_entries_state.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
 
-MembershipMineEntries::MembershipMineEntries(std::shared_ptr<MembershipMineEntriesViewModel> viewModel, QWidget *parent)
+MembershipMineEntries::MembershipMineEntries(std::shared_ptr<MembershipMineEntriesState> viewModel, QWidget *parent)
     : QWidget(parent)
     , m_viewModel(std::move(viewModel))
 {
@@ -36,7 +36,7 @@ bool MembershipMineEntries::event(QEvent *event)
 
 void MembershipMineEntries::render()
 {
-    const MembershipMineEntriesState &state = m_viewModel->state();
+    const MembershipMineEntriesView &state = m_viewModel->state();
     if (m_card) {
         m_card->deleteLater();
         layout()->removeWidget(m_card);

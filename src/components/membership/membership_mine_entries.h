@@ -6,7 +6,7 @@
 #include <memory>
 
 class MembershipCompactCard;
-class MembershipMineEntriesViewModel;
+class MembershipMineEntriesState;
 class RouteNavigator;
 
 // The mine tab's way into the membership, placed below the community management entry: nothing while the
@@ -16,7 +16,7 @@ class MembershipMineEntries final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MembershipMineEntries(std::shared_ptr<MembershipMineEntriesViewModel> viewModel, QWidget *parent = nullptr);
+    explicit MembershipMineEntries(std::shared_ptr<MembershipMineEntriesState> viewModel, QWidget *parent = nullptr);
     ~MembershipMineEntries() override;
 
     void setNavigator(RouteNavigator *navigator);
@@ -34,7 +34,7 @@ private:
     void render();
     void open(const QString &path);
 
-    std::shared_ptr<MembershipMineEntriesViewModel> m_viewModel;
+    std::shared_ptr<MembershipMineEntriesState> m_viewModel;
     QPointer<RouteNavigator> m_navigator;
     MembershipCompactCard *m_card = nullptr;
 };

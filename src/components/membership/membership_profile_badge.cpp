@@ -3,7 +3,7 @@
 #include "components/common/nuvo_label.h"
 #include "components/membership/membership_appearance_preview.h"
 #include "constants/theme/nuvo_theme.h"
-#include "viewmodels/membership/membership_decoration_view_model.h"
+#include "viewmodels/membership/membership_decoration_state.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -14,8 +14,7 @@ constexpr int kMembershipBadgeGap = 4;
 
 } // namespace
 
-MembershipProfileBadge::MembershipProfileBadge(
-    std::shared_ptr<MembershipDecorationViewModel> decoration, QWidget *parent)
+MembershipProfileBadge::MembershipProfileBadge(std::shared_ptr<MembershipDecorationState> decoration, QWidget *parent)
     : QWidget(parent)
     , m_decoration(std::move(decoration))
 {

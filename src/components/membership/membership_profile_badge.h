@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class MembershipDecorationViewModel;
+class MembershipDecorationState;
 class QLabel;
 
 // The "会员" mark under a user's name, shown while that user's public decoration asks for it; takes no space
@@ -13,8 +13,7 @@ class MembershipProfileBadge final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MembershipProfileBadge(
-        std::shared_ptr<MembershipDecorationViewModel> decoration, QWidget *parent = nullptr);
+    explicit MembershipProfileBadge(std::shared_ptr<MembershipDecorationState> decoration, QWidget *parent = nullptr);
     ~MembershipProfileBadge() override;
 
     [[nodiscard]] bool isShown() const { return m_shown; }
@@ -22,7 +21,7 @@ public:
 private:
     void update();
 
-    std::shared_ptr<MembershipDecorationViewModel> m_decoration;
+    std::shared_ptr<MembershipDecorationState> m_decoration;
     QLabel *m_label = nullptr;
     bool m_shown = false;
 };

@@ -1,10 +1,10 @@
 #include "components/membership/membership_profile_surface.h"
 
 #include "components/membership/membership_appearance_preview.h"
-#include "viewmodels/membership/membership_decoration_view_model.h"
+#include "viewmodels/membership/membership_decoration_state.h"
 
 MembershipProfileSurface::MembershipProfileSurface(
-    std::shared_ptr<MembershipDecorationViewModel> decoration, QWidget *child, QWidget *parent)
+    std::shared_ptr<MembershipDecorationState> decoration, QWidget *child, QWidget *parent)
     : ProfileThemeSurface(child, parent)
     , m_decoration(std::move(decoration))
 {

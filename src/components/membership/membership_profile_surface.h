@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class MembershipDecorationViewModel;
+class MembershipDecorationState;
 
 // The ground of a user's profile header: the profile theme the user wears publicly, or the previewed theme
 // inside an appearance preview. Follows the holder of the user's decoration for as long as it lives.
@@ -13,7 +13,7 @@ class MembershipProfileSurface final : public ProfileThemeSurface {
 
 public:
     MembershipProfileSurface(
-        std::shared_ptr<MembershipDecorationViewModel> decoration, QWidget *child, QWidget *parent = nullptr);
+        std::shared_ptr<MembershipDecorationState> decoration, QWidget *child, QWidget *parent = nullptr);
     ~MembershipProfileSurface() override;
 
     [[nodiscard]] qint64 userId() const;
@@ -21,5 +21,5 @@ public:
 private:
     void refresh();
 
-    std::shared_ptr<MembershipDecorationViewModel> m_decoration;
+    std::shared_ptr<MembershipDecorationState> m_decoration;
 };

@@ -103,7 +103,7 @@ QString MineCreatorHeader::bioText(const std::optional<QString> &bio, const std:
 }
 
 MineCreatorHeader::MineCreatorHeader(
-    MineCreatorHeaderContent content, std::shared_ptr<MembershipDecorationViewModel> decoration, QWidget *parent)
+    MineCreatorHeaderContent content, std::shared_ptr<MembershipDecorationState> decoration, QWidget *parent)
     : QWidget(parent)
 {
     const MineStyle &s = MineStyle::standard();

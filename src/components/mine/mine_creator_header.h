@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class MembershipDecorationViewModel;
+class MembershipDecorationState;
 class MineIdentityBlock;
 class QAbstractButton;
 class QLabel;
@@ -29,7 +29,7 @@ class MineCreatorHeader final : public QWidget {
     Q_OBJECT
 
 public:
-    MineCreatorHeader(MineCreatorHeaderContent content, std::shared_ptr<MembershipDecorationViewModel> decoration,
+    MineCreatorHeader(MineCreatorHeaderContent content, std::shared_ptr<MembershipDecorationState> decoration,
         QWidget *parent = nullptr);
 
     [[nodiscard]] QAbstractButton *avatarButton() const { return m_avatarButton; }

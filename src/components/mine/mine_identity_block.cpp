@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 MineIdentityBlock::MineIdentityBlock(
-    MineIdentityBlockContent content, std::shared_ptr<MembershipDecorationViewModel> decoration, QWidget *parent)
+    MineIdentityBlockContent content, std::shared_ptr<MembershipDecorationState> decoration, QWidget *parent)
     : QWidget(parent)
 {
     const MineStyle &s = MineStyle::standard();

@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-class MembershipDecorationViewModel;
+class MembershipDecorationState;
 class QLabel;
 class QToolButton;
 
@@ -27,7 +27,7 @@ class MineIdentityBlock final : public QWidget {
     Q_OBJECT
 
 public:
-    MineIdentityBlock(MineIdentityBlockContent content, std::shared_ptr<MembershipDecorationViewModel> decoration,
+    MineIdentityBlock(MineIdentityBlockContent content, std::shared_ptr<MembershipDecorationState> decoration,
         QWidget *parent = nullptr);
 
     [[nodiscard]] QLabel *bio() const { return m_bio; }

@@ -15,7 +15,7 @@ QString MineProfileHeader::bioText(const std::optional<QString> &bio)
 }
 
 MineProfileHeader::MineProfileHeader(
-    MineHeaderContent content, std::shared_ptr<MembershipDecorationViewModel> decoration, QWidget *parent)
+    MineHeaderContent content, std::shared_ptr<MembershipDecorationState> decoration, QWidget *parent)
     : QWidget(parent)
 {
     const MineStyle &s = MineStyle::standard();

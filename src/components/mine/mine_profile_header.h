@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-class MembershipDecorationViewModel;
+class MembershipDecorationState;
 class MineIdentityBlock;
 class NuvoElidedLabel;
 class QLabel;
@@ -27,8 +27,8 @@ class MineProfileHeader final : public QWidget {
     Q_OBJECT
 
 public:
-    MineProfileHeader(MineHeaderContent content, std::shared_ptr<MembershipDecorationViewModel> decoration,
-        QWidget *parent = nullptr);
+    MineProfileHeader(
+        MineHeaderContent content, std::shared_ptr<MembershipDecorationState> decoration, QWidget *parent = nullptr);
 
     [[nodiscard]] NuvoElidedLabel *nickname() const { return m_nickname; }
     [[nodiscard]] QLabel *bio() const;

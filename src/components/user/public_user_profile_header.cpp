@@ -41,7 +41,7 @@ QString publicProfileButtonSheet(bool filled)
 } // namespace
 
 PublicUserProfileHeader::PublicUserProfileHeader(
-    std::shared_ptr<MembershipDecorationViewModel> decoration, PublicUserProfileHeaderContent content, QWidget *parent)
+    std::shared_ptr<MembershipDecorationState> decoration, PublicUserProfileHeaderContent content, QWidget *parent)
     : QWidget(parent)
     , m_decoration(std::move(decoration))
     , m_content(std::move(content))

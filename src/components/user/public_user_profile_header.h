@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class MembershipDecorationViewModel;
+class MembershipDecorationState;
 class QLabel;
 class QPushButton;
 
@@ -25,8 +25,8 @@ class PublicUserProfileHeader final : public QWidget {
 
 public:
     // The decoration is the profile user's.
-    PublicUserProfileHeader(std::shared_ptr<MembershipDecorationViewModel> decoration, PublicUserProfileHeaderContent content,
-        QWidget *parent = nullptr);
+    PublicUserProfileHeader(std::shared_ptr<MembershipDecorationState> decoration,
+        PublicUserProfileHeaderContent content, QWidget *parent = nullptr);
     ~PublicUserProfileHeader() override;
 
     [[nodiscard]] QPushButton *messageButton() const { return m_message; }
@@ -39,7 +39,7 @@ Q_SIGNALS:
     void messageRequested(const QString &imUserId);
 
 private:
-    std::shared_ptr<MembershipDecorationViewModel> m_decoration;
+    std::shared_ptr<MembershipDecorationState> m_decoration;
     PublicUserProfileHeaderContent m_content;
     QLabel *m_bio = nullptr;
     QList<QLabel *> m_tags;

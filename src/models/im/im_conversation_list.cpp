@@ -154,11 +154,20 @@ ImConversationList ImConversationList::edited(
         made->previous = m_made;
         made->depth = m_made->depth + 1;
     }
+    // The change names the incoming entries themselves, shared, when every one of them moved in its order (a live
+    // update's case): no entry is copied for it.
+    bool everyIncoming = removed.isEmpty() && moves.size() == upserted.size();
+    for (qsizetype i = 0; everyIncoming && i < moves.size(); ++i)
+        everyIncoming = moves.at(i).after == &upserted.at(i);
+    if (everyIncoming)
+        made->change.upserted = upserted;
     for (qsizetype i = 0; i < moves.size(); ++i) {
-        if (moves.at(i).after)
-            made->change.upserted.append(*moves.at(i).after);
-        else
+        if (moves.at(i).after) {
+            if (!everyIncoming)
+                made->change.upserted.append(*moves.at(i).after);
+        } else {
             made->change.removed.append(wasEntries.at(i)->key);
+        }
         next.m_unread += (moves.at(i).after ? imConvListUnread(*moves.at(i).after) : 0)
             - (wasEntries.at(i) ? imConvListUnread(*wasEntries.at(i)) : 0);
     }

@@ -5,6 +5,7 @@
 #include "components/common/nuvo_label.h"
 #include "components/companion/companion_benefit_views.h"
 #include "components/companion/companion_blocks.h"
+#include "components/companion/companion_style.h"
 #include "components/mine/mine_setting_row.h"
 
 #include <QCheckBox>
@@ -19,7 +20,6 @@ namespace {
 
 using Field = CompanionDirectDemandForm::Field;
 
-constexpr QColor kDemandFormGrey(0x7A, 0x82, 0x7D);
 constexpr QColor kDemandFormIcon(0x24, 0x8A, 0x52);
 constexpr int kDemandNotesLimit = 1000;
 
@@ -29,7 +29,9 @@ NuvoLabel *demandErrorLabel(const QString &key)
     label->setObjectName(key);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: #D64541; font-size: 12px;"));
+    const NuvoTextStyle &error = CompanionStyle::standard().demandError;
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: %2px;").arg(error.color.name().toUpper()).arg(error.pixelSize()));
     label->hide();
     return label;
 }
@@ -61,7 +63,7 @@ QLineEdit *CompanionDirectDemandPage::field(Field field) const
 QLineEdit *CompanionDirectDemandPage::addField(
     QVBoxLayout *column, Field field, const QString &label, const QString &key, int maxLength)
 {
-    column->addWidget(companionBenefitText(label, 13, 500));
+    column->addWidget(companionBenefitText(label, CompanionStyle::standard().benefitFieldLabel));
     auto *edit = new QLineEdit;
     edit->setObjectName(key);
     nuvoInputDecoration(QString(), label).applyTo(edit);
@@ -96,8 +98,8 @@ QWidget *CompanionDirectDemandPage::buildForm()
         ->setInputMethodHints(Qt::ImhDigitsOnly);
     addField(service->column(), Field::offer, QStringLiteral("我的报价（元）"), QStringLiteral("direct-demand-offer"), 0)
         ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    service->addView(companionBenefitText(
-        QStringLiteral("报价全额计入工作人员报酬，平台暂不抽成；确认人员后再付款。"), 12, 400, kDemandFormGrey));
+    service->addView(companionBenefitText(QStringLiteral("报价全额计入工作人员报酬，平台暂不抽成；确认人员后再付款。"),
+        CompanionStyle::standard().benefitCaption));
     column->addWidget(service);
 
     auto *trip = new CompanionPanel;
@@ -112,12 +114,13 @@ QWidget *CompanionDirectDemandPage::buildForm()
         ->setInputMethodHints(Qt::ImhDigitsOnly);
     addField(trip->column(), Field::children, QStringLiteral("儿童（位）"), QStringLiteral("direct-demand-children"), 0)
         ->setInputMethodHints(Qt::ImhDigitsOnly);
-    trip->addView(companionBenefitText(QStringLiteral("儿童需成年监护人全程同行"), 12, 400, kDemandFormGrey));
+    trip->addView(
+        companionBenefitText(QStringLiteral("儿童需成年监护人全程同行"), CompanionStyle::standard().benefitCaption));
     column->addWidget(trip);
 
     auto *notes = new CompanionPanel;
     const QString notesLabel = QStringLiteral("需求备注（勿填证件及儿童身份信息）");
-    notes->addView(companionBenefitText(notesLabel, 13, 500));
+    notes->addView(companionBenefitText(notesLabel, CompanionStyle::standard().benefitFieldLabel));
     m_notes = new QPlainTextEdit;
     m_notes->setObjectName(QStringLiteral("direct-demand-notes"));
     m_notes->setAccessibleName(notesLabel);
@@ -143,7 +146,7 @@ QWidget *CompanionDirectDemandPage::buildForm()
     addField(contact->column(), Field::contactPhone, QStringLiteral("联系手机"), QStringLiteral("direct-demand-contact-phone"), 20)
         ->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     contact->addView(companionBenefitText(
-        QStringLiteral("代订需要在订单中另行邀请成年现场联系人确认授权。"), 12, 400, kDemandFormGrey));
+        QStringLiteral("代订需要在订单中另行邀请成年现场联系人确认授权。"), CompanionStyle::standard().benefitCaption));
     column->addWidget(contact);
 
     auto *rules = new CompanionPanel;

@@ -1,6 +1,7 @@
 #include "pages/companion/companion_direct_demand_page.h"
 #include "pages/companion/companion_reserve_page.h"
 
+#include "api/client/failure_text.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_choice_sheet_show.h"
@@ -11,11 +12,11 @@
 #include "components/companion/companion_blocks.h"
 #include "components/companion/companion_formats.h"
 #include "components/companion/companion_scaffold.h"
+#include "components/companion/companion_style.h"
 #include "constants/routes/route_state.h"
 #include "constants/theme/nuvo_theme.h"
 #include "pages/companion/companion_reserve_page.h"
 #include "routes/app_router.h"
-#include "api/client/failure_text.h"
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
 #include "utils/page_navigation.h"
@@ -27,8 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr QColor kDemandGrey(0x7A, 0x82, 0x7D);
 
 } // namespace
 
@@ -72,16 +71,17 @@ QWidget *CompanionDirectDemandPage::buildBottomBar()
     auto *column = new QVBoxLayout(left);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(companionBenefitText(QStringLiteral("我的报价"), 12, 400, kDemandGrey));
+    column->addWidget(companionBenefitText(QStringLiteral("我的报价"), CompanionStyle::standard().benefitCaption));
     m_price = new NuvoLabel;
     m_price->setObjectName(QStringLiteral("direct-demand-price"));
     m_price->setTextFormat(Qt::PlainText);
     QFont font = m_price->font();
-    font.setPixelSize(18);
+    font.setPixelSize(CompanionStyle::standard().demandPriceTextSize);
     font.setWeight(QFont::DemiBold);
     m_price->setFont(font);
     column->addWidget(m_price);
-    column->addWidget(companionBenefitText(QStringLiteral("确认人员后再支付"), 12, 400, kDemandGrey));
+    column->addWidget(
+        companionBenefitText(QStringLiteral("确认人员后再支付"), CompanionStyle::standard().benefitCaption));
     row->addWidget(left, 1);
     m_submit = new QPushButton;
     m_submit->setObjectName(QStringLiteral("direct-demand-submit"));
@@ -116,7 +116,8 @@ void CompanionDirectDemandPage::renderBody(const CompanionDirectDemandView &view
             if (m_body->shown() == CompanionAsyncView::Shown::content && !m_form && m_body->content())
                 return;
             auto *panel = new CompanionPanel;
-            panel->addView(companionBenefitText(CompanionDirectDemandView::kNoServices, 14));
+            panel->addView(
+                companionBenefitText(CompanionDirectDemandView::kNoServices, CompanionStyle::standard().benefitText));
             auto *reload = new QPushButton(QStringLiteral("重新加载"));
             reload->setObjectName(QStringLiteral("direct-demand-reload"));
             NuvoTheme::setButtonKind(reload, NuvoButtonKind::Text);

@@ -1,5 +1,6 @@
 #include "pages/companion/companion_reserve_page.h"
 
+#include "api/client/failure_text.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_label.h"
@@ -9,10 +10,10 @@
 #include "components/companion/companion_formats.h"
 #include "components/companion/companion_reserve_views.h"
 #include "components/companion/companion_scaffold.h"
+#include "components/companion/companion_style.h"
 #include "constants/routes/route_state.h"
 #include "constants/theme/nuvo_theme.h"
 #include "routes/app_router.h"
-#include "api/client/failure_text.h"
 #include "utils/clock.h"
 #include "utils/page_navigation.h"
 #include "viewmodels/companion/companion_reserve_state.h"
@@ -51,8 +52,10 @@ CompanionReservePage::CompanionReservePage(
     barRow->setSpacing(12);
     auto *left = new QVBoxLayout;
     left->setSpacing(0);
-    m_caption = companionReserveText(QString(), 12, true, QStringLiteral("reserve-caption"));
-    m_amount = companionReserveText(QString(), 22, false, QStringLiteral("reserve-amount"));
+    m_caption = companionReserveText(
+        QString(), CompanionStyle::standard().reserveSmallTextSize, true, QStringLiteral("reserve-caption"));
+    m_amount = companionReserveText(
+        QString(), CompanionStyle::standard().reserveAmountTextSize, false, QStringLiteral("reserve-amount"));
     m_amount->setWordWrap(false);
     QFont amountFont = m_amount->font();
     amountFont.setBold(true);
@@ -60,7 +63,8 @@ CompanionReservePage::CompanionReservePage(
     QPalette amountPalette = m_amount->palette();
     amountPalette.setColor(QPalette::WindowText, colors.accent);
     m_amount->setPalette(amountPalette);
-    m_hint = companionReserveText(QString(), 12, true, QStringLiteral("reserve-hint"));
+    m_hint = companionReserveText(
+        QString(), CompanionStyle::standard().reserveSmallTextSize, true, QStringLiteral("reserve-hint"));
     left->addWidget(m_caption);
     left->addWidget(m_amount);
     left->addWidget(m_hint);
@@ -162,7 +166,8 @@ QWidget *CompanionReservePage::noRulesPanel()
     column->setContentsMargins(16, 12, 16, 12);
     auto *panel = new CompanionPanel;
     panel->setObjectName(QStringLiteral("reserve-no-rules"));
-    panel->addView(companionReserveText(QStringLiteral("暂未开放发单服务，请稍后再试"), 14));
+    panel->addView(companionReserveText(
+        QStringLiteral("暂未开放发单服务，请稍后再试"), CompanionStyle::standard().reserveRowTextSize));
     auto *reload = new QPushButton(QStringLiteral("重新加载"));
     NuvoTheme::setButtonKind(reload, NuvoButtonKind::Text);
     connect(reload, &QPushButton::clicked, this, [this] { m_state->reload(); });

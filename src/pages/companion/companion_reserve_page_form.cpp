@@ -10,6 +10,7 @@
 #include "components/companion/companion_dialogs.h"
 #include "components/companion/companion_formats.h"
 #include "components/companion/companion_reserve_views.h"
+#include "components/companion/companion_style.h"
 #include "components/mine/mine_setting_row.h"
 #include "constants/theme/nuvo_theme.h"
 #include "utils/clock.h"
@@ -54,7 +55,7 @@ QLineEdit *reserveField(const QString &placeholder, int maxLength, const QString
 
 NuvoLabel *reserveError(const QString &key)
 {
-    NuvoLabel *label = companionReserveText(QString(), 12, false, key);
+    NuvoLabel *label = companionReserveText(QString(), CompanionStyle::standard().reserveSmallTextSize, false, key);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, NuvoColorTokens::light().error);
     label->setPalette(palette);
@@ -99,7 +100,8 @@ QWidget *CompanionReservePage::buildForm()
     if (view.isOffer()) {
         auto *panel = new CompanionPanel;
         m_offerPanel = panel;
-        panel->addView(companionReserveText(QStringLiteral("我的报价（元）"), 14));
+        panel->addView(
+            companionReserveText(QStringLiteral("我的报价（元）"), CompanionStyle::standard().reserveRowTextSize));
         m_offer = reserveField(QStringLiteral("请输入报价，最多两位小数"), 12, QStringLiteral("demand-offered-price"));
         m_offer->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         connect(m_offer, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -109,7 +111,9 @@ QWidget *CompanionReservePage::buildForm()
         panel->addView(m_offer);
         m_offerError = reserveError(QStringLiteral("demand-offered-price-error"));
         panel->addView(m_offerError);
-        panel->addView(companionReserveText(QStringLiteral("报价全额计入工作人员报酬，平台暂不抽成；确认人员后再付款。"), 12, true));
+        panel->addView(
+            companionReserveText(QStringLiteral("报价全额计入工作人员报酬，平台暂不抽成；确认人员后再付款。"),
+                CompanionStyle::standard().reserveSmallTextSize, true));
         column->addWidget(panel);
     }
 
@@ -119,7 +123,8 @@ QWidget *CompanionReservePage::buildForm()
 
     auto *notes = new CompanionPanel;
     notes->addView(companionSectionTitle(QStringLiteral("希望怎么安排？")));
-    notes->addView(companionReserveText(QStringLiteral("需求备注（勿填证件及儿童身份信息）"), 13, true));
+    notes->addView(companionReserveText(
+        QStringLiteral("需求备注（勿填证件及儿童身份信息）"), CompanionStyle::standard().reserveBodyTextSize, true));
     m_notes = new QPlainTextEdit;
     m_notes->setObjectName(QStringLiteral("reserve-notes"));
     m_notes->setPlaceholderText(QStringLiteral("例如：行程节奏、休息安排、需要提前沟通的事项"));
@@ -139,7 +144,8 @@ QWidget *CompanionReservePage::buildForm()
 
     auto *contact = new CompanionPanel;
     contact->addView(companionSectionTitle(QStringLiteral("联系信息")));
-    contact->addView(companionReserveText(QStringLiteral("购买人联系姓名"), 13, true));
+    contact->addView(
+        companionReserveText(QStringLiteral("购买人联系姓名"), CompanionStyle::standard().reserveBodyTextSize, true));
     m_contactName = reserveField(QStringLiteral("购买人联系姓名"), 50, QStringLiteral("reserve-contact-name"));
     connect(m_contactName, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (!m_filling)
@@ -148,7 +154,8 @@ QWidget *CompanionReservePage::buildForm()
     contact->addView(m_contactName);
     m_contactNameError = reserveError(QStringLiteral("reserve-contact-name-error"));
     contact->addView(m_contactNameError);
-    contact->addView(companionReserveText(QStringLiteral("联系手机"), 13, true));
+    contact->addView(
+        companionReserveText(QStringLiteral("联系手机"), CompanionStyle::standard().reserveBodyTextSize, true));
     m_contactPhone = reserveField(QStringLiteral("联系手机"), 20, QStringLiteral("reserve-contact-phone"));
     m_contactPhone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     connect(m_contactPhone, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -158,7 +165,8 @@ QWidget *CompanionReservePage::buildForm()
     contact->addView(m_contactPhone);
     m_contactPhoneError = reserveError(QStringLiteral("reserve-contact-phone-error"));
     contact->addView(m_contactPhoneError);
-    contact->addView(companionReserveText(QStringLiteral("代订需要在订单中另行邀请成年现场联系人确认授权。"), 12, true));
+    contact->addView(companionReserveText(QStringLiteral("代订需要在订单中另行邀请成年现场联系人确认授权。"),
+        CompanionStyle::standard().reserveSmallTextSize, true));
     column->addWidget(contact);
 
     m_costPanel = nullptr;
@@ -189,7 +197,10 @@ QWidget *CompanionReservePage::buildForm()
     });
     agreementRow->addWidget(m_agreed, 0, Qt::AlignTop);
     agreementRow->addWidget(
-        companionReserveText(QStringLiteral("我已成年，已阅读服务及退改规则；如需代订，将另行邀请成年现场联系人接受授权"), 12, true), 1);
+        companionReserveText(
+            QStringLiteral("我已成年，已阅读服务及退改规则；如需代订，将另行邀请成年现场联系人接受授权"),
+            CompanionStyle::standard().reserveSmallTextSize, true),
+        1);
     rules->addView(agreement);
     column->addWidget(rules);
     column->addStretch(1);
@@ -272,7 +283,9 @@ void CompanionReservePage::fillDynamic(const CompanionReserveView &view, const C
             product.title + QStringLiteral(" · ") + product.locationName + QStringLiteral(" · ")
                 + QString::number(product.durationMinutes) + QStringLiteral("分钟"),
             [this] { runModal(&CompanionReservePage::pickRule); }, !locked, QStringLiteral("reserve-rule")));
-        rule->addView(companionReserveText(QStringLiteral("参考价 ") + companionMoney(product.priceMinor) + QStringLiteral("，可自行报价"), 12, true));
+        rule->addView(companionReserveText(
+            QStringLiteral("参考价 ") + companionMoney(product.priceMinor) + QStringLiteral("，可自行报价"),
+            CompanionStyle::standard().reserveSmallTextSize, true));
         m_top->addWidget(rule);
     }
 
@@ -284,20 +297,24 @@ void CompanionReservePage::fillDynamic(const CompanionReserveView &view, const C
     icon->setPixmap(NuvoIcons::pixmap(NuvoIconShape::Calendar, colors.accent, 24, devicePixelRatioF()));
     headerRow->addWidget(icon, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
-    NuvoLabel *title = companionReserveText(product.title, 17, false, QStringLiteral("reserve-product-title"));
+    NuvoLabel *title = companionReserveText(
+        product.title, CompanionStyle::standard().reserveTitleTextSize, false, QStringLiteral("reserve-product-title"));
     QFont titleFont = title->font();
     titleFont.setBold(true);
     title->setFont(titleFont);
     titles->addWidget(title);
     if (!product.locationName.isEmpty())
-        titles->addWidget(companionReserveText(product.locationName, 12, true));
+        titles->addWidget(
+            companionReserveText(product.locationName, CompanionStyle::standard().reserveSmallTextSize, true));
     headerRow->addLayout(titles, 1);
     m_middle->addWidget(header);
     if (view.mode == CompanionReserveMode::requote)
-        m_middle->addWidget(companionReserveText(
-            QStringLiteral("本次按当前商品和优惠规则重新报价。确认新费用后，原预约关闭并重新匹配人员；原现场联系人授权不会自动转移。"), 13, true));
+        m_middle->addWidget(companionReserveText(QStringLiteral("本次按当前商品和优惠规则重新报价。确认新费用后，原预约"
+                                                                "关闭并重新匹配人员；原现场联系人授权不会自动转移。"),
+            CompanionStyle::standard().reserveBodyTextSize, true));
     if (const std::optional<QString> notice = view.startNotice()) {
-        NuvoLabel *label = companionReserveText(*notice, 13, false, QStringLiteral("reserve-start-notice"));
+        NuvoLabel *label = companionReserveText(
+            *notice, CompanionStyle::standard().reserveBodyTextSize, false, QStringLiteral("reserve-start-notice"));
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, colors.warning);
         label->setPalette(palette);
@@ -321,12 +338,14 @@ void CompanionReservePage::fillDynamic(const CompanionReserveView &view, const C
 
     auto *duration = new CompanionPanel;
     duration->addView(companionSectionTitle(QStringLiteral("服务时长")));
-    duration->addView(companionReserveText(view.isOffer()
-            ? QString(QString::number(product.durationMinutes) + QStringLiteral("分钟"))
-            : QString(QString::number(product.durationMinutes) + QStringLiteral("分钟 · ") + companionMoney(product.priceMinor)),
-        14));
+    duration->addView(
+        companionReserveText(view.isOffer() ? QString(QString::number(product.durationMinutes) + QStringLiteral("分钟"))
+                                            : QString(QString::number(product.durationMinutes)
+                                                + QStringLiteral("分钟 · ") + companionMoney(product.priceMinor)),
+            CompanionStyle::standard().reserveRowTextSize));
     if (!product.description.isEmpty())
-        duration->addView(companionReserveText(product.description, 13, true));
+        duration->addView(
+            companionReserveText(product.description, CompanionStyle::standard().reserveBodyTextSize, true));
     m_middle->addWidget(duration);
 
     auto *people = new CompanionPanel;
@@ -353,7 +372,8 @@ void CompanionReservePage::fillDynamic(const CompanionReserveView &view, const C
     };
     people->addView(stepper(true));
     people->addView(stepper(false));
-    people->addView(companionReserveText(QStringLiteral("儿童需成年监护人全程同行"), 12, true));
+    people->addView(companionReserveText(
+        QStringLiteral("儿童需成年监护人全程同行"), CompanionStyle::standard().reserveSmallTextSize, true));
     m_middle->addWidget(people);
 
     if (m_costPanel) {
@@ -381,20 +401,27 @@ void CompanionReservePage::fillDynamic(const CompanionReserveView &view, const C
                 m_costs->addWidget(companionReserveCostRow(QStringLiteral("优惠抵扣"),
                     QStringLiteral("-") + companionMoney(view.quote->totalMinor - view.quote->payableMinor), false, QStringLiteral("reserve-discount")));
             m_costs->addWidget(companionReserveCostRow(QStringLiteral("应付"), companionMoney(view.quote->payableMinor), true, QStringLiteral("reserve-payable")));
-            m_costs->addWidget(companionReserveText(QStringLiteral("报价有效至 ") + companionTime(view.quote->expiresAt), 12, true, QStringLiteral("reserve-quote-expiry")));
+            m_costs->addWidget(
+                companionReserveText(QStringLiteral("报价有效至 ") + companionTime(view.quote->expiresAt),
+                    CompanionStyle::standard().reserveSmallTextSize, true, QStringLiteral("reserve-quote-expiry")));
             if (view.mode == CompanionReserveMode::requote && view.priorBooking)
-                m_costs->addWidget(companionReserveText(QStringLiteral("原预约应付 ") + companionMoney(view.priorBooking->payableMinor)
-                        + QStringLiteral("；本次以以上新报价为准。"), 12, true));
-            m_costs->addWidget(companionReserveText(QStringLiteral("发布后等待人员接单。确认具体人员后再支付。"), 12, true));
+                m_costs->addWidget(companionReserveText(QStringLiteral("原预约应付 ")
+                        + companionMoney(view.priorBooking->payableMinor) + QStringLiteral("；本次以以上新报价为准。"),
+                    CompanionStyle::standard().reserveSmallTextSize, true));
+            m_costs->addWidget(companionReserveText(QStringLiteral("发布后等待人员接单。确认具体人员后再支付。"),
+                CompanionStyle::standard().reserveSmallTextSize, true));
         }
     }
 
     clearReserveLayout(m_rules);
     if (!product.rules.isEmpty())
-        m_rules->addWidget(companionReserveText(product.rules, 13, false, QStringLiteral("reserve-rules")));
+        m_rules->addWidget(companionReserveText(
+            product.rules, CompanionStyle::standard().reserveBodyTextSize, false, QStringLiteral("reserve-rules")));
     if (view.isRevision() && view.priorBooking)
-        m_rules->addWidget(companionReserveText(QStringLiteral("原服务时长 ") + QString::number(view.priorBooking->durationMinutes)
-                + QStringLiteral("分钟 · 原应付 ") + companionMoney(view.priorBooking->payableMinor), 13, true));
+        m_rules->addWidget(
+            companionReserveText(QStringLiteral("原服务时长 ") + QString::number(view.priorBooking->durationMinutes)
+                    + QStringLiteral("分钟 · 原应付 ") + companionMoney(view.priorBooking->payableMinor),
+                CompanionStyle::standard().reserveBodyTextSize, true));
 }
 
 QCoro::Task<void> CompanionReservePage::pickDate(QPointer<CompanionReservePage> self)

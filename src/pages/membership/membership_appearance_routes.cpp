@@ -11,8 +11,8 @@
 #include "routes/app_router.h"
 #include "viewmodels/membership/appearance_editor_providers.h"
 #include "viewmodels/membership/membership_decoration_source.h"
-#include "viewmodels/membership/membership_editor_page_state.h"
-#include "viewmodels/membership/membership_module_gate_view_model.h"
+#include "viewmodels/membership/membership_editor_state.h"
+#include "viewmodels/membership/membership_module_gate_state.h"
 
 #include <QPointer>
 
@@ -29,7 +29,7 @@ QWidget *appearanceEditorPage(QPointer<AppRouter> router, ProviderContainer *pro
             return std::nullopt;
         return user->avatarUrl;
     };
-    auto state = std::make_unique<MembershipEditorPageState>(editor, identity, avatarUrl);
+    auto state = std::make_unique<MembershipEditorState>(editor, identity, avatarUrl);
     MembershipEditorPage::Navigation navigation;
     navigation.canPop = [router] { return router && router->canPopNow(); };
     navigation.pop = [router]() -> QCoro::Task<bool> {
@@ -74,7 +74,7 @@ void registerAppearanceRoute(AppRouter &router, ProviderContainer &container, co
     ProviderContainer *providers = &container;
     router.registerPage(path, [owner, providers, kind](const RouteState &) -> QWidget * {
         return MembershipModuleGate::onRoute(owner->pageNavigation(),
-            std::make_unique<MembershipModuleGateViewModel>(*providers, true),
+            std::make_unique<MembershipModuleGateState>(*providers, true),
             [owner, providers, kind] { return appearanceEditorPage(owner, providers, kind); });
     });
 }

@@ -1,15 +1,15 @@
 #include "pages/membership/membership_center_page.h"
 
+#include "api/membership/membership_order_labels.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_label.h"
 #include "components/membership/membership_navigation_row.h"
-#include "api/membership/membership_order_labels.h"
 #include "components/membership/membership_purchase_scaffold.h"
 #include "components/membership/membership_read_lifecycle.h"
 #include "components/membership/membership_shared_views.h"
 #include "components/membership/membership_view_style.h"
-#include "viewmodels/membership/membership_center_view_model.h"
+#include "viewmodels/membership/membership_center_state.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 #include "viewmodels/membership/membership_purchase_controller_observation.h"
 
@@ -50,7 +50,7 @@ QWidget *membershipCenterHeader()
 
 } // namespace
 
-MembershipCenterPage::MembershipCenterPage(std::unique_ptr<MembershipCenterViewModel> viewModel, QWidget *parent)
+MembershipCenterPage::MembershipCenterPage(std::unique_ptr<MembershipCenterState> viewModel, QWidget *parent)
     : QWidget(parent)
     , m_viewModel(std::move(viewModel))
 {
@@ -100,7 +100,7 @@ void MembershipCenterPage::followController()
         return;
     m_lifecycleGeneration = m_viewModel->controllerGeneration();
     delete m_lifecycle;
-    const QPointer<MembershipCenterViewModel> holder(m_viewModel.get());
+    const QPointer<MembershipCenterState> holder(m_viewModel.get());
     MembershipReadLifecycle::Options options;
     options.onRefresh = [holder] {
         if (holder)
@@ -182,9 +182,9 @@ void MembershipCenterPage::render()
     m_rows.clear();
     m_notes.clear();
     m_planButtons.clear();
-    const MembershipCenterState &state = m_viewModel->state();
+    const MembershipCenterView &state = m_viewModel->state();
     const MembershipViewStyle &style = MembershipViewStyle::standard();
-    const QPointer<MembershipCenterViewModel> holder(m_viewModel.get());
+    const QPointer<MembershipCenterState> holder(m_viewModel.get());
 
     m_summary = new MembershipStatusSummary(state.status, state.statusVerified, state.statusLoading);
     m_bodyLayout->addWidget(m_summary);

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-class MembershipCenterViewModel;
+class MembershipCenterState;
 class MembershipNavigationRow;
 class MembershipPurchaseScaffold;
 class MembershipReadFeedback;
@@ -34,12 +34,12 @@ public:
         std::function<bool()> routeCurrent;
     };
 
-    explicit MembershipCenterPage(std::unique_ptr<MembershipCenterViewModel> viewModel, QWidget *parent = nullptr);
+    explicit MembershipCenterPage(std::unique_ptr<MembershipCenterState> viewModel, QWidget *parent = nullptr);
     ~MembershipCenterPage() override;
 
     void setNavigation(Navigation navigation);
 
-    [[nodiscard]] MembershipCenterViewModel *viewModel() const { return m_viewModel.get(); }
+    [[nodiscard]] MembershipCenterState *viewModel() const { return m_viewModel.get(); }
     [[nodiscard]] MembershipPurchaseScaffold *scaffold() const { return m_scaffold; }
     [[nodiscard]] MembershipReadLifecycle *lifecycle() const { return m_lifecycle; }
     [[nodiscard]] MembershipStatusSummary *statusSummary() const { return m_summary; }
@@ -63,7 +63,7 @@ private:
     QCoro::Task<void> pushAndWait(QString location);
     QCoro::Task<void> showProblem(QString problem);
 
-    std::unique_ptr<MembershipCenterViewModel> m_viewModel;
+    std::unique_ptr<MembershipCenterState> m_viewModel;
     Navigation m_navigation;
     MembershipPurchaseScaffold *m_scaffold = nullptr;
     MembershipReadLifecycle *m_lifecycle = nullptr;

@@ -7,8 +7,8 @@
 #include "pages/membership/membership_module_gate.h"
 #include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
-#include "viewmodels/membership/membership_center_view_model.h"
-#include "viewmodels/membership/membership_module_gate_view_model.h"
+#include "viewmodels/membership/membership_center_state.h"
+#include "viewmodels/membership/membership_module_gate_state.h"
 
 #include <QPointer>
 
@@ -61,8 +61,8 @@ void MembershipCenterRoutes::registerPages(AppRouter &router, ProviderContainer 
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/membership"), [owner, providers](const RouteState &) -> QWidget * {
         return MembershipModuleGate::onRoute(owner->pageNavigation(),
-            std::make_unique<MembershipModuleGateViewModel>(*providers, false), [owner, providers]() -> QWidget * {
-            auto *page = new MembershipCenterPage(std::make_unique<MembershipCenterViewModel>(*providers));
+            std::make_unique<MembershipModuleGateState>(*providers, false), [owner, providers]() -> QWidget * {
+            auto *page = new MembershipCenterPage(std::make_unique<MembershipCenterState>(*providers));
             page->setNavigation(membershipCenterNavigation(owner, providers, page));
             return page;
         });

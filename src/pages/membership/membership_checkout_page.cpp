@@ -1,19 +1,19 @@
 #include "pages/membership/membership_checkout_page.h"
 
+#include "api/membership/membership_order_labels.h"
+#include "api/membership/membership_purchase_catalog.h"
+#include "api/membership/membership_purchase_order.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_network_image.h"
 #include "components/common/nuvo_rounded_mask.h"
 #include "components/membership/membership_navigation_row.h"
-#include "api/membership/membership_order_labels.h"
 #include "components/membership/membership_read_lifecycle.h"
 #include "components/membership/membership_shared_views.h"
 #include "components/membership/membership_view_style.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
-#include "viewmodels/membership/membership_checkout_page_state.h"
-#include "api/membership/membership_purchase_catalog.h"
-#include "api/membership/membership_purchase_order.h"
+#include "viewmodels/membership/membership_checkout_state.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 #include "viewmodels/membership/membership_purchase_controller_observation.h"
 
@@ -85,7 +85,7 @@ QString checkoutCardSheet(bool selected)
 
 } // namespace
 
-MembershipCheckoutPage::MembershipCheckoutPage(std::shared_ptr<MembershipCheckoutPageState> state, QWidget *parent)
+MembershipCheckoutPage::MembershipCheckoutPage(std::shared_ptr<MembershipCheckoutState> state, QWidget *parent)
     : QWidget(parent)
     , m_state(std::move(state))
 {
@@ -129,7 +129,7 @@ void MembershipCheckoutPage::followController()
     m_lifecycle = nullptr;
     m_lifecycleController = controller.get();
     if (controller) {
-        const std::weak_ptr<MembershipCheckoutPageState> state = m_state;
+        const std::weak_ptr<MembershipCheckoutState> state = m_state;
         const std::weak_ptr<MembershipPurchaseController> weak = controller;
         m_lifecycle = new MembershipReadLifecycle(this,
             { .onRefresh =
@@ -166,8 +166,8 @@ void MembershipCheckoutPage::addAppleNotices()
 
 void MembershipCheckoutPage::addAgreementBox()
 {
-    MembershipCheckoutPageState &state = *m_state;
-    const MembershipCheckoutState shown = state.state();
+    MembershipCheckoutState &state = *m_state;
+    const MembershipCheckoutView shown = state.state();
     auto *agreement = new QWidget;
     auto *agreementLayout = new QVBoxLayout(agreement);
     agreementLayout->setContentsMargins(0, 0, 0, 0);
@@ -176,7 +176,7 @@ void MembershipCheckoutPage::addAgreementBox()
     m_agreement->setAccessibleName(QStringLiteral("同意会员协议、购买说明与隐私政策"));
     m_agreement->setChecked(shown.agreementChecked);
     m_agreement->setEnabled(shown.agreementEnabled);
-    const std::weak_ptr<MembershipCheckoutPageState> weak = m_state;
+    const std::weak_ptr<MembershipCheckoutState> weak = m_state;
     QPointer<QCheckBox> box(m_agreement);
     connect(m_agreement, &QCheckBox::toggled, this, [weak, box](bool accepted) {
         const auto held = weak.lock();
@@ -208,9 +208,9 @@ void MembershipCheckoutPage::addAgreementBox()
 
 void MembershipCheckoutPage::addMainButton()
 {
-    MembershipCheckoutPageState &state = *m_state;
-    const MembershipCheckoutState shown = state.state();
-    const std::weak_ptr<MembershipCheckoutPageState> weak = m_state;
+    MembershipCheckoutState &state = *m_state;
+    const MembershipCheckoutView shown = state.state();
+    const std::weak_ptr<MembershipCheckoutState> weak = m_state;
     if (!shown.working) {
         if (const std::optional<QString> reason = shown.termsReason)
             m_bodyLayout->addWidget(new MembershipNotice(QStringLiteral("暂不可购买"), *reason));
@@ -227,7 +227,7 @@ void MembershipCheckoutPage::addMainButton()
 
 void MembershipCheckoutPage::addWebConfirmButton()
 {
-    const std::weak_ptr<MembershipCheckoutPageState> weak = m_state;
+    const std::weak_ptr<MembershipCheckoutState> weak = m_state;
     m_webConfirm = new QPushButton(QStringLiteral("确认购买"));
     m_webConfirm->setObjectName(QStringLiteral("membership-checkout-web-confirm"));
     m_webConfirm->setProperty("nuvoButton", QStringLiteral("filled"));
@@ -268,7 +268,7 @@ QWidget *MembershipCheckoutPage::buildCards()
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(checkoutCardSheet(card.selected));
         button->setAccessibleName(card.label + QStringLiteral("，") + price);
-        const std::weak_ptr<MembershipCheckoutPageState> state = m_state;
+        const std::weak_ptr<MembershipCheckoutState> state = m_state;
         connect(button, &QPushButton::clicked, this, [state, code = card.code, button, selected = card.selected] {
             button->setChecked(selected);
             if (const auto held = state.lock())
@@ -292,10 +292,10 @@ void MembershipCheckoutPage::render()
     m_agreement = nullptr;
     m_main = nullptr;
     m_webConfirm = nullptr;
-    MembershipCheckoutPageState &state = *m_state;
-    const MembershipCheckoutState shown = state.state();
-    const std::weak_ptr<MembershipCheckoutPageState> weak = m_state;
-    const auto retry = [weak](QCoro::Task<void> (MembershipCheckoutPageState::*action)()) {
+    MembershipCheckoutState &state = *m_state;
+    const MembershipCheckoutView shown = state.state();
+    const std::weak_ptr<MembershipCheckoutState> weak = m_state;
+    const auto retry = [weak](QCoro::Task<void> (MembershipCheckoutState::*action)()) {
         return [weak, action] {
             if (const auto held = weak.lock())
                 fireAndForget(((*held).*action)());
@@ -326,11 +326,11 @@ void MembershipCheckoutPage::render()
     const MembershipCheckoutFeedback controllerFeedback = shown.controllerFeedback;
     if (!controllerFeedback.isEmpty())
         m_bodyLayout->addWidget(new MembershipReadFeedback(controllerFeedback.loading, controllerFeedback.message,
-            controllerFeedback.retry ? retry(&MembershipCheckoutPageState::refresh) : std::function<void()>()));
+            controllerFeedback.retry ? retry(&MembershipCheckoutState::refresh) : std::function<void()>()));
     const MembershipCheckoutFeedback catalogFeedback = shown.catalogFeedback;
     if (!catalogFeedback.isEmpty())
         m_bodyLayout->addWidget(new MembershipReadFeedback(catalogFeedback.loading, catalogFeedback.message,
-            catalogFeedback.retry ? retry(&MembershipCheckoutPageState::refreshPrices) : std::function<void()>()));
+            catalogFeedback.retry ? retry(&MembershipCheckoutState::refreshPrices) : std::function<void()>()));
 
     m_bodyLayout->addWidget(buildCards());
     if (shown.isIos)
@@ -347,13 +347,13 @@ void MembershipCheckoutPage::render()
     if (shown.showsOriginalMismatch)
         m_bodyLayout->addWidget(new MembershipReadFeedback(false,
             QStringLiteral("展示价格与原购买确认内容尚未一致，请重新获取价格并核对原单"),
-            retry(&MembershipCheckoutPageState::refreshPrices)));
+            retry(&MembershipCheckoutState::refreshPrices)));
     if (const std::optional<PurchaseQuote> &quote = shown.shownQuote) {
         m_bodyLayout->addWidget(new MembershipFact(QStringLiteral("本次购买报价"), membershipMoneyLabel(quote->price)));
         if (shown.showsQuoteMismatch)
             m_bodyLayout->addWidget(new MembershipReadFeedback(false,
                 QStringLiteral("展示价格与本次购买报价尚未一致，请重新核对价格并确认"),
-                shown.canCheckPurchase ? retry(&MembershipCheckoutPageState::checkPurchase) : std::function<void()>()));
+                shown.canCheckPurchase ? retry(&MembershipCheckoutState::checkPurchase) : std::function<void()>()));
     }
     if (shown.isIos)
         addMainButton();

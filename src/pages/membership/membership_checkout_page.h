@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-class MembershipCheckoutPageState;
+class MembershipCheckoutState;
 class MembershipNavigationRow;
 class MembershipReadLifecycle;
 class QCheckBox;
@@ -31,14 +31,14 @@ public:
         std::function<void(bool terms)> openLegal; // the terms or the privacy document
     };
 
-    explicit MembershipCheckoutPage(std::shared_ptr<MembershipCheckoutPageState> state, QWidget *parent = nullptr);
+    explicit MembershipCheckoutPage(std::shared_ptr<MembershipCheckoutState> state, QWidget *parent = nullptr);
     ~MembershipCheckoutPage() override;
 
     void setNavigation(Navigation navigation);
     // A new controller: a fresh read lifecycle keyed by it.
     void followController();
 
-    [[nodiscard]] MembershipCheckoutPageState &state() const { return *m_state; }
+    [[nodiscard]] MembershipCheckoutState &state() const { return *m_state; }
     [[nodiscard]] MembershipPurchaseScaffold *scaffold() const { return m_scaffold; }
     // The cycle cards, month first.
     [[nodiscard]] QList<QPushButton *> cycleCards() const { return m_cards; }
@@ -57,7 +57,7 @@ private:
     void addWebConfirmButton();
     void addRow(const QString &title, const std::optional<QString> &subtitle, const QString &location);
 
-    std::shared_ptr<MembershipCheckoutPageState> m_state;
+    std::shared_ptr<MembershipCheckoutState> m_state;
     Navigation m_navigation;
     MembershipPurchaseScaffold *m_scaffold = nullptr;
     MembershipReadLifecycle *m_lifecycle = nullptr;

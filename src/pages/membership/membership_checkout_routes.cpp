@@ -1,8 +1,8 @@
 #include "pages/membership/membership_checkout_routes.h"
 
 #include "async/fire_and_forget.h"
-#include "constants/routes/route_state.h"
 #include "components/common/nuvo_alert_dialog.h"
+#include "constants/routes/route_state.h"
 #include "pages/membership/membership_checkout_page.h"
 #include "pages/membership/membership_legal_document_page.h"
 #include "pages/membership/membership_module_gate.h"
@@ -14,10 +14,10 @@
 #include "utils/guarded_navigation.h"
 #include "viewmodels/membership/membership_account_label_provider.h"
 #include "viewmodels/membership/membership_checkout_dialogs.h"
-#include "viewmodels/membership/membership_checkout_page_state.h"
 #include "viewmodels/membership/membership_checkout_preflight.h"
+#include "viewmodels/membership/membership_checkout_state.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
-#include "viewmodels/membership/membership_module_gate_view_model.h"
+#include "viewmodels/membership/membership_module_gate_state.h"
 #include "viewmodels/membership/membership_purchase_controller_providers.h"
 
 #include <QPointer>
@@ -29,7 +29,7 @@ constexpr int kCheckoutDialogSecondary = 22;
 
 QWidget *membershipCheckoutPage(QPointer<AppRouter> router, ProviderContainer *providers, std::optional<QString> cycle)
 {
-    auto state = std::make_shared<MembershipCheckoutPageState>(
+    auto state = std::make_shared<MembershipCheckoutState>(
         std::move(cycle), [providers] { return providers->read(sessionIdentityProvider); });
     state->setController(providers->read(membershipPurchaseControllerProvider.notifier()));
     state->setStore(providers->read(membershipDisplayCatalogStoreProvider.notifier()));
@@ -107,7 +107,7 @@ void MembershipCheckoutRoutes::registerPages(AppRouter &router, ProviderContaine
     router.registerPage(QStringLiteral("/membership/purchase"), [owner, providers](const RouteState &route) -> QWidget * {
         std::optional<QString> cycle = route.queryValue(QStringLiteral("cycle"));
         return MembershipModuleGate::onRoute(owner->pageNavigation(),
-            std::make_unique<MembershipModuleGateViewModel>(*providers, false),
+            std::make_unique<MembershipModuleGateState>(*providers, false),
             [owner, providers, cycle] { return membershipCheckoutPage(owner, providers, cycle); });
     });
 }

@@ -19,7 +19,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "viewmodels/membership/appearance_editor.h"
-#include "viewmodels/membership/membership_editor_page_state.h"
+#include "viewmodels/membership/membership_editor_state.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -53,7 +53,8 @@ QWidget *iconView(NuvoIconShape shape, const QColor &color)
 
 } // namespace
 
-MembershipEditorPage::MembershipEditorPage(std::unique_ptr<MembershipEditorPageState> state, Navigation navigation, QWidget *parent)
+MembershipEditorPage::MembershipEditorPage(
+    std::unique_ptr<MembershipEditorState> state, Navigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_state(std::move(state))
     , m_navigation(std::move(navigation))

@@ -12,7 +12,7 @@
 
 class AppearanceFeedback;
 class AppearanceResourceGrid;
-class MembershipEditorPageState;
+class MembershipEditorState;
 class NuvoRebuiltScrollArea;
 class NuvoScreenFrame;
 class QPushButton;
@@ -40,10 +40,11 @@ public:
         std::function<std::shared_ptr<class AppearanceEditor>()> restoreEditor;
     };
 
-    MembershipEditorPage(std::unique_ptr<MembershipEditorPageState> state, Navigation navigation, QWidget *parent = nullptr);
+    MembershipEditorPage(
+        std::unique_ptr<MembershipEditorState> state, Navigation navigation, QWidget *parent = nullptr);
     ~MembershipEditorPage() override;
 
-    [[nodiscard]] MembershipEditorPageState *state() const { return m_state.get(); }
+    [[nodiscard]] MembershipEditorState *state() const { return m_state.get(); }
     [[nodiscard]] NuvoScreenFrame *frame() const { return m_frame; }
     [[nodiscard]] QWidget *content() const;
     [[nodiscard]] QPushButton *applyButton() const;
@@ -63,7 +64,7 @@ private:
     QCoro::Task<void> runApply();
     QCoro::Task<void> runRestore();
 
-    std::unique_ptr<MembershipEditorPageState> m_state;
+    std::unique_ptr<MembershipEditorState> m_state;
     Navigation m_navigation;
     NuvoScreenFrame *m_frame = nullptr;
     NuvoRebuiltScrollArea *m_scroll = nullptr;

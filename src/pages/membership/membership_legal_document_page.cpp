@@ -10,14 +10,14 @@
 #include "components/legal/legal_page_stack.h"
 #include "components/membership/membership_view_style.h"
 #include "providers/provider_container.h"
-#include "viewmodels/membership/membership_legal_document_view_model.h"
+#include "viewmodels/membership/membership_legal_document_state.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
 
 MembershipLegalDocumentPage::MembershipLegalDocumentPage(
-    std::unique_ptr<MembershipLegalDocumentViewModel> viewModel, QWidget *parent)
+    std::unique_ptr<MembershipLegalDocumentState> viewModel, QWidget *parent)
     : QWidget(parent)
     , m_viewModel(std::move(viewModel))
 {
@@ -61,7 +61,7 @@ MembershipLegalDocumentPage::~MembershipLegalDocumentPage() = default;
 QCoro::Task<void> MembershipLegalDocumentPage::show(
     ProviderContainer &container, QWidget *context, MembershipPurchaseLegalType document)
 {
-    auto *page = new MembershipLegalDocumentPage(std::make_unique<MembershipLegalDocumentViewModel>(container, document));
+    auto *page = new MembershipLegalDocumentPage(std::make_unique<MembershipLegalDocumentState>(container, document));
     auto presenting = LegalPageStack::present(context, page);
     co_await std::move(presenting);
 }
@@ -92,7 +92,7 @@ QAbstractButton *MembershipLegalDocumentPage::retryButton() const
 
 void MembershipLegalDocumentPage::render()
 {
-    const MembershipLegalDocumentState &state = m_viewModel->state();
+    const MembershipLegalDocumentView &state = m_viewModel->state();
     if (state.html) {
         m_document = new LegalHtmlDocument(*state.html);
         m_body->showContent(m_document);

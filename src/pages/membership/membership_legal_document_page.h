@@ -10,7 +10,7 @@
 #include <memory>
 
 class AsyncBody;
-class MembershipLegalDocumentViewModel;
+class MembershipLegalDocumentState;
 class NuvoAlertDialog;
 class NuvoSecondaryAppBar;
 class ProviderContainer;
@@ -24,7 +24,7 @@ class MembershipLegalDocumentPage final : public QWidget {
 
 public:
     explicit MembershipLegalDocumentPage(
-        std::unique_ptr<MembershipLegalDocumentViewModel> viewModel, QWidget *parent = nullptr);
+        std::unique_ptr<MembershipLegalDocumentState> viewModel, QWidget *parent = nullptr);
     ~MembershipLegalDocumentPage() override;
 
     // Shows the page of the document, with its holder, full-screen over the context's window and completes when
@@ -46,7 +46,7 @@ private:
     void render();
     void openEula();
 
-    std::unique_ptr<MembershipLegalDocumentViewModel> m_viewModel;
+    std::unique_ptr<MembershipLegalDocumentState> m_viewModel;
     NuvoSecondaryAppBar *m_appBar = nullptr;
     AsyncBody *m_body = nullptr;
     QWidget *m_document = nullptr;

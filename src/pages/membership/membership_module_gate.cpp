@@ -7,13 +7,13 @@
 #include "components/membership/membership_view_style.h"
 #include "utils/guarded_navigation.h"
 #include "utils/page_navigation.h"
-#include "viewmodels/membership/membership_module_gate_view_model.h"
+#include "viewmodels/membership/membership_module_gate_state.h"
 
 #include <QLabel>
 #include <QStackedLayout>
 
 MembershipModuleGate::MembershipModuleGate(
-    std::unique_ptr<MembershipModuleGateViewModel> viewModel, ChildFactory child, QWidget *parent)
+    std::unique_ptr<MembershipModuleGateState> viewModel, ChildFactory child, QWidget *parent)
     : QWidget(parent)
     , m_viewModel(std::move(viewModel))
     , m_childFactory(std::move(child))
@@ -27,7 +27,7 @@ MembershipModuleGate::MembershipModuleGate(
 MembershipModuleGate::~MembershipModuleGate() = default;
 
 MembershipModuleGate *MembershipModuleGate::onRoute(
-    PageNavigation *navigation, std::unique_ptr<MembershipModuleGateViewModel> viewModel, ChildFactory child)
+    PageNavigation *navigation, std::unique_ptr<MembershipModuleGateState> viewModel, ChildFactory child)
 {
     auto *gate = new MembershipModuleGate(std::move(viewModel), std::move(child));
     const QPointer<PageNavigation> shows(navigation);
@@ -62,7 +62,7 @@ MembershipPurchaseScaffold *MembershipModuleGate::servicePage() const
 
 void MembershipModuleGate::render()
 {
-    const MembershipModuleGateState &state = m_viewModel->state();
+    const MembershipModuleGateView &state = m_viewModel->state();
     if (state.showChild) {
         if (!m_child && m_childFactory) {
             m_child = m_childFactory();

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-class MembershipModuleGateViewModel;
+class MembershipModuleGateState;
 class MembershipPurchaseScaffold;
 class PageNavigation;
 class QStackedLayout;
@@ -22,20 +22,20 @@ public:
     using ChildFactory = std::function<QWidget *()>;
     using NavigatorLookup = std::function<RouteNavigator *(QWidget *page)>;
 
-    MembershipModuleGate(std::unique_ptr<MembershipModuleGateViewModel> viewModel, ChildFactory child, QWidget *parent = nullptr);
+    MembershipModuleGate(std::unique_ptr<MembershipModuleGateState> viewModel, ChildFactory child, QWidget *parent = nullptr);
     ~MembershipModuleGate() override;
 
     // The gate a route shows with the holder the route made: its service page navigates through the router's
     // navigation, and goes back by popping the gate while it is the page shown, or to the membership center when
     // nothing can be popped.
     [[nodiscard]] static MembershipModuleGate *onRoute(
-        PageNavigation *navigation, std::unique_ptr<MembershipModuleGateViewModel> viewModel, ChildFactory child);
+        PageNavigation *navigation, std::unique_ptr<MembershipModuleGateState> viewModel, ChildFactory child);
 
     void setNavigatorLookup(NavigatorLookup lookup) { m_navigatorOf = std::move(lookup); }
     // How the service page goes back (pop, or the membership center when nothing can be popped).
     void setBackNavigation(std::function<bool()> canPop, std::function<void()> pop, std::function<void()> openCenter);
 
-    [[nodiscard]] MembershipModuleGateViewModel *viewModel() const { return m_viewModel.get(); }
+    [[nodiscard]] MembershipModuleGateState *viewModel() const { return m_viewModel.get(); }
     // The guarded page once made, or null.
     [[nodiscard]] QWidget *child() const { return m_child; }
     // The service page currently shown, or null while the guarded page shows.
@@ -45,7 +45,7 @@ private:
     void render();
     void open(const QString &path);
 
-    std::unique_ptr<MembershipModuleGateViewModel> m_viewModel;
+    std::unique_ptr<MembershipModuleGateState> m_viewModel;
     ChildFactory m_childFactory;
     NavigatorLookup m_navigatorOf;
     QStackedLayout *m_stack = nullptr;

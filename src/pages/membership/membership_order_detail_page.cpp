@@ -11,7 +11,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "pages/membership/membership_order_facts.h"
 #include "pages/membership/membership_order_screen_body.h"
-#include "viewmodels/membership/membership_order_detail_holder.h"
+#include "viewmodels/membership/membership_order_detail_state.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 #include "viewmodels/membership/membership_purchase_controller_actions.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
@@ -25,7 +25,8 @@ QString membershipOrderHelpPath(const QString &orderId)
     return QStringLiteral("/membership/help?order_id=") + QString::fromLatin1(QUrl::toPercentEncoding(orderId));
 }
 
-MembershipOrderDetailPage::MembershipOrderDetailPage(std::shared_ptr<MembershipOrderDetailHolder> holder, QWidget *parent)
+MembershipOrderDetailPage::MembershipOrderDetailPage(
+    std::shared_ptr<MembershipOrderDetailState> holder, QWidget *parent)
     : QWidget(parent)
     , m_holder(std::move(holder))
 {
@@ -49,7 +50,7 @@ void MembershipOrderDetailPage::setNavigation(MembershipOrderNavigation navigati
     m_scaffold->setNavigation(m_navigation.back);
 }
 
-void MembershipOrderDetailPage::setHolder(std::shared_ptr<MembershipOrderDetailHolder> holder)
+void MembershipOrderDetailPage::setHolder(std::shared_ptr<MembershipOrderDetailState> holder)
 {
     if (!holder || holder == m_holder)
         return;
@@ -71,7 +72,7 @@ void MembershipOrderDetailPage::render()
     m_body.clear();
     m_facts = nullptr;
     m_primary = nullptr;
-    const MembershipOrderDetailHolder &holder = *m_holder;
+    const MembershipOrderDetailState &holder = *m_holder;
     const OrderDetailRead &read = holder.read();
     m_feedback = new MembershipReadFeedback(read.loading(), holder.state().feedbackMessage,
         [weak = std::weak_ptr(m_holder)] {
@@ -147,7 +148,7 @@ void MembershipOrderDetailPage::runPrimary()
 QCoro::Task<void> MembershipOrderDetailPage::openOriginalConfirmation()
 {
     QPointer<MembershipOrderDetailPage> self(this);
-    const std::shared_ptr<MembershipOrderDetailHolder> holder = m_holder;
+    const std::shared_ptr<MembershipOrderDetailState> holder = m_holder;
     if (!m_navigation.current())
         co_return;
     const bool ready = co_await holder->prepareOriginalConfirmation();
@@ -158,7 +159,7 @@ QCoro::Task<void> MembershipOrderDetailPage::openOriginalConfirmation()
 QCoro::Task<void> MembershipOrderDetailPage::openRepurchaseConfirmation()
 {
     QPointer<MembershipOrderDetailPage> self(this);
-    const std::shared_ptr<MembershipOrderDetailHolder> holder = m_holder;
+    const std::shared_ptr<MembershipOrderDetailState> holder = m_holder;
     const std::shared_ptr<MembershipPurchaseController> controller = holder->controller();
     if (!controller || !m_navigation.current() || !controller->availability().canStartNewPurchaseAfterClosed())
         co_return;

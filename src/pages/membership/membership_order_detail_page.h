@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-class MembershipOrderDetailHolder;
+class MembershipOrderDetailState;
 class MembershipOrderFacts;
 class MembershipReadFeedback;
 class MembershipReadLifecycle;
@@ -37,13 +37,13 @@ class MembershipOrderDetailPage final : public QWidget {
     Q_OBJECT
 
 public:
-    MembershipOrderDetailPage(std::shared_ptr<MembershipOrderDetailHolder> holder, QWidget *parent = nullptr);
+    MembershipOrderDetailPage(std::shared_ptr<MembershipOrderDetailState> holder, QWidget *parent = nullptr);
     ~MembershipOrderDetailPage() override;
 
     void setNavigation(MembershipOrderNavigation navigation);
     // Follows a new holder (another account or controller): a fresh lifecycle, no order shown until it reads.
-    void setHolder(std::shared_ptr<MembershipOrderDetailHolder> holder);
-    [[nodiscard]] const std::shared_ptr<MembershipOrderDetailHolder> &holder() const { return m_holder; }
+    void setHolder(std::shared_ptr<MembershipOrderDetailState> holder);
+    [[nodiscard]] const std::shared_ptr<MembershipOrderDetailState> &holder() const { return m_holder; }
 
     [[nodiscard]] MembershipPurchaseScaffold *scaffold() const { return m_scaffold; }
     [[nodiscard]] MembershipReadLifecycle *lifecycle() const { return m_lifecycle; }
@@ -62,7 +62,7 @@ private:
     QCoro::Task<void> openOriginalConfirmation();
     QCoro::Task<void> openRepurchaseConfirmation();
 
-    std::shared_ptr<MembershipOrderDetailHolder> m_holder;
+    std::shared_ptr<MembershipOrderDetailState> m_holder;
     MembershipOrderNavigation m_navigation;
     MembershipPurchaseScaffold *m_scaffold = nullptr;
     MembershipReadLifecycle *m_lifecycle = nullptr;

@@ -8,10 +8,10 @@
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
-#include "viewmodels/membership/membership_order_detail_holder.h"
+#include "viewmodels/membership/membership_order_detail_state.h"
 #include "viewmodels/membership/membership_order_screen_holders.h"
 #include "viewmodels/membership/membership_purchase_controller_providers.h"
-#include "viewmodels/membership/membership_purchase_progress_holder.h"
+#include "viewmodels/membership/membership_purchase_progress_state.h"
 
 #include <QPointer>
 

@@ -1,9 +1,9 @@
 #include "pages/membership/membership_purchase_progress_page.h"
 
+#include "api/membership/membership_order_labels.h"
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_label.h"
 #include "components/membership/membership_navigation_row.h"
-#include "api/membership/membership_order_labels.h"
 #include "components/membership/membership_read_lifecycle.h"
 #include "components/membership/membership_shared_views.h"
 #include "components/membership/membership_view_style.h"
@@ -13,14 +13,14 @@
 #include "pages/membership/membership_order_screen_body.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
-#include "viewmodels/membership/membership_purchase_progress_holder.h"
+#include "viewmodels/membership/membership_purchase_progress_state.h"
 
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 MembershipPurchaseProgressPage::MembershipPurchaseProgressPage(
-    std::shared_ptr<MembershipPurchaseProgressHolder> holder, QWidget *parent)
+    std::shared_ptr<MembershipPurchaseProgressState> holder, QWidget *parent)
     : QWidget(parent)
     , m_holder(std::move(holder))
 {
@@ -51,7 +51,7 @@ void MembershipPurchaseProgressPage::setNavigation(MembershipOrderNavigation nav
     m_scaffold->setNavigation(m_navigation.back);
 }
 
-void MembershipPurchaseProgressPage::setHolder(std::shared_ptr<MembershipPurchaseProgressHolder> holder)
+void MembershipPurchaseProgressPage::setHolder(std::shared_ptr<MembershipPurchaseProgressState> holder)
 {
     if (!holder || holder == m_holder)
         return;
@@ -90,7 +90,7 @@ void MembershipPurchaseProgressPage::render()
     m_body.clear();
     m_links.clear();
     m_facts = nullptr;
-    const MembershipPurchaseProgressHolder &holder = *m_holder;
+    const MembershipPurchaseProgressState &holder = *m_holder;
     const std::optional<MembershipPurchaseOrder> order = holder.state().order;
 
     m_heading = order ? membershipOrderDisplayTitle(*holder.controller(), *order)
@@ -200,7 +200,7 @@ void MembershipPurchaseProgressPage::runPrimary()
 QCoro::Task<void> MembershipPurchaseProgressPage::openOriginalConfirmation()
 {
     QPointer<MembershipPurchaseProgressPage> self(this);
-    const std::shared_ptr<MembershipPurchaseProgressHolder> holder = m_holder;
+    const std::shared_ptr<MembershipPurchaseProgressState> holder = m_holder;
     const bool ready = co_await holder->prepareOriginalConfirmation();
     if (ready && self && m_holder == holder && m_navigation.current() && m_navigation.open)
         m_navigation.open(QStringLiteral("/membership/purchase"));

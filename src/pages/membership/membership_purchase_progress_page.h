@@ -2,7 +2,7 @@
 
 #include "pages/membership/membership_order_detail_page.h"
 
-class MembershipPurchaseProgressHolder;
+class MembershipPurchaseProgressState;
 
 // "开通进度": one purchase from payment to its final order. It says what is known, keeps the user from paying
 // twice, offers the one useful next step and, once the membership is confirmed active, points to the member
@@ -11,12 +11,12 @@ class MembershipPurchaseProgressPage final : public QWidget {
     Q_OBJECT
 
 public:
-    MembershipPurchaseProgressPage(std::shared_ptr<MembershipPurchaseProgressHolder> holder, QWidget *parent = nullptr);
+    MembershipPurchaseProgressPage(std::shared_ptr<MembershipPurchaseProgressState> holder, QWidget *parent = nullptr);
     ~MembershipPurchaseProgressPage() override;
 
     void setNavigation(MembershipOrderNavigation navigation);
-    void setHolder(std::shared_ptr<MembershipPurchaseProgressHolder> holder);
-    [[nodiscard]] const std::shared_ptr<MembershipPurchaseProgressHolder> &holder() const { return m_holder; }
+    void setHolder(std::shared_ptr<MembershipPurchaseProgressState> holder);
+    [[nodiscard]] const std::shared_ptr<MembershipPurchaseProgressState> &holder() const { return m_holder; }
 
     [[nodiscard]] MembershipPurchaseScaffold *scaffold() const { return m_scaffold; }
     [[nodiscard]] MembershipReadFeedback *feedback() const { return m_feedback; }
@@ -36,7 +36,7 @@ private:
     void addButton(const QString &label, std::function<void()> action, bool enabled = true);
     void addRow(const QString &title, const std::optional<QString> &subtitle = std::nullopt);
 
-    std::shared_ptr<MembershipPurchaseProgressHolder> m_holder;
+    std::shared_ptr<MembershipPurchaseProgressState> m_holder;
     MembershipOrderNavigation m_navigation;
     MembershipPurchaseScaffold *m_scaffold = nullptr;
     MembershipReadLifecycle *m_lifecycle = nullptr;

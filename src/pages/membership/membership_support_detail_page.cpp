@@ -11,7 +11,7 @@
 #include "components/membership/membership_view_style.h"
 #include "constants/routes/app_routes.h"
 #include "pages/membership/membership_support_scaffold.h"
-#include "viewmodels/membership/membership_support_detail_controller.h"
+#include "viewmodels/membership/membership_support_detail_state.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -80,7 +80,7 @@ QString MembershipSupportDetailPage::updateHeading(const QString &kind)
 
 void MembershipSupportDetailPage::render()
 {
-    const MembershipSupportDetailState &state = controller()->state();
+    const MembershipSupportDetailView &state = controller()->state();
     const MembershipViewStyle &style = MembershipViewStyle::standard();
     const std::function<void()> refresh = m_holder.refresher();
     QList<QWidget *> views;

@@ -11,7 +11,7 @@
 
 class AppRouter;
 class MembershipPurchaseScaffold;
-class MembershipSupportDetailController;
+class MembershipSupportDetailState;
 
 // "/membership/support/:request_id": "支持处理详情", one accepted question with its replies in service order, the
 // supplement button while the service asks for more (usable only once the latest refresh confirmed the question),
@@ -20,13 +20,13 @@ class MembershipSupportDetailPage final : public QWidget {
     Q_OBJECT
 
 public:
-    using ControllerSource = std::function<std::shared_ptr<MembershipSupportDetailController>()>;
+    using ControllerSource = std::function<std::shared_ptr<MembershipSupportDetailState>()>;
 
     MembershipSupportDetailPage(
         ControllerSource source, ProviderSubscription keepAlive, QPointer<AppRouter> router, QWidget *parent = nullptr);
     ~MembershipSupportDetailPage() override;
 
-    [[nodiscard]] MembershipSupportDetailController *controller() const { return m_holder.get().get(); }
+    [[nodiscard]] MembershipSupportDetailState *controller() const { return m_holder.get().get(); }
     [[nodiscard]] MembershipPurchaseScaffold *scaffold() const { return m_scaffold; }
 
     // "支持回复" (staff_reply), "我的补充" (user_supplement), else "我的问题".
@@ -38,7 +38,7 @@ private:
 
     ProviderSubscription m_keepAlive;
     QPointer<AppRouter> m_router;
-    MembershipSupportHolder<MembershipSupportDetailController> m_holder;
+    MembershipSupportHolder<MembershipSupportDetailState> m_holder;
     MembershipPurchaseScaffold *m_scaffold = nullptr;
     MembershipSupportSections *m_sections = nullptr;
 };

@@ -14,7 +14,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "pages/membership/membership_support_order_picker.h"
 #include "utils/guarded_navigation.h"
-#include "viewmodels/membership/membership_support_form_page_state.h"
+#include "viewmodels/membership/membership_support_form_state.h"
 #include "viewmodels/membership/orders_history_controller.h"
 
 #include <QFontMetrics>
@@ -82,7 +82,7 @@ QWidget *supportFactsCard(const QList<QWidget *> &lines, const QString &name)
 } // namespace
 
 MembershipSupportFormPage::MembershipSupportFormPage(
-    std::unique_ptr<MembershipSupportFormPageState> state, Navigation navigation, QWidget *parent)
+    std::unique_ptr<MembershipSupportFormState> state, Navigation navigation, QWidget *parent)
     : QWidget(parent)
     , m_state(std::move(state))
     , m_navigation(std::move(navigation))

@@ -14,7 +14,7 @@
 
 class MembershipReadLifecycle;
 class MembershipSupportFormController;
-class MembershipSupportFormPageState;
+class MembershipSupportFormState;
 class NuvoLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -36,11 +36,11 @@ public:
         std::function<void(const QString &)> replace;
     };
 
-    MembershipSupportFormPage(std::unique_ptr<MembershipSupportFormPageState> state, Navigation navigation,
-        QWidget *parent = nullptr);
+    MembershipSupportFormPage(
+        std::unique_ptr<MembershipSupportFormState> state, Navigation navigation, QWidget *parent = nullptr);
     ~MembershipSupportFormPage() override;
 
-    [[nodiscard]] MembershipSupportFormPageState &state() const { return *m_state; }
+    [[nodiscard]] MembershipSupportFormState &state() const { return *m_state; }
     [[nodiscard]] QPlainTextEdit *messageField() const { return m_field; }
     [[nodiscard]] MembershipPurchaseScaffold *frame() const { return m_frame; }
 
@@ -63,7 +63,7 @@ private:
     QCoro::Task<void> runSubmit();
     QCoro::Task<void> runChooseOrder();
 
-    std::unique_ptr<MembershipSupportFormPageState> m_state;
+    std::unique_ptr<MembershipSupportFormState> m_state;
     Navigation m_navigation;
     MembershipPurchaseScaffold *m_frame = nullptr;
     QWidget *m_top = nullptr;

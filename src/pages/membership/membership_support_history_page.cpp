@@ -9,7 +9,7 @@
 #include "pages/membership/membership_support_scaffold.h"
 #include "stores/paging/paged_list_model.h"
 #include "stores/paging/paged_store.h"
-#include "viewmodels/membership/membership_support_history_controller.h"
+#include "viewmodels/membership/membership_support_history_state.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -57,8 +57,8 @@ void MembershipSupportHistoryPage::render()
         disconnect(m_listConnection);
         m_listConnection = connect(list.get(), &PagedStore::changed, this, &MembershipSupportHistoryPage::render);
     }
-    const MembershipSupportHistoryState &state = controller()->state();
-    const std::weak_ptr<MembershipSupportHistoryController> weak = m_holder.get();
+    const MembershipSupportHistoryView &state = controller()->state();
+    const std::weak_ptr<MembershipSupportHistoryState> weak = m_holder.get();
     const std::function<void()> refresh = m_holder.refresher();
     QList<QWidget *> top;
     if (state.loading || state.errorMessage)

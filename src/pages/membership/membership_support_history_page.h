@@ -11,7 +11,7 @@
 
 class AppRouter;
 class MembershipPurchaseScaffold;
-class MembershipSupportHistoryController;
+class MembershipSupportHistoryState;
 class MembershipSupportRequestDelegate;
 class NuvoListView;
 class PagedListModel;
@@ -25,14 +25,14 @@ class MembershipSupportHistoryPage final : public QWidget {
 
 public:
     // Gives the controller of the page's key now (a new one after an account change).
-    using ControllerSource = std::function<std::shared_ptr<MembershipSupportHistoryController>()>;
+    using ControllerSource = std::function<std::shared_ptr<MembershipSupportHistoryState>()>;
 
     // keepAlive holds the controller's provider watched while the page lives.
     MembershipSupportHistoryPage(
         ControllerSource source, ProviderSubscription keepAlive, QPointer<AppRouter> router, QWidget *parent = nullptr);
     ~MembershipSupportHistoryPage() override;
 
-    [[nodiscard]] MembershipSupportHistoryController *controller() const { return m_holder.get().get(); }
+    [[nodiscard]] MembershipSupportHistoryState *controller() const { return m_holder.get().get(); }
     [[nodiscard]] MembershipPurchaseScaffold *scaffold() const { return m_scaffold; }
     [[nodiscard]] NuvoListView *listView() const { return m_view; }
     [[nodiscard]] MembershipSupportRequestDelegate *rowDelegate() const { return m_delegate; }
@@ -43,7 +43,7 @@ private:
 
     ProviderSubscription m_keepAlive;
     QPointer<AppRouter> m_router;
-    MembershipSupportHolder<MembershipSupportHistoryController> m_holder;
+    MembershipSupportHolder<MembershipSupportHistoryState> m_holder;
     MembershipPurchaseScaffold *m_scaffold = nullptr;
     MembershipSupportSections *m_top = nullptr;
     MembershipSupportSections *m_bottom = nullptr;

@@ -31,8 +31,8 @@ void MembershipSupportHistoryRoutes::registerPages(AppRouter &router, ProviderCo
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/membership/support"), [owner, providers](const RouteState &state) -> QWidget * {
         const MembershipSupportHistoryKey key { supportRouteQuery(state, QStringLiteral("order_id")) };
-        ProviderSubscription keepAlive = providers->listen(
-            membershipSupportHistoryProvider(key), [](const MembershipSupportHistoryState &) {});
+        ProviderSubscription keepAlive
+            = providers->listen(membershipSupportHistoryProvider(key), [](const MembershipSupportHistoryView &) {});
         auto source = [providers, key] { return providers->read(membershipSupportHistoryProvider(key).notifier()); };
         return new MembershipSupportHistoryPage(std::move(source), std::move(keepAlive), owner);
     });
@@ -40,7 +40,7 @@ void MembershipSupportHistoryRoutes::registerPages(AppRouter &router, ProviderCo
         QStringLiteral("/membership/support/:request_id"), [owner, providers](const RouteState &state) -> QWidget * {
             const QString requestId = state.pathParameter(QStringLiteral("request_id")).value_or(QString());
             ProviderSubscription keepAlive = providers->listen(
-                membershipSupportDetailProvider(requestId), [](const MembershipSupportDetailState &) {});
+                membershipSupportDetailProvider(requestId), [](const MembershipSupportDetailView &) {});
             auto source = [providers, requestId] {
                 return providers->read(membershipSupportDetailProvider(requestId).notifier());
             };

@@ -47,26 +47,27 @@ QString MembershipSupportReceiptPage::draftLocation() const
 void MembershipSupportReceiptPage::render()
 {
     const MembershipSupportFormController &form = *controller();
+    const MembershipSupportFormSnapshot &published = form.state();
     const std::weak_ptr<MembershipSupportFormController> weak = m_holder.get();
     QList<QWidget *> views;
-    if (form.loading() || form.errorMessage())
-        views.append(new MembershipReadFeedback(form.loading(), form.errorMessage()));
+    if (published.loading || published.errorMessage)
+        views.append(new MembershipReadFeedback(published.loading, published.errorMessage));
     const bool authorized = form.authorized();
-    const std::optional<SupportReceipt> &receipt = form.receipt();
+    const std::optional<SupportReceipt> &receipt = published.receipt;
     if (!receipt || !authorized) {
-        if (!authorized || !form.pendingCommand()) {
+        if (!authorized || !published.pendingCommand) {
             views.append(new MembershipNotice(QStringLiteral("尚未取得这次接收结果"),
                 QStringLiteral("当前不会发送新的问题。可到我的购买支持核对已受理记录；本地草稿不代表已受理。")));
         } else {
             views.append(new MembershipNotice(QStringLiteral("正在确认是否已接收"),
                 QStringLiteral("说明已保留，先核对这次提交，请勿重复创建同一个问题。没有可信接收结果时不展示受理编号。")));
-            views.append(membershipSupportButton(QStringLiteral("核对原请求"), !form.submitting(),
+            views.append(membershipSupportButton(QStringLiteral("核对原请求"), !published.submitting,
                 QStringLiteral("membership-support-receipt-recheck"), [weak] {
                     if (const auto controller = weak.lock())
                         fireAndForget(controller->recheck());
                 }));
             if (form.canRetryOriginal()) {
-                views.append(membershipSupportButton(QStringLiteral("原样重试本次提交"), !form.submitting(),
+                views.append(membershipSupportButton(QStringLiteral("原样重试本次提交"), !published.submitting,
                     QStringLiteral("membership-support-receipt-retry"), [weak] {
                         if (const auto controller = weak.lock())
                             fireAndForget(controller->retryOriginal());
@@ -82,8 +83,8 @@ void MembershipSupportReceiptPage::render()
         lines->setSpacing(MembershipViewStyle::standard().subtitleGap * 2);
         lines->addWidget(new MembershipFact(QStringLiteral("受理编号"), receipt->requestId, facts));
         lines->addWidget(new MembershipFact(QStringLiteral("受理时间"), membershipDate(receipt->receivedAt), facts));
-        if (form.orderId())
-            lines->addWidget(new MembershipFact(QStringLiteral("关联订单"), *form.orderId(), facts));
+        if (published.orderId)
+            lines->addWidget(new MembershipFact(QStringLiteral("关联订单"), *published.orderId, facts));
         auto *card = new MembershipCard(facts, false);
         card->setObjectName(QStringLiteral("membership-support-receipt-card"));
         views.append(card);
@@ -92,7 +93,7 @@ void MembershipSupportReceiptPage::render()
             [this, detail] { membershipSupportOpen(m_router, this, detail); }));
     }
     if (authorized) {
-        const QString history = AppRoutes::membershipSupportHistoryPath(form.orderId());
+        const QString history = AppRoutes::membershipSupportHistoryPath(published.orderId);
         MembershipNavigationRowOptions row;
         row.title = QStringLiteral("我的购买支持");
         row.settingsStyle = true;

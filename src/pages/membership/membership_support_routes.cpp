@@ -5,14 +5,15 @@
 #include "pages/membership/membership_support_form_page.h"
 #include "routes/app_router.h"
 #include "utils/route_navigator.h"
-#include "viewmodels/membership/membership_support_form_page_state.h"
+#include "viewmodels/membership/membership_support_form_state.h"
 
 #include <QUrlQuery>
 
 QWidget *MembershipSupportRoutes::formPage(
     QPointer<AppRouter> router, ProviderContainer &container, std::optional<QString> orderId, std::optional<QString> requestId)
 {
-    auto state = std::make_unique<MembershipSupportFormPageState>(container, SupportFormKey(std::move(orderId), std::move(requestId)));
+    auto state = std::make_unique<MembershipSupportFormState>(
+        container, SupportFormKey(std::move(orderId), std::move(requestId)));
     auto *page = new MembershipSupportFormPage(std::move(state), {});
     MembershipSupportFormPage::Navigation bound;
     bound.back = membershipRouterNavigation(router, page);

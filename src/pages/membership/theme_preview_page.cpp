@@ -12,7 +12,7 @@
 #include "components/user/public_user_profile_header.h"
 #include "constants/theme/nuvo_theme.h"
 #include "viewmodels/membership/membership_decoration_source.h"
-#include "viewmodels/membership/membership_decoration_view_model.h"
+#include "viewmodels/membership/membership_decoration_state.h"
 
 #include <QFile>
 #include <QPushButton>

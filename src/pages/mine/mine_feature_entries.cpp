@@ -6,7 +6,7 @@
 #include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
 #include "viewmodels/companion/companion_mine_entry_state.h"
-#include "viewmodels/membership/membership_mine_entries_view_model.h"
+#include "viewmodels/membership/membership_mine_entries_state.h"
 
 #include <QPointer>
 
@@ -27,7 +27,7 @@ void openOnTabNavigator(QWidget *entry, const QPointer<AppRouter> &router, const
 
 QWidget *membership(ProviderContainer &container, QPointer<AppRouter> router)
 {
-    auto *entry = new MembershipMineEntries(std::make_shared<MembershipMineEntriesViewModel>(container));
+    auto *entry = new MembershipMineEntries(std::make_shared<MembershipMineEntriesState>(container));
     QObject::connect(entry, &MembershipMineEntries::openRequested, entry,
         [entry, router](const QString &location) { openOnTabNavigator(entry, router, location); });
     return entry;

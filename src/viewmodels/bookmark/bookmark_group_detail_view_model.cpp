@@ -13,6 +13,7 @@
 #include "stores/bookmark/bookmark_group_controller.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 #include "viewmodels/bookmark/bookmark_move_sheet_view_model.h"
 #include "viewmodels/common/screen_action_runner.h"
 
@@ -67,7 +68,7 @@ BookmarkGroupDetailViewModel::BookmarkGroupDetailViewModel(
         std::move(readGone), [](const UnavailableBookmark &item) { return item.postId; });
     m_unavailable = std::make_unique<PagedStore>(std::move(unavailable));
     for (PagedStore *store : { m_posts.get(), m_unavailable.get() }) {
-        store->setSessionIdentity(m_link.identity());
+        bindPagedStore(*store, m_link.identity());
         connect(store, &PagedStore::changed, this, &BookmarkGroupDetailViewModel::listsChanged);
     }
 
@@ -174,8 +175,8 @@ void BookmarkGroupDetailViewModel::identityChanged()
     const bool started = m_started;
     // The lists empty at once and, once started, read their first pages for the new account.
     const SessionIdentity identity = m_link.currentIdentity();
-    m_posts->setSessionIdentity(identity);
-    m_unavailable->setSessionIdentity(identity);
+    bindPagedStore(*m_posts, identity);
+    bindPagedStore(*m_unavailable, identity);
     listsChanged();
     const QPointer<BookmarkGroupDetailViewModel> self(this);
     QTimer::singleShot(0, this, [self, started] {

@@ -8,6 +8,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 
 
 namespace {
@@ -69,7 +70,7 @@ void CommunityReportTasksViewModel::replaceStore()
     };
     options.repeats = PagedStore::Repeats::LatestContent;
     m_store = std::make_shared<PagedStore>(std::move(options));
-    m_store->setSessionIdentity(m_session);
+    bindPagedStore(*m_store, m_session);
     connect(m_store.get(), &PagedStore::changed, this, &CommunityReportTasksViewModel::onStoreChanged);
     CommunityReportTasksState next = state();
     ++next.storeGeneration;

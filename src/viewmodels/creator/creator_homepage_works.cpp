@@ -7,6 +7,7 @@
 #include "providers/provider_container.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 
 std::shared_ptr<PagedStore> CreatorHomepageWorks::makeStore(
     std::shared_ptr<FeedRepository> repository, const SessionIdentity &identity, QSet<qint64> excluded)
@@ -27,7 +28,7 @@ std::shared_ptr<PagedStore> CreatorHomepageWorks::makeStore(
         co_return erased;
     };
     auto store = std::make_shared<PagedStore>(std::move(options));
-    store->setSessionIdentity(identity);
+    bindPagedStore(*store, identity);
     return store;
 }
 

@@ -102,21 +102,20 @@ bool AppearanceEditor::current() const
 void AppearanceEditor::notifyChanged()
 {
     if (current())
-        setState(AppearanceEditorState { m_snapshot, m_confirmed, m_retryAllowed, m_draft, m_pending, m_phase, m_message,
-            m_restoreSelection, m_busy });
+        setState(m_facts);
 }
 
 QStringList AppearanceEditor::mask() const
 {
     QStringList fields;
-    if (!m_snapshot || !m_draft)
+    if (!m_facts.snapshot || !m_facts.draft)
         return fields;
     const bool restoring = isRestoreKind(m_kind);
-    const AppearanceValues &saved = restoring ? m_snapshot->effective : m_snapshot->preferences;
+    const AppearanceValues &saved = restoring ? m_facts.snapshot->effective : m_facts.snapshot->preferences;
     for (const QString &field : candidateFields(m_kind)) {
-        if (restoring && !m_restoreSelection.contains(field))
+        if (restoring && !m_facts.restoreSelection.contains(field))
             continue;
-        if (m_draft->field(field) != saved.field(field))
+        if (m_facts.draft->field(field) != saved.field(field))
             fields.append(field);
     }
     return fields;
@@ -135,19 +134,19 @@ bool AppearanceEditor::requiresMembership(const QString &field, const Json &valu
 
 bool AppearanceEditor::allowed(const QString &field, const Json &value) const
 {
-    if (!m_snapshot)
+    if (!m_facts.snapshot)
         return false;
-    if (requiresMembership(field, value) && !m_snapshot->memberActive)
+    if (requiresMembership(field, value) && !m_facts.snapshot->memberActive)
         return false;
     if (field == kBadgeField)
         return true;
-    return m_snapshot->usable(idOf(value));
+    return m_facts.snapshot->usable(idOf(value));
 }
 
 bool AppearanceEditor::canApply() const
 {
-    return current() && !m_busy && !m_pending && m_phase != AppearancePhase::loading
-        && m_phase != AppearancePhase::conflict && m_confirmed && m_snapshot && m_draft;
+    return current() && !m_facts.busy && !m_facts.pending && m_facts.phase != AppearancePhase::loading
+        && m_facts.phase != AppearancePhase::conflict && m_facts.confirmed && m_facts.snapshot && m_facts.draft;
 }
 
 bool AppearanceEditor::canApplyAppearance() const
@@ -162,8 +161,8 @@ bool AppearanceEditor::canApplyTheme() const
 
 bool AppearanceEditor::readyToSave() const
 {
-    return !m_busy && !m_pending && m_phase != AppearancePhase::loading && m_phase != AppearancePhase::conflict
-        && m_confirmed && m_snapshot && !mask().isEmpty();
+    return !m_facts.busy && !m_facts.pending && m_facts.phase != AppearancePhase::loading
+        && m_facts.phase != AppearancePhase::conflict && m_facts.confirmed && m_facts.snapshot && !mask().isEmpty();
 }
 
 bool AppearanceEditor::canSave() const
@@ -171,7 +170,7 @@ bool AppearanceEditor::canSave() const
     if (!readyToSave())
         return false;
     for (const QString &field : mask()) {
-        if (!allowed(field, m_draft->field(field)))
+        if (!allowed(field, m_facts.draft->field(field)))
             return false;
     }
     return true;
@@ -193,17 +192,18 @@ QString AppearanceEditor::commandKind() const
 
 void AppearanceEditor::adopt(const AppearanceSnapshot &snapshot)
 {
-    m_snapshot = snapshot;
-    m_confirmed = true;
-    m_draft = isRestoreKind(m_kind) && snapshot.restorePreferences ? *snapshot.restorePreferences : snapshot.preferences;
-    m_restoreSelection.clear();
+    m_facts.snapshot = snapshot;
+    m_facts.confirmed = true;
+    m_facts.draft
+        = isRestoreKind(m_kind) && snapshot.restorePreferences ? *snapshot.restorePreferences : snapshot.preferences;
+    m_facts.restoreSelection.clear();
 }
 
 void AppearanceEditor::unknown(bool retryAllowed)
 {
-    m_retryAllowed = retryAllowed;
-    m_phase = AppearancePhase::unknown;
-    m_message = QStringLiteral("保存结果待确认，你的选择已保留，请核对结果后再操作");
+    m_facts.retryAllowed = retryAllowed;
+    m_facts.phase = AppearancePhase::unknown;
+    m_facts.message = QStringLiteral("保存结果待确认，你的选择已保留，请核对结果后再操作");
 }
 
 void AppearanceEditor::recordReadFailure(const std::exception_ptr &error, bool refresh) const
@@ -214,15 +214,15 @@ void AppearanceEditor::recordReadFailure(const std::exception_ptr &error, bool r
 
 QCoro::Task<void> AppearanceEditor::load()
 {
-    if (m_pending) {
+    if (m_facts.pending) {
         co_await reconcile();
         co_return;
     }
     QPointer<AppearanceEditor> self(this);
     const quint64 generation = ++m_generation;
-    const bool themeInConflict = m_kind == AppearanceEditorKind::theme && m_phase == AppearancePhase::conflict;
-    m_phase = AppearancePhase::loading;
-    m_message.reset();
+    const bool themeInConflict = m_kind == AppearanceEditorKind::theme && m_facts.phase == AppearancePhase::conflict;
+    m_facts.phase = AppearancePhase::loading;
+    m_facts.message.reset();
     notifyChanged();
 
     AppearanceSnapshotRead outcome = co_await readAppearanceSnapshot(m_repository);
@@ -232,17 +232,17 @@ QCoro::Task<void> AppearanceEditor::load()
         co_return;
     if (read) {
         adopt(*read);
-        m_phase = AppearancePhase::ready;
+        m_facts.phase = AppearancePhase::ready;
     } else {
         recordReadFailure(failure, false);
-        m_confirmed = false;
-        m_phase = themeInConflict ? AppearancePhase::conflict : AppearancePhase::error;
+        m_facts.confirmed = false;
+        m_facts.phase = themeInConflict ? AppearancePhase::conflict : AppearancePhase::error;
         try {
             std::rethrow_exception(failure);
         } catch (const ApiException &error) {
-            m_message = error.message();
+            m_facts.message = error.message();
         } catch (...) {
-            m_message = QStringLiteral("暂时无法读取装扮，请重试");
+            m_facts.message = QStringLiteral("暂时无法读取装扮，请重试");
         }
     }
     notifyChanged();
@@ -250,17 +250,17 @@ QCoro::Task<void> AppearanceEditor::load()
 
 QCoro::Task<void> AppearanceEditor::refreshCurrent()
 {
-    if (m_pending) {
+    if (m_facts.pending) {
         co_await reconcile();
         co_return;
     }
-    if (!m_snapshot) {
+    if (!m_facts.snapshot) {
         co_await load();
         co_return;
     }
     QPointer<AppearanceEditor> self(this);
     const quint64 generation = ++m_generation;
-    const bool wasConfirmed = m_confirmed;
+    const bool wasConfirmed = m_facts.confirmed;
 
     AppearanceSnapshotRead outcome = co_await readAppearanceSnapshot(m_repository);
     const std::optional<AppearanceSnapshot> &read = outcome.snapshot;
@@ -269,27 +269,28 @@ QCoro::Task<void> AppearanceEditor::refreshCurrent()
         co_return;
     if (!read) {
         recordReadFailure(failure, true);
-        m_confirmed = false;
-        if (m_phase != AppearancePhase::conflict)
-            m_phase = AppearancePhase::error;
-        m_message = QStringLiteral("暂时无法确认最新状态，草稿已保留，请重试读取后再保存");
+        m_facts.confirmed = false;
+        if (m_facts.phase != AppearancePhase::conflict)
+            m_facts.phase = AppearancePhase::error;
+        m_facts.message = QStringLiteral("暂时无法确认最新状态，草稿已保留，请重试读取后再保存");
         notifyChanged();
         co_return;
     }
     const bool wasDirty = dirty();
-    const bool changed = read->revision != m_snapshot->revision;
-    m_snapshot = *read;
-    m_confirmed = true;
+    const bool changed = read->revision != m_facts.snapshot->revision;
+    m_facts.snapshot = *read;
+    m_facts.confirmed = true;
     if (!wasDirty) {
         adopt(*read);
-        m_phase = AppearancePhase::ready;
-        m_message.reset();
+        m_facts.phase = AppearancePhase::ready;
+        m_facts.message.reset();
     } else if (changed) {
-        m_phase = AppearancePhase::conflict;
-        m_message = kConflictText.toString();
-    } else if (m_phase == AppearancePhase::error || (m_phase == AppearancePhase::success && !wasConfirmed)) {
-        m_phase = AppearancePhase::ready;
-        m_message.reset();
+        m_facts.phase = AppearancePhase::conflict;
+        m_facts.message = kConflictText.toString();
+    } else if (m_facts.phase == AppearancePhase::error
+        || (m_facts.phase == AppearancePhase::success && !wasConfirmed)) {
+        m_facts.phase = AppearancePhase::ready;
+        m_facts.message.reset();
     }
     notifyChanged();
 }
@@ -314,8 +315,8 @@ QCoro::Task<AppearanceApplyResult> AppearanceEditor::apply()
 {
     QPointer<AppearanceEditor> self(this);
     const bool theme = m_kind == AppearanceEditorKind::theme;
-    const qint64 startRevision = m_snapshot->revision;
-    m_busy = true;
+    const qint64 startRevision = m_facts.snapshot->revision;
+    m_facts.busy = true;
     notifyChanged();
     const quint64 before = m_generation;
     try {
@@ -323,18 +324,18 @@ QCoro::Task<AppearanceApplyResult> AppearanceEditor::apply()
         if (!self)
             co_return AppearanceApplyResult::handled;
         if (!current() || m_generation != before + 1) {
-            m_busy = false;
+            m_facts.busy = false;
             notifyChanged();
             co_return AppearanceApplyResult::handled;
         }
-        m_busy = false;
+        m_facts.busy = false;
         if (!canApply()) {
             notifyChanged();
             co_return AppearanceApplyResult::handled;
         }
-        if (m_snapshot->revision != startRevision) {
-            m_phase = AppearancePhase::conflict;
-            m_message = kConflictText.toString();
+        if (m_facts.snapshot->revision != startRevision) {
+            m_facts.phase = AppearancePhase::conflict;
+            m_facts.message = kConflictText.toString();
             notifyChanged();
             co_return AppearanceApplyResult::handled;
         }
@@ -344,16 +345,16 @@ QCoro::Task<AppearanceApplyResult> AppearanceEditor::apply()
         else
             fields = dirty() ? mask() : QStringList { kFrameField, kBadgeField };
         for (const QString &field : fields) {
-            if (requiresMembership(field, m_draft->field(field)) && !m_snapshot->memberActive) {
+            if (requiresMembership(field, m_facts.draft->field(field)) && !m_facts.snapshot->memberActive) {
                 notifyChanged();
                 co_return AppearanceApplyResult::membershipRequired;
             }
         }
         for (const QString &field : fields) {
-            if (!allowed(field, m_draft->field(field))) {
-                m_phase = AppearancePhase::error;
-                m_message = theme ? QStringLiteral("该主题暂未开放应用，可以预览或选择默认主题。")
-                                  : QStringLiteral("该头像框暂未开放使用，可以预览或选择不佩戴头像框。");
+            if (!allowed(field, m_facts.draft->field(field))) {
+                m_facts.phase = AppearancePhase::error;
+                m_facts.message = theme ? QStringLiteral("该主题暂未开放应用，可以预览或选择默认主题。")
+                                        : QStringLiteral("该头像框暂未开放使用，可以预览或选择不佩戴头像框。");
                 notifyChanged();
                 co_return AppearanceApplyResult::handled;
             }
@@ -361,24 +362,24 @@ QCoro::Task<AppearanceApplyResult> AppearanceEditor::apply()
         const quint64 beforeSubmit = m_generation;
         AppearanceCommand command;
         command.operationId = m_hooks.newOperationId();
-        command.expectedRevision = m_snapshot->revision;
+        command.expectedRevision = m_facts.snapshot->revision;
         command.kind = theme ? QStringLiteral("save_theme") : QStringLiteral("save_appearance");
         command.updateMask = fields;
-        command.values = *m_draft;
+        command.values = *m_facts.draft;
         co_await submit(std::move(command));
         if (!self)
             co_return AppearanceApplyResult::handled;
         AppearanceApplyResult result = AppearanceApplyResult::handled;
         if (current() && m_lastRejection == QLatin1String("membership_required"))
             result = AppearanceApplyResult::membershipRequired;
-        else if (current() && m_generation == beforeSubmit + 1 && m_phase == AppearancePhase::success)
+        else if (current() && m_generation == beforeSubmit + 1 && m_facts.phase == AppearancePhase::success)
             result = AppearanceApplyResult::succeeded;
-        m_busy = false;
+        m_facts.busy = false;
         notifyChanged();
         co_return result;
     } catch (...) {
         if (self) {
-            self->m_busy = false;
+            self->m_facts.busy = false;
             self->notifyChanged();
         }
         throw;
@@ -391,10 +392,10 @@ QCoro::Task<void> AppearanceEditor::save()
         co_return;
     AppearanceCommand command;
     command.operationId = m_hooks.newOperationId();
-    command.expectedRevision = m_snapshot->revision;
+    command.expectedRevision = m_facts.snapshot->revision;
     command.kind = commandKind();
     command.updateMask = mask();
-    command.values = *m_draft;
+    command.values = *m_facts.draft;
     co_await submit(std::move(command));
 }
 
@@ -403,10 +404,10 @@ QCoro::Task<void> AppearanceEditor::submit(AppearanceCommand command, bool repla
     QPointer<AppearanceEditor> self(this);
     ++m_generation;
     m_lastRejection.reset();
-    m_retryAllowed = false;
-    m_pending = command;
-    m_phase = AppearancePhase::saving;
-    m_message.reset();
+    m_facts.retryAllowed = false;
+    m_facts.pending = command;
+    m_facts.phase = AppearancePhase::saving;
+    m_facts.message.reset();
     notifyChanged();
 
     std::optional<AppearanceOperation> reply;
@@ -424,7 +425,7 @@ QCoro::Task<void> AppearanceEditor::submit(AppearanceCommand command, bool repla
         co_return;
     if (reply) {
         acceptOperation(*reply, command);
-        if (replay && m_phase == AppearancePhase::success) {
+        if (replay && m_facts.phase == AppearancePhase::success) {
             co_await refreshSucceededOperation();
             if (!self)
                 co_return;
@@ -435,10 +436,10 @@ QCoro::Task<void> AppearanceEditor::submit(AppearanceCommand command, bool repla
             // The write may have been applied.
             unknown();
         } else {
-            m_pending.reset();
+            m_facts.pending.reset();
             const bool conflict = refusal->statusCode() == 412 || refusal->code() == 40904;
-            m_phase = conflict ? AppearancePhase::conflict : AppearancePhase::error;
-            m_message = refusal->message();
+            m_facts.phase = conflict ? AppearancePhase::conflict : AppearancePhase::error;
+            m_facts.message = refusal->message();
         }
     } else if (otherFailure) {
         unknown();
@@ -448,14 +449,14 @@ QCoro::Task<void> AppearanceEditor::submit(AppearanceCommand command, bool repla
 
 void AppearanceEditor::acceptOperation(const AppearanceOperation &operation, const AppearanceCommand &command)
 {
-    m_retryAllowed = false;
+    m_facts.retryAllowed = false;
     if (operation.operationId != command.operationId) {
         unknown();
         return;
     }
     if (operation.state == QLatin1String("not_found") && (!operation.kind || *operation.kind == command.kind)) {
         unknown(true);
-        m_message = QStringLiteral("尚未查到已提交记录，不代表原请求已取消。可以继续核对，或原样重试本次保存。");
+        m_facts.message = QStringLiteral("尚未查到已提交记录，不代表原请求已取消。可以继续核对，或原样重试本次保存。");
         return;
     }
     if (operation.kind != command.kind) {
@@ -465,9 +466,9 @@ void AppearanceEditor::acceptOperation(const AppearanceOperation &operation, con
     if (operation.state == QLatin1String("succeeded") && operation.result
         && operation.result->revision >= command.expectedRevision) {
         adopt(*operation.result);
-        m_pending.reset();
-        m_phase = AppearancePhase::success;
-        m_message = QStringLiteral("装扮已保存");
+        m_facts.pending.reset();
+        m_facts.phase = AppearancePhase::success;
+        m_facts.message = QStringLiteral("装扮已保存");
         if (m_hooks.onSaved) {
             try {
                 m_hooks.onSaved();
@@ -479,15 +480,15 @@ void AppearanceEditor::acceptOperation(const AppearanceOperation &operation, con
     }
     if (operation.state == QLatin1String("rejected")) {
         m_lastRejection = operation.errorSymbol;
-        m_pending.reset();
+        m_facts.pending.reset();
         const QString symbol = operation.errorSymbol.value_or(QString());
         if (symbol == QLatin1String("version_conflict") || symbol == QLatin1String("revision_conflict")
             || symbol == QLatin1String("appearance_revision_conflict")) {
-            m_phase = AppearancePhase::conflict;
-            m_message = kConflictText.toString();
+            m_facts.phase = AppearancePhase::conflict;
+            m_facts.message = kConflictText.toString();
         } else {
-            m_phase = AppearancePhase::error;
-            m_message = QStringLiteral("本次装扮未应用，请查看当前状态并调整选择");
+            m_facts.phase = AppearancePhase::error;
+            m_facts.message = QStringLiteral("本次装扮未应用，请查看当前状态并调整选择");
         }
         return;
     }
@@ -496,12 +497,12 @@ void AppearanceEditor::acceptOperation(const AppearanceOperation &operation, con
 
 QCoro::Task<void> AppearanceEditor::reconcile()
 {
-    if (!m_pending || m_phase == AppearancePhase::saving || !current())
+    if (!m_facts.pending || m_facts.phase == AppearancePhase::saving || !current())
         co_return;
     QPointer<AppearanceEditor> self(this);
-    m_phase = AppearancePhase::saving;
+    m_facts.phase = AppearancePhase::saving;
     notifyChanged();
-    const AppearanceCommand command = *m_pending;
+    const AppearanceCommand command = *m_facts.pending;
 
     std::optional<AppearanceOperation> reply;
     try {
@@ -514,7 +515,7 @@ QCoro::Task<void> AppearanceEditor::reconcile()
         co_return;
     if (reply) {
         acceptOperation(*reply, command);
-        if (m_phase == AppearancePhase::success) {
+        if (m_facts.phase == AppearancePhase::success) {
             co_await refreshSucceededOperation();
             if (!self)
                 co_return;
@@ -528,7 +529,7 @@ QCoro::Task<void> AppearanceEditor::reconcile()
 QCoro::Task<void> AppearanceEditor::refreshSucceededOperation()
 {
     QPointer<AppearanceEditor> self(this);
-    const qint64 base = m_snapshot ? m_snapshot->revision : 0;
+    const qint64 base = m_facts.snapshot ? m_facts.snapshot->revision : 0;
     std::optional<AppearanceSnapshot> read;
     try {
         auto reading = m_repository->load();
@@ -543,32 +544,32 @@ QCoro::Task<void> AppearanceEditor::refreshSucceededOperation()
             adopt(*read);
         co_return;
     }
-    m_confirmed = false;
-    m_phase = AppearancePhase::conflict;
-    m_message = QStringLiteral("保存已确认成功，但当前装扮读取失败。请刷新当前状态后继续。");
+    m_facts.confirmed = false;
+    m_facts.phase = AppearancePhase::conflict;
+    m_facts.message = QStringLiteral("保存已确认成功，但当前装扮读取失败。请刷新当前状态后继续。");
 }
 
 QCoro::Task<void> AppearanceEditor::retryPending()
 {
-    if (!m_retryAllowed || !m_pending || m_phase != AppearancePhase::unknown || !current())
+    if (!m_facts.retryAllowed || !m_facts.pending || m_facts.phase != AppearancePhase::unknown || !current())
         co_return;
-    AppearanceCommand command = *m_pending;
+    AppearanceCommand command = *m_facts.pending;
     co_await submit(std::move(command), true);
 }
 
 void AppearanceEditor::discardDraft()
 {
-    if (m_pending)
+    if (m_facts.pending)
         return;
-    if (m_busy)
+    if (m_facts.busy)
         ++m_generation;
-    const bool wasConfirmed = m_confirmed;
-    if (m_snapshot)
-        adopt(*m_snapshot);
-    m_confirmed = wasConfirmed;
-    if (m_confirmed) {
-        m_message.reset();
-        m_phase = AppearancePhase::ready;
+    const bool wasConfirmed = m_facts.confirmed;
+    if (m_facts.snapshot)
+        adopt(*m_facts.snapshot);
+    m_facts.confirmed = wasConfirmed;
+    if (m_facts.confirmed) {
+        m_facts.message.reset();
+        m_facts.phase = AppearancePhase::ready;
     }
     notifyChanged();
 }
@@ -581,14 +582,14 @@ void AppearanceEditor::dispose()
 
 bool AppearanceEditor::editsBlocked() const
 {
-    return m_busy || m_pending || m_phase == AppearancePhase::loading || !m_draft;
+    return m_facts.busy || m_facts.pending || m_facts.phase == AppearancePhase::loading || !m_facts.draft;
 }
 
 void AppearanceEditor::edited()
 {
-    if (m_phase != AppearancePhase::conflict && (m_confirmed || m_kind == AppearanceEditorKind::restore)) {
-        m_phase = AppearancePhase::ready;
-        m_message.reset();
+    if (m_facts.phase != AppearancePhase::conflict && (m_facts.confirmed || m_kind == AppearanceEditorKind::restore)) {
+        m_facts.phase = AppearancePhase::ready;
+        m_facts.message.reset();
     }
     notifyChanged();
 }
@@ -597,7 +598,7 @@ void AppearanceEditor::selectFrame(const std::optional<QString> &id)
 {
     if (editsBlocked() || (id && !matchesWhole(*id, "^member_frame_0[1-6]$")))
         return;
-    m_draft = m_draft->withFrame(id);
+    m_facts.draft = m_facts.draft->withFrame(id);
     edited();
 }
 
@@ -605,15 +606,15 @@ void AppearanceEditor::selectTheme(const QString &id)
 {
     if (editsBlocked() || (id != QLatin1String("default") && !matchesWhole(id, "^member_theme_0[1-3]$")))
         return;
-    m_draft = m_draft->withTheme(id);
+    m_facts.draft = m_facts.draft->withTheme(id);
     edited();
 }
 
 void AppearanceEditor::toggleBadge(bool visible)
 {
-    if (editsBlocked() || !m_confirmed || (visible && !(m_snapshot && m_snapshot->memberActive)))
+    if (editsBlocked() || !m_facts.confirmed || (visible && !(m_facts.snapshot && m_facts.snapshot->memberActive)))
         return;
-    m_draft = m_draft->withBadge(visible);
+    m_facts.draft = m_facts.draft->withBadge(visible);
     edited();
 }
 
@@ -625,13 +626,13 @@ void AppearanceEditor::toggleRestore(const QString &field, bool selected)
         return;
     if (m_kind == AppearanceEditorKind::avatarRestore && field == kThemeField)
         return;
-    if (selected && !allowed(field, m_draft->field(field)))
+    if (selected && !allowed(field, m_facts.draft->field(field)))
         return;
-    QSet<QString> next = m_restoreSelection;
+    QSet<QString> next = m_facts.restoreSelection;
     if (selected)
         next.insert(field);
     else
         next.remove(field);
-    m_restoreSelection = std::move(next);
+    m_facts.restoreSelection = std::move(next);
     edited();
 }

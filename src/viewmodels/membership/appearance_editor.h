@@ -66,15 +66,15 @@ public:
     ~AppearanceEditor() override;
 
     [[nodiscard]] AppearanceEditorKind kind() const { return m_kind; }
-    [[nodiscard]] const std::optional<AppearanceSnapshot> &snapshot() const { return m_snapshot; }
-    [[nodiscard]] bool confirmed() const { return m_confirmed; }
-    [[nodiscard]] bool retryAllowed() const { return m_retryAllowed; }
-    [[nodiscard]] const std::optional<AppearanceValues> &draft() const { return m_draft; }
-    [[nodiscard]] const std::optional<AppearanceCommand> &pending() const { return m_pending; }
-    [[nodiscard]] AppearancePhase phase() const { return m_phase; }
-    [[nodiscard]] const std::optional<QString> &message() const { return m_message; }
-    [[nodiscard]] const QSet<QString> &restoreSelection() const { return m_restoreSelection; }
-    [[nodiscard]] bool busy() const { return m_busy; }
+    [[nodiscard]] const std::optional<AppearanceSnapshot> &snapshot() const { return m_facts.snapshot; }
+    [[nodiscard]] bool confirmed() const { return m_facts.confirmed; }
+    [[nodiscard]] bool retryAllowed() const { return m_facts.retryAllowed; }
+    [[nodiscard]] const std::optional<AppearanceValues> &draft() const { return m_facts.draft; }
+    [[nodiscard]] const std::optional<AppearanceCommand> &pending() const { return m_facts.pending; }
+    [[nodiscard]] AppearancePhase phase() const { return m_facts.phase; }
+    [[nodiscard]] const std::optional<QString> &message() const { return m_facts.message; }
+    [[nodiscard]] const QSet<QString> &restoreSelection() const { return m_facts.restoreSelection; }
+    [[nodiscard]] bool busy() const { return m_facts.busy; }
     [[nodiscard]] bool disposed() const { return m_disposed; }
 
     // The wire names of the fields that differ, in the kind's order.
@@ -122,16 +122,9 @@ private:
     std::shared_ptr<AppearanceRepository> m_repository;
     AppearanceEditorKind m_kind;
     Hooks m_hooks;
-    std::optional<AppearanceSnapshot> m_snapshot;
-    bool m_confirmed = false;
-    bool m_retryAllowed = false;
-    std::optional<AppearanceValues> m_draft;
-    std::optional<AppearanceCommand> m_pending;
-    AppearancePhase m_phase = AppearancePhase::idle;
-    std::optional<QString> m_message;
-    QSet<QString> m_restoreSelection;
+    // What the editor adopted, holds and sent; published as it stands on every change the screens draw.
+    AppearanceEditorState m_facts;
     bool m_disposed = false;
     quint64 m_generation = 0;
-    bool m_busy = false;
     std::optional<QString> m_lastRejection;
 };

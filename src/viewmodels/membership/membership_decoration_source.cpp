@@ -1,13 +1,13 @@
 #include "viewmodels/membership/membership_decoration_source.h"
 
-#include "viewmodels/membership/membership_decoration_view_model.h"
+#include "viewmodels/membership/membership_decoration_state.h"
 
 MembershipDecorationSource::MembershipDecorationSource(ProviderContainer &container)
     : m_container(&container)
 {
 }
 
-std::shared_ptr<MembershipDecorationViewModel> MembershipDecorationSource::forUser(qint64 userId) const
+std::shared_ptr<MembershipDecorationState> MembershipDecorationSource::forUser(qint64 userId) const
 {
-    return std::make_shared<MembershipDecorationViewModel>(*m_container, userId);
+    return std::make_shared<MembershipDecorationState>(*m_container, userId);
 }

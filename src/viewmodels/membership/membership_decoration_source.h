@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class MembershipDecorationViewModel;
+class MembershipDecorationState;
 class ProviderContainer;
 
 // What a view that shows changing users needs of the session: the decoration holder of each user it shows.
@@ -14,7 +14,7 @@ public:
     explicit MembershipDecorationSource(ProviderContainer &container);
 
     // A new holder that follows the user's decoration.
-    [[nodiscard]] std::shared_ptr<MembershipDecorationViewModel> forUser(qint64 userId) const;
+    [[nodiscard]] std::shared_ptr<MembershipDecorationState> forUser(qint64 userId) const;
 
 private:
     ProviderContainer *m_container;

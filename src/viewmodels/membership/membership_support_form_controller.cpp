@@ -56,20 +56,13 @@ MembershipSupportFormController::MembershipSupportFormController(Dependencies de
     , m_identity(std::move(dependencies.identity))
     , m_currentIdentity(std::move(dependencies.currentIdentity))
     , m_newOperationId(std::move(dependencies.newOperationId))
-    , m_signedIn(m_identity.userId && !m_identity.userId->isEmpty())
-    , m_orderId(m_journalScope.formKey().orderId())
 {
-    setState(facts());
+    m_facts.signedIn = m_identity.userId && !m_identity.userId->isEmpty();
+    m_facts.orderId = m_journalScope.formKey().orderId();
+    setState(m_facts);
 }
 
 MembershipSupportFormController::~MembershipSupportFormController() = default;
-
-MembershipSupportFormSnapshot MembershipSupportFormController::facts() const
-{
-    return MembershipSupportFormSnapshot { m_signedIn, m_capabilities, m_request, m_order, m_topic, m_message,
-        m_errorMessage, m_orderId, m_receipt, m_phase, m_pendingCommand, m_loading, m_submitting, m_journalReady,
-        m_capabilitiesReady, m_accessDenied, m_orderVerified, m_operationNotFound, m_requestReady };
-}
 
 bool MembershipSupportFormController::current() const
 {
@@ -79,24 +72,24 @@ bool MembershipSupportFormController::current() const
 void MembershipSupportFormController::changed()
 {
     if (current())
-        setState(facts());
+        setState(m_facts);
 }
 
 bool MembershipSupportFormController::authorized() const
 {
-    return m_signedIn && !m_accessDenied && current();
+    return m_facts.signedIn && !m_facts.accessDenied && current();
 }
 
 bool MembershipSupportFormController::editable() const
 {
-    return authorized() && !m_submitting && !m_loading && m_journalReady && !m_pendingCommand
-        && m_phase != SupportSubmissionPhase::accepted;
+    return authorized() && !m_facts.submitting && !m_facts.loading && m_facts.journalReady && !m_facts.pendingCommand
+        && m_facts.phase != SupportSubmissionPhase::accepted;
 }
 
 int MembershipSupportFormController::graphemeCount() const
 {
     try {
-        return SupportMessage::count(m_message);
+        return SupportMessage::count(m_facts.message);
     } catch (...) {
         if (!isSupportMessageRuleError(std::current_exception()))
             throw;
@@ -107,7 +100,7 @@ int MembershipSupportFormController::graphemeCount() const
 std::optional<QString> MembershipSupportFormController::validationMessage() const
 {
     try {
-        (void)SupportMessage::parse(m_message);
+        (void)SupportMessage::parse(m_facts.message);
         return std::nullopt;
     } catch (const ClientError &failure) {
         if (!isSupportMessageRuleError(std::current_exception()))
@@ -118,18 +111,18 @@ std::optional<QString> MembershipSupportFormController::validationMessage() cons
 
 QCoro::Task<void> MembershipSupportFormController::refresh()
 {
-    if (!current() || m_loading || m_submitting)
+    if (!current() || m_facts.loading || m_facts.submitting)
         co_return;
-    if (!m_signedIn) {
-        m_accessDenied = true;
-        m_errorMessage = QStringLiteral("请先登录后查看购买支持");
+    if (!m_facts.signedIn) {
+        m_facts.accessDenied = true;
+        m_facts.errorMessage = QStringLiteral("请先登录后查看购买支持");
         changed();
         co_return;
     }
-    m_loading = true;
-    m_capabilitiesReady = false;
-    m_requestReady = false;
-    m_orderVerified = false;
+    m_facts.loading = true;
+    m_facts.capabilitiesReady = false;
+    m_facts.requestReady = false;
+    m_facts.orderVerified = false;
     changed();
     QPointer<MembershipSupportFormController> self(this);
     std::exception_ptr failure;
@@ -144,21 +137,21 @@ QCoro::Task<void> MembershipSupportFormController::refresh()
     if (failure && current()) {
         if (isMembershipAccessDenial(failure))
             withholdPrivateData();
-        m_errorMessage = ScreenActionRunner::messageOf(failure, membershipSupportErrorTexts());
+        m_facts.errorMessage = ScreenActionRunner::messageOf(failure, membershipSupportErrorTexts());
     } else if (!failure && stillCurrent) {
-        if (!m_journalReady) {
+        if (!m_facts.journalReady) {
             co_await readJournal();
             if (!self)
                 co_return;
         }
-        if (m_pendingCommand && current()) {
+        if (m_facts.pendingCommand && current()) {
             co_await queryPending();
             if (!self)
                 co_return;
         }
     }
     if (current()) {
-        m_loading = false;
+        m_facts.loading = false;
         changed();
     }
 }
@@ -171,12 +164,12 @@ QCoro::Task<bool> MembershipSupportFormController::readForm()
     SupportCapabilities capabilities = co_await std::move(readingCapabilities);
     if (!self || !current())
         co_return false;
-    m_capabilities = capabilities;
-    m_capabilitiesReady = true;
-    m_accessDenied = false;
-    m_errorMessage.reset();
-    if (!m_topic && !capabilities.topics.isEmpty())
-        m_topic = capabilities.topics.first();
+    m_facts.capabilities = capabilities;
+    m_facts.capabilitiesReady = true;
+    m_facts.accessDenied = false;
+    m_facts.errorMessage.reset();
+    if (!m_facts.topic && !capabilities.topics.isEmpty())
+        m_facts.topic = capabilities.topics.first();
     const SupportFormKey &key = formKey();
     if (key.requestId() && capabilities.queryEnabled) {
         auto readingRequest = m_support->loadRequest(*key.requestId());
@@ -185,13 +178,13 @@ QCoro::Task<bool> MembershipSupportFormController::readForm()
             co_return false;
         if (request.requestId != *key.requestId() || (key.orderId() && request.orderId != key.orderId()))
             throwMembershipSupportDataError();
-        m_topic = request.topic;
-        m_orderId = request.orderId;
-        m_request = std::move(request);
-        m_requestReady = true;
+        m_facts.topic = request.topic;
+        m_facts.orderId = request.orderId;
+        m_facts.request = std::move(request);
+        m_facts.requestReady = true;
     }
-    if (m_orderId) {
-        co_await loadOrder(*m_orderId);
+    if (m_facts.orderId) {
+        co_await loadOrder(*m_facts.orderId);
         if (!self)
             co_return false;
     }
@@ -212,20 +205,20 @@ QCoro::Task<void> MembershipSupportFormController::readJournal()
     if (!self || !current())
         co_return;
     if (!read) {
-        m_journalReady = false;
-        m_errorMessage = QStringLiteral("无法安全读取原操作记录，暂不能发送，请重试");
+        m_facts.journalReady = false;
+        m_facts.errorMessage = QStringLiteral("无法安全读取原操作记录，暂不能发送，请重试");
         co_return;
     }
-    m_pendingCommand = stored;
-    m_journalReady = true;
+    m_facts.pendingCommand = stored;
+    m_facts.journalReady = true;
     if (!stored)
         co_return;
-    m_message = stored->message();
-    if (!m_receipt)
-        m_phase = SupportSubmissionPhase::unknown;
+    m_facts.message = stored->message();
+    if (!m_facts.receipt)
+        m_facts.phase = SupportSubmissionPhase::unknown;
     if (!isSupplement()) {
-        m_topic = stored->topic();
-        m_orderId = stored->orderId();
+        m_facts.topic = stored->topic();
+        m_facts.orderId = stored->orderId();
     }
 }
 
@@ -238,15 +231,15 @@ QCoro::Task<void> MembershipSupportFormController::loadOrder(QString orderId)
         co_return;
     if (order.orderId != orderId)
         throwMembershipSupportDataError();
-    m_order = std::move(order);
-    m_orderVerified = true;
+    m_facts.order = std::move(order);
+    m_facts.orderVerified = true;
 }
 
 QCoro::Task<void> MembershipSupportFormController::selectOrder(QString orderId)
 {
-    if (!editable() || m_loading || formKey().orderId() || formKey().requestId())
+    if (!editable() || m_facts.loading || formKey().orderId() || formKey().requestId())
         co_return;
-    m_loading = true;
+    m_facts.loading = true;
     changed();
     QPointer<MembershipSupportFormController> self(this);
     std::exception_ptr failure;
@@ -258,24 +251,24 @@ QCoro::Task<void> MembershipSupportFormController::selectOrder(QString orderId)
     if (!self || !current())
         co_return;
     if (!failure) {
-        m_orderId = orderId;
-        m_errorMessage.reset();
+        m_facts.orderId = orderId;
+        m_facts.errorMessage.reset();
     } else {
-        m_errorMessage = ScreenActionRunner::messageOf(failure, membershipSupportErrorTexts());
+        m_facts.errorMessage = ScreenActionRunner::messageOf(failure, membershipSupportErrorTexts());
         if (isMembershipAccessDenial(failure)) {
-            m_order.reset();
-            m_orderVerified = false;
+            m_facts.order.reset();
+            m_facts.orderVerified = false;
         }
     }
-    m_loading = false;
+    m_facts.loading = false;
     changed();
 }
 
 void MembershipSupportFormController::selectTopic(SupportTopic topic)
 {
-    if (!editable() || isSupplement() || !m_capabilities || !m_capabilities->offers(topic))
+    if (!editable() || isSupplement() || !m_facts.capabilities || !m_facts.capabilities->offers(topic))
         return;
-    m_topic = topic;
+    m_facts.topic = topic;
     changed();
 }
 
@@ -283,8 +276,8 @@ void MembershipSupportFormController::setMessage(const QString &text)
 {
     if (!editable())
         return;
-    m_message = text;
-    m_errorMessage.reset();
+    m_facts.message = text;
+    m_facts.errorMessage.reset();
     changed();
 }
 
@@ -292,19 +285,19 @@ void MembershipSupportFormController::discardDraft()
 {
     if (!editable())
         return;
-    m_message.clear();
-    m_errorMessage.reset();
+    m_facts.message.clear();
+    m_facts.errorMessage.reset();
     changed();
 }
 
 void MembershipSupportFormController::withholdPrivateData()
 {
-    m_accessDenied = true;
-    m_request.reset();
-    m_receipt.reset();
-    m_order.reset();
-    m_orderVerified = false;
-    m_requestReady = false;
+    m_facts.accessDenied = true;
+    m_facts.request.reset();
+    m_facts.receipt.reset();
+    m_facts.order.reset();
+    m_facts.orderVerified = false;
+    m_facts.requestReady = false;
 }
 
 void MembershipSupportFormController::dispose()

@@ -81,30 +81,30 @@ public:
 
     [[nodiscard]] const SupportFormKey &formKey() const { return m_journalScope.formKey(); }
     [[nodiscard]] bool isSupplement() const { return formKey().requestId().has_value(); }
-    [[nodiscard]] bool signedIn() const { return m_signedIn; }
-    [[nodiscard]] const std::optional<SupportCapabilities> &capabilities() const { return m_capabilities; }
-    [[nodiscard]] const std::optional<SupportRequest> &request() const { return m_request; }
-    [[nodiscard]] const std::optional<MembershipPurchaseOrder> &order() const { return m_order; }
-    [[nodiscard]] std::optional<SupportTopic> topic() const { return m_topic; }
-    [[nodiscard]] const QString &message() const { return m_message; }
-    [[nodiscard]] const std::optional<QString> &errorMessage() const { return m_errorMessage; }
-    [[nodiscard]] const std::optional<QString> &orderId() const { return m_orderId; }
-    [[nodiscard]] const std::optional<SupportReceipt> &receipt() const { return m_receipt; }
-    [[nodiscard]] SupportSubmissionPhase phase() const { return m_phase; }
-    [[nodiscard]] const std::optional<SupportCommand> &pendingCommand() const { return m_pendingCommand; }
-    [[nodiscard]] bool loading() const { return m_loading; }
-    [[nodiscard]] bool submitting() const { return m_submitting; }
-    [[nodiscard]] bool journalReady() const { return m_journalReady; }
-    [[nodiscard]] bool capabilitiesReady() const { return m_capabilitiesReady; }
-    [[nodiscard]] bool accessDenied() const { return m_accessDenied; }
-    [[nodiscard]] bool orderVerified() const { return m_orderVerified; }
-    [[nodiscard]] bool operationNotFound() const { return m_operationNotFound; }
-    [[nodiscard]] bool requestReady() const { return m_requestReady; }
+    [[nodiscard]] bool signedIn() const { return m_facts.signedIn; }
+    [[nodiscard]] const std::optional<SupportCapabilities> &capabilities() const { return m_facts.capabilities; }
+    [[nodiscard]] const std::optional<SupportRequest> &request() const { return m_facts.request; }
+    [[nodiscard]] const std::optional<MembershipPurchaseOrder> &order() const { return m_facts.order; }
+    [[nodiscard]] std::optional<SupportTopic> topic() const { return m_facts.topic; }
+    [[nodiscard]] const QString &message() const { return m_facts.message; }
+    [[nodiscard]] const std::optional<QString> &errorMessage() const { return m_facts.errorMessage; }
+    [[nodiscard]] const std::optional<QString> &orderId() const { return m_facts.orderId; }
+    [[nodiscard]] const std::optional<SupportReceipt> &receipt() const { return m_facts.receipt; }
+    [[nodiscard]] SupportSubmissionPhase phase() const { return m_facts.phase; }
+    [[nodiscard]] const std::optional<SupportCommand> &pendingCommand() const { return m_facts.pendingCommand; }
+    [[nodiscard]] bool loading() const { return m_facts.loading; }
+    [[nodiscard]] bool submitting() const { return m_facts.submitting; }
+    [[nodiscard]] bool journalReady() const { return m_facts.journalReady; }
+    [[nodiscard]] bool capabilitiesReady() const { return m_facts.capabilitiesReady; }
+    [[nodiscard]] bool accessDenied() const { return m_facts.accessDenied; }
+    [[nodiscard]] bool orderVerified() const { return m_facts.orderVerified; }
+    [[nodiscard]] bool operationNotFound() const { return m_facts.operationNotFound; }
+    [[nodiscard]] bool requestReady() const { return m_facts.requestReady; }
     [[nodiscard]] bool disposed() const { return m_disposed; }
 
     [[nodiscard]] bool authorized() const;
     [[nodiscard]] bool editable() const;
-    [[nodiscard]] bool hasDraft() const { return !m_message.isEmpty(); }
+    [[nodiscard]] bool hasDraft() const { return !m_facts.message.isEmpty(); }
     [[nodiscard]] int graphemeCount() const;
     [[nodiscard]] std::optional<QString> validationMessage() const;
     [[nodiscard]] bool canSubmit() const;
@@ -124,7 +124,6 @@ public:
 
 private:
     [[nodiscard]] bool current() const;
-    [[nodiscard]] MembershipSupportFormSnapshot facts() const;
     void changed();
     QCoro::Task<bool> readForm();
     QCoro::Task<void> readJournal();
@@ -147,25 +146,7 @@ private:
     SessionIdentity m_identity;
     std::function<SessionIdentity()> m_currentIdentity;
     std::function<QString()> m_newOperationId;
-    bool m_signedIn = false;
-
-    std::optional<SupportCapabilities> m_capabilities;
-    std::optional<SupportRequest> m_request;
-    std::optional<MembershipPurchaseOrder> m_order;
-    std::optional<SupportTopic> m_topic;
-    QString m_message;
-    std::optional<QString> m_errorMessage;
-    std::optional<QString> m_orderId;
-    std::optional<SupportReceipt> m_receipt;
-    SupportSubmissionPhase m_phase = SupportSubmissionPhase::editing;
-    std::optional<SupportCommand> m_pendingCommand;
-    bool m_loading = false;
-    bool m_submitting = false;
-    bool m_journalReady = false;
-    bool m_capabilitiesReady = false;
-    bool m_accessDenied = false;
-    bool m_orderVerified = false;
+    // What the form read, holds and sent; published as it stands on every change the screens draw.
+    MembershipSupportFormSnapshot m_facts;
     bool m_disposed = false;
-    bool m_operationNotFound = false;
-    bool m_requestReady = false;
 };

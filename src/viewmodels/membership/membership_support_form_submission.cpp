@@ -7,26 +7,27 @@
 
 bool MembershipSupportFormController::canSubmit() const
 {
-    if (!editable() || m_loading || !m_journalReady || !m_capabilitiesReady)
+    if (!editable() || m_facts.loading || !m_facts.journalReady || !m_facts.capabilitiesReady)
         return false;
-    if (!m_capabilities || !m_capabilities->submissionEnabled)
+    if (!m_facts.capabilities || !m_facts.capabilities->submissionEnabled)
         return false;
-    if (!m_topic || !m_capabilities->offers(*m_topic))
+    if (!m_facts.topic || !m_facts.capabilities->offers(*m_facts.topic))
         return false;
     if (validationMessage())
         return false;
-    if (m_orderId && !m_orderVerified)
+    if (m_facts.orderId && !m_facts.orderVerified)
         return false;
     if (!isSupplement())
         return true;
-    return m_requestReady && m_request && m_request->canAppend && m_request->status == SupportStatus::needsInformation;
+    return m_facts.requestReady && m_facts.request && m_facts.request->canAppend
+        && m_facts.request->status == SupportStatus::needsInformation;
 }
 
 bool MembershipSupportFormController::canRetryOriginal() const
 {
-    return authorized() && !m_submitting && !m_loading && m_journalReady && m_operationNotFound && !m_receipt
-        && m_phase == SupportSubmissionPhase::unknown && m_pendingCommand && m_capabilitiesReady && m_capabilities
-        && m_capabilities->submissionEnabled;
+    return authorized() && !m_facts.submitting && !m_facts.loading && m_facts.journalReady && m_facts.operationNotFound
+        && !m_facts.receipt && m_facts.phase == SupportSubmissionPhase::unknown && m_facts.pendingCommand
+        && m_facts.capabilitiesReady && m_facts.capabilities && m_facts.capabilities->submissionEnabled;
 }
 
 QCoro::Task<void> MembershipSupportFormController::submit()
@@ -35,10 +36,10 @@ QCoro::Task<void> MembershipSupportFormController::submit()
         co_return;
     const QString operationId = m_newOperationId();
     const SupportCommand command = isSupplement()
-        ? SupportCommand::append(m_message, operationId, *formKey().requestId(), m_request->version)
-        : SupportCommand::create(m_message, operationId, m_orderId, *m_topic);
-    m_submitting = true;
-    m_errorMessage.reset();
+        ? SupportCommand::append(m_facts.message, operationId, *formKey().requestId(), m_facts.request->version)
+        : SupportCommand::create(m_facts.message, operationId, m_facts.orderId, *m_facts.topic);
+    m_facts.submitting = true;
+    m_facts.errorMessage.reset();
     changed();
     QPointer<MembershipSupportFormController> self(this);
     bool written = false;
@@ -52,38 +53,38 @@ QCoro::Task<void> MembershipSupportFormController::submit()
         co_return;
     if (!written) {
         if (current()) {
-            m_journalReady = false;
-            m_errorMessage = QStringLiteral("无法安全保存原操作记录，本次尚未发送");
+            m_facts.journalReady = false;
+            m_facts.errorMessage = QStringLiteral("无法安全保存原操作记录，本次尚未发送");
         }
     } else if (current()) {
-        m_pendingCommand = command;
-        m_phase = SupportSubmissionPhase::unknown;
-        m_operationNotFound = false;
+        m_facts.pendingCommand = command;
+        m_facts.phase = SupportSubmissionPhase::unknown;
+        m_facts.operationNotFound = false;
         changed();
         co_await sendPending();
         if (!self)
             co_return;
     }
     if (current()) {
-        m_submitting = false;
+        m_facts.submitting = false;
         changed();
     }
 }
 
 QCoro::Task<void> MembershipSupportFormController::sendPending()
 {
-    if (!m_pendingCommand || !current())
+    if (!m_facts.pendingCommand || !current())
         co_return;
-    const SupportCommand command = *m_pendingCommand;
+    const SupportCommand command = *m_facts.pendingCommand;
     QPointer<MembershipSupportFormController> self(this);
     auto settling = settle(m_support->submit(command), command);
     const std::exception_ptr failure = (co_await std::move(settling)).failure;
     if (!self || !failure || !current())
         co_return;
-    m_phase = SupportSubmissionPhase::unknown;
+    m_facts.phase = SupportSubmissionPhase::unknown;
     if (isMembershipAccessDenial(failure))
         withholdPrivateData();
-    m_errorMessage = QStringLiteral("提交结果待核对，请查询原操作，勿重复创建");
+    m_facts.errorMessage = QStringLiteral("提交结果待核对，请查询原操作，勿重复创建");
 }
 
 QCoro::Task<MembershipSupportFormController::Settled> MembershipSupportFormController::settle(
@@ -116,27 +117,27 @@ QCoro::Task<void> MembershipSupportFormController::accept(SupportOperation opera
                 && (result.requestId != command.requestId() || result.version != command.version().value_or(0) + 1)))
             throwMembershipSupportDataError();
     }
-    m_operationNotFound = operation.state == u"not_found";
+    m_facts.operationNotFound = operation.state == u"not_found";
     QPointer<MembershipSupportFormController> self(this);
     if (operation.state == u"succeeded") {
-        m_receipt = operation.result;
-        m_phase = SupportSubmissionPhase::accepted;
+        m_facts.receipt = operation.result;
+        m_facts.phase = SupportSubmissionPhase::accepted;
         co_await clearTerminal();
-        if (self && current() && m_journalReady) {
-            m_message.clear();
-            m_errorMessage.reset();
+        if (self && current() && m_facts.journalReady) {
+            m_facts.message.clear();
+            m_facts.errorMessage.reset();
         }
     } else if (operation.state == u"rejected") {
-        m_phase = SupportSubmissionPhase::rejected;
+        m_facts.phase = SupportSubmissionPhase::rejected;
         co_await clearTerminal();
         if (self && current()) {
-            m_errorMessage = QStringLiteral("原操作未被接受，请查看当前记录后修正说明");
-            m_requestReady = false;
+            m_facts.errorMessage = QStringLiteral("原操作未被接受，请查看当前记录后修正说明");
+            m_facts.requestReady = false;
         }
     } else {
-        m_phase = SupportSubmissionPhase::unknown;
-        m_errorMessage = operation.state == u"not_found" ? QStringLiteral("尚未查到原操作，可使用原操作标识重试")
-                                                         : QStringLiteral("原操作正在核对，请稍后查询");
+        m_facts.phase = SupportSubmissionPhase::unknown;
+        m_facts.errorMessage = operation.state == u"not_found" ? QStringLiteral("尚未查到原操作，可使用原操作标识重试")
+                                                               : QStringLiteral("原操作正在核对，请稍后查询");
     }
 }
 
@@ -153,50 +154,50 @@ QCoro::Task<void> MembershipSupportFormController::clearTerminal()
     if (!self || !current())
         co_return;
     if (removed) {
-        m_pendingCommand.reset();
-        m_operationNotFound = false;
-        m_journalReady = true;
+        m_facts.pendingCommand.reset();
+        m_facts.operationNotFound = false;
+        m_facts.journalReady = true;
     } else {
-        m_journalReady = false;
-        m_errorMessage = QStringLiteral("已确认结果，本地原操作记录清理失败，请重试核对");
+        m_facts.journalReady = false;
+        m_facts.errorMessage = QStringLiteral("已确认结果，本地原操作记录清理失败，请重试核对");
     }
 }
 
 QCoro::Task<void> MembershipSupportFormController::queryPending()
 {
-    if (!m_pendingCommand || !current())
+    if (!m_facts.pendingCommand || !current())
         co_return;
     QPointer<MembershipSupportFormController> self(this);
-    if (m_receipt && m_phase == SupportSubmissionPhase::accepted) {
+    if (m_facts.receipt && m_facts.phase == SupportSubmissionPhase::accepted) {
         co_await clearTerminal();
-        if (self && current() && m_journalReady) {
-            m_message.clear();
-            m_errorMessage.reset();
+        if (self && current() && m_facts.journalReady) {
+            m_facts.message.clear();
+            m_facts.errorMessage.reset();
         }
         co_return;
     }
-    const SupportCommand command = *m_pendingCommand;
+    const SupportCommand command = *m_facts.pendingCommand;
     auto settling = settle(m_support->readOperation(command.operationId()), command);
     const std::exception_ptr failure = (co_await std::move(settling)).failure;
     if (!self || !failure || !current())
         co_return;
-    m_operationNotFound = false;
-    m_phase = SupportSubmissionPhase::unknown;
+    m_facts.operationNotFound = false;
+    m_facts.phase = SupportSubmissionPhase::unknown;
     if (isMembershipAccessDenial(failure))
         withholdPrivateData();
-    m_errorMessage = QStringLiteral("原操作结果仍待核对，请稍后重试");
+    m_facts.errorMessage = QStringLiteral("原操作结果仍待核对，请稍后重试");
 }
 
 QCoro::Task<void> MembershipSupportFormController::recheck()
 {
-    if (!current() || m_submitting || m_loading || !m_pendingCommand)
+    if (!current() || m_facts.submitting || m_facts.loading || !m_facts.pendingCommand)
         co_return;
-    m_submitting = true;
+    m_facts.submitting = true;
     changed();
     QPointer<MembershipSupportFormController> self(this);
     co_await queryPending();
     if (self && current()) {
-        m_submitting = false;
+        m_facts.submitting = false;
         changed();
     }
 }
@@ -205,13 +206,13 @@ QCoro::Task<void> MembershipSupportFormController::retryOriginal()
 {
     if (!canRetryOriginal())
         co_return;
-    m_submitting = true;
-    m_operationNotFound = false;
+    m_facts.submitting = true;
+    m_facts.operationNotFound = false;
     changed();
     QPointer<MembershipSupportFormController> self(this);
     co_await sendPending();
     if (self && current()) {
-        m_submitting = false;
+        m_facts.submitting = false;
         changed();
     }
 }

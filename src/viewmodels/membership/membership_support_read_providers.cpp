@@ -36,12 +36,13 @@ MembershipSupportReadScope membershipSupportReadScope(Ref &ref)
     return scope;
 }
 
-const NotifierProviderFamily<MembershipSupportHistoryController, MembershipSupportHistoryKey> membershipSupportHistoryProvider
-    = NotifierProviderFamily<MembershipSupportHistoryController, MembershipSupportHistoryKey>::autoDispose(
+const NotifierProviderFamily<MembershipSupportHistoryState, MembershipSupportHistoryKey>
+    membershipSupportHistoryProvider
+    = NotifierProviderFamily<MembershipSupportHistoryState, MembershipSupportHistoryKey>::autoDispose(
         "membershipSupportHistoryProvider", [](Ref &ref, const MembershipSupportHistoryKey &key) {
-            auto controller = std::make_shared<MembershipSupportHistoryController>(
+            auto controller = std::make_shared<MembershipSupportHistoryState>(
                 ref.watch(membershipSupportRepositoryProvider), membershipSupportReadScope(ref), key.orderId);
-            const std::weak_ptr<MembershipSupportHistoryController> weak = controller;
+            const std::weak_ptr<MembershipSupportHistoryState> weak = controller;
             ref.onDispose([weak] {
                 if (const auto built = weak.lock())
                     built->dispose();
@@ -49,12 +50,12 @@ const NotifierProviderFamily<MembershipSupportHistoryController, MembershipSuppo
             return controller;
         });
 
-const NotifierProviderFamily<MembershipSupportDetailController, QString> membershipSupportDetailProvider
-    = NotifierProviderFamily<MembershipSupportDetailController, QString>::autoDispose(
+const NotifierProviderFamily<MembershipSupportDetailState, QString> membershipSupportDetailProvider
+    = NotifierProviderFamily<MembershipSupportDetailState, QString>::autoDispose(
         "membershipSupportDetailProvider", [](Ref &ref, const QString &requestId) {
-            auto controller = std::make_shared<MembershipSupportDetailController>(
+            auto controller = std::make_shared<MembershipSupportDetailState>(
                 ref.watch(membershipSupportRepositoryProvider), membershipSupportReadScope(ref), requestId);
-            const std::weak_ptr<MembershipSupportDetailController> weak = controller;
+            const std::weak_ptr<MembershipSupportDetailState> weak = controller;
             ref.onDispose([weak] {
                 if (const auto built = weak.lock())
                     built->dispose();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "providers/notifier_provider.h"
-#include "viewmodels/membership/membership_support_detail_controller.h"
-#include "viewmodels/membership/membership_support_history_controller.h"
+#include "viewmodels/membership/membership_support_detail_state.h"
+#include "viewmodels/membership/membership_support_history_state.h"
 
 #include <QHashFunctions>
 
@@ -21,6 +21,6 @@ size_t qHash(const MembershipSupportHistoryKey &key, size_t seed = 0) noexcept;
 [[nodiscard]] MembershipSupportReadScope membershipSupportReadScope(Ref &ref);
 
 // Built per session identity and support client, disposed once no screen watches them.
-extern const NotifierProviderFamily<MembershipSupportHistoryController, MembershipSupportHistoryKey>
+extern const NotifierProviderFamily<MembershipSupportHistoryState, MembershipSupportHistoryKey>
     membershipSupportHistoryProvider;
-extern const NotifierProviderFamily<MembershipSupportDetailController, QString> membershipSupportDetailProvider;
+extern const NotifierProviderFamily<MembershipSupportDetailState, QString> membershipSupportDetailProvider;

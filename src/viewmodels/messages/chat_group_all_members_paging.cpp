@@ -7,6 +7,7 @@
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
 #include "providers/provider_container.h"
+#include "stores/paging/paged_store_binding.h"
 #include "utils/text.h"
 
 std::shared_ptr<PagedStore> makeChatGroupAllMembersStore(std::shared_ptr<ChatGroupRepository> repository,
@@ -24,7 +25,7 @@ std::shared_ptr<PagedStore> makeChatGroupAllMembersStore(std::shared_ptr<ChatGro
             page, [](const ChatGroupMember &member) { return QString::number(member.userId); });
     };
     auto store = std::make_shared<PagedStore>(std::move(options));
-    store->setSessionIdentity(identity);
+    bindPagedStore(*store, identity);
     return store;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/chat/chat_group_readiness_providers.h"
+#include "stores/paging/paged_store_binding.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
 #include "api/client/api_exception.h"
 #include "async/cancel_token.h"
@@ -93,8 +94,8 @@ ChatGroupInvitationsViewModel::ChatGroupInvitationsViewModel(Dependencies depend
     , m_outgoing(invitationStore(m_deps.repository, QStringLiteral("outgoing")))
 {
     if (m_deps.identity) {
-        m_incoming->setSessionIdentity(m_deps.identity());
-        m_outgoing->setSessionIdentity(m_deps.identity());
+        bindPagedStore(*m_incoming, m_deps.identity());
+        bindPagedStore(*m_outgoing, m_deps.identity());
     }
 }
 

@@ -14,6 +14,7 @@
 #include "services/chat/chat_group_membership_refresh_coordinator.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 #include "utils/clock.h"
 #include "viewmodels/messages/chat_member_profile_provider.h"
 
@@ -131,7 +132,7 @@ void ChatGroupManagementListsViewModel::makeApplicationsStore()
     if (m_applications)
         disconnect(m_applications.get(), nullptr, this, nullptr);
     m_applications = std::make_shared<PagedStore>(std::move(options));
-    m_applications->setSessionIdentity(m_identity);
+    bindPagedStore(*m_applications, m_identity);
     connect(m_applications.get(), &PagedStore::changed, this, &ChatGroupManagementListsViewModel::publishApplications);
 }
 
@@ -150,7 +151,7 @@ void ChatGroupManagementListsViewModel::makeMembersStore()
     if (m_members)
         disconnect(m_members.get(), nullptr, this, nullptr);
     m_members = std::make_shared<PagedStore>(std::move(options));
-    m_members->setSessionIdentity(m_identity);
+    bindPagedStore(*m_members, m_identity);
     connect(m_members.get(), &PagedStore::changed, this, &ChatGroupManagementListsViewModel::publishMembers);
 }
 

@@ -11,6 +11,7 @@
 #include "services/chat/chat_group_membership_refresh_coordinator.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 #include "utils/clock.h"
 #include "utils/text.h"
 
@@ -126,7 +127,7 @@ std::shared_ptr<PagedStore> ChatGroupManagementViewModel::makeMembersStore(quint
             self->acceptSelection(page);
     };
     auto store = std::make_shared<PagedStore>(std::move(options));
-    store->setSessionIdentity(m_identity);
+    bindPagedStore(*store, m_identity);
     connect(store.get(), &PagedStore::changed, this, [this, generation] { publishMembers(generation); });
     return store;
 }

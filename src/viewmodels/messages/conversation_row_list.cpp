@@ -137,7 +137,13 @@ std::optional<ConversationRowSteps> ConversationRowList::editedStepByStep(
             if (step.from < 0)
                 return std::nullopt;
         }
-        if (edit.before && edit.after) {
+        if (edit.before && edit.after && edit.after->order() == rows.orderAt(step.from)) {
+            // Same pin, time and rank: the row changes in place, and only the path to it is copied.
+            rows = ConversationRowList(Tree::replace(rows.m_root, step.from, *edit.after), rows.m_ordered);
+            step.to = step.from;
+            step.kind = ConversationRowStep::Kind::changed;
+            step.row = *edit.after;
+        } else if (edit.before && edit.after) {
             rows = putIn(rows.removed(step.from), *edit.after, step.to);
             step.kind = step.to == step.from ? ConversationRowStep::Kind::changed : ConversationRowStep::Kind::moved;
             step.row = *edit.after;

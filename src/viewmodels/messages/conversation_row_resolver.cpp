@@ -3,6 +3,7 @@
 #include "utils/text.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -190,8 +191,9 @@ std::optional<QList<ConversationRow>> ConversationRowResolver::resolveChanged(
 QList<ConversationRowEdit> ConversationRowResolver::editsOf(const ConversationListChange &change)
 {
     // Each key once, at the place of its first mention, with its last entry, or none (null) when it left.
-    QList<const ImConversationKey *> keys;
-    QList<const ImConversation *> entries;
+    // A live update names one or a few keys: held in place, without an allocation.
+    QVarLengthArray<const ImConversationKey *, 8> keys;
+    QVarLengthArray<const ImConversation *, 8> entries;
     QHash<ImConversationKey, qsizetype> slotOfKey; // made once there are more than a few keys
     const auto slotOf = [&keys, &slotOfKey](const ImConversationKey &key) -> qsizetype {
         if (keys.size() <= 8) {

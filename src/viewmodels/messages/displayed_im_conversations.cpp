@@ -73,6 +73,8 @@ bool DisplayedImConversations::shownOtherwise(const ImConversation &conversation
     if (conversation.key.kind == ImConversationKind::C2c ? m_terminatedPeers.contains(conversation.key.targetId)
                                                         : m_access.contains(conversation.key.targetId))
         return true;
+    if (m_pins.isEmpty())
+        return false;
     const auto pin = m_pins.constFind(conversation.key.value());
     return pin != m_pins.constEnd() && pin->pinned != conversation.isPinned;
 }

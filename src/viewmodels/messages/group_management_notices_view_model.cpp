@@ -8,6 +8,7 @@
 #include "providers/provider_container.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 #include "utils/json_format_error.h"
 #include "utils/json_read.h"
 #include "viewmodels/messages/message_center_summary_providers.h"
@@ -85,7 +86,7 @@ GroupManagementNoticesViewModel::GroupManagementNoticesViewModel(Dependencies de
     m_store = new PagedStore(std::move(options), this);
     connect(m_store, &PagedStore::changed, this, &GroupManagementNoticesViewModel::publish);
     if (m_deps.identity)
-        m_store->setSessionIdentity(m_deps.identity());
+        bindPagedStore(*m_store, m_deps.identity());
 }
 
 GroupManagementNoticesViewModel::~GroupManagementNoticesViewModel() = default;
@@ -107,7 +108,7 @@ void GroupManagementNoticesViewModel::sessionChanged()
     m_marking = false;
     m_localReadTimes->clear();
     if (m_deps.identity)
-        m_store->setSessionIdentity(m_deps.identity());
+        bindPagedStore(*m_store, m_deps.identity());
     publish();
 }
 

@@ -3,6 +3,7 @@
 #include "api/chat/chat_group_repository.h"
 #include "api/chat/chat_group_repository_providers.h"
 #include "async/fire_and_forget.h"
+#include "stores/paging/paged_store_binding.h"
 #include "viewmodels/messages/chat_group_all_members_paging.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
@@ -70,7 +71,7 @@ QCoro::Task<void> GroupOwnerSelectionViewModel::load(bool reset)
                 [](const ChatGroupMember &member) { return member.role == u"owner"; }, std::move(request));
         };
         m_candidates = std::make_shared<PagedStore>(std::move(options));
-        m_candidates->setSessionIdentity(m_identity);
+        bindPagedStore(*m_candidates, m_identity);
         connect(m_candidates.get(), &PagedStore::changed, this, &GroupOwnerSelectionViewModel::mirror);
         Q_EMIT candidatesChanged();
         const std::shared_ptr<PagedStore> store = m_candidates;

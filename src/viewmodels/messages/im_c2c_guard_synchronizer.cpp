@@ -21,6 +21,7 @@
 #include "utils/json_format_error.h"
 #include "utils/json_type_error.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -90,6 +91,9 @@ bool ImC2cGuardSynchronizer::isTerminatedPeer(const QString &peer) const
 
 QList<ImConversation> ImC2cGuardSynchronizer::withoutGuards(const QList<ImConversation> &list) const
 {
+    // The list itself, shared, while it keeps every entry (a live update's case).
+    if (std::all_of(list.cbegin(), list.cend(), [this](const ImConversation &conversation) { return keeps(conversation); }))
+        return list;
     QList<ImConversation> kept;
     for (const ImConversation &conversation : list) {
         if (keeps(conversation))

@@ -27,6 +27,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <type_traits>
 
@@ -227,7 +228,8 @@ QCoro::Task<ImConversationsController::List> ImConversationsController::load(ImC
 
 bool ImConversationsController::keepsGroup(const ImConversation &conversation, const GroupAccessState &access) const
 {
-    if (m_leftGroups.contains(conversation.key.value()))
+    // The key's text is made only while some group is hidden.
+    if (!m_leftGroups.isEmpty() && m_leftGroups.contains(conversation.key.value()))
         return false;
     return conversation.key.kind != ImConversationKind::Group || !access.contains(conversation.key.targetId);
 }
@@ -235,6 +237,10 @@ bool ImConversationsController::keepsGroup(const ImConversation &conversation, c
 QList<ImConversation> ImConversationsController::withoutLeftGroups(const QList<ImConversation> &list) const
 {
     const GroupAccessState access = m_ref.mounted() ? m_ref.read(groupAccessProvider) : GroupAccessState {};
+    // The list itself, shared, while it keeps every entry (a live update's case).
+    if (std::all_of(list.cbegin(), list.cend(),
+            [this, &access](const ImConversation &conversation) { return keepsGroup(conversation, access); }))
+        return list;
     QList<ImConversation> kept;
     for (const ImConversation &conversation : list) {
         if (keepsGroup(conversation, access))
@@ -379,8 +385,8 @@ void ImConversationsController::handleEvent(const ImEvent &event, const ImConver
                 const QList<ImConversation> incoming
                     = m_recalledSummaries.apply(withoutGuards(withoutLeftGroups(payload.conversations)));
                 replaceValue(list->merged(incoming));
-                for (const ImConversation &conversation : payload.conversations) {
-                    if (m_leftGroups.contains(conversation.key.value())) {
+                for (qsizetype i = 0; !m_leftGroups.isEmpty() && i < payload.conversations.size(); ++i) {
+                    if (m_leftGroups.contains(payload.conversations.at(i).key.value())) {
                         fireAndForget(refresh());
                         break;
                     }

@@ -60,7 +60,8 @@ bool ImRecalledSummaries::showsLater(Protection &recalled, const ImConversation 
 QList<ImConversation> ImRecalledSummaries::apply(const QList<ImConversation> &list)
 {
     // A live update's one conversation without a recall in force: nothing to replace or to sort.
-    if (list.size() == 1 && !m_protections.contains(list.first().key.value()) && !Text::isBlank(list.first().key.targetId))
+    if (list.size() == 1 && (m_protections.isEmpty() || !m_protections.contains(list.first().key.value()))
+        && !Text::isBlank(list.first().key.targetId))
         return list;
     QList<ImConversation> next;
     for (const ImConversation &conversation : list) {

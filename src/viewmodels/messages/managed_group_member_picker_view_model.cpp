@@ -3,6 +3,7 @@
 #include "api/chat/chat_group_repository.h"
 #include "api/chat/chat_group_repository_providers.h"
 #include "api/client/api_exception.h"
+#include "stores/paging/paged_store_binding.h"
 #include "viewmodels/messages/chat_group_all_members_paging.h"
 #include "async/fire_and_forget.h"
 #include "models/chat/chat_group_creation_bootstrap.h"
@@ -194,7 +195,7 @@ void ManagedGroupMemberPickerViewModel::loadFor(const QString &keyword)
         return chatGroupActiveMemberPage(providers, groupId, keyword, leftOut, std::move(request));
     };
     m_candidates = std::make_shared<PagedStore>(std::move(options));
-    m_candidates->setSessionIdentity(m_identity);
+    bindPagedStore(*m_candidates, m_identity);
     m_candidates->start();
     Q_EMIT candidatesChanged();
 }

@@ -126,7 +126,7 @@ void CreatorManagersViewModel::onSessionChanged()
     resetActionInterval();
     const SessionIdentity identity = m_container.read(sessionIdentityProvider);
     for (const auto &store : m_stores)
-        store->setSessionIdentity(identity);
+        bindPagedStore(*store, identity);
 }
 
 QCoro::Task<CreatorManagersViewModel::Loaded> CreatorManagersViewModel::loadShared()

@@ -7,6 +7,7 @@
 #include "providers/provider_container.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 
 #include <QHash>
 
@@ -29,7 +30,7 @@ MyReportsViewModel::MyReportsViewModel(ProviderContainer &container)
     };
     options.repeats = PagedStore::Repeats::LatestContent;
     m_store = std::make_shared<PagedStore>(std::move(options));
-    m_store->setSessionIdentity(m_session);
+    bindPagedStore(*m_store, m_session);
 }
 
 MyReportsViewModel::~MyReportsViewModel() = default;

@@ -12,6 +12,7 @@
 #include "providers/provider_container.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "stores/paging/paged_store_binding.h"
 
 #include <QPointer>
 
@@ -149,7 +150,7 @@ void SearchResultsTabViewModel::makeStore()
         return PagedItemEdit<SearchResultRow>::keep();
     });
     m_store = std::make_shared<PagedStore>(std::move(options));
-    m_store->setSessionIdentity(m_session);
+    bindPagedStore(*m_store, m_session);
 }
 
 void SearchResultsTabViewModel::setKeyword(const QString &keyword)

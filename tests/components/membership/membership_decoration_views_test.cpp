@@ -8,11 +8,11 @@
 #include "components/membership/membership_profile_badge.h"
 #include "components/membership/membership_profile_surface.h"
 #include "constants/membership/membership_frame_assets.h"
+#include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/membership/membership_public_projection_providers.h"
 #include "support/run_task.h"
-#include "viewmodels/membership/membership_decoration_view_model.h"
-#include "platform/session/session_providers.h"
+#include "viewmodels/membership/membership_decoration_state.h"
 
 #include <gtest/gtest.h>
 
@@ -181,8 +181,8 @@ TEST(MembershipProfileBadgeTest, ShowsWhileTheDecorationAsksForIt)
             { "valid_until", "2024-05-01T08:10:00Z" }, { "badge_visible", 1 } }));
 
     QWidget host;
-    MembershipProfileBadge member(std::make_shared<MembershipDecorationViewModel>(container, 7), &host);
-    MembershipProfileBadge other(std::make_shared<MembershipDecorationViewModel>(container, 8), &host);
+    MembershipProfileBadge member(std::make_shared<MembershipDecorationState>(container, 7), &host);
+    MembershipProfileBadge other(std::make_shared<MembershipDecorationState>(container, 8), &host);
     EXPECT_FALSE(member.isShown());
     runUntil([&] { return member.isShown(); });
     testsupport::runUntilSettled();
@@ -231,9 +231,9 @@ protected:
         return new MembershipAvatarDecoration(decoration(userId), 64, new QWidget, nullptr, false, parent);
     }
 
-    std::shared_ptr<MembershipDecorationViewModel> decoration(qint64 userId)
+    std::shared_ptr<MembershipDecorationState> decoration(qint64 userId)
     {
-        return std::make_shared<MembershipDecorationViewModel>(*container, userId);
+        return std::make_shared<MembershipDecorationState>(*container, userId);
     }
 };
 

@@ -13,7 +13,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "viewmodels/membership/membership_account_label_provider.h"
-#include "viewmodels/membership/membership_mine_entries_view_model.h"
+#include "viewmodels/membership/membership_mine_entries_state.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -86,11 +86,11 @@ TEST(MembershipMineEntriesStatusTest, SaysWhatTheStoreKnowsOfTheMembership)
             store.membership().markStale();
         if (c.step == Step::answerThenFail) {
             auto again = store.refresh();
-            EXPECT_EQ(MembershipMineEntriesViewModel::statusText(true, store), u"会员状态同步中…");
+            EXPECT_EQ(MembershipMineEntriesState::statusText(true, store), u"会员状态同步中…");
             loads.back().fail(ApiException(ApiExceptionType::server, QStringLiteral("服务繁忙")));
             EXPECT_THROW(runTask(std::move(again)), ApiException);
         }
-        EXPECT_EQ(MembershipMineEntriesViewModel::statusText(c.signedIn, store), QString::fromUtf16(c.text));
+        EXPECT_EQ(MembershipMineEntriesState::statusText(c.signedIn, store), QString::fromUtf16(c.text));
     }
 }
 
@@ -176,7 +176,7 @@ TEST_F(MembershipMineEntriesTest, AClosedModuleShowsNoCardWhateverTheStatus)
 {
     serveModule(false, true);
     serveStatus(true);
-    auto viewModel = std::make_shared<MembershipMineEntriesViewModel>(*container);
+    auto viewModel = std::make_shared<MembershipMineEntriesState>(*container);
     QWidget host;
     auto *entries = new MembershipMineEntries(viewModel, &host);
     host.show();
@@ -193,7 +193,7 @@ TEST_F(MembershipMineEntriesTest, TheCardFollowsTheStatusReadAndOpensTheMembersh
 {
     serveModule(true, true);
     serveStatus(false);
-    auto viewModel = std::make_shared<MembershipMineEntriesViewModel>(*container);
+    auto viewModel = std::make_shared<MembershipMineEntriesState>(*container);
     QWidget host;
     host.resize(390, 200);
     auto *entries = new MembershipMineEntries(viewModel, &host);
@@ -235,7 +235,7 @@ TEST_F(MembershipMineEntriesTest, TheCardFollowsTheStatusReadAndOpensTheMembersh
 TEST_F(MembershipMineEntriesTest, BenefitShortcutsWaitForTheirSwitch)
 {
     serveModule(true, false);
-    auto viewModel = std::make_shared<MembershipMineEntriesViewModel>(*container);
+    auto viewModel = std::make_shared<MembershipMineEntriesState>(*container);
     QWidget host;
     auto *entries = new MembershipMineEntries(viewModel, &host);
     host.show();

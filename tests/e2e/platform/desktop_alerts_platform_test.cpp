@@ -1,22 +1,22 @@
 // Desktop notifications of the running application against the local platform, over a session bus of the test's
 // own with a notification service of the test's own on it: the application's notifier is the real freedesktop one.
-#include "e2e/platform/chat_platform_journey.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/membership/appearance_tiles.h"
+#include "e2e/platform/chat_platform_journey.h"
 #include "main/desktop_alert_bindings.h"
 #include "pages/membership/membership_editor_page.h"
 #include "pages/membership/membership_module_gate.h"
 #include "pages/membership/membership_support_form_page.h"
-#include "viewmodels/membership/membership_support_form_page_state.h"
-#include "viewmodels/membership/appearance_editor.h"
-#include "viewmodels/membership/membership_editor_page_state.h"
+#include "pages/messages/notification_center_page.h"
 #include "services/diagnostics/diagnostic_errors.h"
 #include "services/diagnostics/message_alert_diagnostics.h"
-#include "pages/messages/notification_center_page.h"
+#include "services/im/im_connection_controller.h"
+#include "services/im/im_connection_providers.h"
 #include "support/private_session_bus.h"
 #include "support/run_task.h"
-#include "services/im/im_connection_providers.h"
-#include "services/im/im_connection_controller.h"
+#include "viewmodels/membership/appearance_editor.h"
+#include "viewmodels/membership/membership_editor_state.h"
+#include "viewmodels/membership/membership_support_form_state.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

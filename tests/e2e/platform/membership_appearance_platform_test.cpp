@@ -10,14 +10,14 @@
 #include "components/mine/mine_setting_switch_row.h"
 #include "main/app_provider_scope.h"
 #include "pages/membership/membership_editor_page.h"
-#include "pages/mine/help_feedback_page.h"
 #include "pages/membership/membership_module_gate.h"
 #include "pages/membership/theme_preview_page.h"
+#include "pages/mine/help_feedback_page.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "routes/router_providers.h"
 #include "viewmodels/membership/appearance_editor.h"
-#include "viewmodels/membership/membership_editor_page_state.h"
+#include "viewmodels/membership/membership_editor_state.h"
 
 #include <QApplication>
 #include <QCheckBox>

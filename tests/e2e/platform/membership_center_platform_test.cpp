@@ -5,13 +5,13 @@
 
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/membership/membership_compact_card.h"
-#include "components/mine/mine_setting_row.h"
 #include "components/membership/membership_navigation_row.h"
 #include "components/membership/membership_purchase_scaffold.h"
 #include "components/membership/membership_shared_views.h"
+#include "components/mine/mine_setting_row.h"
 #include "pages/membership/membership_center_page.h"
 #include "pages/membership/membership_module_gate.h"
-#include "viewmodels/membership/membership_center_view_model.h"
+#include "viewmodels/membership/membership_center_state.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>

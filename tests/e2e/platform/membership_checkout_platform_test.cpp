@@ -7,16 +7,16 @@
 #include "e2e/platform/membership_screens_journey.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/membership/membership_navigation_row.h"
-#include "components/common/nuvo_alert_dialog.h"
 #include "components/membership/membership_purchase_scaffold.h"
 #include "pages/membership/membership_center_page.h"
 #include "pages/membership/membership_checkout_page.h"
 #include "pages/membership/membership_module_gate.h"
-#include "viewmodels/membership/membership_purchase_controller_providers.h"
-#include "viewmodels/membership/membership_checkout_page_state.h"
+#include "viewmodels/membership/membership_checkout_state.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
+#include "viewmodels/membership/membership_purchase_controller_providers.h"
 
 #include <QCheckBox>
 #include <QLabel>

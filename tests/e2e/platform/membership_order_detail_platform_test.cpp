@@ -10,13 +10,13 @@
 #include "components/membership/membership_purchase_scaffold.h"
 #include "components/membership/membership_shared_views.h"
 #include "pages/membership/membership_order_detail_page.h"
-#include "pages/membership/membership_order_pages.h"
 #include "pages/membership/membership_order_facts.h"
+#include "pages/membership/membership_order_pages.h"
 #include "pages/membership/membership_purchase_progress_page.h"
 #include "pages/membership/membership_support_history_page.h"
 #include "stores/paging/paged_store.h"
-#include "viewmodels/membership/membership_support_history_controller.h"
-#include "viewmodels/membership/membership_purchase_progress_holder.h"
+#include "viewmodels/membership/membership_purchase_progress_state.h"
+#include "viewmodels/membership/membership_support_history_state.h"
 
 #include "viewmodels/membership/orders_history_controller.h"
 
@@ -171,7 +171,7 @@ TEST_F(MembershipOrderDetailJourneyTest, AnOrderAwaitingPaymentCountsDownItsWind
     EXPECT_EQ(router()->currentLocation(), QStringLiteral("/membership/support?order_id=mo-20250301-10001"));
     auto *questions = dynamic_cast<MembershipSupportHistoryPage *>(router()->currentPage());
     waitFor([&] {
-        const MembershipSupportHistoryState &state = questions->controller()->state();
+        const MembershipSupportHistoryView &state = questions->controller()->state();
         return !state.loading && questions->controller()->list()->count() == 1;
     });
     const QList<SupportRequest> listed = questions->controller()->items();

@@ -19,8 +19,8 @@
 #include "stores/membership/current_user_membership_store.h"
 #include "stores/membership/membership_store_providers.h"
 #include "viewmodels/membership/membership_account_label_provider.h"
-#include "viewmodels/membership/membership_decoration_view_model.h"
-#include "viewmodels/membership/membership_mine_entries_view_model.h"
+#include "viewmodels/membership/membership_decoration_state.h"
+#include "viewmodels/membership/membership_mine_entries_state.h"
 #include "viewmodels/mine/mine_view_model.h"
 
 #include <QAbstractButton>
@@ -49,7 +49,7 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(16, 16, 16, 16);
         layout->setSpacing(12);
-        const auto decoration = std::make_shared<MembershipDecorationViewModel>(container, userId);
+        const auto decoration = std::make_shared<MembershipDecorationState>(container, userId);
         auto *header = new QWidget;
         auto *headerLayout = new QVBoxLayout(header);
         headerLayout->setContentsMargins(24, 40, 24, 24);
@@ -63,7 +63,7 @@ public:
         surface = new MembershipProfileSurface(decoration, header);
         surface->setMinimumHeight(260);
         layout->addWidget(surface);
-        entries = new MembershipMineEntries(std::make_shared<MembershipMineEntriesViewModel>(container), this);
+        entries = new MembershipMineEntries(std::make_shared<MembershipMineEntriesState>(container), this);
         layout->addWidget(entries);
         layout->addStretch(1);
     }

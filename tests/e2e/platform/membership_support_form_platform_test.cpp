@@ -11,7 +11,7 @@
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
 #include "routes/router_providers.h"
-#include "viewmodels/membership/membership_support_form_page_state.h"
+#include "viewmodels/membership/membership_support_form_state.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -7,8 +7,8 @@
 #include "api/membership/membership_support_records.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_secondary_app_bar.h"
-#include "components/membership/membership_purchase_scaffold.h"
 #include "components/membership/membership_navigation_row.h"
+#include "components/membership/membership_purchase_scaffold.h"
 #include "components/membership/membership_support_views.h"
 #include "constants/routes/app_routes.h"
 #include "pages/membership/membership_support_detail_page.h"
@@ -17,11 +17,11 @@
 #include "pages/membership/membership_support_receipt_page.h"
 #include "stores/paging/paged_list_model.h"
 #include "stores/paging/paged_store.h"
-#include "viewmodels/membership/membership_support_detail_controller.h"
+#include "viewmodels/membership/membership_support_detail_state.h"
 #include "viewmodels/membership/membership_support_form_controller.h"
-#include "viewmodels/membership/membership_support_form_page_state.h"
 #include "viewmodels/membership/membership_support_form_providers.h"
-#include "viewmodels/membership/membership_support_history_controller.h"
+#include "viewmodels/membership/membership_support_form_state.h"
+#include "viewmodels/membership/membership_support_history_state.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -89,8 +89,9 @@ TEST_F(MembershipSupportHistoryJourneyTest, TheMemberFollowsHerQuestionsAndTheir
     auto *history = openPage<MembershipSupportHistoryPage>(QStringLiteral("/membership/support"));
     ASSERT_TRUE(history);
     waitFor([&] {
-        const MembershipSupportHistoryState &state = history->controller()->state();
-        return !state.loading && history->controller()->list()->count() == 3; });
+        const MembershipSupportHistoryView &state = history->controller()->state();
+        return !state.loading && history->controller()->list()->count() == 3;
+    });
     EXPECT_EQ(history->scaffold()->appBar()->title(), QStringLiteral("我的购买支持"));
     EXPECT_TRUE(button(history, QStringLiteral("刷新支持记录")));
     EXPECT_FALSE(button(history, QStringLiteral("加载更多支持记录")));

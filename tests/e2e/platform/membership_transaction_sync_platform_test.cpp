@@ -16,7 +16,7 @@
 #include "viewmodels/membership/membership_purchase_controller.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
 #include "viewmodels/membership/membership_purchase_controller_providers.h"
-#include "viewmodels/membership/membership_purchase_progress_holder.h"
+#include "viewmodels/membership/membership_purchase_progress_state.h"
 #include "viewmodels/membership/membership_transaction_sync.h"
 
 

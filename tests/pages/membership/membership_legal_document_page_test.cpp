@@ -1,16 +1,16 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_alert_dialog.h"
 #include "components/common/nuvo_secondary_app_bar.h"
+#include "models/legal/legal_asset_bundle.h"
 #include "pages/membership/membership_legal_document_page.h"
 #include "platform/desktop/external_url_launcher.h"
 #include "providers/changes/stale_change.h"
 #include "providers/provider_container.h"
 #include "providers/ref.h"
-#include "models/legal/legal_asset_bundle.h"
 #include "services/legal/membership_purchase_legal_documents.h"
 #include "support/run_task.h"
 #include "utils/client_error.h"
-#include "viewmodels/membership/membership_legal_document_view_model.h"
+#include "viewmodels/membership/membership_legal_document_state.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -41,7 +41,7 @@ TEST(MembershipLegalDocumentPageTest, ShowsTheVerifiedDocumentAndTheEulaOnlyWith
     QWidget window;
     window.resize(440, 844);
     auto *terms = new MembershipLegalDocumentPage(
-        std::make_unique<MembershipLegalDocumentViewModel>(container, MembershipPurchaseLegalType::terms), &window);
+        std::make_unique<MembershipLegalDocumentState>(container, MembershipPurchaseLegalType::terms), &window);
     terms->resize(window.size());
     window.show();
     EXPECT_EQ(terms->appBar()->title(), QStringLiteral("会员服务协议"));
@@ -56,7 +56,7 @@ TEST(MembershipLegalDocumentPageTest, ShowsTheVerifiedDocumentAndTheEulaOnlyWith
     runUntil([&] { return terms->linkFailureDialog() != nullptr; });
 
     const MembershipLegalDocumentPage privacy(
-        std::make_unique<MembershipLegalDocumentViewModel>(container, MembershipPurchaseLegalType::privacy));
+        std::make_unique<MembershipLegalDocumentState>(container, MembershipPurchaseLegalType::privacy));
     EXPECT_EQ(privacy.appBar()->title(), QStringLiteral("隐私政策"));
     EXPECT_EQ(privacy.eulaButton(), nullptr);
     EXPECT_NE(privacy.documentView(), nullptr) << "the documents are held for the process";
@@ -74,7 +74,7 @@ TEST(MembershipLegalDocumentPageTest, AFailedReadOffersToReadAgain)
                 : MembershipPurchaseLegalDocuments::AssetReader {});
     }) });
     MembershipLegalDocumentPage page(
-        std::make_unique<MembershipLegalDocumentViewModel>(container, MembershipPurchaseLegalType::privacy));
+        std::make_unique<MembershipLegalDocumentState>(container, MembershipPurchaseLegalType::privacy));
     runUntil([&] { return page.retryButton() != nullptr; });
     EXPECT_EQ(page.noticeText(), QStringLiteral("协议暂时无法读取，请重试"));
     page.retryButton()->click();
@@ -101,7 +101,7 @@ TEST(MembershipLegalDocumentPageTest, AShippedDocumentWhoseDigestDiffersIsNeverS
         [altered](Ref) { return MembershipPurchaseLegalDocuments::load(altered); }) });
     for (const MembershipPurchaseLegalType type : { MembershipPurchaseLegalType::terms, MembershipPurchaseLegalType::privacy }) {
         SCOPED_TRACE(int(type));
-        MembershipLegalDocumentPage page(std::make_unique<MembershipLegalDocumentViewModel>(container, type));
+        MembershipLegalDocumentPage page(std::make_unique<MembershipLegalDocumentState>(container, type));
         runUntil([&] { return page.retryButton() != nullptr; });
         EXPECT_EQ(page.noticeText(), QStringLiteral("协议暂时无法读取，请重试"));
         EXPECT_EQ(page.documentView(), nullptr) << "neither document is shown when one fails";

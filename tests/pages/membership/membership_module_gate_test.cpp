@@ -7,12 +7,12 @@
 #include "components/membership/membership_purchase_scaffold.h"
 #include "main/app_entry.h"
 #include "pages/membership/membership_module_gate.h"
-#include "routes/app_router.h"
-#include "routes/router_providers.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "routes/app_router.h"
+#include "routes/router_providers.h"
 #include "support/run_task.h"
-#include "viewmodels/membership/membership_module_gate_view_model.h"
+#include "viewmodels/membership/membership_module_gate_state.h"
 
 #include <QDir>
 #include <QLabel>
@@ -29,7 +29,7 @@ namespace {
 const QString kGateCapabilitiesPath = QStringLiteral("/api/v1/membership/module-capabilities");
 const QString kGateBenefitsPath = QStringLiteral("/api/v1/membership/benefits/v2");
 
-QStringList gateTitles(const MembershipModuleGateState &state)
+QStringList gateTitles(const MembershipModuleGateView &state)
 {
     QStringList titles;
     for (const MembershipGateRow &row : state.rows)
@@ -73,12 +73,12 @@ TEST(MembershipModuleGateStateTest, ShowsThePageOrTheServiceEntriesTheAccountMay
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const MembershipModuleGateState state
-            = MembershipModuleGateViewModel::evaluate(c.moduleEnabled, c.benefits, c.allowActiveMember);
+        const MembershipModuleGateView state
+            = MembershipModuleGateState::evaluate(c.moduleEnabled, c.benefits, c.allowActiveMember);
         EXPECT_EQ(state.showChild, c.showChild);
         EXPECT_EQ(gateTitles(state), c.titles);
     }
-    const MembershipModuleGateState all = MembershipModuleGateViewModel::evaluate(false, benefits(true, true), false);
+    const MembershipModuleGateView all = MembershipModuleGateState::evaluate(false, benefits(true, true), false);
     ASSERT_EQ(all.rows.size(), 7);
     EXPECT_EQ(all.rows[0].subtitle, QStringLiteral("保留原操作和未知结果"));
     EXPECT_EQ(all.rows[0].path, QStringLiteral("/membership/purchase-progress"));
@@ -134,7 +134,7 @@ TEST_F(MembershipModuleGatePageTest, ShowsTheServicePageUntilTheAnswerOpensTheMo
         FakeResponse::envelope(Json { { "enabled", true }, { "sales_enabled", false }, { "appearance", nullptr } })
             .withDelay(600));
     int made = 0;
-    MembershipModuleGate gate(std::make_unique<MembershipModuleGateViewModel>(*container, false), [&made] {
+    MembershipModuleGate gate(std::make_unique<MembershipModuleGateState>(*container, false), [&made] {
         ++made;
         return new QLabel(QStringLiteral("结算"));
     });
@@ -161,7 +161,7 @@ TEST_F(MembershipModuleGatePageTest, TheClosedModuleKeepsTheServiceEntriesReacha
                     { "effective", Json { { "frame_id", nullptr }, { "badge_visible", true }, { "theme_id", "default" } } },
                     { "resources", Json::array() } } } }));
     MembershipModuleGate gate(
-        std::make_unique<MembershipModuleGateViewModel>(*container, false), [] { return new QLabel(QStringLiteral("结算")); });
+        std::make_unique<MembershipModuleGateState>(*container, false), [] { return new QLabel(QStringLiteral("结算")); });
     gate.resize(390, 844);
     gate.show();
     runUntil([&gate] { return gate.servicePage() && shownRowTitles(gate.servicePage()).size() == 7; });

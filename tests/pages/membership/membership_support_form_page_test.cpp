@@ -1,13 +1,13 @@
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
 #include "components/common/nuvo_alert_dialog.h"
+#include "components/common/nuvo_secondary_app_bar.h"
 #include "components/membership/membership_contact_card.h"
 #include "components/membership/membership_navigation_row.h"
 #include "main/app_entry.h"
 #include "pages/membership/membership_support_form_page.h"
 #include "pages/membership/membership_support_order_picker.h"
 #include "pages/membership/membership_support_routes.h"
-#include "components/common/nuvo_secondary_app_bar.h"
 #include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "providers/provider_container.h"
@@ -16,7 +16,7 @@
 #include "services/payment/support_journal.h"
 #include "support/run_task.h"
 #include "utils/json_read.h"
-#include "viewmodels/membership/membership_support_form_page_state.h"
+#include "viewmodels/membership/membership_support_form_state.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

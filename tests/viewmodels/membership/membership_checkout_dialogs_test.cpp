@@ -1,5 +1,5 @@
 #include "viewmodels/membership/membership_checkout_dialogs.h"
-#include "viewmodels/membership/membership_checkout_page_state.h"
+#include "viewmodels/membership/membership_checkout_state.h"
 
 #include <gtest/gtest.h>
 
@@ -154,12 +154,13 @@ TEST(MembershipCheckoutPageStateTest, TheRouteCycleAndTheRemainingTimeAreRead)
         { std::nullopt, std::nullopt },
     };
     for (const auto &c : cycles)
-        EXPECT_EQ(MembershipCheckoutPageState::planCodeForCycle(c.cycle), c.code) << c.cycle.value_or(QStringLiteral("(none)")).toStdString();
+        EXPECT_EQ(MembershipCheckoutState::planCodeForCycle(c.cycle), c.code)
+            << c.cycle.value_or(QStringLiteral("(none)")).toStdString();
 
     using std::chrono::milliseconds;
-    EXPECT_EQ(MembershipCheckoutPageState::remainingLabel(milliseconds(20 * 60'000)), QStringLiteral("15:00"));
-    EXPECT_EQ(MembershipCheckoutPageState::remainingLabel(milliseconds(-5'000)), QStringLiteral("00:00"));
-    EXPECT_EQ(MembershipCheckoutPageState::remainingLabel(milliseconds(65'999)), QStringLiteral("01:05"));
+    EXPECT_EQ(MembershipCheckoutState::remainingLabel(milliseconds(20 * 60'000)), QStringLiteral("15:00"));
+    EXPECT_EQ(MembershipCheckoutState::remainingLabel(milliseconds(-5'000)), QStringLiteral("00:00"));
+    EXPECT_EQ(MembershipCheckoutState::remainingLabel(milliseconds(65'999)), QStringLiteral("01:05"));
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 #include "platform/channels/platform_channel_error.h"
 #include "services/payment/purchase_coordinator_fixture.h"
 #include "viewmodels/membership/membership_checkout_dialogs.h"
-#include "viewmodels/membership/membership_checkout_page_state.h"
 #include "viewmodels/membership/membership_checkout_preflight.h"
+#include "viewmodels/membership/membership_checkout_state.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
 #include "viewmodels/membership/membership_purchase_controller_checkout.h"
@@ -34,7 +34,7 @@ struct CheckoutPaymentFixture : PurchaseControllerFixture {
     std::function<QCoro::Task<QList<Json>>()> products;
     QList<MembershipCheckoutDialog> dialogs;
     std::shared_ptr<MembershipDisplayCatalogStore> display;
-    std::shared_ptr<MembershipCheckoutPageState> checkout;
+    std::shared_ptr<MembershipCheckoutState> checkout;
 
     CheckoutPaymentFixture()
     {
@@ -59,7 +59,7 @@ struct CheckoutPaymentFixture : PurchaseControllerFixture {
             [this]() -> QCoro::Task<MembershipDisplayCatalog> { co_return paymentDisplayCatalog(displayMinorUnits); },
             [] { return true; });
         run(display->refresh());
-        checkout = std::make_shared<MembershipCheckoutPageState>(std::nullopt, [this] { return scope.identity; });
+        checkout = std::make_shared<MembershipCheckoutState>(std::nullopt, [this] { return scope.identity; });
         checkout->setController(controller);
         checkout->setStore(display);
         checkout->setPreflight(std::make_shared<MembershipCheckoutPreflight>(

@@ -7,7 +7,7 @@
 #include "services/legal/membership_purchase_legal_documents.h"
 #include "services/payment/purchase_coordinator.h"
 #include "viewmodels/membership/membership_checkout_dialogs.h"
-#include "viewmodels/membership/membership_checkout_page_state.h"
+#include "viewmodels/membership/membership_checkout_state.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
 #include "viewmodels/membership/membership_purchase_controller_reads.h"
 
@@ -54,7 +54,7 @@ struct WebCheckoutFixture : PurchaseControllerFixture {
     bool ownsRoute = true;
     QList<MembershipCheckoutDialog> dialogs;
     std::shared_ptr<MembershipDisplayCatalogStore> display;
-    std::shared_ptr<MembershipCheckoutPageState> checkout;
+    std::shared_ptr<MembershipCheckoutState> checkout;
 
     void buildWebCheckout(MembershipPlatform platform = MembershipPlatform::web)
     {
@@ -69,7 +69,7 @@ struct WebCheckoutFixture : PurchaseControllerFixture {
             },
             [] { return true; });
         run(display->refresh());
-        checkout = std::make_shared<MembershipCheckoutPageState>(std::nullopt, [this] { return liveScope.identity; });
+        checkout = std::make_shared<MembershipCheckoutState>(std::nullopt, [this] { return liveScope.identity; });
         checkout->setController(controller);
         checkout->setStore(display);
         checkout->setLegalDocuments(WebLegal::data(webCheckoutLegal("t-3")));

@@ -1,13 +1,13 @@
 // The holders behind the order detail and purchase progress screens: which order they show, what they say about
 // it and the one primary action they offer, against a fake server, the in-memory secure store and a fake clock.
 
-#include "viewmodels/membership/membership_order_detail_holder.h"
+#include "viewmodels/membership/membership_order_detail_state.h"
 #include "viewmodels/membership/membership_order_read.h"
 #include "viewmodels/membership/membership_order_view_texts.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 #include "viewmodels/membership/membership_purchase_controller_original.h"
 #include "viewmodels/membership/membership_purchase_controller_reads.h"
-#include "viewmodels/membership/membership_purchase_progress_holder.h"
+#include "viewmodels/membership/membership_purchase_progress_state.h"
 
 #include "api/client/network_client_fixture.h"
 #include "pages/membership/membership_order_facts.h"
@@ -89,7 +89,7 @@ TEST_F(OrderScreensFixture, AForeignOrSignedOutOrderShowsNoNumberAndNoAmount)
 {
     build();
     sevenReply = FakeResponse::json(404, Json { { "code", 40401 }, { "message", "订单不存在" } });
-    MembershipOrderDetailHolder missing(orderScreensRead(QStringLiteral("o-7"), true), controller, true);
+    MembershipOrderDetailState missing(orderScreensRead(QStringLiteral("o-7"), true), controller, true);
     run(missing.refresh());
     EXPECT_FALSE(missing.state().order);
     EXPECT_EQ(missing.state().feedbackMessage, QStringLiteral("订单暂时无法读取，请重试或核对账号权限。"));
@@ -97,7 +97,7 @@ TEST_F(OrderScreensFixture, AForeignOrSignedOutOrderShowsNoNumberAndNoAmount)
     controller->dispose();
     build(true, MembershipPlatform::windows, false);
     const int reads = orderReads();
-    MembershipOrderDetailHolder signedOut(orderScreensRead(QStringLiteral("o-7"), false), controller, false);
+    MembershipOrderDetailState signedOut(orderScreensRead(QStringLiteral("o-7"), false), controller, false);
     run(signedOut.refresh());
     EXPECT_FALSE(signedOut.state().order);
     EXPECT_EQ(signedOut.state().feedbackMessage, QStringLiteral("订单暂时无法读取，请重试或核对账号权限。"));
@@ -107,7 +107,7 @@ TEST_F(OrderScreensFixture, AForeignOrSignedOutOrderShowsNoNumberAndNoAmount)
 TEST_F(OrderScreensFixture, ATransientFailureKeepsTheFactsAndAsksToCheckAgain)
 {
     build();
-    MembershipOrderDetailHolder holder(orderScreensRead(QStringLiteral("o-7"), true), controller, true);
+    MembershipOrderDetailState holder(orderScreensRead(QStringLiteral("o-7"), true), controller, true);
     run(holder.refresh());
     ASSERT_TRUE(holder.state().order);
     EXPECT_EQ(holder.state().primary.label, QStringLiteral("返回会员中心"));
@@ -150,13 +150,13 @@ TEST_F(OrderScreensFixture, ARefundedOrUnpaidOrderIsRefreshedWhateverItsPurchase
     for (const Case &each : cases) {
         SCOPED_TRACE(each.title);
         sevenReply = FakeResponse::envelope(each.order);
-        MembershipOrderDetailHolder holder(orderScreensRead(QStringLiteral("o-7"), true), controller, true);
+        MembershipOrderDetailState holder(orderScreensRead(QStringLiteral("o-7"), true), controller, true);
         run(holder.refresh());
         ASSERT_TRUE(holder.state().order);
         EXPECT_EQ(holder.state().primary.label, QString::fromUtf8(each.primary));
         EXPECT_EQ(membershipOrderDisplayTitle(*controller, *holder.state().order), QString::fromUtf8(each.title));
     }
-    MembershipOrderDetailHolder refunded(orderScreensRead(QStringLiteral("o-7"), true), controller, true);
+    MembershipOrderDetailState refunded(orderScreensRead(QStringLiteral("o-7"), true), controller, true);
     sevenReply = FakeResponse::envelope(orderScreensOrder("verified", "delivered", "partial"));
     run(refunded.refresh());
     EXPECT_EQ(refunded.state().stateMessage,
@@ -171,7 +171,7 @@ TEST_F(OrderScreensFixture, TheHeldOriginalNamesItsRemainingPaymentTime)
         holdWindowedOriginal(left);
         build();
         run(controller->original().queryOriginal());
-        MembershipOrderDetailHolder holder(orderScreensRead(QStringLiteral("o-1"), true), controller, true);
+        MembershipOrderDetailState holder(orderScreensRead(QStringLiteral("o-1"), true), controller, true);
         run(holder.refresh());
         ASSERT_TRUE(holder.state().owned);
         ASSERT_TRUE(holder.state().coordinatorOrder);
@@ -198,7 +198,7 @@ TEST_F(OrderScreensFixture, AFailedFirstReadKeepsThePurchaseInProgressOnlyWhenTh
         holdWindowedOriginal(605s);
         build();
         run(controller->original().queryOriginal());
-        MembershipOrderDetailHolder holder(orderScreensRead(QStringLiteral("o-1"), true), controller, true);
+        MembershipOrderDetailState holder(orderScreensRead(QStringLiteral("o-1"), true), controller, true);
         ASSERT_TRUE(holder.state().order) << "the coordinator's order while the read runs";
         orderReply = failure;
         run(holder.refresh());
@@ -218,7 +218,7 @@ TEST_F(OrderScreensFixture, AFailedFirstReadKeepsThePurchaseInProgressOnlyWhenTh
 TEST_F(OrderScreensFixture, TheProgressOfNoPurchaseOffersTheOneSafeCheck)
 {
     build();
-    MembershipPurchaseProgressHolder holder(std::nullopt, false, nullptr, controller, true);
+    MembershipPurchaseProgressState holder(std::nullopt, false, nullptr, controller, true);
     EXPECT_EQ(holder.state().headingWithoutOrder, QStringLiteral("订单结果待核对"));
     EXPECT_EQ(holder.state().noticeTitle, QStringLiteral("请勿重复付款"));
     EXPECT_EQ(holder.state().noticeBody, QStringLiteral("暂时无法确认本次订单处理结果，请先核对原操作，不要重新发起购买。"));
@@ -234,7 +234,8 @@ TEST_F(OrderScreensFixture, AForeignOrderIsReadOnRequestAndNeverObserved)
     build();
     run(controller->original().queryOriginal());
     sevenReply = FakeResponse::envelope(orderScreensOrder("pending", "not_started"));
-    MembershipPurchaseProgressHolder holder(QStringLiteral("o-7"), false, orderScreensRead(QStringLiteral("o-7"), true), controller, true);
+    MembershipPurchaseProgressState holder(
+        QStringLiteral("o-7"), false, orderScreensRead(QStringLiteral("o-7"), true), controller, true);
     ASSERT_TRUE(holder.state().foreign);
     EXPECT_EQ(orderReads(), 0);
     const QVariant tokens = holder.startObservation([] { return true; });
@@ -271,10 +272,10 @@ TEST_F(OrderScreensFixture, TheScreensOfOneOrderShareItsReadAndForgetItTogether)
     build();
     run(controller->original().queryOriginal());
     const std::shared_ptr<OrderDetailRead> read = orderScreensRead(QStringLiteral("o-7"), true);
-    MembershipOrderDetailHolder detail(read, controller, true);
+    MembershipOrderDetailState detail(read, controller, true);
     run(detail.refresh());
     ASSERT_TRUE(detail.state().order);
-    MembershipPurchaseProgressHolder progress(QStringLiteral("o-7"), false, read, controller, true);
+    MembershipPurchaseProgressState progress(QStringLiteral("o-7"), false, read, controller, true);
     ASSERT_TRUE(progress.state().foreign);
     ASSERT_TRUE(progress.state().order) << "the order the detail read shows on the progress screen without a read";
     EXPECT_TRUE(progress.state().fresh);

@@ -1,5 +1,5 @@
-#include "viewmodels/membership/membership_support_detail_controller.h"
-#include "viewmodels/membership/membership_support_history_controller.h"
+#include "viewmodels/membership/membership_support_detail_state.h"
+#include "viewmodels/membership/membership_support_history_state.h"
 
 #include "api/client/network_client_fixture.h"
 #include "api/membership/membership_support_records.h"
@@ -111,9 +111,10 @@ QStringList supportReadsIds(const QList<SupportRequest> &items)
 
 class MembershipSupportHistoryTest : public ::testing::Test, protected SupportReadsFixture {
 protected:
-    std::unique_ptr<MembershipSupportHistoryController> history(std::optional<QString> orderId = std::nullopt, bool signedIn = true)
+    std::unique_ptr<MembershipSupportHistoryState> history(
+        std::optional<QString> orderId = std::nullopt, bool signedIn = true)
     {
-        return std::make_unique<MembershipSupportHistoryController>(repository(), scope(signedIn), std::move(orderId));
+        return std::make_unique<MembershipSupportHistoryState>(repository(), scope(signedIn), std::move(orderId));
     }
 };
 
@@ -250,9 +251,9 @@ TEST_F(MembershipSupportHistoryTest, AReadThatEndsAfterTheSessionChangedChangesN
 
 class MembershipSupportDetailTest : public ::testing::Test, protected SupportReadsFixture {
 protected:
-    std::unique_ptr<MembershipSupportDetailController> detail(const QString &id = QStringLiteral("sr-7"))
+    std::unique_ptr<MembershipSupportDetailState> detail(const QString &id = QStringLiteral("sr-7"))
     {
-        return std::make_unique<MembershipSupportDetailController>(repository(), scope(), id);
+        return std::make_unique<MembershipSupportDetailState>(repository(), scope(), id);
     }
     void answer(const Json &request) { questions.insert(QStringLiteral("sr-7"), FakeResponse::envelope(request)); }
 };

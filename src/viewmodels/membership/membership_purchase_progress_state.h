@@ -1,9 +1,9 @@
 #pragma once
 
-#include "viewmodels/membership/membership_order_detail_holder.h"
+#include "viewmodels/membership/membership_order_detail_state.h"
 
 // What "开通进度" shows, published after every change of the read, the controller or its purchase engine.
-struct MembershipPurchaseProgressState final {
+struct MembershipPurchaseProgressView final {
     std::optional<MembershipPurchaseOrder> order;
     bool foreign = false; // another original than this order is held: the order is read on request only
     bool fresh = false;
@@ -34,14 +34,14 @@ struct MembershipPurchaseProgressState final {
 // The holder behind "开通进度": one purchase followed from payment to its final order. An order the controller
 // owns, or no order at all, comes from the purchase coordinator and is observed; any other order is foreign and
 // read from the server on request only.
-class MembershipPurchaseProgressHolder final : public StateHolder<MembershipPurchaseProgressState> {
+class MembershipPurchaseProgressState final : public StateHolder<MembershipPurchaseProgressView> {
     Q_OBJECT
 
 public:
     // read: the order's orderDetailProvider member, given with an order id (a foreign order is read through it).
-    MembershipPurchaseProgressHolder(std::optional<QString> orderId, bool returnToCenter,
+    MembershipPurchaseProgressState(std::optional<QString> orderId, bool returnToCenter,
         std::shared_ptr<OrderDetailRead> read, std::shared_ptr<MembershipPurchaseController> controller, bool signedIn);
-    ~MembershipPurchaseProgressHolder() override;
+    ~MembershipPurchaseProgressState() override;
 
     [[nodiscard]] const std::optional<QString> &orderId() const { return m_orderId; }
     [[nodiscard]] bool returnToCenter() const { return m_returnToCenter; }
@@ -62,7 +62,7 @@ public:
 
 private:
     void update();
-    [[nodiscard]] MembershipPurchaseProgressState shown() const;
+    [[nodiscard]] MembershipPurchaseProgressView shown() const;
     [[nodiscard]] bool foreign() const;
     [[nodiscard]] std::optional<MembershipPurchaseOrder> order() const;
     [[nodiscard]] bool fresh() const;

@@ -1,4 +1,4 @@
-#include "viewmodels/membership/membership_editor_page_state.h"
+#include "viewmodels/membership/membership_editor_state.h"
 
 #include "async/fire_and_forget.h"
 
@@ -13,28 +13,28 @@ QString badgeText(bool visible)
 
 } // namespace
 
-MembershipEditorPageState::MembershipEditorPageState(std::shared_ptr<AppearanceEditor> editor,
+MembershipEditorState::MembershipEditorState(std::shared_ptr<AppearanceEditor> editor,
     ScreenAction::IdentityReader identity, std::function<std::optional<QString>()> avatarUrl)
-    : ScreenStateHolder<MembershipEditorState>(MembershipEditorState {}, identity)
+    : ScreenStateHolder<MembershipEditorView>(MembershipEditorView {}, identity)
     , m_editor(std::move(editor))
     , m_identity(std::move(identity))
     , m_avatarUrl(std::move(avatarUrl))
 {
 }
 
-MembershipEditorPageState::~MembershipEditorPageState() = default;
+MembershipEditorState::~MembershipEditorState() = default;
 
-void MembershipEditorPageState::changed()
+void MembershipEditorState::changed()
 {
-    setState(MembershipEditorState { m_leaveConfirmed, m_leaveDialogOpen, m_applying });
+    setState(MembershipEditorView { m_leaveConfirmed, m_leaveDialogOpen, m_applying });
 }
 
-void MembershipEditorPageState::showActionError(const QString &)
+void MembershipEditorState::showActionError(const QString &)
 {
     // The editor's message is the screen's only failure text.
 }
 
-void MembershipEditorPageState::start()
+void MembershipEditorState::start()
 {
     AppearanceEditor &editor = *m_editor;
     if (editor.phase() == AppearancePhase::idle || (!editor.dirty() && !editor.pending()))
@@ -43,12 +43,12 @@ void MembershipEditorPageState::start()
         fireAndForget(editor.reconcile());
 }
 
-void MembershipEditorPageState::resumed()
+void MembershipEditorState::resumed()
 {
     fireAndForget(m_editor->refreshCurrent());
 }
 
-QCoro::Task<void> MembershipEditorPageState::pullToRefresh()
+QCoro::Task<void> MembershipEditorState::pullToRefresh()
 {
     const AppearanceEditor &editor = *m_editor;
     if (editor.busy() || editor.pending() || editor.phase() == AppearancePhase::loading || editor.dirty())
@@ -57,12 +57,12 @@ QCoro::Task<void> MembershipEditorPageState::pullToRefresh()
     co_await held->load();
 }
 
-bool MembershipEditorPageState::mayPop() const
+bool MembershipEditorState::mayPop() const
 {
     return m_leaveConfirmed || (!m_editor->dirty() && !m_editor->pending());
 }
 
-std::optional<AppearanceLeaveQuestion> MembershipEditorPageState::leaveQuestion() const
+std::optional<AppearanceLeaveQuestion> MembershipEditorState::leaveQuestion() const
 {
     if (!m_editor->dirty() && !m_editor->pending())
         return std::nullopt;
@@ -74,7 +74,7 @@ std::optional<AppearanceLeaveQuestion> MembershipEditorPageState::leaveQuestion(
         QStringLiteral("你还没有保存。离开后仍使用原来的装扮，当前预览不会生效。"), QStringLiteral("放弃更改") };
 }
 
-bool MembershipEditorPageState::beginLeaveQuestion()
+bool MembershipEditorState::beginLeaveQuestion()
 {
     if (m_leaveDialogOpen)
         return false;
@@ -83,7 +83,7 @@ bool MembershipEditorPageState::beginLeaveQuestion()
     return true;
 }
 
-void MembershipEditorPageState::endLeaveQuestion(bool leave)
+void MembershipEditorState::endLeaveQuestion(bool leave)
 {
     m_leaveDialogOpen = false;
     if (leave) {
@@ -93,17 +93,17 @@ void MembershipEditorPageState::endLeaveQuestion(bool leave)
     changed();
 }
 
-void MembershipEditorPageState::confirmLeave()
+void MembershipEditorState::confirmLeave()
 {
     m_leaveConfirmed = true;
     changed();
 }
 
-QCoro::Task<std::optional<AppearanceNotice>> MembershipEditorPageState::apply()
+QCoro::Task<std::optional<AppearanceNotice>> MembershipEditorState::apply()
 {
     if (m_applying || !m_editor->draft())
         co_return std::nullopt;
-    QPointer<MembershipEditorPageState> self(this);
+    QPointer<MembershipEditorState> self(this);
     const std::shared_ptr<AppearanceEditor> editor = m_editor;
     const AppearanceValues chosen = *editor->draft();
     const std::optional<AppearanceValues> previous
@@ -145,13 +145,13 @@ QCoro::Task<std::optional<AppearanceNotice>> MembershipEditorPageState::apply()
     co_return std::nullopt;
 }
 
-void MembershipEditorPageState::restoreClosed()
+void MembershipEditorState::restoreClosed()
 {
     if (!m_editor->pending() && !m_editor->dirty())
         fireAndForget(m_editor->load());
 }
 
-AppearanceNotice MembershipEditorPageState::successFeedback(const AppearanceEditor &editor, bool theme,
+AppearanceNotice MembershipEditorState::successFeedback(const AppearanceEditor &editor, bool theme,
     const AppearanceValues &chosen, const std::optional<AppearanceValues> &previous)
 {
     if (!editor.confirmed()) {
@@ -166,7 +166,8 @@ AppearanceNotice MembershipEditorPageState::successFeedback(const AppearanceEdit
                 chosen.themeId == QLatin1String("default") ? QStringLiteral("已恢复默认主页主题")
                                                            : QStringLiteral("主页主题已应用成功") };
         }
-        return { QStringLiteral("保存成功"), QStringLiteral("主页主题偏好已保存，当前显示状态与选择不同，请刷新或核对会员状态。") };
+        return { QStringLiteral("保存成功"),
+            QStringLiteral("主页主题偏好已保存，当前显示状态与选择不同，请刷新或核对会员状态。") };
     }
     const bool frameChanged = !previous || chosen.frameId != previous->frameId;
     const bool badgeChanged = !previous || chosen.badgeVisible != previous->badgeVisible;
@@ -175,7 +176,8 @@ AppearanceNotice MembershipEditorPageState::successFeedback(const AppearanceEdit
     const bool frameMismatch = !onlyBadge && effective.frameId != chosen.frameId;
     const bool badgeMismatch = !onlyFrame && effective.badgeVisible != chosen.badgeVisible;
     if (frameMismatch || badgeMismatch)
-        return { QStringLiteral("保存成功"), QStringLiteral("装扮偏好已保存，当前显示状态与选择不同，请刷新或核对会员状态。") };
+        return { QStringLiteral("保存成功"),
+            QStringLiteral("装扮偏好已保存，当前显示状态与选择不同，请刷新或核对会员状态。") };
     if (onlyBadge)
         return { QStringLiteral("会员标识"), badgeText(chosen.badgeVisible) };
     if (badgeChanged && frameChanged)

@@ -1,65 +1,65 @@
-#include "viewmodels/membership/membership_support_detail_controller.h"
+#include "viewmodels/membership/membership_support_detail_state.h"
 
 #include "api/membership/membership_access_denial.h"
 #include "api/membership/membership_support_repository.h"
 #include "viewmodels/membership/membership_support_form_controller.h"
-#include "viewmodels/membership/membership_support_history_controller.h"
+#include "viewmodels/membership/membership_support_history_state.h"
 
 #include <QPointer>
 
-MembershipSupportDetailController::MembershipSupportDetailController(
+MembershipSupportDetailState::MembershipSupportDetailState(
     std::shared_ptr<MembershipSupportRepository> repository, MembershipSupportReadScope scope, QString requestId)
-    : ScreenStateHolder(MembershipSupportDetailState {},
+    : ScreenStateHolder(MembershipSupportDetailView {},
         [reader = scope.currentSessionScope] { return reader ? reader().identity : SessionIdentity {}; })
     , m_repository(std::move(repository))
     , m_scope(std::move(scope))
 {
-    MembershipSupportDetailState initial;
+    MembershipSupportDetailView initial;
     initial.signedIn = m_scope.signedIn;
     initial.requestId = std::move(requestId);
     setState(initial);
 }
 
-MembershipSupportDetailController::~MembershipSupportDetailController()
+MembershipSupportDetailState::~MembershipSupportDetailState()
 {
     dispose();
 }
 
-bool MembershipSupportDetailController::current() const
+bool MembershipSupportDetailState::current() const
 {
     return !state().disposed && m_scope.holds();
 }
 
-void MembershipSupportDetailController::dispose()
+void MembershipSupportDetailState::dispose()
 {
     if (state().disposed)
         return;
-    MembershipSupportDetailState next = state();
+    MembershipSupportDetailView next = state();
     next.disposed = true;
     setState(next);
 }
 
-void MembershipSupportDetailController::showActionError(const QString &message)
+void MembershipSupportDetailState::showActionError(const QString &message)
 {
-    MembershipSupportDetailState next = state();
+    MembershipSupportDetailView next = state();
     next.errorMessage = message;
     setState(next);
 }
 
-QCoro::Task<void> MembershipSupportDetailController::refresh()
+QCoro::Task<void> MembershipSupportDetailState::refresh()
 {
     if (!current() || state().loading)
         co_return;
     if (!state().signedIn) {
-        showActionError(MembershipSupportHistoryController::kSignInText);
+        showActionError(MembershipSupportHistoryState::kSignInText);
         co_return;
     }
-    MembershipSupportDetailState started = state();
+    MembershipSupportDetailView started = state();
     started.loading = true;
     started.confirmed = false;
     setState(started);
 
-    const QPointer<MembershipSupportDetailController> self(this);
+    const QPointer<MembershipSupportDetailState> self(this);
     const std::shared_ptr<MembershipSupportRepository> repository = m_repository;
     const QString requestId = started.requestId;
     std::optional<SupportRequest> read;
@@ -86,10 +86,10 @@ QCoro::Task<void> MembershipSupportDetailController::refresh()
     }
     if (!self || !self->current())
         co_return;
-    MembershipSupportDetailState next = state();
+    MembershipSupportDetailView next = state();
     next.loading = false;
     if (queryOff) {
-        next.errorMessage = MembershipSupportHistoryController::kQueryOffText;
+        next.errorMessage = MembershipSupportHistoryState::kQueryOffText;
     } else if (failure) {
         next.errorMessage = ScreenActionRunner::messageOf(failure, membershipSupportErrorTexts());
         if (isMembershipAccessDenial(failure))

@@ -60,13 +60,14 @@ struct MembershipCheckoutWebAgreementSignature final {
     QString termsRevision;
     QString privacyRevision;
 
-    friend bool operator==(const MembershipCheckoutWebAgreementSignature &, const MembershipCheckoutWebAgreementSignature &)
+    friend bool operator==(
+        const MembershipCheckoutWebAgreementSignature &, const MembershipCheckoutWebAgreementSignature &)
         = default;
 };
 
 // What the checkout screen shows, published after every change of the controller, its purchase engine, the
 // display catalog store, the account label, the legal documents or a payment run.
-struct MembershipCheckoutState final {
+struct MembershipCheckoutView final {
     bool isIos = false;
     bool isWeb = false;
     // The row "订阅管理与说明" shows: the controller offers the App Store's service entries.
@@ -115,15 +116,15 @@ struct MembershipCheckoutState final {
 // original order and help, and no purchase control. On the web it shows the agreement box and "确认购买", which only
 // points to the iOS app: the agreement holds only while everything it was given for is unchanged. The payment runs
 // are MembershipCheckoutPayment's; both share the screen's MembershipCheckoutContext.
-class MembershipCheckoutPageState final : public ScreenStateHolder<MembershipCheckoutState> {
+class MembershipCheckoutState final : public ScreenStateHolder<MembershipCheckoutView> {
     Q_OBJECT
 
 public:
     using DialogPresenter = MembershipCheckoutContext::DialogPresenter;
 
     // cycle: the route's query "cycle" ("month", "quarter", "year" or a plan code; anything else presets nothing).
-    MembershipCheckoutPageState(std::optional<QString> cycle, ScreenAction::IdentityReader identity);
-    ~MembershipCheckoutPageState() override;
+    MembershipCheckoutState(std::optional<QString> cycle, ScreenAction::IdentityReader identity);
+    ~MembershipCheckoutState() override;
 
     // The session's controller and store; a new one replaces the one followed.
     void setController(std::shared_ptr<MembershipPurchaseController> controller);
@@ -142,7 +143,10 @@ public:
         m_context.preflight = std::move(preflight);
     }
 
-    [[nodiscard]] const std::shared_ptr<MembershipPurchaseController> &controller() const { return m_context.controller; }
+    [[nodiscard]] const std::shared_ptr<MembershipPurchaseController> &controller() const
+    {
+        return m_context.controller;
+    }
     [[nodiscard]] const std::shared_ptr<MembershipDisplayCatalogStore> &store() const { return m_context.store; }
 
     // Actions.
@@ -176,7 +180,7 @@ private:
     // Withdraws the agreement on the web when what it was given for changed, then publishes.
     void changed();
     void storeChanged();
-    [[nodiscard]] MembershipCheckoutState shown() const;
+    [[nodiscard]] MembershipCheckoutView shown() const;
     [[nodiscard]] std::optional<MembershipCheckoutWebAgreementSignature> webAgreementSignature() const;
     void gateWebAgreement();
     [[nodiscard]] std::optional<QString> entryReason() const;

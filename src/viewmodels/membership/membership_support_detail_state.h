@@ -15,7 +15,7 @@
 class MembershipSupportRepository;
 
 // One accepted support question with its replies, as the detail screen shows it.
-struct MembershipSupportDetailState final {
+struct MembershipSupportDetailView final {
     bool signedIn = false;
     QString requestId;
     std::optional<SupportRequest> request;
@@ -29,13 +29,13 @@ struct MembershipSupportDetailState final {
 // Reads one support question (capabilities first; nothing new while querying is switched off). A failed or
 // disabled refresh keeps the last copy, unconfirmed; a denial forgets it. One refresh at a time; results after a
 // session change or disposal change nothing. Writes nothing.
-class MembershipSupportDetailController final : public ScreenStateHolder<MembershipSupportDetailState> {
+class MembershipSupportDetailState final : public ScreenStateHolder<MembershipSupportDetailView> {
     Q_OBJECT
 
 public:
-    MembershipSupportDetailController(
+    MembershipSupportDetailState(
         std::shared_ptr<MembershipSupportRepository> repository, MembershipSupportReadScope scope, QString requestId);
-    ~MembershipSupportDetailController() override;
+    ~MembershipSupportDetailState() override;
 
     // Completes when the read settled.
     QCoro::Task<void> refresh();

@@ -1,7 +1,7 @@
-#include "viewmodels/membership/membership_support_history_controller.h"
+#include "viewmodels/membership/membership_support_history_state.h"
 
-#include "api/membership/membership_support_records.h"
 #include "api/membership/membership_access_denial.h"
+#include "api/membership/membership_support_records.h"
 #include "api/membership/membership_support_repository.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
@@ -44,19 +44,19 @@ template<class E> bool supportHistoryErrorIs(const std::exception_ptr &error)
 
 } // namespace
 
-MembershipSupportHistoryController::MembershipSupportHistoryController(
-    std::shared_ptr<MembershipSupportRepository> repository, MembershipSupportReadScope scope, std::optional<QString> orderId)
-    : ScreenStateHolder(MembershipSupportHistoryState {},
+MembershipSupportHistoryState::MembershipSupportHistoryState(std::shared_ptr<MembershipSupportRepository> repository,
+    MembershipSupportReadScope scope, std::optional<QString> orderId)
+    : ScreenStateHolder(MembershipSupportHistoryView {},
         [reader = scope.currentSessionScope] { return reader ? reader().identity : SessionIdentity {}; })
     , m_repository(std::move(repository))
     , m_scope(std::move(scope))
 {
-    MembershipSupportHistoryState initial;
+    MembershipSupportHistoryView initial;
     initial.signedIn = m_scope.signedIn;
     initial.orderId = std::move(orderId);
     setState(initial);
 
-    const QPointer<MembershipSupportHistoryController> self(this);
+    const QPointer<MembershipSupportHistoryState> self(this);
     PagedStore::Options options;
     // A question listed again on a later page keeps its first place with the later content.
     options.repeats = PagedStore::Repeats::LatestContent;
@@ -66,7 +66,8 @@ MembershipSupportHistoryController::MembershipSupportHistoryController(
         const qint64 generation = self->state().readGeneration;
         const std::optional<QString> orderId = self->state().orderId;
         const std::shared_ptr<MembershipSupportRepository> repository = self->m_repository;
-        auto stale = [self, generation] { return !self || !self->current() || self->state().readGeneration != generation; };
+        auto stale
+            = [self, generation] { return !self || !self->current() || self->state().readGeneration != generation; };
 
         auto reading = repository->loadCapabilities();
         const SupportCapabilities capabilities = co_await std::move(reading);
@@ -100,12 +101,12 @@ MembershipSupportHistoryController::MembershipSupportHistoryController(
     m_list = std::make_shared<PagedStore>(std::move(options));
 }
 
-MembershipSupportHistoryController::~MembershipSupportHistoryController()
+MembershipSupportHistoryState::~MembershipSupportHistoryState()
 {
     dispose();
 }
 
-QList<SupportRequest> MembershipSupportHistoryController::items() const
+QList<SupportRequest> MembershipSupportHistoryState::items() const
 {
     QList<SupportRequest> shown;
     for (const PagedItem &row : m_list->items()) {
@@ -115,47 +116,47 @@ QList<SupportRequest> MembershipSupportHistoryController::items() const
     return shown;
 }
 
-bool MembershipSupportHistoryController::current() const
+bool MembershipSupportHistoryState::current() const
 {
     return !state().disposed && m_scope.holds();
 }
 
-QCoro::Task<void> MembershipSupportHistoryController::refresh()
+QCoro::Task<void> MembershipSupportHistoryState::refresh()
 {
     return load(false);
 }
 
-QCoro::Task<void> MembershipSupportHistoryController::loadMore()
+QCoro::Task<void> MembershipSupportHistoryState::loadMore()
 {
     return load(true);
 }
 
-void MembershipSupportHistoryController::dispose()
+void MembershipSupportHistoryState::dispose()
 {
     if (state().disposed)
         return;
-    MembershipSupportHistoryState next = state();
+    MembershipSupportHistoryView next = state();
     next.disposed = true;
     setState(next);
 }
 
-void MembershipSupportHistoryController::showActionError(const QString &message)
+void MembershipSupportHistoryState::showActionError(const QString &message)
 {
-    MembershipSupportHistoryState next = state();
+    MembershipSupportHistoryView next = state();
     next.errorMessage = message;
     setState(next);
 }
 
-void MembershipSupportHistoryController::emptyList()
+void MembershipSupportHistoryState::emptyList()
 {
     const QList<PagedItem> rows = m_list->items();
     for (const PagedItem &row : rows)
         m_list->removeKey(row.key);
 }
 
-QCoro::Task<void> MembershipSupportHistoryController::load(bool more)
+QCoro::Task<void> MembershipSupportHistoryState::load(bool more)
 {
-    const MembershipSupportHistoryState &now = state();
+    const MembershipSupportHistoryView &now = state();
     if (!current() || now.loading || now.loadingMore)
         co_return;
     if (more && !(now.hasMore && now.nextCursor))
@@ -164,19 +165,19 @@ QCoro::Task<void> MembershipSupportHistoryController::load(bool more)
         showActionError(kSignInText);
         co_return;
     }
-    MembershipSupportHistoryState started = now;
+    MembershipSupportHistoryView started = now;
     const qint64 generation = ++started.readGeneration;
     (more ? started.loadingMore : started.loading) = true;
     setState(started);
 
-    const QPointer<MembershipSupportHistoryController> self(this);
+    const QPointer<MembershipSupportHistoryState> self(this);
     auto settling = more ? m_list->moreSettled() : m_list->reloadFirstPageSettled();
     co_await std::move(settling);
     if (!self || !self->current() || self->state().readGeneration != generation)
         co_return;
 
     const std::exception_ptr error = more ? m_list->lastPageError() : m_list->firstPageError();
-    MembershipSupportHistoryState next = state();
+    MembershipSupportHistoryView next = state();
     next.loading = false;
     next.loadingMore = false;
     if (supportHistoryErrorIs<SupportHistoryReadDropped>(error)) {

@@ -8,13 +8,13 @@ class ProviderContainer;
 // The public member decoration one user's views wear (frame, profile theme, badge): for the signed-in user the
 // membership store's own copy while it lives, for others only a settled value (nothing while it is fetched
 // again). Follows the user's decoration and the session for its lifetime.
-class MembershipDecorationViewModel final : public ScreenStateHolder<MembershipPublicProjection> {
+class MembershipDecorationState final : public ScreenStateHolder<MembershipPublicProjection> {
     Q_OBJECT
 
 public:
     // The container must outlive the holder.
-    MembershipDecorationViewModel(ProviderContainer &container, qint64 userId);
-    ~MembershipDecorationViewModel() override;
+    MembershipDecorationState(ProviderContainer &container, qint64 userId);
+    ~MembershipDecorationState() override;
 
     [[nodiscard]] qint64 userId() const { return m_userId; }
 

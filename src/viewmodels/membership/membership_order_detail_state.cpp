@@ -1,4 +1,4 @@
-#include "viewmodels/membership/membership_order_detail_holder.h"
+#include "viewmodels/membership/membership_order_detail_state.h"
 
 #include "api/client/api_exception.h"
 #include "api/membership/membership_access_denial.h"
@@ -20,7 +20,8 @@ bool pendingRestore(const MembershipPurchaseController &controller)
 bool unresolvedOfOrder(const MembershipPurchaseController &controller, const QString &orderId)
 {
     const std::optional<PurchaseJournalRecord> &record = controller.coordinator().state().record;
-    return controller.coordinator().store().hasUnresolved() && record && record->orderId == orderId && !pendingRestore(controller);
+    return controller.coordinator().store().hasUnresolved() && record && record->orderId == orderId
+        && !pendingRestore(controller);
 }
 
 bool readDenied(const std::exception_ptr &error)
@@ -32,10 +33,12 @@ bool readyToContinue(const MembershipPurchaseController &controller, const QStri
 {
     const PurchaseSnapshot &original = controller.coordinator().state();
     return original.order && original.order->orderId == orderId && original.orderFresh && original.order->canContinue
-        && original.order->stage == QLatin1String("ready_to_launch") && !controller.availability().originalPaymentWindowExpired();
+        && original.order->stage == QLatin1String("ready_to_launch")
+        && !controller.availability().originalPaymentWindowExpired();
 }
 
-QCoro::Task<bool> prepareOriginal(std::shared_ptr<MembershipPurchaseController> controller, MembershipPurchaseOrder order)
+QCoro::Task<bool> prepareOriginal(
+    std::shared_ptr<MembershipPurchaseController> controller, MembershipPurchaseOrder order)
 {
     const QString id = order.orderId;
     if (controller->coordinator().store().hasUnresolved()) {
@@ -50,7 +53,7 @@ QCoro::Task<bool> prepareOriginal(std::shared_ptr<MembershipPurchaseController> 
 
 } // namespace MembershipOrderRules
 
-MembershipOrderDetailHolder::MembershipOrderDetailHolder(
+MembershipOrderDetailState::MembershipOrderDetailState(
     std::shared_ptr<OrderDetailRead> read, std::shared_ptr<MembershipPurchaseController> controller, bool signedIn)
     : m_read(std::move(read))
     , m_controller(std::move(controller))
@@ -58,29 +61,29 @@ MembershipOrderDetailHolder::MembershipOrderDetailHolder(
 {
     // The read may hold the order already (the order's other screen read it).
     update();
-    connect(m_read.get(), &StateHolderBase::stateChanged, this, &MembershipOrderDetailHolder::update);
+    connect(m_read.get(), &StateHolderBase::stateChanged, this, &MembershipOrderDetailState::update);
     if (m_controller) {
-        connect(m_controller.get(), &StateHolderBase::stateChanged, this, &MembershipOrderDetailHolder::update);
+        connect(m_controller.get(), &StateHolderBase::stateChanged, this, &MembershipOrderDetailState::update);
         connect(&m_controller->coordinator().store(), &StateHolderBase::stateChanged, this,
-            &MembershipOrderDetailHolder::update);
+            &MembershipOrderDetailState::update);
     }
 }
 
-void MembershipOrderDetailHolder::update()
+void MembershipOrderDetailState::update()
 {
     choose();
-    setState(MembershipOrderDetailState { m_shown, owned(), coordinatorOrder(), factsFresh(), displayState(),
+    setState(MembershipOrderDetailView { m_shown, owned(), coordinatorOrder(), factsFresh(), displayState(),
         canViewConfirmation(), canRepurchase(), primary(), feedbackMessage(), originalUnsynced(), stateMessage() });
 }
 
-MembershipOrderDetailHolder::~MembershipOrderDetailHolder() = default;
+MembershipOrderDetailState::~MembershipOrderDetailState() = default;
 
-bool MembershipOrderDetailHolder::owned() const
+bool MembershipOrderDetailState::owned() const
 {
     return m_controller && m_controller->availability().ownsOrderDisplay(orderId());
 }
 
-bool MembershipOrderDetailHolder::coordinatorOrder() const
+bool MembershipOrderDetailState::coordinatorOrder() const
 {
     if (!m_controller)
         return false;
@@ -88,7 +91,7 @@ bool MembershipOrderDetailHolder::coordinatorOrder() const
     return held && held->orderId == orderId();
 }
 
-void MembershipOrderDetailHolder::choose()
+void MembershipOrderDetailState::choose()
 {
     std::optional<MembershipPurchaseOrder> shown = m_shown;
     if (m_read->holdsValue())
@@ -105,14 +108,14 @@ void MembershipOrderDetailHolder::choose()
     m_shown = std::move(shown);
 }
 
-bool MembershipOrderDetailHolder::factsFresh() const
+bool MembershipOrderDetailState::factsFresh() const
 {
     if (!m_read->holdsValue())
         return false;
     return !coordinatorOrder() || m_controller->coordinator().state().orderFresh;
 }
 
-std::optional<MembershipOrderState> MembershipOrderDetailHolder::displayState() const
+std::optional<MembershipOrderState> MembershipOrderDetailState::displayState() const
 {
     if (!order())
         return std::nullopt;
@@ -121,7 +124,7 @@ std::optional<MembershipOrderState> MembershipOrderDetailHolder::displayState() 
     return MembershipOrderTexts::displayState(*m_controller, *order());
 }
 
-bool MembershipOrderDetailHolder::canViewConfirmation() const
+bool MembershipOrderDetailState::canViewConfirmation() const
 {
     if (!order() || !m_controller || !factsFresh() || !MembershipOrderTexts::plainPurchase(*order())
         || displayState() != MembershipOrderState::awaitingPayment)
@@ -133,13 +136,14 @@ bool MembershipOrderDetailHolder::canViewConfirmation() const
     return m_controller->availability().canAdoptOriginalOrder(*order());
 }
 
-bool MembershipOrderDetailHolder::canRepurchase() const
+bool MembershipOrderDetailState::canRepurchase() const
 {
-    return order() && m_controller && coordinatorOrder() && factsFresh() && MembershipOrderTexts::plainPurchase(*order())
-        && displayState() == MembershipOrderState::closedUnpaid && m_controller->availability().canStartNewPurchaseAfterClosed();
+    return order() && m_controller && coordinatorOrder() && factsFresh()
+        && MembershipOrderTexts::plainPurchase(*order()) && displayState() == MembershipOrderState::closedUnpaid
+        && m_controller->availability().canStartNewPurchaseAfterClosed();
 }
 
-MembershipOrderPrimary MembershipOrderDetailHolder::primary() const
+MembershipOrderPrimary MembershipOrderDetailState::primary() const
 {
     MembershipOrderPrimary primary;
     primary.enabled = !m_controller || (!m_controller->availability().busy() && !m_controller->context().refreshing);
@@ -176,7 +180,7 @@ MembershipOrderPrimary MembershipOrderDetailHolder::primary() const
     return choose(u"核对支付结果", MembershipOrderAction::reconcile);
 }
 
-std::optional<QString> MembershipOrderDetailHolder::feedbackMessage() const
+std::optional<QString> MembershipOrderDetailState::feedbackMessage() const
 {
     if (m_read->failed()) {
         return order() ? QStringLiteral("订单暂时无法同步，保留最后已知结果；请重试。")
@@ -185,7 +189,7 @@ std::optional<QString> MembershipOrderDetailHolder::feedbackMessage() const
     return m_controller ? m_controller->availability().message() : std::nullopt;
 }
 
-bool MembershipOrderDetailHolder::originalUnsynced() const
+bool MembershipOrderDetailState::originalUnsynced() const
 {
     if (!owned())
         return false;
@@ -193,25 +197,25 @@ bool MembershipOrderDetailHolder::originalUnsynced() const
     return original.orderReadId == orderId() && !original.orderFresh;
 }
 
-QString MembershipOrderDetailHolder::stateMessage() const
+QString MembershipOrderDetailState::stateMessage() const
 {
     if (!order() || !m_controller)
         return {};
     return MembershipOrderTexts::stateMessage(*m_controller, *order(), *displayState());
 }
 
-QCoro::Task<void> MembershipOrderDetailHolder::refresh()
+QCoro::Task<void> MembershipOrderDetailState::refresh()
 {
-    QPointer<MembershipOrderDetailHolder> self(this);
+    QPointer<MembershipOrderDetailState> self(this);
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
     co_await m_read->reload();
     if (self && controller && owned())
         co_await controller->actions().refreshOrder(orderId());
 }
 
-QCoro::Task<void> MembershipOrderDetailHolder::reconcile()
+QCoro::Task<void> MembershipOrderDetailState::reconcile()
 {
-    QPointer<MembershipOrderDetailHolder> self(this);
+    QPointer<MembershipOrderDetailState> self(this);
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
     if (controller) {
         if (coordinatorOrder() && controller->availability().canCheckPaymentResult())
@@ -223,9 +227,9 @@ QCoro::Task<void> MembershipOrderDetailHolder::reconcile()
         co_await refresh();
 }
 
-QCoro::Task<void> MembershipOrderDetailHolder::recheckConditions()
+QCoro::Task<void> MembershipOrderDetailState::recheckConditions()
 {
-    QPointer<MembershipOrderDetailHolder> self(this);
+    QPointer<MembershipOrderDetailState> self(this);
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
     if (controller)
         co_await controller->reads().refresh();
@@ -233,7 +237,7 @@ QCoro::Task<void> MembershipOrderDetailHolder::recheckConditions()
         co_await refresh();
 }
 
-QCoro::Task<bool> MembershipOrderDetailHolder::prepareOriginalConfirmation()
+QCoro::Task<bool> MembershipOrderDetailState::prepareOriginalConfirmation()
 {
     const std::optional<MembershipPurchaseOrder> shown = order();
     if (!shown || !m_controller || m_controller->availability().busy() || m_controller->context().refreshing)
@@ -241,7 +245,7 @@ QCoro::Task<bool> MembershipOrderDetailHolder::prepareOriginalConfirmation()
     co_return co_await MembershipOrderRules::prepareOriginal(m_controller, *shown);
 }
 
-QVariant MembershipOrderDetailHolder::startObservation(std::function<bool()> visible)
+QVariant MembershipOrderDetailState::startObservation(std::function<bool()> visible)
 {
     if (!m_signedIn || !owned())
         return {};
@@ -250,7 +254,7 @@ QVariant MembershipOrderDetailHolder::startObservation(std::function<bool()> vis
     return token ? QVariant::fromValue(*token) : QVariant();
 }
 
-void MembershipOrderDetailHolder::stopObservation(const QVariant &token)
+void MembershipOrderDetailState::stopObservation(const QVariant &token)
 {
     if (m_controller && token.isValid())
         m_controller->actions().stopObserving(token.value<quint64>());

@@ -17,7 +17,7 @@ enum class SupportFormSubmitOutcome { stay, supplementAccepted, showReceipt };
 
 // What the support form screen publishes: its own flags (the system back lets the route go, a leave question is
 // open) and its controller's snapshot as the controller last published it.
-struct MembershipSupportFormState final {
+struct MembershipSupportFormView final {
     bool allowPop = false;
     bool leaving = false;
     MembershipSupportFormSnapshot form;
@@ -27,17 +27,20 @@ struct MembershipSupportFormState final {
 // follows across session changes, and over the order picker's list while the picker is open. Its own flags (the
 // system back lets the route go, a leave question is open) and the controller's snapshot are its state, published
 // on every change of either.
-class MembershipSupportFormPageState final : public ScreenStateHolder<MembershipSupportFormState> {
+class MembershipSupportFormState final : public ScreenStateHolder<MembershipSupportFormView> {
     Q_OBJECT
 
 public:
     // The container must outlive the holder.
-    MembershipSupportFormPageState(ProviderContainer &container, SupportFormKey key);
-    ~MembershipSupportFormPageState() override;
+    MembershipSupportFormState(ProviderContainer &container, SupportFormKey key);
+    ~MembershipSupportFormState() override;
 
     [[nodiscard]] const SupportFormKey &formKey() const { return m_key; }
     [[nodiscard]] MembershipSupportFormController &controller() const { return *m_controller; }
-    [[nodiscard]] const std::shared_ptr<MembershipSupportFormController> &sharedController() const { return m_controller; }
+    [[nodiscard]] const std::shared_ptr<MembershipSupportFormController> &sharedController() const
+    {
+        return m_controller;
+    }
     [[nodiscard]] bool isSupplement() const { return m_key.requestId().has_value(); }
     [[nodiscard]] bool allowPop() const { return m_allowPop; }
     [[nodiscard]] bool leaving() const { return m_leaving; }

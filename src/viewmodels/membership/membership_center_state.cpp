@@ -1,13 +1,13 @@
-#include "viewmodels/membership/membership_center_view_model.h"
+#include "viewmodels/membership/membership_center_state.h"
 
 #include "api/membership/membership_display_catalog.h"
 #include "async/fire_and_forget.h"
+#include "constants/routes/app_routes.h"
 #include "platform/session/session_identity.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "services/payment/purchase_store.h"
 #include "stores/membership/membership_capabilities_providers.h"
-#include "constants/routes/app_routes.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
 #include "viewmodels/membership/membership_purchase_controller_checkout.h"
@@ -53,8 +53,9 @@ struct MembershipCenterOpeningEnd final {
 
 } // namespace
 
-MembershipCenterViewModel::MembershipCenterViewModel(ProviderContainer &container, QObject *parent)
-    : ScreenStateHolder(MembershipCenterState {}, [&container] { return container.read(sessionIdentityProvider); },
+MembershipCenterState::MembershipCenterState(ProviderContainer &container, QObject *parent)
+    : ScreenStateHolder(
+        MembershipCenterView {}, [&container] { return container.read(sessionIdentityProvider); },
         std::chrono::milliseconds(0), {}, parent)
     , m_container(container)
 {
@@ -68,22 +69,22 @@ MembershipCenterViewModel::MembershipCenterViewModel(ProviderContainer &containe
     followStore(container.read(membershipDisplayCatalogStoreProvider.notifier()));
 }
 
-MembershipCenterViewModel::~MembershipCenterViewModel() = default;
+MembershipCenterState::~MembershipCenterState() = default;
 
-QList<std::pair<QString, QString>> MembershipCenterViewModel::plans()
+QList<std::pair<QString, QString>> MembershipCenterState::plans()
 {
     return { { QLatin1String(kMembershipMonthPlan), QStringLiteral("月订阅") },
         { QLatin1String(kMembershipQuarterPlan), QStringLiteral("季订阅") },
         { QLatin1String(kMembershipYearPlan), QStringLiteral("年订阅") } };
 }
 
-QString MembershipCenterViewModel::checkoutLocation(const QString &plan)
+QString MembershipCenterState::checkoutLocation(const QString &plan)
 {
     const QString cycle = plan.startsWith(kPlanPrefix) ? plan.mid(kPlanPrefix.size()) : plan;
     return QStringLiteral("/membership/purchase?cycle=") + cycle;
 }
 
-void MembershipCenterViewModel::followController(std::shared_ptr<MembershipPurchaseController> controller)
+void MembershipCenterState::followController(std::shared_ptr<MembershipPurchaseController> controller)
 {
     if (!controller || controller == m_controller)
         return;
@@ -96,7 +97,7 @@ void MembershipCenterViewModel::followController(std::shared_ptr<MembershipPurch
     update();
 }
 
-void MembershipCenterViewModel::followStore(std::shared_ptr<MembershipDisplayCatalogStore> store)
+void MembershipCenterState::followStore(std::shared_ptr<MembershipDisplayCatalogStore> store)
 {
     if (!store || store == m_store)
         return;
@@ -106,14 +107,14 @@ void MembershipCenterViewModel::followStore(std::shared_ptr<MembershipDisplayCat
     update();
 }
 
-QString MembershipCenterViewModel::selectedPlan() const
+QString MembershipCenterState::selectedPlan() const
 {
     if (m_controller->context().platform == MembershipPlatform::ios && m_pendingPlan)
         return *m_pendingPlan;
     return m_controller->context().selectedCycle;
 }
 
-void MembershipCenterViewModel::update()
+void MembershipCenterState::update()
 {
     if (!m_controller || !m_store)
         return;
@@ -121,11 +122,12 @@ void MembershipCenterViewModel::update()
     const PurchaseCoordinator &coordinator = controller.coordinator();
     const bool ios = controller.context().platform == MembershipPlatform::ios;
     const bool unresolved = coordinator.store().hasUnresolved();
-    MembershipCenterState next;
+    MembershipCenterView next;
     if (const std::shared_ptr<const MembershipStatus> membership = controller.availability().membership())
         next.status = *membership;
     next.statusVerified = controller.availability().membershipVerified();
-    next.statusLoading = controller.availability().membershipLoading() || (!next.status && !controller.availability().membershipReadError());
+    next.statusLoading = controller.availability().membershipLoading()
+        || (!next.status && !controller.availability().membershipReadError());
     next.refreshing = controller.context().refreshing;
     next.message = controller.availability().membershipCenterMessage();
     if (controller.availability().hasPendingRestore()) {
@@ -144,7 +146,8 @@ void MembershipCenterViewModel::update()
     next.catalogLoading = prices.loading && !prices.catalog;
     next.catalogMessage = m_store->message();
     const QString selected = selectedPlan();
-    const bool plansOpen = !m_opening && (ios ? controller.context().signedIn : !controller.availability().busy() && !unresolved);
+    const bool plansOpen
+        = !m_opening && (ios ? controller.context().signedIn : !controller.availability().busy() && !unresolved);
     for (const auto &[code, label] : plans()) {
         const std::optional<MembershipMoney> price = prices.catalog ? prices.catalog->priceFor(code) : std::nullopt;
         next.plans.append({ code, label, price, code == selected, plansOpen });
@@ -167,38 +170,38 @@ void MembershipCenterViewModel::update()
     setState(std::move(next));
 }
 
-void MembershipCenterViewModel::setOpening(bool opening)
+void MembershipCenterState::setOpening(bool opening)
 {
     m_opening = opening;
     update();
 }
 
-QCoro::Task<void> MembershipCenterViewModel::refresh()
+QCoro::Task<void> MembershipCenterState::refresh()
 {
     return membershipCenterReadDisplay(m_store, m_controller);
 }
 
-void MembershipCenterViewModel::retryMembership()
+void MembershipCenterState::retryMembership()
 {
     fireAndForget(m_controller->reads().refresh());
 }
 
-void MembershipCenterViewModel::retryCatalog()
+void MembershipCenterState::retryCatalog()
 {
     fireAndForget(m_store->refresh());
 }
 
-quint64 MembershipCenterViewModel::startObservation(std::function<bool()> visible)
+quint64 MembershipCenterState::startObservation(std::function<bool()> visible)
 {
     return m_controller->observation().startMembershipObservation(std::move(visible));
 }
 
-void MembershipCenterViewModel::stopObservation(quint64 token)
+void MembershipCenterState::stopObservation(quint64 token)
 {
     m_controller->observation().stopMembershipObservation(token);
 }
 
-void MembershipCenterViewModel::selectPlan(const QString &code)
+void MembershipCenterState::selectPlan(const QString &code)
 {
     MembershipPurchaseController &controller = *m_controller;
     if (controller.context().platform == MembershipPlatform::ios) {
@@ -210,16 +213,16 @@ void MembershipCenterViewModel::selectPlan(const QString &code)
     controller.checkout().selectPlan(code);
 }
 
-QCoro::Task<void> MembershipCenterViewModel::openCheckout()
+QCoro::Task<void> MembershipCenterState::openCheckout()
 {
     if (m_controller->context().platform == MembershipPlatform::ios)
         return openCheckoutOnIos();
     return openCheckoutOffIos();
 }
 
-QCoro::Task<void> MembershipCenterViewModel::openCheckoutOffIos()
+QCoro::Task<void> MembershipCenterState::openCheckoutOffIos()
 {
-    const QPointer<MembershipCenterViewModel> self(this);
+    const QPointer<MembershipCenterState> self(this);
     if (m_opening || (m_navigation.routeCurrent && !m_navigation.routeCurrent()))
         co_return;
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
@@ -264,7 +267,7 @@ QCoro::Task<void> MembershipCenterViewModel::openCheckoutOffIos()
     }
 }
 
-QCoro::Task<void> MembershipCenterViewModel::openCheckoutOnIos()
+QCoro::Task<void> MembershipCenterState::openCheckoutOnIos()
 {
     if (m_opening || (m_navigation.routeCurrent && !m_navigation.routeCurrent()) || !m_controller->context().signedIn)
         co_return;

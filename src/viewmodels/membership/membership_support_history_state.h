@@ -15,7 +15,7 @@ class PagedStore;
 struct SupportRequest;
 
 // What the support history screen shows besides the questions themselves, which are the rows of list().
-struct MembershipSupportHistoryState final {
+struct MembershipSupportHistoryView final {
     bool signedIn = false;
     std::optional<QString> orderId; // only questions about this order
     bool loading = false; // the first page is read
@@ -27,7 +27,7 @@ struct MembershipSupportHistoryState final {
     qint64 readGeneration = 0; // counts started reads; only the newest may end the loading state
     bool disposed = false;
 
-    friend bool operator==(const MembershipSupportHistoryState &, const MembershipSupportHistoryState &) = default;
+    friend bool operator==(const MembershipSupportHistoryView &, const MembershipSupportHistoryView &) = default;
 };
 
 // The accepted support questions of the signed-in user (all of them, or those about one order), page by page, on
@@ -35,16 +35,16 @@ struct MembershipSupportHistoryState final {
 // place). Every read first asks for the capabilities and shows nothing new while querying is switched off. Reads
 // never overlap; a read that ends after the session changed, the controller was disposed or a newer read started
 // changes nothing. A denial empties the list until a read succeeds. Writes nothing.
-class MembershipSupportHistoryController final : public ScreenStateHolder<MembershipSupportHistoryState> {
+class MembershipSupportHistoryState final : public ScreenStateHolder<MembershipSupportHistoryView> {
     Q_OBJECT
 
 public:
     static inline const QString kSignInText = QStringLiteral("请先登录后查看购买支持");
     static inline const QString kQueryOffText = QStringLiteral("购买支持查询暂未开放");
 
-    MembershipSupportHistoryController(std::shared_ptr<MembershipSupportRepository> repository,
+    MembershipSupportHistoryState(std::shared_ptr<MembershipSupportRepository> repository,
         MembershipSupportReadScope scope, std::optional<QString> orderId);
-    ~MembershipSupportHistoryController() override;
+    ~MembershipSupportHistoryState() override;
 
     // The questions shown, in service order: each row a SupportRequest keyed by its request id.
     [[nodiscard]] std::shared_ptr<PagedStore> list() const { return m_list; }

@@ -1,4 +1,4 @@
-#include "viewmodels/membership/membership_support_form_page_state.h"
+#include "viewmodels/membership/membership_support_form_state.h"
 
 #include "providers/provider_container.h"
 #include "viewmodels/membership/membership_support_form_providers.h"
@@ -6,24 +6,24 @@
 
 #include <QPointer>
 
-MembershipSupportFormPageState::MembershipSupportFormPageState(ProviderContainer &container, SupportFormKey key)
-    : ScreenStateHolder<MembershipSupportFormState>(MembershipSupportFormState {})
+MembershipSupportFormState::MembershipSupportFormState(ProviderContainer &container, SupportFormKey key)
+    : ScreenStateHolder<MembershipSupportFormView>(MembershipSupportFormView {})
     , m_container(container)
     , m_key(std::move(key))
 {
     // Listening keeps the auto-disposed controller alive while the screen is open.
-    m_stateSubscription = m_container.listen(membershipSupportFormProvider(m_key), [](const auto &...) { });
+    m_stateSubscription = m_container.listen(membershipSupportFormProvider(m_key), [](const auto &...) {});
     m_controllerSubscription = m_container.listen(membershipSupportFormProvider(m_key).notifier(),
         [this](const auto &, const std::shared_ptr<MembershipSupportFormController> &next) { follow(next); });
     follow(m_container.read(membershipSupportFormProvider(m_key).notifier()));
 }
 
-MembershipSupportFormPageState::~MembershipSupportFormPageState()
+MembershipSupportFormState::~MembershipSupportFormState()
 {
     QObject::disconnect(m_controllerChanges);
 }
 
-void MembershipSupportFormPageState::follow(std::shared_ptr<MembershipSupportFormController> controller)
+void MembershipSupportFormState::follow(std::shared_ptr<MembershipSupportFormController> controller)
 {
     if (!controller || controller == m_controller)
         return;
@@ -33,19 +33,19 @@ void MembershipSupportFormPageState::follow(std::shared_ptr<MembershipSupportFor
     changed();
 }
 
-void MembershipSupportFormPageState::changed()
+void MembershipSupportFormState::changed()
 {
-    setState(MembershipSupportFormState { m_allowPop, m_leaving,
-        m_controller ? m_controller->state() : MembershipSupportFormSnapshot {} });
+    setState(MembershipSupportFormView {
+        m_allowPop, m_leaving, m_controller ? m_controller->state() : MembershipSupportFormSnapshot {} });
 }
 
-bool MembershipSupportFormPageState::leaveAsks() const
+bool MembershipSupportFormState::leaveAsks() const
 {
     return m_controller->hasDraft() && !m_controller->pendingCommand()
         && m_controller->phase() != SupportSubmissionPhase::accepted;
 }
 
-bool MembershipSupportFormPageState::beginLeave()
+bool MembershipSupportFormState::beginLeave()
 {
     if (m_leaving)
         return false;
@@ -54,7 +54,7 @@ bool MembershipSupportFormPageState::beginLeave()
     return true;
 }
 
-void MembershipSupportFormPageState::endLeave(bool discard, const std::shared_ptr<MembershipSupportFormController> &asked)
+void MembershipSupportFormState::endLeave(bool discard, const std::shared_ptr<MembershipSupportFormController> &asked)
 {
     m_leaving = false;
     if (discard && asked == m_controller)
@@ -62,16 +62,16 @@ void MembershipSupportFormPageState::endLeave(bool discard, const std::shared_pt
     changed();
 }
 
-void MembershipSupportFormPageState::letPop()
+void MembershipSupportFormState::letPop()
 {
     m_allowPop = true;
     changed();
 }
 
-QCoro::Task<SupportFormSubmitOutcome> MembershipSupportFormPageState::submit()
+QCoro::Task<SupportFormSubmitOutcome> MembershipSupportFormState::submit()
 {
     const std::shared_ptr<MembershipSupportFormController> asked = m_controller;
-    QPointer<MembershipSupportFormPageState> self(this);
+    QPointer<MembershipSupportFormState> self(this);
     co_await asked->submit();
     if (!self || asked != m_controller)
         co_return SupportFormSubmitOutcome::stay;
@@ -83,18 +83,18 @@ QCoro::Task<SupportFormSubmitOutcome> MembershipSupportFormPageState::submit()
     co_return SupportFormSubmitOutcome::stay;
 }
 
-std::shared_ptr<OrdersHistoryController> MembershipSupportFormPageState::openOrderPicker()
+std::shared_ptr<OrdersHistoryController> MembershipSupportFormState::openOrderPicker()
 {
-    m_pickerSubscription = m_container.listen(membershipSupportOrderPickerProvider, [](const auto &...) { });
+    m_pickerSubscription = m_container.listen(membershipSupportOrderPickerProvider, [](const auto &...) {});
     return m_container.read(membershipSupportOrderPickerProvider.notifier());
 }
 
-void MembershipSupportFormPageState::closeOrderPicker()
+void MembershipSupportFormState::closeOrderPicker()
 {
     m_pickerSubscription = ProviderSubscription();
 }
 
-bool MembershipSupportFormPageState::orderChangeAsks(const QString &orderId) const
+bool MembershipSupportFormState::orderChangeAsks(const QString &orderId) const
 {
     return m_controller->orderId() && *m_controller->orderId() != orderId;
 }

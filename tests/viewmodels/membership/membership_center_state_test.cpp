@@ -1,10 +1,10 @@
-#include "viewmodels/membership/membership_center_view_model.h"
+#include "viewmodels/membership/membership_center_state.h"
 
 #include "api/client/network_client_fixture.h"
 #include "api/client/network_client_providers.h"
 #include "api/membership/membership_status_providers.h"
-#include "config/app_config.h"
 #include "async/fire_and_forget.h"
+#include "config/app_config.h"
 #include "platform/session/session_providers.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "providers/provider_container.h"
@@ -26,9 +26,9 @@ const QString kCenterPricesPath = QStringLiteral("/api/v1/membership/display-cat
 
 Json centerStatus()
 {
-    return Json { { "entitlement_revision", "rev-1" }, { "server_time", "2026-12-01T08:00:00Z" }, { "active_now", false },
-        { "purchase_eligible", false }, { "purchase_reason", "display_only" }, { "display_environment", "production" },
-        { "future_intervals", Json::array() }, { "sources", Json::array() } };
+    return Json { { "entitlement_revision", "rev-1" }, { "server_time", "2026-12-01T08:00:00Z" },
+        { "active_now", false }, { "purchase_eligible", false }, { "purchase_reason", "display_only" },
+        { "display_environment", "production" }, { "future_intervals", Json::array() }, { "sources", Json::array() } };
 }
 
 Json centerPurchaseCatalog(bool queryEnabled)
@@ -55,16 +55,17 @@ struct MembershipCenterFixture : ::testing::Test {
     testsupport::FakeClock clock;
     std::shared_ptr<InMemorySecureStore> secureStore = std::make_shared<InMemorySecureStore>();
     std::unique_ptr<ProviderContainer> container;
-    std::unique_ptr<MembershipCenterViewModel> center;
+    std::unique_ptr<MembershipCenterState> center;
     QStringList pushed;
     QStringList problems;
 
     // An operation the journal of u1 still holds from an earlier run.
     void journalHolds(const Json &payload, const QString &stage, std::optional<QString> orderId)
     {
-        const PurchaseJournalScope scope = PurchaseJournalScope::forSession(QStringLiteral("u1"), AppConfig::current().apiBaseUrl());
-        PurchaseJournalRecord record { scope, PurchaseCommand(QStringLiteral("op-1"), payload), stage, std::move(orderId), {},
-            {}, {}, {}, {}, {} };
+        const PurchaseJournalScope scope
+            = PurchaseJournalScope::forSession(QStringLiteral("u1"), AppConfig::current().apiBaseUrl());
+        PurchaseJournalRecord record { scope, PurchaseCommand(QStringLiteral("op-1"), payload), stage,
+            std::move(orderId), {}, {}, {}, {}, {}, {} };
         secureStore->setValue(purchaseJournalStorageKey(scope), QString::fromStdString(record.toJson().dump()));
     }
 
@@ -82,7 +83,7 @@ struct MembershipCenterFixture : ::testing::Test {
             membershipBenefitsEntryEnabledProvider.overrideWithValue(benefitsEntry),
         });
         signIn(QStringLiteral("u1"));
-        center = std::make_unique<MembershipCenterViewModel>(*container);
+        center = std::make_unique<MembershipCenterState>(*container);
         center->setCheckoutNavigation({
             .routeCurrent = [] { return true; },
             .pushAndWait = [this](QString location) -> QCoro::Task<void> {
@@ -120,7 +121,8 @@ struct MembershipCenterFixture : ::testing::Test {
     {
         QStringList texts;
         for (const MembershipCenterPlan &plan : center->state().plans)
-            texts.append(plan.label + u' ' + (plan.price ? MembershipDisplayCatalogStore::priceText(*plan.price) : QStringLiteral("-"))
+            texts.append(plan.label + u' '
+                + (plan.price ? MembershipDisplayCatalogStore::priceText(*plan.price) : QStringLiteral("-"))
                 + (plan.selected ? QStringLiteral(" *") : QString()));
         return texts;
     }
@@ -134,8 +136,9 @@ TEST_F(MembershipCenterFixture, OnTheDesktopPlansCanBeChosenButTheCheckoutStaysC
     EXPECT_EQ(center->state().plans.size(), 3);
     EXPECT_FALSE(center->state().plans[0].price.has_value()) << "nothing read yet";
     refresh();
-    EXPECT_EQ(planTexts(), (QStringList { QStringLiteral("月订阅 CNY 18.00 *"), QStringLiteral("季订阅 -"),
-                               QStringLiteral("年订阅 CNY 168.00") }));
+    EXPECT_EQ(planTexts(),
+        (QStringList {
+            QStringLiteral("月订阅 CNY 18.00 *"), QStringLiteral("季订阅 -"), QStringLiteral("年订阅 CNY 168.00") }));
     EXPECT_TRUE(center->state().status.has_value());
     EXPECT_FALSE(center->state().progressRow.has_value());
     EXPECT_EQ(center->state().checkoutLabel, QStringLiteral("前往购买确认"));
@@ -163,8 +166,8 @@ TEST_F(MembershipCenterFixture, PurchaseRecordsNeedAPurchaseCatalogThatAllowsQue
         std::optional<bool> queryEnabled; // none: the catalog cannot be read
         bool ordersRow;
     };
-    for (const Case &c : { Case { "unreadable", std::nullopt, false }, Case { "closed", false, false },
-             Case { "open", true, true } }) {
+    for (const Case &c :
+        { Case { "unreadable", std::nullopt, false }, Case { "closed", false, false }, Case { "open", true, true } }) {
         SCOPED_TRACE(c.name);
         build();
         EXPECT_FALSE(center->state().ordersRow) << "no catalog read yet";
@@ -190,10 +193,10 @@ TEST_F(MembershipCenterFixture, AHeldOperationGivesTheRowThatLeadsBackToIt)
         QString path;
     };
     const QList<Case> cases {
-        { "restore", Json { { "kind", "restore_apple" } }, QStringLiteral("restore_requested"), QStringLiteral("有一项恢复购买待核对"), QStringLiteral("/membership/restore") },
+        { "restore", Json { { "kind", "restore_apple" } }, QStringLiteral("restore_requested"),
+            QStringLiteral("有一项恢复购买待核对"), QStringLiteral("/membership/restore") },
         { "purchase", Json { { "product_id", "membership_month" } }, QStringLiteral("launch_requested"),
-            QStringLiteral("核对原购买进度"),
-            QStringLiteral("/membership/purchase-progress/o-1") },
+            QStringLiteral("核对原购买进度"), QStringLiteral("/membership/purchase-progress/o-1") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,13 +274,15 @@ TEST_F(MembershipCenterFixture, OpeningTheCheckoutReadsThePriceAgain)
         EXPECT_TRUE(pushed.isEmpty());
         EXPECT_EQ(problems, QStringList { c.problem });
         EXPECT_FALSE(center->state().opening);
-        EXPECT_EQ(center->state().plans[0].price, MembershipMoney::make(1900, QStringLiteral("CNY"))) << "the refreshed price shows";
+        EXPECT_EQ(center->state().plans[0].price, MembershipMoney::make(1900, QStringLiteral("CNY")))
+            << "the refreshed price shows";
     }
 
     // A failed re-check says why, in the store's words.
     pushed.clear();
     problems.clear();
-    net.server.on(QStringLiteral("GET"), kCenterPricesPath, FakeResponse::json(500, Json { { "code", 50000 }, { "message", "down" } }));
+    net.server.on(QStringLiteral("GET"), kCenterPricesPath,
+        FakeResponse::json(500, Json { { "code", 50000 }, { "message", "down" } }));
     testsupport::runTask(center->openCheckout());
     EXPECT_TRUE(pushed.isEmpty());
     ASSERT_EQ(problems.size(), 1);
@@ -291,7 +296,7 @@ TEST_F(MembershipCenterFixture, SigningOutDuringTheRecheckEndsTheOpeningSilently
     ASSERT_TRUE(center->state().checkoutEnabled);
     net.server.on(QStringLiteral("GET"), kCenterPricesPath, FakeResponse::envelope(centerPrices(1800)).withDelay(200));
     bool ended = false;
-    fireAndForget([](MembershipCenterViewModel *holder, bool &done) -> QCoro::Task<void> {
+    fireAndForget([](MembershipCenterState *holder, bool &done) -> QCoro::Task<void> {
         co_await holder->openCheckout();
         done = true;
     }(center.get(), ended));

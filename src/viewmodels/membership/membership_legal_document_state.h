@@ -1,8 +1,8 @@
 #pragma once
 
-#include "viewmodels/common/screen_state_holder.h"
-#include "services/legal/membership_purchase_legal_documents.h"
 #include "services/legal/membership_legal_link_opener.h"
+#include "services/legal/membership_purchase_legal_documents.h"
+#include "viewmodels/common/screen_state_holder.h"
 
 #include <QString>
 
@@ -10,22 +10,22 @@
 
 class ProviderContainer;
 
-struct MembershipLegalDocumentState final {
+struct MembershipLegalDocumentView final {
     std::optional<QString> html; // the verified document, when available
     bool failed = false; // the documents could not be read or verified
 
-    friend bool operator==(const MembershipLegalDocumentState &, const MembershipLegalDocumentState &) = default;
+    friend bool operator==(const MembershipLegalDocumentView &, const MembershipLegalDocumentView &) = default;
 };
 
 // One of the membership purchase's legal documents for its page: available only when the verified documents
 // are loaded (not while they load again) and without error. Follows the documents for as long as it lives.
-class MembershipLegalDocumentViewModel final : public ScreenStateHolder<MembershipLegalDocumentState> {
+class MembershipLegalDocumentState final : public ScreenStateHolder<MembershipLegalDocumentView> {
     Q_OBJECT
 
 public:
-    MembershipLegalDocumentViewModel(
+    MembershipLegalDocumentState(
         ProviderContainer &container, MembershipPurchaseLegalType document, QObject *parent = nullptr);
-    ~MembershipLegalDocumentViewModel() override;
+    ~MembershipLegalDocumentState() override;
 
     [[nodiscard]] MembershipPurchaseLegalType document() const { return m_document; }
     [[nodiscard]] QString title() const;

@@ -40,7 +40,7 @@ struct MembershipCenterProgressRow final {
 
 // What the membership center shows, worked out from the purchase controller, the display catalog store and the
 // module's entry switches.
-struct MembershipCenterState final {
+struct MembershipCenterView final {
     std::optional<MembershipStatus> status;
     bool statusVerified = false;
     bool statusLoading = false;
@@ -62,7 +62,7 @@ struct MembershipCenterState final {
 // of either after a sign-in replaces the old), lets the user choose a plan and opens the checkout only after the
 // display price was read again and still matches. On this desktop the checkout stays closed (purchases run only in
 // the native iOS app), so the center shows status, plans and prices.
-class MembershipCenterViewModel final : public ScreenStateHolder<MembershipCenterState> {
+class MembershipCenterState final : public ScreenStateHolder<MembershipCenterView> {
     Q_OBJECT
 
 public:
@@ -74,8 +74,8 @@ public:
         std::function<QCoro::Task<void>(QString problem)> showProblem;
     };
 
-    explicit MembershipCenterViewModel(ProviderContainer &container, QObject *parent = nullptr);
-    ~MembershipCenterViewModel() override;
+    explicit MembershipCenterState(ProviderContainer &container, QObject *parent = nullptr);
+    ~MembershipCenterState() override;
 
     void setCheckoutNavigation(CheckoutNavigation navigation) { m_navigation = std::move(navigation); }
 
@@ -101,7 +101,7 @@ public:
     [[nodiscard]] static QString checkoutLocation(const QString &plan);
 
 protected:
-    void showActionError(const QString &) override {}
+    void showActionError(const QString &) override { }
 
 private:
     void followController(std::shared_ptr<MembershipPurchaseController> controller);

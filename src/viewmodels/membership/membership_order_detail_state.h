@@ -36,7 +36,7 @@ struct MembershipOrderPrimary final {
 
 // What "订单详情" shows of its order, published after every change of the read, the controller or its purchase
 // engine.
-struct MembershipOrderDetailState final {
+struct MembershipOrderDetailView final {
     // The last known order: the read's, or the controller's copy of an order it owns.
     std::optional<MembershipPurchaseOrder> order;
     bool owned = false; // the controller's journal holds no other original
@@ -57,13 +57,13 @@ struct MembershipOrderDetailState final {
 // when it owns the order), its freshness, the conclusion and its explanation, and the one primary action the
 // order's state allows. The read is the session's orderDetailProvider member of the order (see
 // MembershipOrderScreenHolders), shared with the order's progress screen.
-class MembershipOrderDetailHolder final : public StateHolder<MembershipOrderDetailState> {
+class MembershipOrderDetailState final : public StateHolder<MembershipOrderDetailView> {
     Q_OBJECT
 
 public:
-    MembershipOrderDetailHolder(
+    MembershipOrderDetailState(
         std::shared_ptr<OrderDetailRead> read, std::shared_ptr<MembershipPurchaseController> controller, bool signedIn);
-    ~MembershipOrderDetailHolder() override;
+    ~MembershipOrderDetailState() override;
 
     [[nodiscard]] const QString &orderId() const { return m_read->orderId(); }
     [[nodiscard]] const OrderDetailRead &read() const { return *m_read; }

@@ -2,7 +2,7 @@
 // own, bound to everything it was given for (controller, epoch, account, plan, display price, legal revisions):
 // any change withdraws it, and "确认购买" only ever points to the iOS app.
 
-#include "viewmodels/membership/membership_checkout_page_state.h"
+#include "viewmodels/membership/membership_checkout_state.h"
 
 #include "providers/async_value.h"
 #include "services/legal/membership_purchase_legal_documents.h"
@@ -13,7 +13,7 @@
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
 #include "viewmodels/membership/membership_purchase_controller_checkout.h"
 
-void MembershipCheckoutPageState::setLegalDocuments(const AsyncValue<MembershipPurchaseLegalDocuments> &documents)
+void MembershipCheckoutState::setLegalDocuments(const AsyncValue<MembershipPurchaseLegalDocuments> &documents)
 {
     std::optional<QList<std::pair<QString, QString>>> versions;
     if (documents.hasValue() && !documents.isLoading() && !documents.hasError())
@@ -24,7 +24,7 @@ void MembershipCheckoutPageState::setLegalDocuments(const AsyncValue<MembershipP
     changed();
 }
 
-std::optional<MembershipCheckoutWebAgreementSignature> MembershipCheckoutPageState::webAgreementSignature() const
+std::optional<MembershipCheckoutWebAgreementSignature> MembershipCheckoutState::webAgreementSignature() const
 {
     if (!m_context.isWeb() || !m_legalVersions)
         return std::nullopt;
@@ -43,7 +43,7 @@ std::optional<MembershipCheckoutWebAgreementSignature> MembershipCheckoutPageSta
     return signature;
 }
 
-void MembershipCheckoutPageState::gateWebAgreement()
+void MembershipCheckoutState::gateWebAgreement()
 {
     std::optional<MembershipCheckoutWebAgreementSignature> signature = webAgreementSignature();
     if (signature == m_webSignature)
@@ -52,22 +52,23 @@ void MembershipCheckoutPageState::gateWebAgreement()
     m_webAgreed = false;
 }
 
-bool MembershipCheckoutPageState::agreementChecked() const
+bool MembershipCheckoutState::agreementChecked() const
 {
     if (m_context.isIos())
         return m_context.controller->context().agreementsAccepted;
     return m_context.isWeb() && m_webAgreed;
 }
 
-bool MembershipCheckoutPageState::agreementEnabled() const
+bool MembershipCheckoutState::agreementEnabled() const
 {
     if (m_context.isIos())
-        return m_context.controller->availability().hasReadablePurchaseTerms() && !m_context.controller->availability().busy()
-            && !m_payment->working();
-    return m_context.isWeb() && m_legalVersions && !m_context.controller->availability().busy() && !m_payment->working();
+        return m_context.controller->availability().hasReadablePurchaseTerms()
+            && !m_context.controller->availability().busy() && !m_payment->working();
+    return m_context.isWeb() && m_legalVersions && !m_context.controller->availability().busy()
+        && !m_payment->working();
 }
 
-void MembershipCheckoutPageState::setAgreements(bool accepted)
+void MembershipCheckoutState::setAgreements(bool accepted)
 {
     if (!agreementEnabled())
         return;
@@ -86,7 +87,7 @@ void MembershipCheckoutPageState::setAgreements(bool accepted)
     changed();
 }
 
-QCoro::Task<void> MembershipCheckoutPageState::confirmOnWeb()
+QCoro::Task<void> MembershipCheckoutState::confirmOnWeb()
 {
     if (!m_context.isWeb() || !m_context.ownsVisibleRoute())
         co_return;

@@ -1,12 +1,13 @@
-#include "viewmodels/membership/membership_mine_entries_view_model.h"
+#include "viewmodels/membership/membership_mine_entries_state.h"
 
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "stores/membership/membership_capabilities_providers.h"
 #include "stores/membership/membership_store_providers.h"
 
-MembershipMineEntriesViewModel::MembershipMineEntriesViewModel(ProviderContainer &container, QObject *parent)
-    : ScreenStateHolder(MembershipMineEntriesState {}, [&container] { return container.read(sessionIdentityProvider); },
+MembershipMineEntriesState::MembershipMineEntriesState(ProviderContainer &container, QObject *parent)
+    : ScreenStateHolder(
+        MembershipMineEntriesView {}, [&container] { return container.read(sessionIdentityProvider); },
         std::chrono::milliseconds(0), {}, parent)
     , m_container(container)
 {
@@ -19,16 +20,14 @@ MembershipMineEntriesViewModel::MembershipMineEntriesViewModel(ProviderContainer
     update();
 }
 
-MembershipMineEntriesViewModel::~MembershipMineEntriesViewModel()
+MembershipMineEntriesState::~MembershipMineEntriesState()
 {
     QObject::disconnect(m_readStarts);
 }
 
-void MembershipMineEntriesViewModel::showActionError(const QString &)
-{
-}
+void MembershipMineEntriesState::showActionError(const QString &) { }
 
-QString MembershipMineEntriesViewModel::statusText(bool signedIn, CurrentUserMembershipStore &store)
+QString MembershipMineEntriesState::statusText(bool signedIn, CurrentUserMembershipStore &store)
 {
     if (!signedIn)
         return QStringLiteral("登录后查看会员");
@@ -46,9 +45,9 @@ QString MembershipMineEntriesViewModel::statusText(bool signedIn, CurrentUserMem
     return QStringLiteral("会员状态待同步");
 }
 
-void MembershipMineEntriesViewModel::update()
+void MembershipMineEntriesState::update()
 {
-    MembershipMineEntriesState next;
+    MembershipMineEntriesView next;
     next.visible = m_container.read(membershipModuleEnabledProvider);
     if (next.visible) {
         next.showBenefitEntries = m_container.read(membershipBenefitsEntryEnabledProvider);
@@ -60,8 +59,8 @@ void MembershipMineEntriesViewModel::update()
             // A new session's store: follow its reads from their start.
             QObject::disconnect(m_readStarts);
             m_store = store.get();
-            m_readStarts = connect(m_store, &CurrentUserMembershipStore::statusReadStarted, this,
-                &MembershipMineEntriesViewModel::update);
+            m_readStarts = connect(
+                m_store, &CurrentUserMembershipStore::statusReadStarted, this, &MembershipMineEntriesState::update);
         }
         next.statusText = statusText(signedIn, *store);
     }

@@ -28,7 +28,7 @@ struct AppearanceLeaveQuestion final {
 };
 
 // The appearance page's own flags: leaving is confirmed, the leave dialog is open, an apply runs.
-struct MembershipEditorState final {
+struct MembershipEditorView final {
     bool leaveConfirmed = false;
     bool leaveDialogOpen = false;
     bool applying = false;
@@ -37,13 +37,13 @@ struct MembershipEditorState final {
 // The avatar page ("头像装扮") or the theme page ("主页主题") over the editor of its kind, which outlives the screen:
 // when to load or read a pending save back, what leaving asks, what an apply tells the user. The screen's own flags
 // (leave confirmed, leave dialog open, applying) are its state, published on every change.
-class MembershipEditorPageState final : public ScreenStateHolder<MembershipEditorState> {
+class MembershipEditorState final : public ScreenStateHolder<MembershipEditorView> {
     Q_OBJECT
 
 public:
-    MembershipEditorPageState(std::shared_ptr<AppearanceEditor> editor, ScreenAction::IdentityReader identity,
+    MembershipEditorState(std::shared_ptr<AppearanceEditor> editor, ScreenAction::IdentityReader identity,
         std::function<std::optional<QString>()> avatarUrl);
-    ~MembershipEditorPageState() override;
+    ~MembershipEditorState() override;
 
     [[nodiscard]] AppearanceEditor &editor() const { return *m_editor; }
     [[nodiscard]] const std::shared_ptr<AppearanceEditor> &sharedEditor() const { return m_editor; }

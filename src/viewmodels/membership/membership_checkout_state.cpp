@@ -1,4 +1,4 @@
-#include "viewmodels/membership/membership_checkout_page_state.h"
+#include "viewmodels/membership/membership_checkout_state.h"
 
 #include "api/membership/membership_display_catalog.h"
 #include "services/payment/purchase_coordinator.h"
@@ -22,8 +22,8 @@ const char *const kCheckoutPageCycleCodes[] = { kMembershipMonthPlan, kMembershi
 
 } // namespace
 
-MembershipCheckoutPageState::MembershipCheckoutPageState(std::optional<QString> cycle, ScreenAction::IdentityReader identity)
-    : ScreenStateHolder<MembershipCheckoutState>(MembershipCheckoutState {}, identity)
+MembershipCheckoutState::MembershipCheckoutState(std::optional<QString> cycle, ScreenAction::IdentityReader identity)
+    : ScreenStateHolder<MembershipCheckoutView>(MembershipCheckoutView {}, identity)
     , m_cycle(std::move(cycle))
     , m_context(identity)
     , m_payment(std::make_unique<MembershipCheckoutPayment>(m_context, [this] { changed(); }))
@@ -31,22 +31,22 @@ MembershipCheckoutPageState::MembershipCheckoutPageState(std::optional<QString> 
     setState(shown());
 }
 
-MembershipCheckoutPageState::~MembershipCheckoutPageState() = default;
+MembershipCheckoutState::~MembershipCheckoutState() = default;
 
-void MembershipCheckoutPageState::showActionError(const QString &)
+void MembershipCheckoutState::showActionError(const QString &)
 {
     // The controller's and the store's messages are the screen's only failure texts.
 }
 
-void MembershipCheckoutPageState::changed()
+void MembershipCheckoutState::changed()
 {
     gateWebAgreement();
     setState(shown());
 }
 
-MembershipCheckoutState MembershipCheckoutPageState::shown() const
+MembershipCheckoutView MembershipCheckoutState::shown() const
 {
-    MembershipCheckoutState next;
+    MembershipCheckoutView next;
     next.isIos = m_context.isIos();
     next.isWeb = m_context.isWeb();
     next.showsServiceEntries = m_context.controller && m_context.controller->availability().showAppleServiceEntries();
@@ -60,15 +60,16 @@ MembershipCheckoutState MembershipCheckoutPageState::shown() const
     if (const MembershipPurchaseOrder *order = originalOrder())
         next.originalOrder = *order;
     next.originalWindowLine = originalWindowLine();
-    next.showsOriginalMismatch = !m_payment->frozen() && m_context.store && !m_context.store->state().loading && originalOrder()
-        && !m_context.displayReadyForOriginal();
+    next.showsOriginalMismatch = !m_payment->frozen() && m_context.store && !m_context.store->state().loading
+        && originalOrder() && !m_context.displayReadyForOriginal();
     if (const PurchaseQuote *quote = shownQuote())
         next.shownQuote = *quote;
-    next.showsQuoteMismatch = !m_payment->frozen() && shownQuote() && m_context.store && !m_context.store->state().loading
-        && !m_context.displayReadyForPurchase();
+    next.showsQuoteMismatch = !m_payment->frozen() && shownQuote() && m_context.store
+        && !m_context.store->state().loading && !m_context.displayReadyForPurchase();
     next.unavailableLine = unavailableLine();
-    next.footerLine = next.isIos ? QStringLiteral("确认后由 Apple 展示订阅确认。订阅自动续订，可在订阅管理中取消后续续订。")
-                                 : QStringLiteral("当前平台仅支持查看会员信息，会员购买仅支持 iOS 客户端。");
+    next.footerLine = next.isIos
+        ? QStringLiteral("确认后由 Apple 展示订阅确认。订阅自动续订，可在订阅管理中取消后续续订。")
+        : QStringLiteral("当前平台仅支持查看会员信息，会员购买仅支持 iOS 客户端。");
     if (m_context.controller) {
         const std::optional<MembershipPurchaseOrder> &order = m_context.controller->coordinator().state().order;
         next.reviewOrderId = order ? std::optional(order->orderId) : std::nullopt;
@@ -90,7 +91,7 @@ MembershipCheckoutState MembershipCheckoutPageState::shown() const
     return next;
 }
 
-void MembershipCheckoutPageState::setController(std::shared_ptr<MembershipPurchaseController> controller)
+void MembershipCheckoutState::setController(std::shared_ptr<MembershipPurchaseController> controller)
 {
     if (!controller || controller == m_context.controller)
         return;
@@ -101,24 +102,24 @@ void MembershipCheckoutPageState::setController(std::shared_ptr<MembershipPurcha
     ++m_controllerCount;
     m_context.purchaseChecked = false;
     m_controllerChanged
-        = connect(m_context.controller.get(), &StateHolderBase::stateChanged, this, &MembershipCheckoutPageState::changed);
+        = connect(m_context.controller.get(), &StateHolderBase::stateChanged, this, &MembershipCheckoutState::changed);
     m_coordinatorChanged = connect(&m_context.controller->coordinator().store(), &StateHolderBase::stateChanged, this,
-        &MembershipCheckoutPageState::changed);
+        &MembershipCheckoutState::changed);
     changed();
 }
 
-void MembershipCheckoutPageState::setStore(std::shared_ptr<MembershipDisplayCatalogStore> store)
+void MembershipCheckoutState::setStore(std::shared_ptr<MembershipDisplayCatalogStore> store)
 {
     if (!store || store == m_context.store)
         return;
     disconnect(m_storeChanged);
     m_context.store = std::move(store);
     m_storeChanged
-        = connect(m_context.store.get(), &StateHolderBase::stateChanged, this, &MembershipCheckoutPageState::storeChanged);
+        = connect(m_context.store.get(), &StateHolderBase::stateChanged, this, &MembershipCheckoutState::storeChanged);
     storeChanged();
 }
 
-void MembershipCheckoutPageState::setAccountLabel(std::optional<QString> label)
+void MembershipCheckoutState::setAccountLabel(std::optional<QString> label)
 {
     if (label == m_accountLabel)
         return;
@@ -126,7 +127,7 @@ void MembershipCheckoutPageState::setAccountLabel(std::optional<QString> label)
     changed();
 }
 
-void MembershipCheckoutPageState::storeChanged()
+void MembershipCheckoutState::storeChanged()
 {
     // A new display price of the selected plan (or, on iOS, a failed read) withdraws the display confirmation.
     if (m_context.controller) {
@@ -139,7 +140,7 @@ void MembershipCheckoutPageState::storeChanged()
     changed();
 }
 
-std::optional<QString> MembershipCheckoutPageState::planCodeForCycle(const std::optional<QString> &cycle)
+std::optional<QString> MembershipCheckoutState::planCodeForCycle(const std::optional<QString> &cycle)
 {
     if (!cycle)
         return std::nullopt;
@@ -156,18 +157,18 @@ std::optional<QString> MembershipCheckoutPageState::planCodeForCycle(const std::
     return std::nullopt;
 }
 
-QString MembershipCheckoutPageState::remainingLabel(std::chrono::milliseconds remaining)
+QString MembershipCheckoutState::remainingLabel(std::chrono::milliseconds remaining)
 {
     return MembershipOrderTexts::remainingTime(remaining);
 }
 
-QCoro::Task<void> MembershipCheckoutPageState::refreshPrices()
+QCoro::Task<void> MembershipCheckoutState::refreshPrices()
 {
     if (const std::shared_ptr<MembershipDisplayCatalogStore> store = m_context.store)
         co_await store->refresh();
 }
 
-QCoro::Task<void> MembershipCheckoutPageState::refresh()
+QCoro::Task<void> MembershipCheckoutState::refresh()
 {
     const std::shared_ptr<MembershipPurchaseController> controller = m_context.controller;
     if (!controller || !m_context.store || !m_context.ownsVisibleRoute())
@@ -175,7 +176,7 @@ QCoro::Task<void> MembershipCheckoutPageState::refresh()
     const bool ios = m_context.isIos();
     if (ios && (m_payment->working() || m_context.pageRefreshing()))
         co_return;
-    QPointer<MembershipCheckoutPageState> self(this);
+    QPointer<MembershipCheckoutState> self(this);
     const SessionIdentity identity = m_context.identityNow();
     const qint64 epoch = controller->coordinator().state().privateEpoch;
     if (ios) {
@@ -187,7 +188,8 @@ QCoro::Task<void> MembershipCheckoutPageState::refresh()
     try {
         const std::shared_ptr<MembershipDisplayCatalogStore> store = m_context.store;
         QCoro::Task<void> prices = store->refresh();
-        QCoro::Task<void> reads = ios ? controller->reads().refreshForPurchase() : controller->reads().refreshForDisplay();
+        QCoro::Task<void> reads
+            = ios ? controller->reads().refreshForPurchase() : controller->reads().refreshForDisplay();
         co_await std::move(prices);
         co_await std::move(reads);
     } catch (...) {
@@ -215,7 +217,7 @@ QCoro::Task<void> MembershipCheckoutPageState::refresh()
     }
 }
 
-void MembershipCheckoutPageState::choosePlan(const QString &code)
+void MembershipCheckoutState::choosePlan(const QString &code)
 {
     if (!m_context.controller)
         return;
@@ -224,15 +226,15 @@ void MembershipCheckoutPageState::choosePlan(const QString &code)
     changed();
 }
 
-std::optional<QString> MembershipCheckoutPageState::entryReason() const
+std::optional<QString> MembershipCheckoutState::entryReason() const
 {
-    if (!m_context.isIos() || m_context.controller->coordinator().store().hasUnresolved() || m_context.pageRefreshing() || m_context.controller->context().refreshing
-        || m_context.controller->availability().busy())
+    if (!m_context.isIos() || m_context.controller->coordinator().store().hasUnresolved() || m_context.pageRefreshing()
+        || m_context.controller->context().refreshing || m_context.controller->availability().busy())
         return std::nullopt;
     return m_context.controller->availability().purchaseEntryUnavailableReason();
 }
 
-MembershipCheckoutFeedback MembershipCheckoutPageState::controllerFeedback() const
+MembershipCheckoutFeedback MembershipCheckoutState::controllerFeedback() const
 {
     if (!m_context.controller)
         return {};
@@ -244,37 +246,43 @@ MembershipCheckoutFeedback MembershipCheckoutPageState::controllerFeedback() con
     feedback.message = m_context.controller->availability().purchaseReadErrorMessage();
     if (!feedback.message)
         feedback.message = entryReason();
-    if (!feedback.message && !restorePending && (m_context.purchaseChecked || m_context.controller->coordinator().store().hasUnresolved()))
+    if (!feedback.message && !restorePending
+        && (m_context.purchaseChecked || m_context.controller->coordinator().store().hasUnresolved()))
         feedback.message = m_context.controller->availability().message();
-    feedback.retry = !(m_context.isIos() && (m_context.pageRefreshing() || m_context.controller->availability().busy()));
+    feedback.retry
+        = !(m_context.isIos() && (m_context.pageRefreshing() || m_context.controller->availability().busy()));
     return feedback;
 }
 
-MembershipCheckoutFeedback MembershipCheckoutPageState::catalogFeedback() const
+MembershipCheckoutFeedback MembershipCheckoutState::catalogFeedback() const
 {
     if (!m_context.store)
         return {};
-    const bool busy = m_context.controller && m_context.isIos() && (m_context.pageRefreshing() || m_context.controller->availability().busy());
+    const bool busy = m_context.controller && m_context.isIos()
+        && (m_context.pageRefreshing() || m_context.controller->availability().busy());
     if (m_payment->frozen())
         return {};
-    return { m_context.store->state().loading && !m_context.store->state().catalog, m_context.store->message(), !(busy || (m_context.isIos() && m_payment->working())) };
+    return { m_context.store->state().loading && !m_context.store->state().catalog, m_context.store->message(),
+        !(busy || (m_context.isIos() && m_payment->working())) };
 }
 
-QList<MembershipCheckoutCycleCard> MembershipCheckoutPageState::cycleCards() const
+QList<MembershipCheckoutCycleCard> MembershipCheckoutState::cycleCards() const
 {
     const QString labels[] = { m_context.isIos() ? QStringLiteral("月订阅") : QStringLiteral("1 个自然月"),
         m_context.isIos() ? QStringLiteral("季订阅") : QStringLiteral("3 个自然月"),
         m_context.isIos() ? QStringLiteral("年订阅") : QStringLiteral("12 个自然月") };
-    const bool enabled = m_context.controller && !m_payment->working() && !m_context.controller->availability().busy() && !m_context.controller->coordinator().store().hasUnresolved();
+    const bool enabled = m_context.controller && !m_payment->working() && !m_context.controller->availability().busy()
+        && !m_context.controller->coordinator().store().hasUnresolved();
     QList<MembershipCheckoutCycleCard> cards;
     for (int index = 0; index < 3; ++index) {
         const QString code = QString::fromLatin1(kCheckoutPageCycleCodes[index]);
-        cards.append({ code, labels[index], m_context.price(code), m_context.controller && m_context.controller->context().selectedCycle == code, enabled });
+        cards.append({ code, labels[index], m_context.price(code),
+            m_context.controller && m_context.controller->context().selectedCycle == code, enabled });
     }
     return cards;
 }
 
-const MembershipPurchaseOrder *MembershipCheckoutPageState::originalOrder() const
+const MembershipPurchaseOrder *MembershipCheckoutState::originalOrder() const
 {
     if (m_payment->frozen())
         return m_payment->frozenOrder() ? &*m_payment->frozenOrder() : nullptr;
@@ -284,26 +292,29 @@ const MembershipPurchaseOrder *MembershipCheckoutPageState::originalOrder() cons
     return order ? &*order : nullptr;
 }
 
-QString MembershipCheckoutPageState::originalWindowLine() const
+QString MembershipCheckoutState::originalWindowLine() const
 {
-    const std::optional<std::chrono::milliseconds> remaining = m_context.controller ? m_context.controller->availability().originalPaymentRemaining() : std::nullopt;
+    const std::optional<std::chrono::milliseconds> remaining
+        = m_context.controller ? m_context.controller->availability().originalPaymentRemaining() : std::nullopt;
     if (!remaining)
         return QStringLiteral("同一原订单只有在确认没有未决系统尝试后才能继续。");
     if (m_context.controller->availability().originalPaymentWindowExpired())
         return QStringLiteral("原订单续付时间已结束，请核对原付款结果，不要重复付款。");
-    return QStringLiteral("原订单可在剩余 ") + remainingLabel(*remaining) + QStringLiteral(" 内继续付款。超过时间需重新购买。");
+    return QStringLiteral("原订单可在剩余 ") + remainingLabel(*remaining)
+        + QStringLiteral(" 内继续付款。超过时间需重新购买。");
 }
 
-const PurchaseQuote *MembershipCheckoutPageState::shownQuote() const
+const PurchaseQuote *MembershipCheckoutState::shownQuote() const
 {
     if (m_payment->frozen())
         return m_payment->frozenQuote() ? &*m_payment->frozenQuote() : nullptr;
-    if (!m_context.controller || m_context.controller->coordinator().store().hasUnresolved() || !m_context.controller->context().quote)
+    if (!m_context.controller || m_context.controller->coordinator().store().hasUnresolved()
+        || !m_context.controller->context().quote)
         return nullptr;
     return &*m_context.controller->context().quote;
 }
 
-std::optional<QString> MembershipCheckoutPageState::unavailableLine() const
+std::optional<QString> MembershipCheckoutState::unavailableLine() const
 {
     if (m_payment->frozen() || !m_context.controller || !m_context.controller->context().quote)
         return std::nullopt;
@@ -312,7 +323,7 @@ std::optional<QString> MembershipCheckoutPageState::unavailableLine() const
     return m_context.controller->availability().purchaseUnavailableReason();
 }
 
-QString MembershipCheckoutPageState::helpLocation() const
+QString MembershipCheckoutState::helpLocation() const
 {
     const QString help = QStringLiteral("/membership/help");
     if (!m_context.isIos() || !m_context.controller->coordinator().store().hasApplePendingRequest())
@@ -323,13 +334,14 @@ QString MembershipCheckoutPageState::helpLocation() const
     return help + QStringLiteral("?order_id=") + QString::fromLatin1(QUrl::toPercentEncoding(*record->orderId));
 }
 
-std::optional<QString> MembershipCheckoutPageState::termsReason() const
+std::optional<QString> MembershipCheckoutState::termsReason() const
 {
-    return m_context.isIos() && m_context.controller ? m_context.controller->availability().purchaseTermsUnavailableReason()
-                                                     : std::nullopt;
+    return m_context.isIos() && m_context.controller
+        ? m_context.controller->availability().purchaseTermsUnavailableReason()
+        : std::nullopt;
 }
 
-bool MembershipCheckoutPageState::mainActionEnabled() const
+bool MembershipCheckoutState::mainActionEnabled() const
 {
     const std::shared_ptr<MembershipPurchaseController> &controller = m_context.controller;
     if (!m_context.isIos() || m_payment->working() || m_context.pageRefreshing() || controller->context().refreshing
@@ -344,7 +356,7 @@ bool MembershipCheckoutPageState::mainActionEnabled() const
     return controller->availability().canCheckPurchase();
 }
 
-QString MembershipCheckoutPageState::mainLabel() const
+QString MembershipCheckoutState::mainLabel() const
 {
     const std::shared_ptr<MembershipPurchaseController> &controller = m_context.controller;
     if (m_payment->working())
@@ -359,7 +371,7 @@ QString MembershipCheckoutPageState::mainLabel() const
     return QStringLiteral("确认订阅");
 }
 
-QCoro::Task<void> MembershipCheckoutPageState::runMainAction()
+QCoro::Task<void> MembershipCheckoutState::runMainAction()
 {
     if (!mainActionEnabled())
         co_return;
@@ -382,22 +394,22 @@ QCoro::Task<void> MembershipCheckoutPageState::runMainAction()
     co_await m_payment->pay(controller->coordinator().store().hasUnresolved());
 }
 
-QCoro::Task<void> MembershipCheckoutPageState::pay(bool continuing)
+QCoro::Task<void> MembershipCheckoutState::pay(bool continuing)
 {
     return m_payment->pay(continuing);
 }
 
-QCoro::Task<bool> MembershipCheckoutPageState::showExistingOrder()
+QCoro::Task<bool> MembershipCheckoutState::showExistingOrder()
 {
     return m_payment->showExistingOrder();
 }
 
-QCoro::Task<void> MembershipCheckoutPageState::checkPurchase()
+QCoro::Task<void> MembershipCheckoutState::checkPurchase()
 {
     return m_payment->checkPurchase();
 }
 
-QCoro::Task<void> MembershipCheckoutPageState::checkExistingOrder()
+QCoro::Task<void> MembershipCheckoutState::checkExistingOrder()
 {
     return m_payment->checkExistingOrder();
 }

@@ -18,25 +18,25 @@ struct MembershipGateRow final {
     friend bool operator==(const MembershipGateRow &, const MembershipGateRow &) = default;
 };
 
-struct MembershipModuleGateState final {
+struct MembershipModuleGateView final {
     bool showChild = false;
     // The service entries shown while the module is closed, in order.
     QList<MembershipGateRow> rows;
 
-    friend bool operator==(const MembershipModuleGateState &, const MembershipModuleGateState &) = default;
+    friend bool operator==(const MembershipModuleGateView &, const MembershipModuleGateView &) = default;
 };
 
 // What the membership module gate shows: the guarded page while the module is open (or, where allowed, while the
 // membership is active), otherwise the service entries that stay reachable. Follows the module switch and the
 // benefits for as long as it lives.
-class MembershipModuleGateViewModel final : public ScreenStateHolder<MembershipModuleGateState> {
+class MembershipModuleGateState final : public ScreenStateHolder<MembershipModuleGateView> {
     Q_OBJECT
 
 public:
-    MembershipModuleGateViewModel(ProviderContainer &container, bool allowActiveMember, QObject *parent = nullptr);
-    ~MembershipModuleGateViewModel() override;
+    MembershipModuleGateState(ProviderContainer &container, bool allowActiveMember, QObject *parent = nullptr);
+    ~MembershipModuleGateState() override;
 
-    [[nodiscard]] static MembershipModuleGateState evaluate(
+    [[nodiscard]] static MembershipModuleGateView evaluate(
         bool moduleEnabled, const AsyncValue<MembershipBenefits> &benefits, bool allowActiveMember);
 
 protected:

@@ -1,4 +1,4 @@
-#include "viewmodels/membership/membership_purchase_progress_holder.h"
+#include "viewmodels/membership/membership_purchase_progress_state.h"
 
 #include "api/membership/membership_status.h"
 #include "services/payment/purchase_store.h"
@@ -10,7 +10,7 @@
 #include "viewmodels/membership/membership_purchase_controller_original.h"
 #include "viewmodels/membership/membership_purchase_controller_reads.h"
 
-MembershipPurchaseProgressHolder::MembershipPurchaseProgressHolder(std::optional<QString> orderId, bool returnToCenter,
+MembershipPurchaseProgressState::MembershipPurchaseProgressState(std::optional<QString> orderId, bool returnToCenter,
     std::shared_ptr<OrderDetailRead> read, std::shared_ptr<MembershipPurchaseController> controller, bool signedIn)
     : m_orderId(std::move(orderId))
     , m_returnToCenter(returnToCenter)
@@ -21,35 +21,36 @@ MembershipPurchaseProgressHolder::MembershipPurchaseProgressHolder(std::optional
     if (m_orderId && !m_read)
         m_read = std::make_shared<OrderDetailRead>(*m_orderId, nullptr, false);
     if (m_read)
-        connect(m_read.get(), &StateHolderBase::stateChanged, this, &MembershipPurchaseProgressHolder::update);
-    connect(m_controller.get(), &StateHolderBase::stateChanged, this, &MembershipPurchaseProgressHolder::update);
-    connect(&m_controller->coordinator().store(), &StateHolderBase::stateChanged, this, &MembershipPurchaseProgressHolder::update);
+        connect(m_read.get(), &StateHolderBase::stateChanged, this, &MembershipPurchaseProgressState::update);
+    connect(m_controller.get(), &StateHolderBase::stateChanged, this, &MembershipPurchaseProgressState::update);
+    connect(&m_controller->coordinator().store(), &StateHolderBase::stateChanged, this,
+        &MembershipPurchaseProgressState::update);
     update();
 }
 
-MembershipPurchaseProgressHolder::~MembershipPurchaseProgressHolder() = default;
+MembershipPurchaseProgressState::~MembershipPurchaseProgressState() = default;
 
-void MembershipPurchaseProgressHolder::update()
+void MembershipPurchaseProgressState::update()
 {
     if (deliveredVerified() && (!m_orderId || order()->orderId == *m_orderId))
         m_confirmed = true;
     setState(shown());
 }
 
-MembershipPurchaseProgressState MembershipPurchaseProgressHolder::shown() const
+MembershipPurchaseProgressView MembershipPurchaseProgressState::shown() const
 {
-    return MembershipPurchaseProgressState { order(), foreign(), fresh(), activeConfirmed(), deliveredVerified(),
+    return MembershipPurchaseProgressView { order(), foreign(), fresh(), activeConfirmed(), deliveredVerified(),
         m_confirmed, applePendingRequest(), helpOrderId(), displayState(), plainPurchase(), canViewConfirmation(),
         canRepurchase(), headingWithoutOrder(), noticeTitle(), noticeBody(), primary(), loading(), feedbackMessage(),
         unsyncedBody(), retryLabel(), showsIntervals() };
 }
 
-bool MembershipPurchaseProgressHolder::foreign() const
+bool MembershipPurchaseProgressState::foreign() const
 {
     return m_orderId && !m_controller->availability().ownsOrderDisplay(*m_orderId);
 }
 
-std::optional<MembershipPurchaseOrder> MembershipPurchaseProgressHolder::order() const
+std::optional<MembershipPurchaseOrder> MembershipPurchaseProgressState::order() const
 {
     if (foreign())
         return m_read->lastKnown();
@@ -59,17 +60,17 @@ std::optional<MembershipPurchaseOrder> MembershipPurchaseProgressHolder::order()
     return std::nullopt;
 }
 
-bool MembershipPurchaseProgressHolder::fresh() const
+bool MembershipPurchaseProgressState::fresh() const
 {
     return foreign() ? m_read->holdsValue() : m_controller->coordinator().state().orderFresh;
 }
 
-const MembershipStatus *MembershipPurchaseProgressHolder::currentMembership() const
+const MembershipStatus *MembershipPurchaseProgressState::currentMembership() const
 {
     return m_controller->availability().membership().get();
 }
 
-bool MembershipPurchaseProgressHolder::activeConfirmed() const
+bool MembershipPurchaseProgressState::activeConfirmed() const
 {
     const std::optional<MembershipPurchaseOrder> shown = order();
     const MembershipStatus *membership = currentMembership();
@@ -77,28 +78,29 @@ bool MembershipPurchaseProgressHolder::activeConfirmed() const
         && m_controller->availability().membershipVerified() && membership && membership->activeNow;
 }
 
-bool MembershipPurchaseProgressHolder::deliveredVerified() const
+bool MembershipPurchaseProgressState::deliveredVerified() const
 {
     const std::optional<MembershipPurchaseOrder> shown = order();
     return shown && fresh() && shown->verification == VerificationState::verified
         && shown->delivery == DeliveryState::delivered && shown->refund == RefundState::none;
 }
 
-std::optional<QString> MembershipPurchaseProgressHolder::journalStage() const
+std::optional<QString> MembershipPurchaseProgressState::journalStage() const
 {
     const std::optional<PurchaseJournalRecord> &record = m_controller->coordinator().state().record;
     return record ? std::optional<QString>(record->stage) : std::nullopt;
 }
 
-bool MembershipPurchaseProgressHolder::applePendingRequest() const
+bool MembershipPurchaseProgressState::applePendingRequest() const
 {
-    if (foreign() || m_controller->context().platform != MembershipPlatform::ios || !m_controller->coordinator().store().hasApplePendingRequest())
+    if (foreign() || m_controller->context().platform != MembershipPlatform::ios
+        || !m_controller->coordinator().store().hasApplePendingRequest())
         return false;
     const std::optional<PurchaseJournalRecord> &record = m_controller->coordinator().state().record;
     return !m_orderId || (record && record->orderId == m_orderId);
 }
 
-std::optional<QString> MembershipPurchaseProgressHolder::helpOrderId() const
+std::optional<QString> MembershipPurchaseProgressState::helpOrderId() const
 {
     if (const std::optional<MembershipPurchaseOrder> shown = order())
         return shown->orderId;
@@ -107,20 +109,20 @@ std::optional<QString> MembershipPurchaseProgressHolder::helpOrderId() const
     return std::nullopt;
 }
 
-MembershipOrderState MembershipPurchaseProgressHolder::displayState() const
+MembershipOrderState MembershipPurchaseProgressState::displayState() const
 {
     if (const std::optional<MembershipPurchaseOrder> shown = order())
         return MembershipOrderTexts::displayState(*m_controller, *shown);
     return m_controller->availability().purchaseState().value_or(MembershipOrderState::paymentUncertain);
 }
 
-bool MembershipPurchaseProgressHolder::plainPurchase() const
+bool MembershipPurchaseProgressState::plainPurchase() const
 {
     const std::optional<MembershipPurchaseOrder> shown = order();
     return !shown || MembershipOrderTexts::plainPurchase(*shown);
 }
 
-bool MembershipPurchaseProgressHolder::canViewConfirmation() const
+bool MembershipPurchaseProgressState::canViewConfirmation() const
 {
     const std::optional<MembershipPurchaseOrder> shown = order();
     if (!shown || !fresh() || !plainPurchase() || displayState() != MembershipOrderState::awaitingPayment)
@@ -132,13 +134,13 @@ bool MembershipPurchaseProgressHolder::canViewConfirmation() const
     return m_controller->availability().canAdoptOriginalOrder(*shown);
 }
 
-bool MembershipPurchaseProgressHolder::canRepurchase() const
+bool MembershipPurchaseProgressState::canRepurchase() const
 {
     return !foreign() && fresh() && plainPurchase() && displayState() == MembershipOrderState::closedUnpaid
         && m_controller->availability().canStartNewPurchaseAfterClosed();
 }
 
-std::optional<QString> MembershipPurchaseProgressHolder::headingWithoutOrder() const
+std::optional<QString> MembershipPurchaseProgressState::headingWithoutOrder() const
 {
     if (MembershipOrderRules::pendingRestore(*m_controller))
         return QStringLiteral("恢复结果待核对");
@@ -150,25 +152,28 @@ std::optional<QString> MembershipPurchaseProgressHolder::headingWithoutOrder() c
     return std::nullopt;
 }
 
-QString MembershipPurchaseProgressHolder::noticeTitle() const
+QString MembershipPurchaseProgressState::noticeTitle() const
 {
     if (deliveredVerified())
         return activeConfirmed() ? QStringLiteral("可开始使用会员权益") : QStringLiteral("本次权益已入账");
     switch (displayState()) {
-    case MembershipOrderState::awaitingPayment: return QStringLiteral("继续原订单");
-    case MembershipOrderState::closedUnpaid: return QStringLiteral("原订单已关闭");
-    default: return QStringLiteral("请勿重复付款");
+    case MembershipOrderState::awaitingPayment:
+        return QStringLiteral("继续原订单");
+    case MembershipOrderState::closedUnpaid:
+        return QStringLiteral("原订单已关闭");
+    default:
+        return QStringLiteral("请勿重复付款");
     }
 }
 
-QString MembershipPurchaseProgressHolder::noticeBody() const
+QString MembershipPurchaseProgressState::noticeBody() const
 {
     if (const std::optional<MembershipPurchaseOrder> shown = order())
         return MembershipOrderTexts::stateMessage(*m_controller, *shown, displayState());
     return QStringLiteral("暂时无法确认本次订单处理结果，请先核对原操作，不要重新发起购买。");
 }
 
-MembershipOrderPrimary MembershipPurchaseProgressHolder::primary() const
+MembershipOrderPrimary MembershipPurchaseProgressState::primary() const
 {
     MembershipOrderPrimary primary;
     primary.enabled = !m_controller->availability().busy() && !m_controller->context().refreshing;
@@ -209,12 +214,13 @@ MembershipOrderPrimary MembershipPurchaseProgressHolder::primary() const
     return choose(u"核对支付结果", MembershipOrderAction::reconcile);
 }
 
-bool MembershipPurchaseProgressHolder::loading() const
+bool MembershipPurchaseProgressState::loading() const
 {
-    return m_controller->context().refreshing || m_controller->availability().busy() || (foreign() && m_read->loading());
+    return m_controller->context().refreshing || m_controller->availability().busy()
+        || (foreign() && m_read->loading());
 }
 
-std::optional<QString> MembershipPurchaseProgressHolder::feedbackMessage() const
+std::optional<QString> MembershipPurchaseProgressState::feedbackMessage() const
 {
     if (foreign() && m_read->failed()) {
         return order() ? QStringLiteral("订单暂时无法同步，保留最后已知结果；请重试。")
@@ -223,7 +229,7 @@ std::optional<QString> MembershipPurchaseProgressHolder::feedbackMessage() const
     return m_controller->availability().message();
 }
 
-std::optional<QString> MembershipPurchaseProgressHolder::unsyncedBody() const
+std::optional<QString> MembershipPurchaseProgressState::unsyncedBody() const
 {
     const std::optional<MembershipPurchaseOrder> shown = order();
     if (!shown || fresh())
@@ -233,24 +239,27 @@ std::optional<QString> MembershipPurchaseProgressHolder::unsyncedBody() const
     return QStringLiteral("以上为最后已知原单事实，当前状态尚待核验，不代表已经开通。");
 }
 
-std::optional<QString> MembershipPurchaseProgressHolder::retryLabel() const
+std::optional<QString> MembershipPurchaseProgressState::retryLabel() const
 {
-    if (foreign() || MembershipOrderRules::pendingRestore(*m_controller) || !m_controller->availability().canRetryOriginal()
+    if (foreign() || MembershipOrderRules::pendingRestore(*m_controller)
+        || !m_controller->availability().canRetryOriginal()
         || m_controller->coordinator().store().hasKnownCancellation())
         return std::nullopt;
-    return journalStage() == QStringLiteral("launch_preparing") ? QStringLiteral("重试支付准备") : QStringLiteral("重试订单确认");
+    return journalStage() == QStringLiteral("launch_preparing") ? QStringLiteral("重试支付准备")
+                                                                : QStringLiteral("重试订单确认");
 }
 
-bool MembershipPurchaseProgressHolder::showsIntervals() const
+bool MembershipPurchaseProgressState::showsIntervals() const
 {
     const MembershipStatus *membership = currentMembership();
     const std::optional<MembershipPurchaseOrder> shown = order();
-    return (membership && !membership->futureIntervals.isEmpty()) || (shown && shown->sourceState == QLatin1String("future"));
+    return (membership && !membership->futureIntervals.isEmpty())
+        || (shown && shown->sourceState == QLatin1String("future"));
 }
 
-QCoro::Task<void> MembershipPurchaseProgressHolder::refresh()
+QCoro::Task<void> MembershipPurchaseProgressState::refresh()
 {
-    QPointer<MembershipPurchaseProgressHolder> self(this);
+    QPointer<MembershipPurchaseProgressState> self(this);
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
     if (foreign()) {
         co_await controller->reads().refreshForDisplay();
@@ -267,9 +276,9 @@ QCoro::Task<void> MembershipPurchaseProgressHolder::refresh()
         co_await controller->actions().refreshOrder(*m_orderId);
 }
 
-QCoro::Task<void> MembershipPurchaseProgressHolder::reconcile()
+QCoro::Task<void> MembershipPurchaseProgressState::reconcile()
 {
-    QPointer<MembershipPurchaseProgressHolder> self(this);
+    QPointer<MembershipPurchaseProgressState> self(this);
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
     const std::optional<MembershipPurchaseOrder> shown = order();
     const bool isForeign = foreign();
@@ -290,13 +299,13 @@ QCoro::Task<void> MembershipPurchaseProgressHolder::reconcile()
         co_await refresh();
 }
 
-QCoro::Task<void> MembershipPurchaseProgressHolder::retryOriginal()
+QCoro::Task<void> MembershipPurchaseProgressState::retryOriginal()
 {
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
     co_await controller->actions().retryOriginal();
 }
 
-QCoro::Task<bool> MembershipPurchaseProgressHolder::prepareOriginalConfirmation()
+QCoro::Task<bool> MembershipPurchaseProgressState::prepareOriginalConfirmation()
 {
     const std::optional<MembershipPurchaseOrder> shown = order();
     if (!shown || m_controller->availability().busy() || m_controller->context().refreshing)
@@ -304,24 +313,24 @@ QCoro::Task<bool> MembershipPurchaseProgressHolder::prepareOriginalConfirmation(
     co_return co_await MembershipOrderRules::prepareOriginal(m_controller, *shown);
 }
 
-bool MembershipPurchaseProgressHolder::takeReturnRequest()
+bool MembershipPurchaseProgressState::takeReturnRequest()
 {
-    if (!activeConfirmed() || foreign() || !m_returnToCenter || m_controller->context().refreshing || m_controller->availability().busy()
-        || m_returnScheduled)
+    if (!activeConfirmed() || foreign() || !m_returnToCenter || m_controller->context().refreshing
+        || m_controller->availability().busy() || m_returnScheduled)
         return false;
     m_returnScheduled = true;
     m_returnOrderId = order()->orderId;
     return true;
 }
 
-bool MembershipPurchaseProgressHolder::returnStillDue() const
+bool MembershipPurchaseProgressState::returnStillDue() const
 {
     const std::optional<MembershipPurchaseOrder> &held = m_controller->coordinator().state().order;
     return held && held->orderId == m_returnOrderId && m_controller->availability().hasConfirmedActivePurchase()
         && !m_controller->context().refreshing && !m_controller->availability().busy();
 }
 
-QVariant MembershipPurchaseProgressHolder::startObservation(std::function<bool()> visible)
+QVariant MembershipPurchaseProgressState::startObservation(std::function<bool()> visible)
 {
     QVariantList tokens { QVariant::fromValue(m_controller->observation().startMembershipObservation(visible)) };
     if (m_orderId && !foreign() && m_signedIn) {
@@ -331,7 +340,7 @@ QVariant MembershipPurchaseProgressHolder::startObservation(std::function<bool()
     return tokens;
 }
 
-void MembershipPurchaseProgressHolder::stopObservation(const QVariant &token)
+void MembershipPurchaseProgressState::stopObservation(const QVariant &token)
 {
     const QVariantList tokens = token.toList();
     if (tokens.isEmpty())
