@@ -368,7 +368,7 @@ probe("20,000 pipelined chat frames on one socket", pipelined_frames)
 probe("10 clients sending 64 KiB bodies for 3 s", many_bodies)
 probe("an Upgrade header with 200 MB declared", upgrade_body)
 probe("half a head", lambda name: stalled(name, b"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n", 408, head_timeout))
-probe("a head and part of its body",
+probe("a head and half its body",
       lambda name: stalled(name, request("POST", "/api/v1/auth/sessions", b"{" * 100)[:-60], 408, body_timeout))
 probe("a connection that sends nothing", lambda name: stalled(name, b"", None, head_timeout))
 probe("an idle keep-alive connection",

@@ -6,7 +6,7 @@
 // those of a production HTTP server, generous for a slow but live client; the server's command line sets them.
 struct ConnectionLimits final {
     // From the connection's start, or from a request's first byte, until its head is complete. A connection that
-    // sent part of a head is then answered 408; one that sent nothing is closed.
+    // sent only some of a head is then answered 408; one that sent nothing is closed.
     int headTimeoutMs = 10'000;
     // The longest pause while a request's body is on its way; then 408.
     int bodyTimeoutMs = 30'000;

@@ -442,7 +442,7 @@ ChatsBenchTimes chatsBenchOnce(const ChatsBenchScript &script, const Conversatio
 }
 
 // One size, its runs and the plain model's: prints the size's figures and answers them with the baseline's.
-// The figures of one size: the model's own part and the whole road, each with its plain baseline.
+// The figures of one size: the model's own share and the whole road, each with its plain baseline.
 struct ChatsBenchOutcome {
     int count = 0;
     ChatsBenchFigures figures;

@@ -26,7 +26,7 @@ struct ChatsBenchTimes {
     double repaintMs = 0;
 };
 
-// The whole road of each update of the script in the app's own pieces: the chat client emits the changed
+// The whole road of each update of the script through the app's own classes: the chat client emits the changed
 // conversation as the service's conversation event, and the time runs until the chats list model has signalled the
 // change, through the conversation list, the displayed list, the messages tab's badge, the chats tab and the model.
 // The list is loaded first through the same road (the chat client's list read after the sign-in, the guard sync and

@@ -97,7 +97,7 @@ void wrappedTextDraw(QPainter *painter, const QRect &box, const WrappedTextLines
     painter->restore();
 }
 
-// The part of an alignment that places a text's lines across: what its lines are laid out with.
+// The flags of an alignment that place a text's lines across: what its lines are laid out with.
 int wrappedTextAcross(Qt::Alignment alignment)
 {
     const int across = int(alignment & Qt::AlignHorizontal_Mask);

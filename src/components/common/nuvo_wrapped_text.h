@@ -28,7 +28,7 @@ public:
     NuvoWrappedText &operator=(const NuvoWrappedText &) = delete;
 
     // The option of the rule for a QTextLayout of one's own (lines counted or cut with an ellipsis), with the
-    // horizontal part of alignment.
+    // horizontal flags of alignment.
     [[nodiscard]] static QTextOption option(Qt::Alignment alignment = Qt::AlignLeft);
     // The size of the text wrapped to width: its widest line and its lines' height, rounded up (an empty text is one
     // empty line). A width below 1 breaks the text as narrow as it goes (a character a line where nothing else fits).

@@ -379,8 +379,8 @@ void MinePage::showQrDialog(const MineProfile &profile)
         if (!self)
             co_return;
         const QString coboId = profile.coboId;
-        auto *dialog = new PersonalQrDialog(self, profile, [coboId](PersonalQrViewModel::Dependencies parts) {
-            return std::make_unique<PersonalQrViewModel>(coboId, std::move(parts));
+        auto *dialog = new PersonalQrDialog(self, profile, [coboId](PersonalQrViewModel::Dependencies ownInputs) {
+            return std::make_unique<PersonalQrViewModel>(coboId, std::move(ownInputs));
         });
         (void)co_await dialog->choose();
     };

@@ -18,7 +18,7 @@ class PersonalQrDialog final : public NuvoDialog {
 public:
     // Makes the dialog's holder once the dialog has filled in what only it has: the code's rendering and the save
     // location chooser.
-    using HolderMaker = std::function<std::unique_ptr<PersonalQrViewModel>(PersonalQrViewModel::Dependencies dialogParts)>;
+    using HolderMaker = std::function<std::unique_ptr<PersonalQrViewModel>(PersonalQrViewModel::Dependencies ownInputs)>;
 
     PersonalQrDialog(QWidget *anchor, const MineProfile &profile, const HolderMaker &makeHolder);
     ~PersonalQrDialog() override;

@@ -73,10 +73,10 @@ SharePosterPreviewPage::SharePosterPreviewPage(ProviderContainer &container, Hol
     const SharePosterStyle &style = SharePosterStyle::standard();
     setObjectName(QStringLiteral("share-poster-page"));
 
-    SharePosterViewModel::Dependencies pageParts;
-    pageParts.render = [this] { return renderPoster(); };
-    pageParts.chooseLocation = nativeSaveLocationChooser(this, { QStringLiteral("png") });
-    m_viewModel = makeHolder(std::move(pageParts));
+    SharePosterViewModel::Dependencies ownInputs;
+    ownInputs.render = [this] { return renderPoster(); };
+    ownInputs.chooseLocation = nativeSaveLocationChooser(this, { QStringLiteral("png") });
+    m_viewModel = makeHolder(std::move(ownInputs));
     const ShareLink &link = m_viewModel->link();
 
     NuvoScreenFrameOptions frameOptions;

@@ -32,7 +32,7 @@ public:
 
     // Makes the page's holder once the page has filled in what only it has: the poster's rendering and the save
     // location chooser.
-    using HolderMaker = std::function<std::unique_ptr<SharePosterViewModel>(SharePosterViewModel::Dependencies pageParts)>;
+    using HolderMaker = std::function<std::unique_ptr<SharePosterViewModel>(SharePosterViewModel::Dependencies ownInputs)>;
 
     // The container must outlive the page.
     SharePosterPreviewPage(ProviderContainer &container, HolderMaker makeHolder, QWidget *parent = nullptr);

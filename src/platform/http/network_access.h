@@ -51,7 +51,7 @@ private:
     std::optional<QString> m_failure;
 };
 
-// The part of a QNetworkAccessManager the client uses, over the network module that its first request loads: a
+// What the client uses of a QNetworkAccessManager, over the network module that its first request loads: a
 // start whose first screen sends nothing loads no Qt Network. Its connections are its own, as a manager's are.
 class NetworkAccess final : public QObject {
     Q_OBJECT

@@ -196,7 +196,7 @@ TEST(ImConversationListTest, AListMadeOfAPlainOneIsSortedWithOneEntryPerKey)
     EXPECT_FALSE(list.changesFrom(ImConversationList()).has_value()) << "a list made whole tells no change";
     EXPECT_TRUE(ImConversationList().isEmpty());
     EXPECT_EQ(ImConversationList().unreadTotal(), 0);
-    EXPECT_EQ(list.find(ImConversationKey::group(QStringLiteral("a"))), nullptr) << "the kind is part of the key";
+    EXPECT_EQ(list.find(ImConversationKey::group(QStringLiteral("a"))), nullptr) << "the key holds the kind";
 
     const ImConversationList kept = list.without([](const ImConversation &entry) { return entry.isPinned; });
     expectListIs(kept, ListReference { { later, listEntry("b", 20) } });

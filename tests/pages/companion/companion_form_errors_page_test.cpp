@@ -102,7 +102,7 @@ protected:
     };
 };
 
-// The contact fields, last on the form, are not part of the price: the button takes the submit, and the form
+// The contact fields, last on the form, do not enter the price: the button takes the submit, and the form
 // refuses it with the first of them in error, below the fold.
 TEST_F(CompanionFormErrorsPageTest, ADirectDemandBringsItsFirstContactFieldInErrorIntoView)
 {

@@ -36,15 +36,15 @@ QByteArray connectionTestRequest(const QByteArray &method, const QByteArray &pat
     return head + "\r\n";
 }
 
-// Sends bytes a few at a time, one piece every interval, until all are out.
+// Sends bytes a few at a time, a few more every interval, until all are out.
 class ConnectionTestDrip final {
 public:
-    ConnectionTestDrip(RawHttpClient &client, QByteArray bytes, qsizetype piece, int intervalMs)
+    ConnectionTestDrip(RawHttpClient &client, QByteArray bytes, qsizetype chunk, int intervalMs)
         : m_bytes(std::move(bytes))
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this, &client, piece] {
-            client.send(m_bytes.mid(m_sent, piece));
-            m_sent = std::min(m_sent + piece, m_bytes.size());
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &client, chunk] {
+            client.send(m_bytes.mid(m_sent, chunk));
+            m_sent = std::min(m_sent + chunk, m_bytes.size());
             if (m_sent == m_bytes.size())
                 m_timer.stop();
         });
@@ -69,7 +69,7 @@ protected:
     PlatformHarness harness;
 };
 
-// A client that sends half a head, or a head and part of its body, no longer holds its connection for ever; nor
+// A client that sends half a head, or a head and half its body, no longer holds its connection for ever; nor
 // does one that sends nothing, before its first request or after its last.
 TEST_F(ConnectionLimitsTest, AStalledConnectionIsAnsweredWhereItCanBeAndClosed)
 {
@@ -81,7 +81,7 @@ TEST_F(ConnectionLimitsTest, AStalledConnectionIsAnsweredWhereItCanBeAndClosed)
     };
     const QList<Case> cases{
         {"half a head", "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n", 408},
-        {"a head and part of its body", connectionTestRequest("POST", "/api/v1/auth/sessions", 100) + "{\"login_", 408},
+        {"a head and half its body", connectionTestRequest("POST", "/api/v1/auth/sessions", 100) + "{\"login_", 408},
         {"nothing at all", {}, 0},
         {"a request, then nothing", connectionTestRequest("GET", "/health"), 200},
     };
