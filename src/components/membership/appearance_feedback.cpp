@@ -50,9 +50,10 @@ void AppearanceFeedback::render()
         m_card->deleteLater();
         m_card = nullptr;
     }
-    const AppearanceEditor &editor = *m_editor;
+    // Drawn from the state the editor published.
+    const AppearanceEditorState &shown = m_editor->state();
     const MembershipViewStyle &style = MembershipViewStyle::standard();
-    if (editor.phase() == AppearancePhase::loading) {
+    if (shown.phase == AppearancePhase::loading) {
         auto *row = new QWidget;
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
@@ -62,12 +63,12 @@ void AppearanceFeedback::render()
         text->setFont(style.rowSubtitle.font);
         line->addWidget(text, 1);
         m_card = new MembershipCard(row, false, this);
-    } else if (editor.message()) {
+    } else if (shown.message) {
         auto *column = new QWidget;
         auto *stack = new QVBoxLayout(column);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(8);
-        auto *text = new NuvoLabel(*editor.message());
+        auto *text = new NuvoLabel(*shown.message);
         text->setWordWrap(true);
         text->setFont(style.rowSubtitle.font);
         stack->addWidget(text);
@@ -79,22 +80,22 @@ void AppearanceFeedback::render()
             QObject::connect(button, &QPushButton::clicked, button, std::move(run));
             stack->addWidget(button);
         };
-        const AppearancePhase phase = editor.phase();
-        if (editor.retryAllowed() && editor.pending() && phase == AppearancePhase::unknown) {
+        const AppearancePhase phase = shown.phase;
+        if (shown.retryAllowed && shown.pending && phase == AppearancePhase::unknown) {
             addButton(QStringLiteral("原样重试本次保存"), [weak] {
                 if (const auto held = weak.lock())
                     fireAndForget(held->retryPending());
             });
         }
-        const bool settled = phase == AppearancePhase::saving || (phase == AppearancePhase::success && editor.confirmed());
+        const bool settled = phase == AppearancePhase::saving || (phase == AppearancePhase::success && shown.confirmed);
         if (!settled) {
-            if (phase == AppearancePhase::unknown || editor.pending()) {
+            if (phase == AppearancePhase::unknown || shown.pending) {
                 addButton(QStringLiteral("核对保存结果"), [weak] {
                     if (const auto held = weak.lock())
                         fireAndForget(held->reconcile());
                 });
             } else {
-                const QString label = phase == AppearancePhase::conflict || editor.snapshot() ? QStringLiteral("查看当前状态")
+                const QString label = phase == AppearancePhase::conflict || shown.snapshot ? QStringLiteral("查看当前状态")
                                                                                               : QStringLiteral("重新加载");
                 addButton(label, [this, weak] {
                     if (m_onRetry) {

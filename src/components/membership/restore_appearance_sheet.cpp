@@ -60,7 +60,9 @@ RestoreAppearanceSheet::RestoreAppearanceSheet(QWidget *anchor, std::shared_ptr<
 
 QWidget *RestoreAppearanceSheet::build()
 {
+    // Drawn from the state the editor published.
     const AppearanceEditor &editor = *m_editor;
+    const AppearanceEditorState &shown = editor.state();
     const MembershipViewStyle &style = MembershipViewStyle::standard();
     auto *rows = new QWidget;
     auto *column = new QVBoxLayout(rows);
@@ -70,19 +72,19 @@ QWidget *RestoreAppearanceSheet::build()
     if (!m_avatarOnly)
         fields << QStringLiteral("theme_id");
     fields << QStringLiteral("badge_visible");
-    const bool editable = editor.snapshot() && editor.draft() && !editor.busy() && !editor.pending()
-        && editor.phase() != AppearancePhase::loading && editor.confirmed();
+    const bool editable = shown.snapshot && shown.draft && !shown.busy && !shown.pending
+        && shown.phase != AppearancePhase::loading && shown.confirmed;
     for (const QString &field : fields) {
         QString title;
         if (field == QLatin1String("frame_id"))
-            title = QStringLiteral("头像框：") + membershipResourceName(editor.draft() ? editor.draft()->frameId : std::nullopt);
+            title = QStringLiteral("头像框：") + membershipResourceName(shown.draft ? shown.draft->frameId : std::nullopt);
         else if (field == QLatin1String("theme_id"))
             title = QStringLiteral("主页主题：")
-                + membershipResourceName(editor.draft() ? std::optional(editor.draft()->themeId) : std::nullopt);
+                + membershipResourceName(shown.draft ? std::optional(shown.draft->themeId) : std::nullopt);
         else
             title = QStringLiteral("会员标识：")
-                + (editor.draft() && editor.draft()->badgeVisible ? QStringLiteral("显示") : QStringLiteral("隐藏"));
-        const bool enabled = editable && editor.allowed(field, editor.draft()->field(field));
+                + (shown.draft && shown.draft->badgeVisible ? QStringLiteral("显示") : QStringLiteral("隐藏"));
+        const bool enabled = editable && editor.allowed(shown, field, shown.draft->field(field));
         auto *row = new QWidget;
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
@@ -94,7 +96,7 @@ QWidget *RestoreAppearanceSheet::build()
         std::optional<QString> subtitle;
         if (field == QLatin1String("badge_visible"))
             subtitle = QStringLiteral("恢复原有偏好，不会把隐藏改为显示");
-        else if (editor.snapshot() && !enabled)
+        else if (shown.snapshot && !enabled)
             subtitle = QStringLiteral("当前权益或素材暂不支持恢复，可返回重新选择");
         if (subtitle) {
             auto *sub = new NuvoLabel(*subtitle);
@@ -106,7 +108,7 @@ QWidget *RestoreAppearanceSheet::build()
         auto *box = new QCheckBox;
         box->setObjectName(QStringLiteral("restore-field-") + field);
         box->setAccessibleName(title);
-        box->setChecked(editor.restoreSelection().contains(field));
+        box->setChecked(shown.restoreSelection.contains(field));
         box->setEnabled(enabled);
         const std::weak_ptr<AppearanceEditor> weak = m_editor;
         connect(box, &QCheckBox::toggled, box, [weak, field](bool ticked) {
@@ -119,10 +121,10 @@ QWidget *RestoreAppearanceSheet::build()
     auto *restore = new QPushButton(QStringLiteral("恢复选中的装扮"));
     restore->setObjectName(QStringLiteral("restore-appearance-confirm"));
     NuvoTheme::setButtonKind(restore, NuvoButtonKind::Filled);
-    restore->setEnabled(editor.canSave());
+    restore->setEnabled(editor.canSave(shown));
     connect(restore, &QPushButton::clicked, this, [this] { fireAndForget(runSave()); });
     column->addWidget(restore);
-    auto *close = new QPushButton(editor.pending() ? QStringLiteral("离开并保留核验") : QStringLiteral("暂不恢复"));
+    auto *close = new QPushButton(shown.pending ? QStringLiteral("离开并保留核验") : QStringLiteral("暂不恢复"));
     close->setObjectName(QStringLiteral("restore-appearance-close"));
     NuvoTheme::setButtonKind(close, NuvoButtonKind::Text);
     connect(close, &QPushButton::clicked, this, [this] { finish(0); });
@@ -143,7 +145,7 @@ QCoro::Task<void> RestoreAppearanceSheet::runSave()
     QPointer<RestoreAppearanceSheet> self(this);
     const std::shared_ptr<AppearanceEditor> editor = m_editor;
     co_await editor->save();
-    if (self && editor->phase() == AppearancePhase::success)
+    if (self && editor->state().phase == AppearancePhase::success)
         self->finish(1);
 }
 

@@ -118,14 +118,18 @@ void MembershipEditorPage::keyPressEvent(QKeyEvent *event)
 
 QWidget *MembershipEditorPage::build()
 {
+    // Drawn from what the holders published: the editor's state and the page's own flags.
     const AppearanceEditor &editor = m_state->editor();
+    const AppearanceEditorState &shown = editor.state();
+    const MembershipEditorView &view = m_state->state();
     const bool theme = m_state->isTheme();
     const MembershipViewStyle &style = MembershipViewStyle::standard();
     const NuvoTheme nuvo = NuvoTheme::light();
     const NuvoTextStyle &small = nuvo.text(NuvoTextRole::BodySmall);
-    const std::optional<AppearanceSnapshot> &snapshot = editor.snapshot();
-    const std::optional<AppearanceValues> &draft = editor.draft();
-    const bool gridEnabled = !editor.busy() && !editor.pending() && editor.phase() != AppearancePhase::loading && draft;
+    const std::optional<AppearanceSnapshot> &snapshot = shown.snapshot;
+    const std::optional<AppearanceValues> &draft = shown.draft;
+    const bool dirty = editor.dirty(shown);
+    const bool gridEnabled = !shown.busy && !shown.pending && shown.phase != AppearancePhase::loading && draft;
     const std::weak_ptr<AppearanceEditor> weak = m_state->sharedEditor();
 
     auto *body = new QWidget;
@@ -134,7 +138,7 @@ QWidget *MembershipEditorPage::build()
     column->setSpacing(12);
 
     std::function<void()> retry;
-    if (theme && !editor.confirmed() && editor.phase() != AppearancePhase::conflict) {
+    if (theme && !shown.confirmed && shown.phase != AppearancePhase::conflict) {
         retry = [weak] {
             if (const auto held = weak.lock())
                 fireAndForget(held->refreshCurrent());
@@ -151,12 +155,12 @@ QWidget *MembershipEditorPage::build()
         MineSettingSwitchRowOptions badge;
         badge.title = QStringLiteral("显示会员标识");
         badge.value = draft && draft->badgeVisible;
-        if (!editor.confirmed())
+        if (!shown.confirmed)
             badge.subtitle = QStringLiteral("当前状态尚未确认");
         else if (!snapshot || !snapshot->memberActive)
             badge.subtitle = QStringLiteral("有效会员可开启");
-        const bool badgeEnabled = draft && !editor.busy() && !editor.pending() && editor.phase() != AppearancePhase::loading
-            && editor.confirmed() && ((snapshot && snapshot->memberActive) || draft->badgeVisible);
+        const bool badgeEnabled = draft && !shown.busy && !shown.pending && shown.phase != AppearancePhase::loading
+            && shown.confirmed && ((snapshot && snapshot->memberActive) || draft->badgeVisible);
         if (badgeEnabled) {
             badge.onChanged = [weak](bool visible) {
                 if (const auto held = weak.lock())
@@ -165,7 +169,7 @@ QWidget *MembershipEditorPage::build()
         }
         badge.key = QStringLiteral("membership-badge-switch");
         auto *card = new AvatarAppearancePreviewCard(preview, new MineSettingSwitchRow(badge));
-        card->setTitle(editor.dirty() ? QStringLiteral("预览 · 未保存") : QStringLiteral("装扮预览"));
+        card->setTitle(dirty ? QStringLiteral("预览 · 未保存") : QStringLiteral("装扮预览"));
         column->addWidget(card);
     } else {
         auto *texts = new QWidget;
@@ -173,16 +177,16 @@ QWidget *MembershipEditorPage::build()
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(6);
         stack->addWidget(editorText(QStringLiteral("把主页调成喜欢的样子"), nuvo.text(NuvoTextRole::TitleLarge)));
-        if (!snapshot || !editor.confirmed())
+        if (!snapshot || !shown.confirmed)
             stack->addWidget(editorText(QStringLiteral("当前装扮尚未确认，不能保存"), style.rowSubtitle));
         else
             stack->addWidget(editorText(QStringLiteral("当前：") + membershipResourceName(snapshot->effective.themeId),
                 style.rowSubtitle, QStringLiteral("membership-theme-current")));
         if (draft)
             stack->addWidget(editorText(QStringLiteral("预览：") + membershipResourceName(draft->themeId)
-                    + (editor.dirty() ? QStringLiteral(" · 尚未应用") : QString()),
+                    + (dirty ? QStringLiteral(" · 尚未应用") : QString()),
                 style.rowSubtitle, QStringLiteral("membership-theme-draft")));
-        if (editor.confirmed() && snapshot && snapshot->preferences.themeId != snapshot->effective.themeId)
+        if (shown.confirmed && snapshot && snapshot->preferences.themeId != snapshot->effective.themeId)
             stack->addWidget(editorText(QStringLiteral("已保存偏好：") + membershipResourceName(snapshot->preferences.themeId)
                     + QStringLiteral("，当前未生效；可恢复默认或在权益和素材可用后主动恢复。"),
                 small));
@@ -201,7 +205,7 @@ QWidget *MembershipEditorPage::build()
     });
     AppearanceResourceGrid::State gridState;
     gridState.themeMode = theme;
-    gridState.currentId = editor.confirmed() && snapshot ? std::optional(snapshot->effective.themeId) : std::nullopt;
+    gridState.currentId = shown.confirmed && snapshot ? std::optional(snapshot->effective.themeId) : std::nullopt;
     gridState.snapshot = snapshot;
     gridState.selectedId = draft ? (theme ? std::optional(draft->themeId) : draft->frameId) : std::nullopt;
     gridState.enabled = bool(gridEnabled);
@@ -262,20 +266,20 @@ QWidget *MembershipEditorPage::build()
         if (theme)
             restore.subtitle = QStringLiteral("逐项选择，一次确认；不会自动恢复");
         restore.settingsStyle = true;
-        if (!editor.busy() && !editor.pending() && editor.phase() != AppearancePhase::loading && !editor.dirty())
+        if (!shown.busy && !shown.pending && shown.phase != AppearancePhase::loading && !dirty)
             restore.onTap = [this] { openRestore(); };
         auto *row = new MembershipNavigationRow(std::move(restore));
         row->setObjectName(QStringLiteral("membership-restore-row"));
         column->addWidget(row);
     }
 
-    const bool checking = editor.busy() || editor.phase() == AppearancePhase::saving;
+    const bool checking = shown.busy || shown.phase == AppearancePhase::saving;
     auto *apply = new QPushButton(checking ? QStringLiteral("正在核对…")
             : theme                        ? QStringLiteral("应用到我的主页")
                                            : QStringLiteral("保存装扮"));
     apply->setObjectName(QStringLiteral("membership-editor-apply"));
     NuvoTheme::setButtonKind(apply, NuvoButtonKind::Filled);
-    apply->setEnabled(!m_state->applying() && (theme ? editor.canApplyTheme() : editor.canApplyAppearance()));
+    apply->setEnabled(!view.applying && (theme ? editor.canApplyTheme(shown) : editor.canApplyAppearance(shown)));
     connect(apply, &QPushButton::clicked, this, [this] { fireAndForget(runApply()); });
     column->addWidget(apply);
     column->addStretch(1);

@@ -168,38 +168,42 @@ void MembershipSupportFormPage::render()
         }));
         m_lifecycleFor = &controller;
     }
+    // The snapshot the screen holder published, which holds the controller's as it last published it.
+    const MembershipSupportFormSnapshot &form = m_state->state().form;
     clearMembershipSupportRows(m_topRows);
     clearMembershipSupportRows(m_bottomRows);
-    renderTop(controller);
-    syncField(controller);
-    renderBottom(controller);
+    renderTop(controller, form);
+    syncField(controller, form);
+    renderBottom(controller, form);
 }
 
-void MembershipSupportFormPage::syncField(MembershipSupportFormController &controller)
+void MembershipSupportFormPage::syncField(
+    const MembershipSupportFormController &controller, const MembershipSupportFormSnapshot &form)
 {
-    m_fieldCard->setVisible(controller.authorized());
-    if (m_field->toPlainText() != controller.message()) {
+    m_fieldCard->setVisible(controller.authorized(form));
+    if (m_field->toPlainText() != form.message) {
         m_syncing = true;
-        m_field->setPlainText(controller.message());
+        m_field->setPlainText(form.message);
         m_field->moveCursor(QTextCursor::End);
         m_syncing = false;
     }
-    m_field->setReadOnly(!controller.editable());
-    m_field->setEnabled(controller.editable());
-    m_counter->setText(QStringLiteral("草稿 · %1/2000").arg(controller.graphemeCount()));
-    const std::optional<QString> validation = controller.validationMessage();
+    m_field->setReadOnly(!controller.editable(form));
+    m_field->setEnabled(controller.editable(form));
+    m_counter->setText(QStringLiteral("草稿 · %1/2000").arg(controller.graphemeCount(form)));
+    const std::optional<QString> validation = controller.validationMessage(form);
     m_validation->setText(validation.value_or(QString()));
     m_validation->setVisible(validation.has_value());
 }
 
-void MembershipSupportFormPage::renderTop(MembershipSupportFormController &controller)
+void MembershipSupportFormPage::renderTop(
+    const MembershipSupportFormController &controller, const MembershipSupportFormSnapshot &form)
 {
     const bool supplement = m_state->isSupplement();
-    const bool authorized = controller.authorized();
+    const bool authorized = controller.authorized(form);
     if (!supplement)
         m_topRows->addWidget(new MembershipContactCard);
     const std::weak_ptr<MembershipSupportFormController> weak = m_state->sharedController();
-    auto *feedback = new MembershipReadFeedback(controller.loading(), controller.errorMessage(), [weak] {
+    auto *feedback = new MembershipReadFeedback(form.loading, form.errorMessage, [weak] {
         if (const auto held = weak.lock())
             fireAndForget(held->refresh());
     });
@@ -211,7 +215,7 @@ void MembershipSupportFormPage::renderTop(MembershipSupportFormController &contr
     if (!authorized)
         m_topRows->addWidget(new MembershipNotice(
             QStringLiteral("需要核对当前账号权限"), QStringLiteral("核验前不显示个人订单和支持记录，也不能发送问题。")));
-    if (const std::optional<SupportRequest> &request = controller.request()) {
+    if (const std::optional<SupportRequest> &request = form.request) {
         QList<QWidget *> lines { new MembershipFact(QStringLiteral("补充受理编号"), request->requestId),
             new MembershipFact(QStringLiteral("原问题类型"), SupportWire::topicLabel(request->topic)),
             supportFormLine(QStringLiteral("本次只补充新的说明，原受理编号、主题和关联订单保持不变。")) };
@@ -219,15 +223,15 @@ void MembershipSupportFormPage::renderTop(MembershipSupportFormController &contr
             lines.append(supportFormLine(QStringLiteral("该请求当前不能补充；输入仍保留，不会自动新建问题。")));
         m_topRows->addWidget(supportFactsCard(lines, QStringLiteral("support-form-request")));
     }
-    const bool orderShown = controller.orderVerified() && controller.order();
+    const bool orderShown = form.orderVerified && form.order;
     if (orderShown)
-        m_topRows->addWidget(supportFactsCard({ new MembershipFact(QStringLiteral("关联订单"), controller.order()->orderId),
-                                                  supportFormLine(supportChannelLine(controller.order()->channel)) },
+        m_topRows->addWidget(supportFactsCard({ new MembershipFact(QStringLiteral("关联订单"), form.order->orderId),
+                                                  supportFormLine(supportChannelLine(form.order->channel)) },
             QStringLiteral("support-form-order")));
     if (!supplement && !m_state->formKey().orderId() && authorized) {
         auto *pick = supportFormButton(orderShown ? QStringLiteral("更换关联订单") : QStringLiteral("选择我的关联订单"),
             NuvoButtonKind::Outlined, QStringLiteral("support-form-choose-order"));
-        pick->setEnabled(controller.editable());
+        pick->setEnabled(controller.editable(form));
         connect(pick, &QPushButton::clicked, this, [this] { fireAndForget(runChooseOrder()); });
         m_topRows->addWidget(pick);
     }
@@ -237,7 +241,7 @@ void MembershipSupportFormPage::renderTop(MembershipSupportFormController &contr
         topics->setObjectName(QStringLiteral("support-form-topics"));
         for (const SupportTopic topic : SupportWire::allTopics()) {
             auto *button = new QPushButton(SupportWire::topicLabel(topic));
-            const bool chosen = controller.topic() == topic;
+            const bool chosen = form.topic == topic;
             button->setObjectName(QStringLiteral("support-topic-") + SupportWire::topicWire(topic));
             button->setCheckable(true);
             button->setChecked(chosen);
@@ -248,7 +252,7 @@ void MembershipSupportFormPage::renderTop(MembershipSupportFormController &contr
                     : QStringLiteral("QPushButton { background: white; color: #333333; border: 1px solid #E2DED8;"
                                      " border-radius: 16px; padding: 6px 14px; }"
                                      " QPushButton:disabled { color: #A8A8A8; }"));
-            button->setEnabled(controller.editable());
+            button->setEnabled(controller.editable(form));
             connect(button, &QPushButton::clicked, this, [this, topic] {
                 m_state->controller().selectTopic(topic);
                 scheduleRender();
@@ -262,23 +266,24 @@ void MembershipSupportFormPage::renderTop(MembershipSupportFormController &contr
             NuvoTextRole::TitleMedium));
 }
 
-void MembershipSupportFormPage::renderBottom(MembershipSupportFormController &controller)
+void MembershipSupportFormPage::renderBottom(
+    const MembershipSupportFormController &controller, const MembershipSupportFormSnapshot &form)
 {
     const bool supplement = m_state->isSupplement();
-    const bool authorized = controller.authorized();
+    const bool authorized = controller.authorized(form);
     if (authorized)
         m_bottomRows->addWidget(new MembershipSupportPrivacyNote);
     m_bottomRows->addWidget(new MembershipNotice(QStringLiteral("先核对原订单"),
         QStringLiteral("付款、开通与退款状态分别核验。申请退款不代表已经到账，支持答复也不代表已经开通或退款。")));
-    const bool appleOrder = controller.orderVerified() && controller.order()
-        && controller.order()->channel == PaymentChannel::appleIap;
-    if (appleOrder || controller.topic() == SupportTopic::subscriptionManagement
-        || controller.topic() == SupportTopic::restoreOwnership) {
+    const bool appleOrder = form.orderVerified && form.order
+        && form.order->channel == PaymentChannel::appleIap;
+    if (appleOrder || form.topic == SupportTopic::subscriptionManagement
+        || form.topic == SupportTopic::restoreOwnership) {
         auto *row = new MembershipNavigationRow(membershipSupportRow(QStringLiteral("Apple 订阅管理说明"), std::nullopt, [this] { push(QStringLiteral("/membership/subscription")); }));
         row->setObjectName(QStringLiteral("support-form-subscription-row"));
         m_bottomRows->addWidget(row);
     }
-    const bool pending = controller.pendingCommand().has_value();
+    const bool pending = form.pendingCommand.has_value();
     if (pending) {
         m_bottomRows->addWidget(new MembershipNotice(QStringLiteral("这次提交仍需核对"),
             QStringLiteral("原说明和操作已保留。离开不会取消已发送的请求，请勿重复新建问题。")));
@@ -289,28 +294,28 @@ void MembershipSupportFormPage::renderBottom(MembershipSupportFormController &co
         });
         m_bottomRows->addWidget(status);
     }
-    auto *submit = supportFormButton(controller.submitting() ? QStringLiteral("正在提交…")
+    auto *submit = supportFormButton(form.submitting ? QStringLiteral("正在提交…")
             : supplement                                      ? QStringLiteral("提交补充")
                                                               : QStringLiteral("提交问题"),
         NuvoButtonKind::Filled, QStringLiteral("support-form-submit"));
-    submit->setEnabled(controller.canSubmit());
+    submit->setEnabled(controller.canSubmit(form));
     connect(submit, &QPushButton::clicked, this, [this] { fireAndForget(runSubmit()); });
     m_bottomRows->addWidget(submit);
-    const std::optional<SupportCapabilities> &capabilities = controller.capabilities();
+    const std::optional<SupportCapabilities> &capabilities = form.capabilities;
     if ((!capabilities || !capabilities->submissionEnabled) && !pending)
         m_bottomRows->addWidget(new MembershipNotice(
             QStringLiteral("支持渠道尚未配置"), QStringLiteral("当前不能发送；本账号草稿可继续编辑，没有生成受理编号。")));
-    if (!controller.canSubmit() && !pending)
+    if (!controller.canSubmit(form) && !pending)
         m_bottomRows->addWidget(supportFormLine(
             QStringLiteral("仅在当前账号、问题内容与支持接收能力均已确认后才能提交。当前草稿不会标为已受理。"), NuvoTextRole::BodySmall));
-    if (controller.orderVerified() && controller.order()) {
-        const QString orderId = controller.order()->orderId;
+    if (form.orderVerified && form.order) {
+        const QString orderId = form.order->orderId;
         auto *row = new MembershipNavigationRow(membershipSupportRow(QStringLiteral("查看原订单"), std::nullopt, [this, orderId] { push(AppRoutes::membershipOrderPath(orderId)); }));
         row->setObjectName(QStringLiteral("support-form-order-row"));
         m_bottomRows->addWidget(row);
     }
     if (authorized) {
-        auto *row = new MembershipNavigationRow(membershipSupportRow(QStringLiteral("我的购买支持"), std::nullopt, [this] { push(AppRoutes::membershipSupportHistoryPath(m_state->controller().orderId())); }));
+        auto *row = new MembershipNavigationRow(membershipSupportRow(QStringLiteral("我的购买支持"), std::nullopt, [this] { push(AppRoutes::membershipSupportHistoryPath(m_state->state().form.orderId)); }));
         row->setObjectName(QStringLiteral("support-form-history-row"));
         m_bottomRows->addWidget(row);
     }
@@ -340,7 +345,7 @@ void MembershipSupportFormPage::leave()
 QCoro::Task<bool> MembershipSupportFormPage::mayLeave()
 {
     // A pending or accepted command is never asked about: leaving cancels nothing that was sent.
-    if (m_state->allowPop() || !m_state->leaveAsks())
+    if (m_state->state().allowPop || !m_state->leaveAsks())
         co_return true;
     if (!m_state->beginLeave())
         co_return false;

@@ -14,6 +14,7 @@
 
 class MembershipReadLifecycle;
 class MembershipSupportFormController;
+struct MembershipSupportFormSnapshot;
 class MembershipSupportFormState;
 class NuvoLabel;
 class QPlainTextEdit;
@@ -55,9 +56,10 @@ protected:
 private:
     void render();
     void scheduleRender();
-    void renderTop(MembershipSupportFormController &controller);
-    void renderBottom(MembershipSupportFormController &controller);
-    void syncField(MembershipSupportFormController &controller);
+    // Each draws the form's published snapshot, judged by its controller.
+    void renderTop(const MembershipSupportFormController &controller, const MembershipSupportFormSnapshot &form);
+    void renderBottom(const MembershipSupportFormController &controller, const MembershipSupportFormSnapshot &form);
+    void syncField(const MembershipSupportFormController &controller, const MembershipSupportFormSnapshot &form);
     void push(const QString &location);
     [[nodiscard]] QPointer<RouteNavigator> navigator() const;
     QCoro::Task<void> runSubmit();

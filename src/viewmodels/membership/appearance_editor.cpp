@@ -105,17 +105,17 @@ void AppearanceEditor::notifyChanged()
         setState(m_facts);
 }
 
-QStringList AppearanceEditor::mask() const
+QStringList AppearanceEditor::mask(const AppearanceEditorState &state) const
 {
     QStringList fields;
-    if (!m_facts.snapshot || !m_facts.draft)
+    if (!state.snapshot || !state.draft)
         return fields;
     const bool restoring = isRestoreKind(m_kind);
-    const AppearanceValues &saved = restoring ? m_facts.snapshot->effective : m_facts.snapshot->preferences;
+    const AppearanceValues &saved = restoring ? state.snapshot->effective : state.snapshot->preferences;
     for (const QString &field : candidateFields(m_kind)) {
-        if (restoring && !m_facts.restoreSelection.contains(field))
+        if (restoring && !state.restoreSelection.contains(field))
             continue;
-        if (m_facts.draft->field(field) != saved.field(field))
+        if (state.draft->field(field) != saved.field(field))
             fields.append(field);
     }
     return fields;
@@ -132,45 +132,45 @@ bool AppearanceEditor::requiresMembership(const QString &field, const Json &valu
     return true;
 }
 
-bool AppearanceEditor::allowed(const QString &field, const Json &value) const
+bool AppearanceEditor::allowed(const AppearanceEditorState &state, const QString &field, const Json &value) const
 {
-    if (!m_facts.snapshot)
+    if (!state.snapshot)
         return false;
-    if (requiresMembership(field, value) && !m_facts.snapshot->memberActive)
+    if (requiresMembership(field, value) && !state.snapshot->memberActive)
         return false;
     if (field == kBadgeField)
         return true;
-    return m_facts.snapshot->usable(idOf(value));
+    return state.snapshot->usable(idOf(value));
 }
 
-bool AppearanceEditor::canApply() const
+bool AppearanceEditor::canApply(const AppearanceEditorState &state) const
 {
-    return current() && !m_facts.busy && !m_facts.pending && m_facts.phase != AppearancePhase::loading
-        && m_facts.phase != AppearancePhase::conflict && m_facts.confirmed && m_facts.snapshot && m_facts.draft;
+    return current() && !state.busy && !state.pending && state.phase != AppearancePhase::loading
+        && state.phase != AppearancePhase::conflict && state.confirmed && state.snapshot && state.draft;
 }
 
-bool AppearanceEditor::canApplyAppearance() const
+bool AppearanceEditor::canApplyAppearance(const AppearanceEditorState &state) const
 {
-    return m_kind == AppearanceEditorKind::appearance && canApply();
+    return m_kind == AppearanceEditorKind::appearance && canApply(state);
 }
 
-bool AppearanceEditor::canApplyTheme() const
+bool AppearanceEditor::canApplyTheme(const AppearanceEditorState &state) const
 {
-    return m_kind == AppearanceEditorKind::theme && canApply();
+    return m_kind == AppearanceEditorKind::theme && canApply(state);
 }
 
-bool AppearanceEditor::readyToSave() const
+bool AppearanceEditor::readyToSave(const AppearanceEditorState &state) const
 {
-    return !m_facts.busy && !m_facts.pending && m_facts.phase != AppearancePhase::loading
-        && m_facts.phase != AppearancePhase::conflict && m_facts.confirmed && m_facts.snapshot && !mask().isEmpty();
+    return !state.busy && !state.pending && state.phase != AppearancePhase::loading
+        && state.phase != AppearancePhase::conflict && state.confirmed && state.snapshot && !mask(state).isEmpty();
 }
 
-bool AppearanceEditor::canSave() const
+bool AppearanceEditor::canSave(const AppearanceEditorState &state) const
 {
-    if (!readyToSave())
+    if (!readyToSave(state))
         return false;
-    for (const QString &field : mask()) {
-        if (!allowed(field, m_facts.draft->field(field)))
+    for (const QString &field : mask(state)) {
+        if (!allowed(state, field, state.draft->field(field)))
             return false;
     }
     return true;
@@ -426,6 +426,8 @@ QCoro::Task<void> AppearanceEditor::submit(AppearanceCommand command, bool repla
     if (reply) {
         acceptOperation(*reply, command);
         if (replay && m_facts.phase == AppearancePhase::success) {
+            // The success is drawn while the snapshot is read again.
+            notifyChanged();
             co_await refreshSucceededOperation();
             if (!self)
                 co_return;
@@ -516,6 +518,8 @@ QCoro::Task<void> AppearanceEditor::reconcile()
     if (reply) {
         acceptOperation(*reply, command);
         if (m_facts.phase == AppearancePhase::success) {
+            // The success is drawn while the snapshot is read again.
+            notifyChanged();
             co_await refreshSucceededOperation();
             if (!self)
                 co_return;

@@ -78,13 +78,20 @@ public:
     [[nodiscard]] bool disposed() const { return m_disposed; }
 
     // The wire names of the fields that differ, in the kind's order.
-    [[nodiscard]] QStringList mask() const;
-    [[nodiscard]] bool dirty() const { return !mask().isEmpty(); }
-    [[nodiscard]] bool canApplyAppearance() const;
-    [[nodiscard]] bool canApplyTheme() const;
-    [[nodiscard]] bool canSave() const;
+    [[nodiscard]] QStringList mask() const { return mask(m_facts); }
+    [[nodiscard]] bool dirty() const { return dirty(m_facts); }
+    [[nodiscard]] bool canApplyAppearance() const { return canApplyAppearance(m_facts); }
+    [[nodiscard]] bool canApplyTheme() const { return canApplyTheme(m_facts); }
+    [[nodiscard]] bool canSave() const { return canSave(m_facts); }
     // Whether the field may be written with that value now: membership and the snapshot's usable resources.
-    [[nodiscard]] bool allowed(const QString &field, const Json &value) const;
+    [[nodiscard]] bool allowed(const QString &field, const Json &value) const { return allowed(m_facts, field, value); }
+    // The same answers over a published state, with the session as it is now: what the screens draw.
+    [[nodiscard]] QStringList mask(const AppearanceEditorState &state) const;
+    [[nodiscard]] bool dirty(const AppearanceEditorState &state) const { return !mask(state).isEmpty(); }
+    [[nodiscard]] bool canApplyAppearance(const AppearanceEditorState &state) const;
+    [[nodiscard]] bool canApplyTheme(const AppearanceEditorState &state) const;
+    [[nodiscard]] bool canSave(const AppearanceEditorState &state) const;
+    [[nodiscard]] bool allowed(const AppearanceEditorState &state, const QString &field, const Json &value) const;
     [[nodiscard]] static bool requiresMembership(const QString &field, const Json &value);
 
     QCoro::Task<void> load();
@@ -105,8 +112,9 @@ public:
 
 private:
     [[nodiscard]] bool current() const;
-    [[nodiscard]] bool canApply() const;
-    [[nodiscard]] bool readyToSave() const;
+    [[nodiscard]] bool canApply() const { return canApply(m_facts); }
+    [[nodiscard]] bool canApply(const AppearanceEditorState &state) const;
+    [[nodiscard]] bool readyToSave(const AppearanceEditorState &state) const;
     [[nodiscard]] bool editsBlocked() const;
     [[nodiscard]] QString commandKind() const;
     void notifyChanged();

@@ -75,21 +75,21 @@ void MembershipSupportFormController::changed()
         setState(m_facts);
 }
 
-bool MembershipSupportFormController::authorized() const
+bool MembershipSupportFormController::authorized(const MembershipSupportFormSnapshot &form) const
 {
-    return m_facts.signedIn && !m_facts.accessDenied && current();
+    return form.signedIn && !form.accessDenied && current();
 }
 
-bool MembershipSupportFormController::editable() const
+bool MembershipSupportFormController::editable(const MembershipSupportFormSnapshot &form) const
 {
-    return authorized() && !m_facts.submitting && !m_facts.loading && m_facts.journalReady && !m_facts.pendingCommand
-        && m_facts.phase != SupportSubmissionPhase::accepted;
+    return authorized(form) && !form.submitting && !form.loading && form.journalReady && !form.pendingCommand
+        && form.phase != SupportSubmissionPhase::accepted;
 }
 
-int MembershipSupportFormController::graphemeCount() const
+int MembershipSupportFormController::graphemeCount(const MembershipSupportFormSnapshot &form) const
 {
     try {
-        return SupportMessage::count(m_facts.message);
+        return SupportMessage::count(form.message);
     } catch (...) {
         if (!isSupportMessageRuleError(std::current_exception()))
             throw;
@@ -97,10 +97,10 @@ int MembershipSupportFormController::graphemeCount() const
     }
 }
 
-std::optional<QString> MembershipSupportFormController::validationMessage() const
+std::optional<QString> MembershipSupportFormController::validationMessage(const MembershipSupportFormSnapshot &form) const
 {
     try {
-        (void)SupportMessage::parse(m_facts.message);
+        (void)SupportMessage::parse(form.message);
         return std::nullopt;
     } catch (const ClientError &failure) {
         if (!isSupportMessageRuleError(std::current_exception()))
@@ -139,12 +139,15 @@ QCoro::Task<void> MembershipSupportFormController::refresh()
             withholdPrivateData();
         m_facts.errorMessage = ScreenActionRunner::messageOf(failure, membershipSupportErrorTexts());
     } else if (!failure && stillCurrent) {
+        // What was read is drawn while the journal and the pending command are read.
         if (!m_facts.journalReady) {
+            changed();
             co_await readJournal();
             if (!self)
                 co_return;
         }
         if (m_facts.pendingCommand && current()) {
+            changed();
             co_await queryPending();
             if (!self)
                 co_return;
@@ -172,6 +175,8 @@ QCoro::Task<bool> MembershipSupportFormController::readForm()
         m_facts.topic = capabilities.topics.first();
     const SupportFormKey &key = formKey();
     if (key.requestId() && capabilities.queryEnabled) {
+        // What was read is drawn while the next read runs.
+        changed();
         auto readingRequest = m_support->loadRequest(*key.requestId());
         SupportRequest request = co_await std::move(readingRequest);
         if (!self || !current())
@@ -184,6 +189,7 @@ QCoro::Task<bool> MembershipSupportFormController::readForm()
         m_facts.requestReady = true;
     }
     if (m_facts.orderId) {
+        changed();
         co_await loadOrder(*m_facts.orderId);
         if (!self)
             co_return false;

@@ -102,13 +102,20 @@ public:
     [[nodiscard]] bool requestReady() const { return m_facts.requestReady; }
     [[nodiscard]] bool disposed() const { return m_disposed; }
 
-    [[nodiscard]] bool authorized() const;
-    [[nodiscard]] bool editable() const;
+    [[nodiscard]] bool authorized() const { return authorized(m_facts); }
+    [[nodiscard]] bool editable() const { return editable(m_facts); }
     [[nodiscard]] bool hasDraft() const { return !m_facts.message.isEmpty(); }
-    [[nodiscard]] int graphemeCount() const;
-    [[nodiscard]] std::optional<QString> validationMessage() const;
-    [[nodiscard]] bool canSubmit() const;
-    [[nodiscard]] bool canRetryOriginal() const;
+    [[nodiscard]] int graphemeCount() const { return graphemeCount(m_facts); }
+    [[nodiscard]] std::optional<QString> validationMessage() const { return validationMessage(m_facts); }
+    [[nodiscard]] bool canSubmit() const { return canSubmit(m_facts); }
+    [[nodiscard]] bool canRetryOriginal() const { return canRetryOriginal(m_facts); }
+    // The same answers over a published snapshot, with the session as it is now: what the screens draw.
+    [[nodiscard]] bool authorized(const MembershipSupportFormSnapshot &form) const;
+    [[nodiscard]] bool editable(const MembershipSupportFormSnapshot &form) const;
+    [[nodiscard]] int graphemeCount(const MembershipSupportFormSnapshot &form) const;
+    [[nodiscard]] std::optional<QString> validationMessage(const MembershipSupportFormSnapshot &form) const;
+    [[nodiscard]] bool canSubmit(const MembershipSupportFormSnapshot &form) const;
+    [[nodiscard]] bool canRetryOriginal(const MembershipSupportFormSnapshot &form) const;
 
     QCoro::Task<void> refresh();
     void selectTopic(SupportTopic topic);

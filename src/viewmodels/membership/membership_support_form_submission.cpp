@@ -5,29 +5,29 @@
 
 #include <QPointer>
 
-bool MembershipSupportFormController::canSubmit() const
+bool MembershipSupportFormController::canSubmit(const MembershipSupportFormSnapshot &form) const
 {
-    if (!editable() || m_facts.loading || !m_facts.journalReady || !m_facts.capabilitiesReady)
+    if (!editable(form) || form.loading || !form.journalReady || !form.capabilitiesReady)
         return false;
-    if (!m_facts.capabilities || !m_facts.capabilities->submissionEnabled)
+    if (!form.capabilities || !form.capabilities->submissionEnabled)
         return false;
-    if (!m_facts.topic || !m_facts.capabilities->offers(*m_facts.topic))
+    if (!form.topic || !form.capabilities->offers(*form.topic))
         return false;
-    if (validationMessage())
+    if (validationMessage(form))
         return false;
-    if (m_facts.orderId && !m_facts.orderVerified)
+    if (form.orderId && !form.orderVerified)
         return false;
     if (!isSupplement())
         return true;
-    return m_facts.requestReady && m_facts.request && m_facts.request->canAppend
-        && m_facts.request->status == SupportStatus::needsInformation;
+    return form.requestReady && form.request && form.request->canAppend
+        && form.request->status == SupportStatus::needsInformation;
 }
 
-bool MembershipSupportFormController::canRetryOriginal() const
+bool MembershipSupportFormController::canRetryOriginal(const MembershipSupportFormSnapshot &form) const
 {
-    return authorized() && !m_facts.submitting && !m_facts.loading && m_facts.journalReady && m_facts.operationNotFound
-        && !m_facts.receipt && m_facts.phase == SupportSubmissionPhase::unknown && m_facts.pendingCommand
-        && m_facts.capabilitiesReady && m_facts.capabilities && m_facts.capabilities->submissionEnabled;
+    return authorized(form) && !form.submitting && !form.loading && form.journalReady && form.operationNotFound
+        && !form.receipt && form.phase == SupportSubmissionPhase::unknown && form.pendingCommand
+        && form.capabilitiesReady && form.capabilities && form.capabilities->submissionEnabled;
 }
 
 QCoro::Task<void> MembershipSupportFormController::submit()
@@ -122,6 +122,8 @@ QCoro::Task<void> MembershipSupportFormController::accept(SupportOperation opera
     if (operation.state == u"succeeded") {
         m_facts.receipt = operation.result;
         m_facts.phase = SupportSubmissionPhase::accepted;
+        // The answer is drawn while the journal lets the command go.
+        changed();
         co_await clearTerminal();
         if (self && current() && m_facts.journalReady) {
             m_facts.message.clear();
@@ -129,6 +131,7 @@ QCoro::Task<void> MembershipSupportFormController::accept(SupportOperation opera
         }
     } else if (operation.state == u"rejected") {
         m_facts.phase = SupportSubmissionPhase::rejected;
+        changed();
         co_await clearTerminal();
         if (self && current()) {
             m_facts.errorMessage = QStringLiteral("原操作未被接受，请查看当前记录后修正说明");

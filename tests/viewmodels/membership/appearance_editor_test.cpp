@@ -447,4 +447,45 @@ TEST_F(AppearanceEditorTest, ASavedReadBackThatCannotBeReadAgainIsAConflict)
     EXPECT_TRUE(AppearanceReadDiagnostics::lines().isEmpty());
 }
 
+TEST_F(AppearanceEditorTest, ASettledWriteIsPublishedBeforeTheSnapshotIsReadAgain)
+{
+    // A screen that draws while the snapshot is read again draws the settled save, not the save still running.
+    struct Case {
+        const char *name;
+        bool replay;
+    };
+    const Case cases[] = { { "read back", false }, { "replayed after the service did not know it", true } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ids = 0;
+        auto theme = loaded(AppearanceEditorKind::theme);
+        theme->selectTheme(QStringLiteral("member_theme_02"));
+        repository->submits.push_back(apiError(ApiExceptionType::timeout, "请求超时"));
+        runTask(theme->save());
+        if (c.replay) {
+            repository->operationReads.push_back(operation(QStringLiteral("op-1"), "not_found", std::nullopt));
+            runTask(theme->reconcile());
+            ASSERT_TRUE(theme->retryAllowed());
+            repository->submits.push_back(
+                operation(QStringLiteral("op-1"), "succeeded", QStringLiteral("save_theme"), snapshot(6)));
+        } else {
+            repository->operationReads.push_back(
+                operation(QStringLiteral("op-1"), "succeeded", QStringLiteral("save_theme"), snapshot(6)));
+        }
+        Completer<AppearanceSnapshot> reread;
+        repository->loads.push_back(reread);
+        auto settling = c.replay ? theme->retryPending() : theme->reconcile();
+
+        const AppearanceEditorState &shown = theme->state();
+        EXPECT_EQ(shown.phase, AppearancePhase::success);
+        EXPECT_EQ(shown.message, QStringLiteral("装扮已保存"));
+        EXPECT_FALSE(shown.pending.has_value());
+        EXPECT_EQ(shown.snapshot->revision, 6);
+        reread.complete(snapshot(7));
+        runTask(std::move(settling));
+        EXPECT_EQ(theme->state().snapshot->revision, 7);
+        EXPECT_EQ(theme->state().phase, AppearancePhase::success);
+    }
+}
+
 } // namespace

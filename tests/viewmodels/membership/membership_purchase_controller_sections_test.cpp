@@ -1,69 +1,13 @@
-#include "api/membership/membership_purchase_catalog.h"
-#include "api/membership/membership_purchase_repository.h"
-#include "services/payment/purchase_coordinator.h"
-#include "services/payment/purchase_coordinator_fixture.h"
-#include "support/fake_clock.h"
-#include "support/qtimer_range_clock.h"
-#include "viewmodels/membership/membership_purchase_controller_availability.h"
+#include "viewmodels/membership/membership_purchase_controller_sections_fixture.h"
+
 #include "viewmodels/membership/membership_purchase_controller_checkout.h"
-#include "viewmodels/membership/membership_purchase_controller_context.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
-#include <optional>
-
-// A section of the purchase controller on its own, over a context of one session and the purchase engine's store:
-// what it writes into the context, and whether it publishes.
+// The checkout and availability sections of the purchase controller, each over the context alone.
 namespace {
 
-Json sectionsCatalog()
-{
-    return Json { { "catalog_revision", "cat-1" }, { "benefits_version", "b1" }, { "sales_enabled", false },
-        { "query_enabled", true }, { "restore_enabled", false }, { "manage_enabled", false }, { "support_enabled", true },
-        { "trial_enabled", false },
-        { "plans", Json::array({ Json { { "code", "membership_month" }, { "months", 1 }, { "sellable", false } } }) },
-        { "legal_versions", Json { { "terms", "t-3" }, { "privacy", "p-2" } } } };
-}
-
-// The context as the controller builds it, with only the availability answers beside it; publishing counts.
-struct ControllerSectionsFixture : paymenttest::PurchaseJournalFixture {
-    testsupport::FakeClock fakeClock;
-    testsupport::QTimerRangeClock clock { fakeClock };
-    std::shared_ptr<MembershipPurchaseRepository> repository
-        = std::make_shared<NetworkMembershipPurchaseRepository>(client());
-    MembershipPurchaseControllerContext context;
-    std::unique_ptr<MembershipPurchaseControllerAvailability> availability;
-    int published = 0;
-
-    ControllerSectionsFixture()
-    {
-        const auto currentScope = [this] { return liveSession; };
-        PurchaseCoordinator::Dependencies coordinated { std::make_shared<DisabledPurchaseChannelAdapter>(), journal,
-            repository, scope, session, currentScope, [] { return QStringLiteral("op-new"); }, [] { return false; } };
-        context.coordinator = std::make_unique<PurchaseCoordinator>(std::move(coordinated), clock);
-        context.clock = &clock;
-        context.repository = repository;
-        context.signedIn = true;
-        context.scope = session;
-        context.currentScope = currentScope;
-        context.publishChange = [this] { ++published; };
-        availability = std::make_unique<MembershipPurchaseControllerAvailability>(context);
-        context.availabilityAnswers = availability.get();
-    }
-
-    ~ControllerSectionsFixture() { endRequests(); }
-
-    void readCatalog(MembershipTextMap readable)
-    {
-        context.catalog = PurchaseCatalog::decode(sectionsCatalog());
-        context.readableLegalVersions = std::move(readable);
-    }
-};
-
-const MembershipTextMap kSectionsShippedTerms { { QStringLiteral("terms"), QStringLiteral("t-3") },
-    { QStringLiteral("privacy"), QStringLiteral("p-2") } };
+using namespace purchasesectionstest;
 
 TEST(MembershipPurchaseControllerCheckoutSectionTest, AnAgreementIsTakenOnlyOverReadableTermsOfTheCurrentSession)
 {

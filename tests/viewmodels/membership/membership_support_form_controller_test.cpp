@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <functional>
 
 namespace {
@@ -437,6 +439,90 @@ TEST(MembershipSupportFormControllerTest, AReadForAnEarlierSessionChangesNothing
     EXPECT_FALSE(controller->capabilities());
     EXPECT_FALSE(controller->topic());
     EXPECT_TRUE(controller->loading()) << "left as it was when the session changed";
+}
+
+// Whether what the controller published is what it holds, checked at every turn of the event loop: a screen that
+// draws while a read or the journal runs draws the facts.
+struct PublishedFormWatch {
+    explicit PublishedFormWatch(const MembershipSupportFormController &controller)
+    {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [this, &controller] {
+            const MembershipSupportFormSnapshot &shown = controller.state();
+            ++turns;
+            const bool same = shown.phase == controller.phase()
+                && shown.receipt.has_value() == controller.receipt().has_value()
+                && shown.pendingCommand.has_value() == controller.pendingCommand().has_value()
+                && shown.capabilities.has_value() == controller.capabilities().has_value()
+                && shown.request.has_value() == controller.request().has_value()
+                && shown.order.has_value() == controller.order().has_value() && shown.topic == controller.topic()
+                && shown.message == controller.message() && shown.errorMessage == controller.errorMessage()
+                && shown.orderId == controller.orderId() && shown.orderVerified == controller.orderVerified()
+                && shown.journalReady == controller.journalReady() && shown.requestReady == controller.requestReady()
+                && shown.loading == controller.loading() && shown.submitting == controller.submitting();
+            if (!same)
+                ++lagging;
+        });
+        timer.start();
+    }
+
+    QTimer timer;
+    int turns = 0;
+    int lagging = 0;
+};
+
+TEST(MembershipSupportFormControllerTest, WhatItHoldsIsPublishedBeforeEveryWait)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char *name;
+        std::function<void(SupportFormFixture &, MembershipSupportFormController &)> run;
+        SupportSubmissionPhase phase;
+    };
+    const SupportFormKey supplement(std::nullopt, QStringLiteral("sr-1"));
+    const Case cases[] = {
+        { "a supplement opened with a journaled command the service accepted",
+            [](SupportFormFixture &, MembershipSupportFormController &controller) { runTask(controller.refresh()); },
+            SupportSubmissionPhase::accepted },
+        { "a question sent and refused",
+            [](SupportFormFixture &f, MembershipSupportFormController &controller) {
+                f.onPost = [](const Json &body, const RecordedRequest &) {
+                    return FakeResponse::envelope(Json { { "operation_id", body.at("operation_id") },
+                        { "state", "rejected" }, { "kind", "create_support_request" },
+                        { "error_symbol", "invalid_message" } });
+                };
+                runTask(controller.refresh());
+                controller.setMessage(QStringLiteral("付款后会员未开通"));
+                runTask(controller.submit());
+            },
+            SupportSubmissionPhase::rejected },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SupportFormFixture f;
+        const bool supplementing = c.phase == SupportSubmissionPhase::accepted;
+        if (supplementing) {
+            f.request = supportFormRequest("o-1");
+            const SupportCommand stored = SupportCommand::append(
+                QStringLiteral("补充的说明"), QStringLiteral("op-old"), QStringLiteral("sr-1"), 3);
+            f.store->setValue(f.storageKeyOf(supplement),
+                SecureSupportJournal::recordText(
+                    SupportJournalScope(QStringLiteral("u1"), QStringLiteral("https://api.test/api/v1"), supplement),
+                    stored));
+            f.onOperation = [stored](const QString &) {
+                return FakeResponse::envelope(supportFormSucceeded(stored.payload(), "append_support_request", 4));
+            };
+        }
+        // Every journal step waits a little, so the loop turns inside each of them.
+        f.store->setLatency(5ms);
+        auto controller = f.make(supplementing ? supplement : SupportFormKey(std::nullopt, std::nullopt));
+        PublishedFormWatch watch(*controller);
+        c.run(f, *controller);
+        EXPECT_EQ(controller->phase(), c.phase);
+        EXPECT_FALSE(f.journalValue());
+        EXPECT_GT(watch.turns, 0);
+        EXPECT_EQ(watch.lagging, 0);
+    }
 }
 
 TEST(MembershipSupportFormControllerTest, ErrorTextsFirstMatchWins)
