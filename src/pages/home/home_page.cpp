@@ -46,7 +46,6 @@
 #include "viewmodels/post/post_media_source.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
@@ -96,6 +95,8 @@ HomePage::HomePage(ProviderContainer &container, std::unique_ptr<HomePageState> 
     setFocusPolicy(Qt::StrongFocus);
     // A tab's root: no bar.
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, NuvoScreenFrameOptions::noBar(NuvoColorTokens::light().background));
+    frame->setRefreshAction([this] { pullToRefresh(); });
+    frame->setRefreshKeyPresses({ QKeyCombination(Qt::Key_F5), QKeyCombination(Qt::ControlModifier, Qt::Key_R) });
 
     // White behind the window's top inset, where a system bar is drawn over the page (none on the desktop).
     auto *content = new QWidget;
@@ -349,15 +350,6 @@ void HomePage::openBanner(const HomeBanner &banner)
 void HomePage::pullToRefresh()
 {
     fireAndForget(m_state->refresh(false));
-}
-
-void HomePage::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5 || (event->key() == Qt::Key_R && event->modifiers().testFlag(Qt::ControlModifier))) {
-        pullToRefresh();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void HomePage::showEvent(QShowEvent *event)

@@ -77,7 +77,6 @@ public:
     void pullToRefresh();
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -186,6 +186,36 @@ TEST_F(HomePageTest, AFailedFirstLoadShowsTheErrorCardOverTheSkeletonsAndRetryRe
     EXPECT_TRUE(page.banner()->isVisible());
 }
 
+// F5 and Ctrl+R are the desktop's pull-to-refresh, a control of the page holding the focus or not.
+TEST_F(HomePageTest, F5OrCtrlRRefreshesWhileAControlOfThePageHasTheFocus)
+{
+    const std::unique_ptr<HomePage> page = shownPage();
+    const auto homeReads = [&] {
+        int reads = 0;
+        for (const RecordedRequest &request : f.server.requests())
+            reads += request.method == QStringLiteral("GET") && request.path == QStringLiteral("/api/v1/home");
+        return reads;
+    };
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QToolButton *search = page->header()->searchButton();
+    search->setFocus();
+    ASSERT_TRUE(search->hasFocus());
+    const QKeyCombination refreshKeys[] = { QKeyCombination(Qt::Key_F5), QKeyCombination(Qt::ControlModifier, Qt::Key_R),
+        QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_R) };
+    for (const QKeyCombination keys : refreshKeys) {
+        SCOPED_TRACE(QKeySequence(keys).toString().toStdString());
+        const int before = homeReads();
+        QTest::keyClick(search, keys.key(), keys.keyboardModifiers());
+        runUntil([&] { return homeReads() > before && !page->pageState()->state().status.isRefreshing; });
+    }
+    const int settled = homeReads();
+    QTest::keyClick(search, Qt::Key_R);
+    testsupport::drainEvents();
+    EXPECT_EQ(homeReads(), settled);
+    EXPECT_TRUE(navigator.pushed.isEmpty());
+}
+
 TEST_F(HomePageTest, AWideWindowKeepsTheSameSections)
 {
     const std::unique_ptr<HomePage> page = shownPage(1440);
