@@ -13,6 +13,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "platform/images/image_loader_provider.h"
 #include "utils/route_navigator.h"
+#include "viewmodels/companion/companion_home_entry_state.h"
 #include "viewmodels/home/home_view_model_fixture.h"
 
 #include <QAbstractButton>
@@ -54,7 +55,7 @@ protected:
 
     std::unique_ptr<HomePage> shownPage(int width = 390)
     {
-        auto page = std::make_unique<HomePage>(container, std::make_unique<HomePageState>(container), &clock);
+        auto page = std::make_unique<HomePage>(container, std::make_unique<HomePageState>(container), companionEntryState(), &clock);
         page->setNavigatorLookup([this](QWidget *) { return &navigator; });
         NuvoTheme::light().apply(page.get());
         ImageLoaderScope::attach(page.get(), container.read(imageLoaderProvider).get());
@@ -64,6 +65,11 @@ protected:
         // The cards' heights settle after their first layout.
         testsupport::runUntilSettled();
         return page;
+    }
+
+    HomePage::CompanionEntryStateMaker companionEntryState()
+    {
+        return [this] { return std::make_unique<CompanionHomeEntryState>(container); };
     }
 
     void click(QWidget *widget, QPoint at = {})
@@ -171,7 +177,7 @@ TEST_F(HomePageTest, AFailedFirstLoadShowsTheErrorCardOverTheSkeletonsAndRetryRe
             return FakeResponse::json(500, Json { { "code", 50000 }, { "message", "boom" } });
         return FakeResponse::envelope(homeFixtureData("R"));
     });
-    HomePage page(container, std::make_unique<HomePageState>(container), &clock);
+    HomePage page(container, std::make_unique<HomePageState>(container), companionEntryState(), &clock);
     page.setNavigatorLookup([this](QWidget *) { return &navigator; });
     page.resize(390, 844);
     page.show();
