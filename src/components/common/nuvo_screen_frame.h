@@ -99,8 +99,8 @@ public:
     // The key presses that no widget inside took which refresh, in place of F5: a key with the modifiers it names
     // held (others may be held as well).
     void setRefreshKeyPresses(QList<QKeyCombination> keys);
-    // The refresh keys as a shortcut of the page the frame fills instead of key presses: it fires even while a
-    // widget inside takes the key, where the shortcut's context applies.
+    // The refresh keys as a shortcut of the page the frame fills (set once, on the page it stands on) instead of key
+    // presses: it fires even while a widget inside takes the key, where the shortcut's context applies.
     void setRefreshShortcut(const NuvoRefreshShortcut &shortcut);
 
     // The router's handle that shows the page; isCurrent() asks it.

@@ -184,6 +184,23 @@ protected:
     }
 };
 
+// A page on a frame whose body holds a field and, below it, a widget that keeps F5 for itself.
+struct FramedRefreshPage final {
+    PoppedPage page;
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(&page, {});
+    QLineEdit *field = new QLineEdit;
+    F5Field *keeper = new F5Field;
+
+    FramedRefreshPage()
+    {
+        auto *body = new QWidget;
+        auto *layout = new QVBoxLayout(body);
+        layout->addWidget(field);
+        layout->addWidget(keeper);
+        frame->setBody(body);
+    }
+};
+
 TEST(NuvoScreenFrameTest, BackIsThePagesActionOrElseAPopRequestWhicheverButtonIsPressed)
 {
     PoppedPage page;
@@ -210,13 +227,11 @@ TEST(NuvoScreenFrameTest, BackIsThePagesActionOrElseAPopRequestWhicheverButtonIs
 
 TEST(NuvoScreenFrameTest, F5AnywhereOnThePageAndTheRefreshButtonRefreshUnlessAWidgetKeepsTheKey)
 {
-    PoppedPage page;
-    NuvoScreenFrame *frame = NuvoScreenFrame::on(&page, {});
-    auto *body = new QWidget;
-    auto *field = new QLineEdit(body);
-    auto *keeper = new F5Field;
-    keeper->setParent(body);
-    frame->setBody(body);
+    FramedRefreshPage framed;
+    PoppedPage &page = framed.page;
+    NuvoScreenFrame *frame = framed.frame;
+    QLineEdit *field = framed.field;
+    F5Field *keeper = framed.keeper;
     auto *button = new QToolButton;
     frame->appBar()->addAction(button);
     page.show();
@@ -251,16 +266,11 @@ TEST(NuvoScreenFrameTest, F5AnywhereOnThePageAndTheRefreshButtonRefreshUnlessAWi
 
 TEST(NuvoScreenFrameTest, TheRefreshKeysAreKeyPressesOfThePagesChoiceOrAShortcutThatFiresWhileAWidgetKeepsTheKey)
 {
-    PoppedPage page;
-    NuvoScreenFrame *frame = NuvoScreenFrame::on(&page, {});
-    auto *body = new QWidget;
-    auto *field = new QLineEdit(body);
-    auto *keeper = new F5Field;
-    keeper->setParent(body);
-    new QVBoxLayout(body);
-    body->layout()->addWidget(field);
-    body->layout()->addWidget(keeper);
-    frame->setBody(body);
+    FramedRefreshPage framed;
+    PoppedPage &page = framed.page;
+    NuvoScreenFrame *frame = framed.frame;
+    QLineEdit *field = framed.field;
+    F5Field *keeper = framed.keeper;
     int refreshes = 0;
     frame->setRefreshAction([&refreshes] { ++refreshes; });
     frame->setRefreshKeyPresses({ QKeyCombination(Qt::Key_F5), QKeyCombination(Qt::ControlModifier, Qt::Key_R) });
