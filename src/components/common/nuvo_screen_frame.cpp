@@ -1,6 +1,7 @@
 #include "components/common/nuvo_screen_frame.h"
 
 #include "components/common/navigation_back.h"
+#include "components/common/nuvo_refresh_shortcut.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "constants/theme/nuvo_theme.h"
 #include "utils/page_navigation.h"
@@ -240,6 +241,25 @@ void NuvoScreenFrame::setRefreshAction(std::function<void()> refresh, QAbstractB
         });
 }
 
+void NuvoScreenFrame::setRefreshKeyPresses(QList<QKeyCombination> keys)
+{
+    m_refreshKeys = std::move(keys);
+}
+
+void NuvoScreenFrame::setRefreshShortcut(const NuvoRefreshShortcut &shortcut)
+{
+    // The shortcut alone answers the keys: a key press it leaves (another modifier held, another context) refreshes
+    // nothing, as on a page that had only the shortcut.
+    m_refreshKeys.clear();
+    QPointer<NuvoScreenFrame> self(this);
+    installRefreshShortcut(m_host ? m_host.data() : this, shortcut, [self] {
+        if (self && self->m_refresh) {
+            const std::function<void()> refresh = self->m_refresh;
+            refresh();
+        }
+    });
+}
+
 void NuvoScreenFrame::setNavigation(PageNavigation *navigation)
 {
     m_navigation = navigation;
@@ -272,7 +292,10 @@ bool NuvoScreenFrame::refreshKey(QEvent *event)
     if (!m_refresh || event->type() != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    if (key->key() != Qt::Key_F5)
+    const auto refreshes = [key](QKeyCombination combination) {
+        return key->key() == combination.key() && (key->modifiers() & combination.keyboardModifiers()) == combination.keyboardModifiers();
+    };
+    if (std::none_of(m_refreshKeys.cbegin(), m_refreshKeys.cend(), refreshes))
         return false;
     event->accept();
     const std::function<void()> refresh = m_refresh;

@@ -3,6 +3,7 @@
 #include "components/common/async_body.h"
 
 #include <QColor>
+#include <QKeyCombination>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -15,6 +16,7 @@ class PageNavigation;
 class QAbstractButton;
 class QAbstractScrollArea;
 class QVBoxLayout;
+struct NuvoRefreshShortcut;
 
 // What a screen's frame holds, top to bottom: the bar, the body in a column, a bar pinned under the body.
 struct NuvoScreenFrameOptions final {
@@ -94,6 +96,12 @@ public:
     // button of the page's bar.
     void setRefreshAction(std::function<void()> refresh, QAbstractButton *button = nullptr);
     [[nodiscard]] bool hasRefreshAction() const { return bool(m_refresh); }
+    // The key presses that no widget inside took which refresh, in place of F5: a key with the modifiers it names
+    // held (others may be held as well).
+    void setRefreshKeyPresses(QList<QKeyCombination> keys);
+    // The refresh keys as a shortcut of the page the frame fills (set once, on the page it stands on) instead of key
+    // presses: it fires even while a widget inside takes the key, where the shortcut's context applies.
+    void setRefreshShortcut(const NuvoRefreshShortcut &shortcut);
 
     // The router's handle that shows the page; isCurrent() asks it.
     void setNavigation(PageNavigation *navigation);
@@ -129,6 +137,7 @@ private:
     QPointer<AsyncBody> m_async;
     std::function<void()> m_back;
     std::function<void()> m_refresh;
+    QList<QKeyCombination> m_refreshKeys { QKeyCombination(Qt::Key_F5) };
     QPointer<PageNavigation> m_navigation;
     QPointer<QWidget> m_host;
 };

@@ -1,12 +1,12 @@
 #include "pages/auth/auth_page_routes.h"
 
-#include "pages/auth/app_router_auth_page_navigator.h"
 #include "pages/auth/find_password_page.h"
 #include "pages/auth/login_page.h"
 #include "pages/auth/password_setup_page.h"
 #include "pages/auth/provider_phone_binding_page.h"
 #include "pages/auth/register_page.h"
 #include "pages/auth/reset_password_page.h"
+#include "pages/legal/remote_legal_host.h"
 #include "providers/provider_container.h"
 #include "services/auth/third_party_auth_providers.h"
 #include "services/legal/legal_runtime_provider.h"
@@ -17,11 +17,15 @@
 
 void AuthPageRoutes::registerPages(AppRouter &router, ProviderContainer &container, Clock &clock)
 {
-    // The factories live as long as the router and its pages, so the navigator they share does too.
-    const auto navigator = std::make_shared<AppRouterAuthPageNavigator>(&router, container.read(legalRuntimeProvider));
+    // The router's handle lives as long as the router and its pages.
+    PageNavigation *navigation = router.pageNavigation();
+    std::shared_ptr<LegalRuntime> legal = container.read(legalRuntimeProvider);
     ProviderContainer *providers = &container;
     Clock *time = &clock;
-    const auto context = [navigator, providers, time] { return AuthPageContext { *providers, *navigator, *time, {} }; };
+    const auto context = [navigation, legal, providers, time] {
+        return AuthPageContext { *providers, *navigation, *time, {},
+            [legal](QWidget *page, QString scope) { return ensureRemoteLegalScope(page, legal, std::move(scope)); } };
+    };
     const auto login = [context] { return new LoginPage(std::make_unique<LoginViewModel>(context())); };
 
     router.registerPage(QStringLiteral("/login"), [login](const RouteState &) { return login(); });

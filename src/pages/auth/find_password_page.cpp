@@ -10,7 +10,7 @@
 #include "providers/provider_container.h"
 #include "services/legal/authentication_consent_preparation.h"
 #include "viewmodels/auth/auth_code_form.h"
-#include "viewmodels/auth/auth_page_navigator.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 
 #include <QAbstractButton>
@@ -54,7 +54,7 @@ FindPasswordPage::FindPasswordPage(AuthPageContext context, QWidget *parent)
 
     connect(m_codeButton, &QPushButton::clicked, this, &FindPasswordPage::sendSms);
     connect(m_submit, &QAbstractButton::clicked, this, &FindPasswordPage::submit);
-    connect(m_back, &QPushButton::clicked, this, [this] { m_context.navigator.replace(QStringLiteral("/login")); });
+    connect(m_back, &QPushButton::clicked, this, [this] { m_context.navigation.replace(QStringLiteral("/login")); });
     connect(m_codeForm, &AuthCodeForm::changed, this, &FindPasswordPage::render);
     connect(m_codeForm, &AuthCodeForm::message, this, [this](const QString &text) { NuvoToast::show(this, text); });
     render();
@@ -106,7 +106,7 @@ QCoro::Task<void> FindPasswordPage::runSubmit(QString phone, QString password, Q
         co_await std::move(request);
         if (self) {
             NuvoToast::show(this, QStringLiteral("密码修改成功，请重新登录"));
-            m_context.navigator.replace(QStringLiteral("/login"));
+            m_context.navigation.replace(QStringLiteral("/login"));
         }
     } catch (const ApiException &error) {
         if (self)

@@ -13,7 +13,7 @@
 #include "utils/clock.h"
 #include "utils/guarded_navigation.h"
 #include "viewmodels/auth/auth_code_form.h"
-#include "viewmodels/auth/auth_page_navigator.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 
 #include <QPointer>
@@ -52,7 +52,7 @@ ProviderPhoneBindingPage::ProviderPhoneBindingPage(AuthPageContext context, Prov
     connect(m_submit, &QAbstractButton::clicked, this, &ProviderPhoneBindingPage::submit);
     connect(m_back, &QPushButton::clicked, this, [this] {
         if (!m_submitting)
-            m_context.navigator.pop();
+            m_context.navigation.pop();
     });
     connect(m_codeForm, &AuthCodeForm::changed, this, &ProviderPhoneBindingPage::render);
     connect(m_codeForm, &AuthCodeForm::message, this, [this](const QString &text) { NuvoToast::show(this, text); });
@@ -126,7 +126,7 @@ QCoro::Task<void> ProviderPhoneBindingPage::runSubmit(QString phone, QString pas
         co_return;
     m_submitting = false;
     render();
-    if (!refused || !m_context.navigator.isCurrent(this))
+    if (!refused || !m_context.navigation.isCurrent(this))
         co_return;
     if (refused->code() == 40906) {
         auto dialog = showRegisteredPhoneDialog();
@@ -163,7 +163,7 @@ QCoro::Task<bool> ProviderPhoneBindingPage::sendCode(QString phone)
         auto request = viewModel->sendProviderBindingSms(phone);
         co_await std::move(request);
     } catch (const ApiException &error) {
-        if (self && m_context.navigator.isCurrent(this))
+        if (self && m_context.navigation.isCurrent(this))
             NuvoToast::show(this, error.message());
         co_return false;
     }
@@ -173,7 +173,7 @@ QCoro::Task<bool> ProviderPhoneBindingPage::sendCode(QString phone)
 QCoro::Task<void> ProviderPhoneBindingPage::showRegisteredPhoneDialog()
 {
     const QPointer<ProviderPhoneBindingPage> self(this);
-    auto shown = GuardedNavigation::runGuardedModal(m_context.navigator.navigatorOf(this), [self] {
+    auto shown = GuardedNavigation::runGuardedModal(m_context.navigation.navigatorOf(this), [self] {
         auto *dialog = new NuvoAlertDialog(self);
         dialog->setObjectName(QStringLiteral("provider-phone-conflict-dialog"));
         dialog->setBarrierColor(NuvoDialogStyle::standard().lightBarrier);
@@ -189,6 +189,6 @@ QCoro::Task<void> ProviderPhoneBindingPage::showRegisteredPhoneDialog()
     });
     const std::optional<std::optional<int>> chosen = co_await std::move(shown);
     const bool toLogin = chosen && *chosen == NuvoAlertDialog::kConfirmed;
-    if (self && toLogin && m_context.navigator.isCurrent(this))
-        m_context.navigator.replace(QStringLiteral("/login"));
+    if (self && toLogin && m_context.navigation.isCurrent(this))
+        m_context.navigation.replace(QStringLiteral("/login"));
 }

@@ -17,7 +17,7 @@
 #include "services/legal/authentication_consent_preparation.h"
 #include "utils/guarded_navigation.h"
 #include "viewmodels/auth/auth_code_form.h"
-#include "viewmodels/auth/auth_page_navigator.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 
 #include <QLabel>
@@ -74,7 +74,7 @@ RegisterPage::RegisterPage(AuthPageContext context, QWidget *parent)
 
     connect(m_codeButton, &QPushButton::clicked, this, &RegisterPage::sendSms);
     connect(m_submit, &QAbstractButton::clicked, this, &RegisterPage::submit);
-    connect(m_loginLink, &QPushButton::clicked, this, [this] { m_context.navigator.replace(QStringLiteral("/login")); });
+    connect(m_loginLink, &QPushButton::clicked, this, [this] { m_context.navigation.replace(QStringLiteral("/login")); });
     connect(m_agreement, &AuthAgreement::changed, this, &RegisterPage::setAgreement);
     connect(m_agreement, &AuthAgreement::openUserAgreement, this,
         [this] { readAgreement(LegalDocumentType::userPolicy); });
@@ -115,7 +115,7 @@ void RegisterPage::readAgreement(LegalDocumentType type)
 {
     ++m_interactionGeneration;
     fireAndForget(LegalRoutes::showLegalDocument(
-        m_context.navigator.navigatorOf(this), type, LegalDocumentReadScope::authentication));
+        m_context.navigation.navigatorOf(this), type, LegalDocumentReadScope::authentication));
 }
 
 void RegisterPage::agreementChanged()
@@ -139,7 +139,7 @@ bool RegisterPage::requireAgreement()
 
 bool RegisterPage::interactionHolds(int generation) const
 {
-    return m_context.navigator.isCurrent(this) && m_agreed && m_interactionGeneration == generation;
+    return m_context.navigation.isCurrent(this) && m_agreed && m_interactionGeneration == generation;
 }
 
 bool RegisterPage::actionCurrent(int generation) const
@@ -254,13 +254,13 @@ QCoro::Task<bool> RegisterPage::sendCode(QString phone, int generation)
 
 QCoro::Task<void> RegisterPage::showRegisteredPhoneDialog(QString message)
 {
-    if (!m_context.navigator.isCurrent(this))
+    if (!m_context.navigation.isCurrent(this))
         co_return;
     const QPointer<RegisterPage> self(this);
-    auto shown = GuardedNavigation::runGuardedModal(m_context.navigator.navigatorOf(this), [self, message] {
+    auto shown = GuardedNavigation::runGuardedModal(m_context.navigation.navigatorOf(this), [self, message] {
         return NuvoAlertDialog::confirm(self, QString(), message, QStringLiteral("去登录"));
     });
     const std::optional<bool> toLogin = co_await std::move(shown);
-    if (self && toLogin.value_or(false) && m_context.navigator.isCurrent(this))
-        m_context.navigator.replace(QStringLiteral("/login"));
+    if (self && toLogin.value_or(false) && m_context.navigation.isCurrent(this))
+        m_context.navigation.replace(QStringLiteral("/login"));
 }

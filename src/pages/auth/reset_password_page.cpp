@@ -11,7 +11,7 @@
 #include "pages/auth/auth_form_fields.h"
 #include "providers/provider_container.h"
 #include "viewmodels/auth/auth_code_form.h"
-#include "viewmodels/auth/auth_page_navigator.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 
 #include <QAbstractButton>
@@ -66,7 +66,7 @@ ResetPasswordPage::ResetPasswordPage(AuthPageContext context, QWidget *parent)
     scaffold->setFooter(m_back);
 
     connect(m_submit, &QAbstractButton::clicked, this, &ResetPasswordPage::submit);
-    connect(m_back, &QPushButton::clicked, this, [this] { m_context.navigator.replace(QStringLiteral("/login")); });
+    connect(m_back, &QPushButton::clicked, this, [this] { m_context.navigation.replace(QStringLiteral("/login")); });
 }
 
 void ResetPasswordPage::setSubmitting(bool submitting)
@@ -106,12 +106,12 @@ QCoro::Task<void> ResetPasswordPage::runSubmit(QString currentPassword, QString 
         // The view model ends the session once the server took the new password.
         auto request = viewModel->changePassword(newPassword, currentPassword);
         co_await std::move(request);
-        if (self && m_context.navigator.isCurrent(this)) {
+        if (self && m_context.navigation.isCurrent(this)) {
             NuvoToast::show(this, QStringLiteral("密码修改成功，请重新登录"));
-            m_context.navigator.replace(QStringLiteral("/login"));
+            m_context.navigation.replace(QStringLiteral("/login"));
         }
     } catch (const ApiException &error) {
-        if (self && m_context.navigator.isCurrent(this))
+        if (self && m_context.navigation.isCurrent(this))
             NuvoToast::show(this, error.message());
     } catch (...) {
         if (self)

@@ -34,9 +34,9 @@
 
 #include <algorithm>
 
-TreasureCreatorsPage::TreasureCreatorsPage(ProviderContainer &container, PageNavigation *navigation, QWidget *parent)
+TreasureCreatorsPage::TreasureCreatorsPage(
+    std::shared_ptr<TreasureCreatorsViewModel> viewModel, PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
     , m_navigation(navigation)
 {
     const TreasureCreatorsStyle &s = TreasureCreatorsStyle::standard();
@@ -106,11 +106,7 @@ TreasureCreatorsPage::TreasureCreatorsPage(ProviderContainer &container, PageNav
     m_grid->setHeaderWidget(m_gridHeader);
     m_body->showContent(m_grid);
     m_body->showLoading();
-
-    // A new session or repository builds a new view model: the page follows it.
-    m_container.listen(this, treasureCreatorsViewModelProvider.notifier(),
-        [this](const std::shared_ptr<TreasureCreatorsViewModel> &viewModel) { attach(viewModel); });
-    attach(m_container.read(treasureCreatorsViewModelProvider.notifier()));
+    attach(std::move(viewModel));
 }
 
 TreasureCreatorsPage::~TreasureCreatorsPage() = default;
@@ -120,7 +116,17 @@ void TreasureCreatorsPage::registerPages(AppRouter &router, ProviderContainer &c
     QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/treasure-creators"),
-        [navigation, providers](const RouteState &) -> QWidget * { return new TreasureCreatorsPage(*providers, navigation); });
+        [navigation, providers](const RouteState &) -> QWidget * {
+            auto *page = new TreasureCreatorsPage(providers->read(treasureCreatorsViewModelProvider.notifier()), navigation);
+            // A new session or repository builds a new view model: the page follows it.
+            const QPointer<TreasureCreatorsPage> guard(page);
+            providers->listen(page, treasureCreatorsViewModelProvider.notifier(),
+                [guard](const std::shared_ptr<TreasureCreatorsViewModel> &viewModel) {
+                    if (guard)
+                        guard->attach(viewModel);
+                });
+            return page;
+        });
 }
 
 int TreasureCreatorsPage::columnsFor(int width, qreal textScale)

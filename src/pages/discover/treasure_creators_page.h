@@ -37,7 +37,8 @@ public:
     // The toast of a follow or unfollow that failed: the creators' pages say it alike.
     static inline const QString kFollowFailedText = QStringLiteral("关注状态更新失败，请稍后重试");
 
-    TreasureCreatorsPage(ProviderContainer &container, PageNavigation *navigation, QWidget *parent = nullptr);
+    // Shows viewModel; the route's factory hands the page the one a new session or repository builds (attach).
+    TreasureCreatorsPage(std::shared_ptr<TreasureCreatorsViewModel> viewModel, PageNavigation *navigation, QWidget *parent = nullptr);
     ~TreasureCreatorsPage() override;
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
@@ -67,18 +68,18 @@ public:
     void toggleFollow(qint64 creatorId);
     // Loads the lists again and waits for them, keeping what is shown meanwhile.
     void reload();
+    // Shows viewModel in place of the one shown.
+    void attach(std::shared_ptr<TreasureCreatorsViewModel> viewModel);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void attach(std::shared_ptr<TreasureCreatorsViewModel> viewModel);
     void render();
     void showState(const TreasureCreatorsState &state);
     void updateColumns();
 
-    ProviderContainer &m_container;
     QPointer<PageNavigation> m_navigation;
     std::shared_ptr<TreasureCreatorsViewModel> m_viewModel;
     QMetaObject::Connection m_stateConnection;

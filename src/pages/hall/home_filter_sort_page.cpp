@@ -24,9 +24,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-HomeFilterSortPage::HomeFilterSortPage(std::optional<HomeCreatorFilterSelection> initialSelection, QWidget *parent)
+HomeFilterSortPage::HomeFilterSortPage(std::unique_ptr<HomeFilterSortPageState> state, QWidget *parent)
     : QWidget(parent)
-    , m_state(std::make_unique<HomeFilterSortPageState>(initialSelection))
+    , m_state(std::move(state))
 {
     const HallFilterStyle &s = HallFilterStyle::standard();
     setObjectName(QStringLiteral("home-filter-sort-page"));
@@ -320,7 +320,7 @@ void HomeFilterSortPage::registerPages(AppRouter &router, ProviderContainer &con
         std::optional<HomeCreatorFilterSelection> initial;
         if (state.extra.metaType() == QMetaType::fromType<HomeCreatorFilterSelection>())
             initial = state.extra.value<HomeCreatorFilterSelection>();
-        auto *page = new HomeFilterSortPage(initial);
+        auto *page = new HomeFilterSortPage(std::make_unique<HomeFilterSortPageState>(initial));
         const QPointer<HomeFilterSortPage> guard(page);
         const auto showCategories = [providers, guard] {
             if (!guard)

@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class AppRouter;
 class HallOptionGrid;
@@ -29,8 +28,9 @@ class HomeFilterSortPage final : public QWidget {
     Q_OBJECT
 
 public:
-    // `categories` none: the category grid offers only "全部" (set them later with setCategories).
-    explicit HomeFilterSortPage(std::optional<HomeCreatorFilterSelection> initialSelection, QWidget *parent = nullptr);
+    // Shows state's choices (the route's factory makes it from the selection the page was opened with). Until
+    // setCategories the category grid offers only "全部".
+    explicit HomeFilterSortPage(std::unique_ptr<HomeFilterSortPageState> state, QWidget *parent = nullptr);
     ~HomeFilterSortPage() override;
 
     [[nodiscard]] HomeFilterSortPageState *state() const { return m_state.get(); }

@@ -46,7 +46,6 @@
 #include "viewmodels/post/post_media_source.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
@@ -86,16 +85,20 @@ QCoro::Task<void> homeAskStartupPermissions(
 
 } // namespace
 
-HomePage::HomePage(ProviderContainer &container, std::unique_ptr<HomePageState> state, Clock *clock, QWidget *parent)
+HomePage::HomePage(ProviderContainer &container, std::unique_ptr<HomePageState> state,
+    CompanionEntryStateMaker companionEntryState, Clock *clock, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_clock(clock ? *clock : Clock::system())
     , m_state(std::move(state))
+    , m_companionEntryState(std::move(companionEntryState))
 {
     setObjectName(QStringLiteral("home-page"));
     setFocusPolicy(Qt::StrongFocus);
     // A tab's root: no bar.
     NuvoScreenFrame *frame = NuvoScreenFrame::on(this, NuvoScreenFrameOptions::noBar(NuvoColorTokens::light().background));
+    frame->setRefreshAction([this] { pullToRefresh(); });
+    frame->setRefreshKeyPresses({ QKeyCombination(Qt::Key_F5), QKeyCombination(Qt::ControlModifier, Qt::Key_R) });
 
     // White behind the window's top inset, where a system bar is drawn over the page (none on the desktop).
     auto *content = new QWidget;
@@ -199,7 +202,7 @@ void HomePage::buildEntrySection(QVBoxLayout *column)
     m_bannerEmpty = new HomeEmptySection(QStringLiteral("暂无进行中的精选活动"), style.bannerMinHeight, band);
     entry->addWidget(m_bannerEmpty);
     entry->addSpacing(8);
-    m_companionEntry = new CompanionHomeEntry(std::make_unique<CompanionHomeEntryState>(m_container), band);
+    m_companionEntry = new CompanionHomeEntry(m_companionEntryState(), band);
     connect(m_companionEntry, &CompanionHomeEntry::openRequested, this, &HomePage::push);
     entry->addWidget(m_companionEntry);
 
@@ -321,7 +324,8 @@ void HomePage::registerPages(AppRouter &router, ProviderContainer &container)
     QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/home"), [navigation, providers](const RouteState &) -> QWidget * {
-        auto *page = new HomePage(*providers, std::make_unique<HomePageState>(*providers));
+        auto *page = new HomePage(*providers, std::make_unique<HomePageState>(*providers),
+            [providers] { return std::make_unique<CompanionHomeEntryState>(*providers); });
         page->setNavigatorLookup([navigation](QWidget *shown) { return navigation ? navigation->navigatorOf(shown) : nullptr; });
         return page;
     });
@@ -349,15 +353,6 @@ void HomePage::openBanner(const HomeBanner &banner)
 void HomePage::pullToRefresh()
 {
     fireAndForget(m_state->refresh(false));
-}
-
-void HomePage::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5 || (event->key() == Qt::Key_R && event->modifiers().testFlag(Qt::ControlModifier))) {
-        pullToRefresh();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void HomePage::showEvent(QShowEvent *event)

@@ -10,6 +10,7 @@
 
 class AppRouter;
 class CompanionHomeEntry;
+class CompanionHomeEntryState;
 class Clock;
 class HallCreatorCardDelegate;
 class HomeActivityBanner;
@@ -46,10 +47,12 @@ class HomePage final : public QWidget {
 
 public:
     using NavigatorLookup = std::function<RouteNavigator *(QWidget *page)>;
+    // Makes the companion entry's holder as the page builds the entry.
+    using CompanionEntryStateMaker = std::function<std::unique_ptr<CompanionHomeEntryState>()>;
 
     // clock: the banner carousel's timers (the system clock when none). Both must outlive the page.
-    HomePage(ProviderContainer &container, std::unique_ptr<HomePageState> state, Clock *clock = nullptr,
-        QWidget *parent = nullptr);
+    HomePage(ProviderContainer &container, std::unique_ptr<HomePageState> state, CompanionEntryStateMaker companionEntryState,
+        Clock *clock = nullptr, QWidget *parent = nullptr);
     ~HomePage() override;
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
@@ -77,7 +80,6 @@ public:
     void pullToRefresh();
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -97,6 +99,7 @@ private:
     Clock &m_clock;
     NavigatorLookup m_navigatorOf;
     std::unique_ptr<HomePageState> m_state;
+    CompanionEntryStateMaker m_companionEntryState;
     HomeHeader *m_header = nullptr;
     PrimaryOfflineNotice *m_offlineNotice = nullptr;
     QScrollArea *m_scroll = nullptr;

@@ -7,6 +7,7 @@
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_list_view.h"
 #include "components/common/nuvo_paged_list.h"
+#include "components/common/nuvo_refresh_shortcut.h"
 #include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_toast.h"
@@ -27,14 +28,12 @@
 #include "viewmodels/friends/add_friend_view_model.h"
 
 #include <QBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -99,8 +98,9 @@ AddFriendPage::AddFriendPage(
     for (QPushButton *reload : { m_recommendationReload, m_searchReload })
         connect(reload, &QPushButton::clicked, m_viewModel, &AddFriendViewModel::reloadSection);
 
-    auto *refresh = new QShortcut(QKeySequence::Refresh, this);
-    connect(refresh, &QShortcut::activated, m_viewModel, &AddFriendViewModel::refresh);
+    // The platform's refresh keys anywhere in the window, whichever widget has the focus.
+    screen->setRefreshAction([viewModel = m_viewModel] { viewModel->refresh(); });
+    screen->setRefreshShortcut(NuvoRefreshShortcut::standard(Qt::WindowShortcut));
     connect(m_viewModel, &AddFriendViewModel::searchStoreChanged, this, &AddFriendPage::replaceSearchList);
     replaceSearchList();
     m_viewModel->subscribe(this, [this](const AddFriendState &state) { render(state); });

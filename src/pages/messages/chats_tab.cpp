@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
+#include "components/common/nuvo_refresh_shortcut.h"
 #include "components/common/nuvo_toast.h"
 #include "components/messages/message_timeline_images.h"
 #include "pages/messages/chats_list_delegate.h"
@@ -19,7 +20,6 @@
 
 #include <QHBoxLayout>
 #include <QProgressBar>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -113,9 +113,7 @@ ChatsTab::ChatsTab(
 
     connect(m_search, &ConversationSearchField::searchChanged, m_state, &ChatsTabState::setSearchText);
     connect(m_refresh, &QToolButton::clicked, this, &ChatsTab::refresh);
-    auto *shortcut = new QShortcut(QKeySequence::Refresh, this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, this, &ChatsTab::refresh);
+    installRefreshShortcut(this, NuvoRefreshShortcut::standard(Qt::WidgetWithChildrenShortcut), [this] { refresh(); });
     connect(m_state, &ChatsTabState::stateChanged, this, &ChatsTab::render);
     connect(m_state, &ChatsTabState::refreshingChanged, this, [this](bool running) { m_refresh->setEnabled(!running); });
     render();

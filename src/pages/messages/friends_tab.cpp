@@ -4,6 +4,7 @@
 #include "components/common/image_loader_scope.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_image_preview.h"
+#include "components/common/nuvo_refresh_shortcut.h"
 #include "components/common/nuvo_toast.h"
 #include "pages/messages/friends_alphabet_rail.h"
 #include "pages/messages/friends_tab_delegate.h"
@@ -21,7 +22,6 @@
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QAction>
@@ -101,11 +101,7 @@ FriendsTab::FriendsTab(FriendsTabState *state, QWidget *parent)
         [this](const QString &text) { NuvoToast::show(this, text, NuvoToastType::Error); });
     connect(m_state, &FriendsTabState::navigationRequested, this, &FriendsTab::push);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &FriendsTab::scheduleLetterSync);
-    for (const QKeySequence &keys : { QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R) }) {
-        auto *shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] { fireAndForget(m_state->refresh()); });
-    }
+    installRefreshShortcut(this, NuvoRefreshShortcut::f5OrCtrlR(Qt::WidgetWithChildrenShortcut), [this] { fireAndForget(m_state->refresh()); });
     render();
 }
 

@@ -61,9 +61,10 @@ void ignoreFailure(std::exception_ptr) {}
 
 } // namespace
 
-MessagesPage::MessagesPage(ProviderContainer &container, Clock *clock, QWidget *parent)
+MessagesPage::MessagesPage(ProviderContainer &container, TabStateMakers tabStates, Clock *clock, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
+    , m_tabStates(std::move(tabStates))
     , m_clock(clock)
 {
     const MessagesPageStyle &s = MessagesPageStyle::standard();
@@ -193,7 +194,7 @@ void MessagesPage::buildTab(int index)
         if (!m_chats) {
             QPointer<MessagesPage> self(this);
             m_chats = new ChatsTab(
-                m_container, new ChatsTabState(m_container), [self] { return self ? self->navigator() : nullptr; },
+                m_container, m_tabStates.chats(), [self] { return self ? self->navigator() : nullptr; },
                 m_clock, m_chatsHost);
             m_chatsHost->layout()->addWidget(m_chats);
         }
@@ -205,7 +206,7 @@ void MessagesPage::buildTab(int index)
         m_chats = nullptr;
     }
     if (!m_friends) {
-        auto *friends = new FriendsTab(new FriendsTabState(m_container), m_friendsHost);
+        auto *friends = new FriendsTab(m_tabStates.friends(), m_friendsHost);
         friends->setObjectName(QStringLiteral("messages-friends-tab"));
         friends->setNavigatorLookup([this](QWidget *) { return navigator(); });
         bindFriendsSummary(friends);
@@ -315,7 +316,10 @@ void MessagesPage::registerPages(AppRouter &router, ProviderContainer &container
     QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/messages"), [navigation, providers](const RouteState &) -> QWidget * {
-        auto *page = new MessagesPage(*providers);
+        MessagesPage::TabStateMakers tabStates;
+        tabStates.chats = [providers] { return new ChatsTabState(*providers); };
+        tabStates.friends = [providers] { return new FriendsTabState(*providers); };
+        auto *page = new MessagesPage(*providers, std::move(tabStates));
         page->setNavigatorLookup([navigation](QWidget *shown) { return navigation ? navigation->navigatorOf(shown) : nullptr; });
         return page;
     });

@@ -14,7 +14,9 @@
 class PrimaryTabSwipeRegistration;
 class AppRouter;
 class ChatsTab;
+class ChatsTabState;
 class FriendsTab;
+class FriendsTabState;
 class InnerTabDrag;
 class Clock;
 class MessageTabBar;
@@ -37,8 +39,13 @@ public:
     static constexpr int kFriendsIndex = 1;
 
     using NavigatorLookup = std::function<RouteNavigator *(QWidget *page)>;
+    // Make each tab's holder as the tab is built (leaving a tab drops it, and its holder with it).
+    struct TabStateMakers final {
+        std::function<ChatsTabState *()> chats;
+        std::function<FriendsTabState *()> friends;
+    };
 
-    explicit MessagesPage(ProviderContainer &container, Clock *clock = nullptr, QWidget *parent = nullptr);
+    MessagesPage(ProviderContainer &container, TabStateMakers tabStates, Clock *clock = nullptr, QWidget *parent = nullptr);
     ~MessagesPage() override;
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
@@ -73,6 +80,7 @@ private:
     [[nodiscard]] bool isAuthenticated() const;
 
     ProviderContainer &m_container;
+    TabStateMakers m_tabStates;
     Clock *m_clock = nullptr;
     NavigatorLookup m_navigatorOf;
     MessageTabBar *m_tabBar = nullptr;

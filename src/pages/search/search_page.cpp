@@ -105,11 +105,10 @@ private:
 
 } // namespace
 
-SearchPage::SearchPage(ProviderContainer &container, PageNavigation *navigation, QWidget *parent)
+SearchPage::SearchPage(std::shared_ptr<SearchViewModel> viewModel, PageNavigation *navigation, QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
     , m_navigation(navigation)
-    , m_viewModel(container.read(searchViewModelProvider.notifier()))
+    , m_viewModel(std::move(viewModel))
 {
     const SearchStyle &s = SearchStyle::standard();
     setObjectName(QStringLiteral("search-page"));
@@ -293,5 +292,7 @@ void SearchPage::registerPages(AppRouter &router, ProviderContainer &container)
     QPointer<PageNavigation> navigation(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/search"),
-        [navigation, providers](const RouteState &) -> QWidget * { return new SearchPage(*providers, navigation); });
+        [navigation, providers](const RouteState &) -> QWidget * {
+            return new SearchPage(providers->read(searchViewModelProvider.notifier()), navigation);
+        });
 }

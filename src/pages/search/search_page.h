@@ -30,8 +30,7 @@ class SearchPage final : public QWidget {
 public:
     static inline const QString kFailedText = QStringLiteral("搜索暂时失败，请重试");
 
-    // The container must outlive the page.
-    SearchPage(ProviderContainer &container, PageNavigation *navigation, QWidget *parent = nullptr);
+    SearchPage(std::shared_ptr<SearchViewModel> viewModel, PageNavigation *navigation, QWidget *parent = nullptr);
     ~SearchPage() override;
 
     static void registerPages(AppRouter &router, ProviderContainer &container);
@@ -48,7 +47,6 @@ private:
     void render(const AsyncValue<SearchViewState> &state);
     void renderContent(const SearchViewState &state);
 
-    ProviderContainer &m_container;
     QPointer<PageNavigation> m_navigation;
     std::shared_ptr<SearchViewModel> m_viewModel;
     ActionGuard m_guard;

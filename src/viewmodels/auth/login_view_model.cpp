@@ -19,7 +19,7 @@
 #include "utils/guarded_navigation.h"
 #include "utils/input_validators.h"
 #include "viewmodels/auth/auth_code_form.h"
-#include "viewmodels/auth/auth_page_navigator.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 #include "viewmodels/auth/password_setup_args.h"
 #include "viewmodels/auth/provider_phone_binding_args.h"
@@ -122,7 +122,7 @@ void LoginViewModel::setRouteAnchor(QWidget *page)
 
 bool LoginViewModel::onTop() const
 {
-    return m_context.navigator.isCurrent(m_anchor);
+    return m_context.navigation.isCurrent(m_anchor);
 }
 
 void LoginViewModel::update(const std::function<void(LoginState &)> &change)
@@ -210,7 +210,7 @@ void LoginViewModel::readAgreement(const QString &path)
     cancelPendingProviderAuthorization();
     update([](LoginState &next) { ++next.interactionGeneration; });
     fireAndForget(GuardedNavigation::pushGuarded(
-        m_context.navigator.navigatorOf(m_anchor), path, QVariant::fromValue(LegalDocumentReadScope::login)));
+        m_context.navigation.navigatorOf(m_anchor), path, QVariant::fromValue(LegalDocumentReadScope::login)));
 }
 
 void LoginViewModel::toggleMode()
@@ -226,7 +226,7 @@ void LoginViewModel::openRegistration()
     if (!state().idle())
         return;
     cancelPendingProviderAuthorization();
-    fireAndForget(GuardedNavigation::pushGuarded(m_context.navigator.navigatorOf(m_anchor), QStringLiteral("/register")));
+    fireAndForget(GuardedNavigation::pushGuarded(m_context.navigation.navigatorOf(m_anchor), QStringLiteral("/register")));
 }
 
 void LoginViewModel::submit()
@@ -280,7 +280,7 @@ QCoro::Task<void> LoginViewModel::runLogin(ScreenAction &action)
     // The button keeps spinning until the setup page closes.
     PasswordSetupArgs args { result->passwordSetupToken.value_or(QString()), result->passwordSetupExpiresAt };
     auto push = GuardedNavigation::pushGuarded(
-        m_context.navigator.navigatorOf(m_anchor), QStringLiteral("/password-setup"), QVariant::fromValue(args));
+        m_context.navigation.navigatorOf(m_anchor), QStringLiteral("/password-setup"), QVariant::fromValue(args));
     auto closed = action.wait(std::move(push));
     co_await std::move(closed);
 }
@@ -408,7 +408,8 @@ QCoro::Task<void> LoginViewModel::runFindPassword(ScreenAction &action)
     if (remote && remote->blocking()) {
         if (!findPasswordActionCurrent(generation))
             co_return;
-        auto ensuring = m_context.navigator.ensureLegalScope(m_anchor, QStringLiteral("bootstrap"));
+        const auto ensureLegalScope = m_context.ensureLegalScope;
+        auto ensuring = ensureLegalScope(m_anchor, QStringLiteral("bootstrap"));
         auto waiting = action.wait(std::move(ensuring));
         const bool accepted = co_await std::move(waiting);
         if (!accepted || !sameInteraction(generation))
@@ -418,7 +419,7 @@ QCoro::Task<void> LoginViewModel::runFindPassword(ScreenAction &action)
     const bool prepared = co_await std::move(prepare);
     if (!action.current() || !prepared || !findPasswordActionCurrent(generation))
         co_return;
-    auto push = GuardedNavigation::pushGuarded(m_context.navigator.navigatorOf(m_anchor), QStringLiteral("/find-password"));
+    auto push = GuardedNavigation::pushGuarded(m_context.navigation.navigatorOf(m_anchor), QStringLiteral("/find-password"));
     auto closed = action.wait(std::move(push));
     co_await std::move(closed);
 }
@@ -490,7 +491,7 @@ QCoro::Task<void> LoginViewModel::runOpenFeedback()
     args.seedDiagnostics = summary ? diagnostics + QLatin1Char('\n') + *summary : diagnostics;
     args.initialType = FeedbackType::featureSuggestion;
     auto push = GuardedNavigation::pushGuarded(
-        m_context.navigator.navigatorOf(m_anchor), QStringLiteral("/mine/help"), QVariant::fromValue(args));
+        m_context.navigation.navigatorOf(m_anchor), QStringLiteral("/mine/help"), QVariant::fromValue(args));
     co_await std::move(push);
 }
 
@@ -590,7 +591,7 @@ QCoro::Task<void> LoginViewModel::runProviderLogin(QString provider, quint64 int
     if (state().providerInteraction == interaction)
         update([this](LoginState &next) { clearProviderAttempt(next); });
     if (binding && sameInteraction(generation)) {
-        auto push = GuardedNavigation::pushGuarded(m_context.navigator.navigatorOf(m_anchor),
+        auto push = GuardedNavigation::pushGuarded(m_context.navigation.navigatorOf(m_anchor),
             QStringLiteral("/provider-phone-binding"), QVariant::fromValue(*binding));
         co_await std::move(push);
     }

@@ -1,6 +1,7 @@
 #include "components/common/nuvo_screen_frame.h"
 #include "components/common/navigation_back.h"
 #include "components/common/nuvo_rebuilt_scroll_area.h"
+#include "components/common/nuvo_refresh_shortcut.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "support/scripted_page_navigation.h"
 
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -182,6 +184,23 @@ protected:
     }
 };
 
+// A page on a frame whose body holds a field and, below it, a widget that keeps F5 for itself.
+struct FramedRefreshPage final {
+    PoppedPage page;
+    NuvoScreenFrame *frame = NuvoScreenFrame::on(&page, {});
+    QLineEdit *field = new QLineEdit;
+    F5Field *keeper = new F5Field;
+
+    FramedRefreshPage()
+    {
+        auto *body = new QWidget;
+        auto *layout = new QVBoxLayout(body);
+        layout->addWidget(field);
+        layout->addWidget(keeper);
+        frame->setBody(body);
+    }
+};
+
 TEST(NuvoScreenFrameTest, BackIsThePagesActionOrElseAPopRequestWhicheverButtonIsPressed)
 {
     PoppedPage page;
@@ -208,13 +227,11 @@ TEST(NuvoScreenFrameTest, BackIsThePagesActionOrElseAPopRequestWhicheverButtonIs
 
 TEST(NuvoScreenFrameTest, F5AnywhereOnThePageAndTheRefreshButtonRefreshUnlessAWidgetKeepsTheKey)
 {
-    PoppedPage page;
-    NuvoScreenFrame *frame = NuvoScreenFrame::on(&page, {});
-    auto *body = new QWidget;
-    auto *field = new QLineEdit(body);
-    auto *keeper = new F5Field;
-    keeper->setParent(body);
-    frame->setBody(body);
+    FramedRefreshPage framed;
+    PoppedPage &page = framed.page;
+    NuvoScreenFrame *frame = framed.frame;
+    QLineEdit *field = framed.field;
+    F5Field *keeper = framed.keeper;
     auto *button = new QToolButton;
     frame->appBar()->addAction(button);
     page.show();
@@ -245,6 +262,56 @@ TEST(NuvoScreenFrameTest, F5AnywhereOnThePageAndTheRefreshButtonRefreshUnlessAWi
     QTest::keyClick(&page, Qt::Key_F5);
     EXPECT_EQ(refreshes, 5);
     EXPECT_EQ(page.ownF5, 2);
+}
+
+TEST(NuvoScreenFrameTest, TheRefreshKeysAreKeyPressesOfThePagesChoiceOrAShortcutThatFiresWhileAWidgetKeepsTheKey)
+{
+    FramedRefreshPage framed;
+    PoppedPage &page = framed.page;
+    NuvoScreenFrame *frame = framed.frame;
+    QLineEdit *field = framed.field;
+    F5Field *keeper = framed.keeper;
+    int refreshes = 0;
+    frame->setRefreshAction([&refreshes] { ++refreshes; });
+    frame->setRefreshKeyPresses({ QKeyCombination(Qt::Key_F5), QKeyCombination(Qt::ControlModifier, Qt::Key_R) });
+    page.show();
+
+    // Ctrl+R with other modifiers held as well; R alone is typed, F5 kept by a widget stays there.
+    QTest::keyClick(field, Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(&page, Qt::Key_F5);
+    EXPECT_EQ(refreshes, 3);
+    QTest::keyClick(field, Qt::Key_R);
+    QTest::keyClick(keeper, Qt::Key_F5);
+    EXPECT_EQ(refreshes, 3);
+    EXPECT_EQ(field->text(), QStringLiteral("r"));
+
+    // As a shortcut of the page the key refreshes while the focused widget keeps it, and the shortcut alone
+    // answers: the key presses it leaves refresh nothing.
+    frame->setRefreshShortcut({ { QKeySequence(Qt::Key_F5) }, Qt::WidgetWithChildrenShortcut });
+    const QList<QShortcut *> shortcuts = page.findChildren<QShortcut *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(shortcuts.size(), 1);
+    EXPECT_EQ(shortcuts.front()->context(), Qt::WidgetWithChildrenShortcut);
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    keeper->setFocus();
+    ASSERT_TRUE(keeper->hasFocus());
+    QTest::keyClick(keeper, Qt::Key_F5);
+    EXPECT_EQ(refreshes, 4);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_F5, Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(refreshes, 4);
+    EXPECT_EQ(page.ownF5, 1);
+
+    // Outside its context (the focus in another window) it does not fire.
+    QLineEdit other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    other.setFocus();
+    QTest::keyClick(&other, Qt::Key_F5);
+    EXPECT_EQ(refreshes, 4);
 }
 
 TEST(NuvoScreenFrameTest, IsCurrentAsksTheNavigationAboutTheFramesPage)

@@ -19,9 +19,9 @@
 #include "services/legal/legal_runtime_provider.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "utils/page_navigation.h"
 #include "utils/route_navigator.h"
 #include "viewmodels/auth/auth_page_context.h"
-#include "viewmodels/auth/auth_page_navigator.h"
 #include "viewmodels/auth/auth_view_model_providers.h"
 
 #include <QAbstractButton>
@@ -66,17 +66,28 @@ public:
     std::vector<std::shared_ptr<Push>> pushes;
 };
 
-class ScriptedAuthPageNavigator final : public AuthPageNavigator {
+// The router's handle as the sign-in screens use it: whether the page is current, its stack's navigator (which
+// records pushes), replacing and popping; the legal scope check goes to the fixture's legal runtime.
+class ScriptedAuthPageNavigator final : public PageNavigation {
 public:
     [[nodiscard]] bool isCurrent(const QWidget *) const override { return current; }
+    [[nodiscard]] bool canPop() const override { return true; }
     [[nodiscard]] RouteNavigator *navigatorOf(const QWidget *) const override { return routes.get(); }
-    void replace(const QString &location) override { replaced << location; }
-    bool pop() override
+    [[nodiscard]] RouteNavigator *rootNavigator() const override { return routes.get(); }
+    void go(const QString &location, const QVariant &) override { went << location; }
+    QCoro::Task<QVariant> push(QString location, QVariant extra) override { return routes->push(std::move(location), std::move(extra)); }
+    void replace(const QString &location, const QVariant &) override { replaced << location; }
+    bool pop(const QVariant &) override
     {
         ++pops;
         return true;
     }
-    QCoro::Task<bool> ensureLegalScope(QWidget *page, QString scope) override
+    QCoro::Task<bool> askToPop(QVariant) override
+    {
+        ++pops;
+        co_return true;
+    }
+    QCoro::Task<bool> ensureLegalScope(QWidget *page, QString scope)
     {
         return ensureRemoteLegalScope(page, legal, std::move(scope));
     }
@@ -85,6 +96,7 @@ public:
     // The legal runtime of the fixture's container.
     std::shared_ptr<LegalRuntime> legal;
     std::unique_ptr<RecordingRouteNavigator> routes = std::make_unique<RecordingRouteNavigator>();
+    QStringList went;
     QStringList replaced;
     int pops = 0;
 };
@@ -130,7 +142,8 @@ struct AuthPageFixture {
 
     AuthPageContext context()
     {
-        return AuthPageContext { *container, navigator, clock, [this] { return consentIdentity; } };
+        return AuthPageContext { *container, navigator, clock, [this] { return consentIdentity; },
+            [this](QWidget *page, QString scope) { return navigator.ensureLegalScope(page, std::move(scope)); } };
     }
 
     [[nodiscard]] testsupport::FakeApiServer &server() { return api.server(); }

@@ -55,7 +55,7 @@ protected:
 
     TreasureCreatorsPage *open(QSize size = QSize(420, 860))
     {
-        page = std::make_unique<TreasureCreatorsPage>(container, nullptr);
+        page = std::make_unique<TreasureCreatorsPage>(container.read(treasureCreatorsViewModelProvider.notifier()), nullptr);
         ImageLoaderScope::attach(page.get(), &images);
         page->resize(size);
         page->show();

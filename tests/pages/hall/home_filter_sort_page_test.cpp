@@ -50,7 +50,7 @@ TEST(HomeFilterSortPageTest, TheUserChoosesAndConfirms)
     fromHall.minimumFollowers = 10000;
     fromHall.category = QStringLiteral("game");
     fromHall.fromHallOfFame = true;
-    HomeFilterSortPage page(fromHall);
+    HomeFilterSortPage page(std::make_unique<HomeFilterSortPageState>(fromHall));
     page.resize(480, 900);
     page.show();
     page.setCategories(hallFilterCategories());

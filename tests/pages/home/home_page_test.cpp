@@ -13,6 +13,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "platform/images/image_loader_provider.h"
 #include "utils/route_navigator.h"
+#include "viewmodels/companion/companion_home_entry_state.h"
 #include "viewmodels/home/home_view_model_fixture.h"
 
 #include <QAbstractButton>
@@ -54,7 +55,7 @@ protected:
 
     std::unique_ptr<HomePage> shownPage(int width = 390)
     {
-        auto page = std::make_unique<HomePage>(container, std::make_unique<HomePageState>(container), &clock);
+        auto page = std::make_unique<HomePage>(container, std::make_unique<HomePageState>(container), companionEntryState(), &clock);
         page->setNavigatorLookup([this](QWidget *) { return &navigator; });
         NuvoTheme::light().apply(page.get());
         ImageLoaderScope::attach(page.get(), container.read(imageLoaderProvider).get());
@@ -64,6 +65,11 @@ protected:
         // The cards' heights settle after their first layout.
         testsupport::runUntilSettled();
         return page;
+    }
+
+    HomePage::CompanionEntryStateMaker companionEntryState()
+    {
+        return [this] { return std::make_unique<CompanionHomeEntryState>(container); };
     }
 
     void click(QWidget *widget, QPoint at = {})
@@ -171,7 +177,7 @@ TEST_F(HomePageTest, AFailedFirstLoadShowsTheErrorCardOverTheSkeletonsAndRetryRe
             return FakeResponse::json(500, Json { { "code", 50000 }, { "message", "boom" } });
         return FakeResponse::envelope(homeFixtureData("R"));
     });
-    HomePage page(container, std::make_unique<HomePageState>(container), &clock);
+    HomePage page(container, std::make_unique<HomePageState>(container), companionEntryState(), &clock);
     page.setNavigatorLookup([this](QWidget *) { return &navigator; });
     page.resize(390, 844);
     page.show();
@@ -184,6 +190,36 @@ TEST_F(HomePageTest, AFailedFirstLoadShowsTheErrorCardOverTheSkeletonsAndRetryRe
     runUntil([&] { return page.pageState()->state().hasContent(); });
     EXPECT_FALSE(page.errorCard()->isVisible());
     EXPECT_TRUE(page.banner()->isVisible());
+}
+
+// F5 and Ctrl+R are the desktop's pull-to-refresh, a control of the page holding the focus or not.
+TEST_F(HomePageTest, F5OrCtrlRRefreshesWhileAControlOfThePageHasTheFocus)
+{
+    const std::unique_ptr<HomePage> page = shownPage();
+    const auto homeReads = [&] {
+        int reads = 0;
+        for (const RecordedRequest &request : f.server.requests())
+            reads += request.method == QStringLiteral("GET") && request.path == QStringLiteral("/api/v1/home");
+        return reads;
+    };
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QToolButton *search = page->header()->searchButton();
+    search->setFocus();
+    ASSERT_TRUE(search->hasFocus());
+    const QKeyCombination refreshKeys[] = { QKeyCombination(Qt::Key_F5), QKeyCombination(Qt::ControlModifier, Qt::Key_R),
+        QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_R) };
+    for (const QKeyCombination keys : refreshKeys) {
+        SCOPED_TRACE(QKeySequence(keys).toString().toStdString());
+        const int before = homeReads();
+        QTest::keyClick(search, keys.key(), keys.keyboardModifiers());
+        runUntil([&] { return homeReads() > before && !page->pageState()->state().status.isRefreshing; });
+    }
+    const int settled = homeReads();
+    QTest::keyClick(search, Qt::Key_R);
+    testsupport::drainEvents();
+    EXPECT_EQ(homeReads(), settled);
+    EXPECT_TRUE(navigator.pushed.isEmpty());
 }
 
 TEST_F(HomePageTest, AWideWindowKeepsTheSameSections)

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
+#include <QTest>
 
 namespace {
 
@@ -69,6 +70,30 @@ TEST(FriendsTabWidgetTest, ListsSectionsAndJumpsToALetterFromTheRail)
     EXPECT_FALSE(tab.rail()->isVisible());
     EXPECT_GE(tab.model()->headerRow(QStringLiteral("M")), 0);
     EXPECT_EQ(tab.model()->headerRow(QStringLiteral("A")), -1);
+}
+
+// F5 and Ctrl+R pull to refresh while the search field is being typed in.
+TEST(FriendsTabWidgetTest, F5OrCtrlRRefreshesWhileTheSearchFieldHasTheFocus)
+{
+    FriendsTabFixture f(manyFriends());
+    auto *state = new FriendsTabState(*f.container);
+    int pulls = 0;
+    state->setSummaryRefresh([&pulls]() -> QCoro::Task<void> {
+        ++pulls;
+        co_return;
+    });
+    FriendsTab tab(state);
+    tab.resize(420, 640);
+    tab.show();
+    tab.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    tab.searchField()->setFocus();
+    ASSERT_TRUE(tab.searchField()->hasFocus());
+    QTest::keyClick(tab.searchField(), Qt::Key_F5);
+    EXPECT_EQ(pulls, 1);
+    QTest::keyClick(tab.searchField(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(pulls, 2);
+    runUntil([&tab] { return tab.model()->headerRow(QStringLiteral("#")) > 0; });
 }
 
 } // namespace

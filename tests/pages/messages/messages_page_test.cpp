@@ -402,6 +402,21 @@ TEST_F(ChatsTabTest, ARefreshReadsTheGroupProfilesAgain)
     runUntil([&] { return title(QStringLiteral("group:g")) == QStringLiteral("读书会"); });
 }
 
+// The refresh keys reach the tab while its search field is being typed in.
+TEST_F(ChatsTabTest, F5RefreshesWhileTheSearchFieldHasTheFocus)
+{
+    open();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    tab->searchField()->setFocus();
+    ASSERT_TRUE(tab->searchField()->hasFocus());
+    QSignalSpy refreshing(&tab->state(), &ChatsTabState::refreshingChanged);
+    QTest::keyClick(tab->searchField(), Qt::Key_F5);
+    runUntil([&] { return refreshing.count() >= 2; });
+    EXPECT_TRUE(refreshing.at(0).at(0).toBool());
+    EXPECT_FALSE(tab->state().isRefreshing());
+}
+
 TEST_F(ChatsTabTest, OnlyOneRowIsOpenAndARefreshClosesIt)
 {
     f.conversations = { c2c(QStringLiteral("a"), 30), c2c(QStringLiteral("b"), 20) };
