@@ -75,6 +75,7 @@
 #include "pages/mine/creator_content_routes.h"
 #include "pages/user/public_user_profile_page.h"
 #include "platform/desktop/first_frame.h"
+#include "platform/desktop/font_pages.h"
 #include "platform/desktop/qt_translations.h"
 #include "platform/storage/app_paths.h"
 #include "providers/provider_container.h"
@@ -189,15 +190,20 @@ std::unique_ptr<SessionStartupGate> AppEntry::start(StartupDependencies dependen
     theme.apply(*qApp);
     registerBuiltInFeatures();
 
+    std::shared_ptr<FontPages> fontPages = dependencies.fontPages;
     const auto loaders = std::make_shared<StartupLoaders>(std::move(dependencies));
     std::unique_ptr<SessionStartupGate> window = loaders->makeConsentGate();
     window->setWindowTitle(QStringLiteral("MaroVane"));
     window->resize(theme.metrics().windowWidth, theme.metrics().windowHeight);
     window->show();
     // Qt's own texts in Chinese, read once the first window is on screen.
-    FirstFrame::after(window.get(), [] {
+    FirstFrame::after(window.get(), [fontPages = std::move(fontPages)] {
         StartupRecord::close();
         QtTranslations::install();
+        // The first window's glyphs are in the toolkit's cache now: the font files' pages they came from go back
+        // when the loop next waits, once the repaints the translations asked for are over.
+        if (fontPages)
+            FirstFrame::whenIdle([fontPages] { fontPages->release(); });
     });
     return window;
 }

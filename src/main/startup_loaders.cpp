@@ -13,6 +13,7 @@
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
 #include "managers/shared_preferences_qn_user_persistence.h"
+#include "platform/desktop/linux_font_pages.h"
 #include "platform/images/image_loader_provider.h"
 #include "platform/logging/named_log.h"
 #include "platform/session/session_providers.h"
@@ -47,7 +48,7 @@
 
 StartupDependencies StartupDependencies::defaults()
 {
-    return overStores(
+    StartupDependencies dependencies = overStores(
         [] {
             QString movedAside;
             auto store = JsonFilePreferencesStore::openOrReset(JsonFilePreferencesStore::defaultPath(), &movedAside);
@@ -57,6 +58,8 @@ StartupDependencies StartupDependencies::defaults()
             return std::shared_ptr<PreferencesStore>(std::move(store));
         },
         KeychainSecureStore::createTimeLimited());
+    dependencies.fontPages = std::make_shared<LinuxFontPages>();
+    return dependencies;
 }
 
 StartupDependencies StartupDependencies::overStores(

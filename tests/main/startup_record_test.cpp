@@ -3,15 +3,18 @@
 #include "components/startup/session_startup_gate.h"
 #include "main/app_entry.h"
 #include "main/startup_loaders.h"
+#include "platform/desktop/fake_font_pages.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "services/legal/legal_runtime.h"
 
 #include "support/run_task.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +123,38 @@ TEST_P(StartupRecordTest, TheFirstFrameBuildsWhatItDrawsAndNothingElse)
             exitComparing(firstFrameOf(preferences), row.expected);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// The font pages go back once, after the first frame and the work that waits for it, never while the first
+// window is still being built.
+TEST(StartupFontPagesTest, GoBackOnceTheFirstFrameIsOver)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const auto preferences = std::make_shared<InMemoryPreferencesStore>();
+            StartupDependencies dependencies = StartupDependencies::overStores(
+                [preferences] { return preferences; }, std::make_shared<InMemorySecureStore>());
+            const auto pages = std::make_shared<FakeFontPages>();
+            bool duringFirstFrame = false;
+            // The release waits for a loop that waits: a loop of its own, as the application's is.
+            QEventLoop loop;
+            pages->onRelease = [&] {
+                duringFirstFrame = duringFirstFrame || StartupRecord::isOpen();
+                loop.quit();
+            };
+            dependencies.fontPages = pages;
+            std::unique_ptr<SessionStartupGate> window = AppEntry::start(std::move(dependencies));
+            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            loop.exec();
+            // A few more turns: a second release would show up here.
+            for (int turn = 0; turn < 5; ++turn)
+                QCoreApplication::processEvents();
+            std::fprintf(stderr, "releases %d, during the first frame %d\n", pages->releases, int(duringFirstFrame));
+            std::fflush(stderr);
+            std::_Exit(pages->releases == 1 && !duringFirstFrame ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "releases 1, during the first frame 0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, StartupRecordTest,

@@ -1,5 +1,6 @@
 #include "platform/desktop/first_frame.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
@@ -44,4 +45,17 @@ void FirstFrame::after(QWidget *window, std::function<void()> then)
         return;
     }
     handle->installEventFilter(new FirstFrameExposeWatch(handle, std::move(then)));
+}
+
+void FirstFrame::whenIdle(std::function<void()> then)
+{
+    if (!then)
+        return;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) {
+        QTimer::singleShot(0, qApp, std::move(then));
+        return;
+    }
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, qApp, std::move(then),
+        Qt::SingleShotConnection);
 }

@@ -12,4 +12,8 @@ namespace FirstFrame {
 // window is not shown yet or is on screen already.
 void after(QWidget *window, std::function<void()> then);
 
+// Runs then once, when the event loop next has nothing to do and is about to wait (at the next turn when no loop
+// runs an event dispatcher yet).
+void whenIdle(std::function<void()> then);
+
 } // namespace FirstFrame

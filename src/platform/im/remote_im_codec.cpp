@@ -1,5 +1,7 @@
 #include "platform/im/remote_im_codec.h"
 
+#include "platform/im/im_sdk_codes.h"
+
 #include "utils/json_read.h"
 
 namespace {

@@ -10,7 +10,7 @@ struct MessageCenterForegroundRefreshCoordinator::Running {
 
 namespace {
 
-QCoro::Task<void> ignoringFailure(MessageCenterForegroundRefreshCoordinator::Step step)
+QCoro::Task<void> stepIgnoringFailure(MessageCenterForegroundRefreshCoordinator::Step step)
 {
     if (!step)
         co_return;
@@ -63,7 +63,7 @@ QCoro::Task<void> MessageCenterForegroundRefreshCoordinator::refreshBadge()
 QCoro::Task<void> MessageCenterForegroundRefreshCoordinator::runBadge(
     QPointer<MessageCenterForegroundRefreshCoordinator> self, std::shared_ptr<Running> running)
 {
-    auto badge = ignoringFailure(self->m_steps.badge);
+    auto badge = stepIgnoringFailure(self->m_steps.badge);
     co_await std::move(badge);
     if (self && self->m_badge == running)
         self->m_badge.reset();
@@ -74,9 +74,9 @@ QCoro::Task<void> MessageCenterForegroundRefreshCoordinator::runFull(
     QPointer<MessageCenterForegroundRefreshCoordinator> self, std::shared_ptr<Running> running)
 {
     auto badge = self->refreshBadge();
-    auto conversations = ignoringFailure(self->m_steps.conversations);
-    auto friends = ignoringFailure(self->m_steps.friends);
-    auto groups = ignoringFailure(self->m_steps.groups);
+    auto conversations = stepIgnoringFailure(self->m_steps.conversations);
+    auto friends = stepIgnoringFailure(self->m_steps.friends);
+    auto groups = stepIgnoringFailure(self->m_steps.groups);
     co_await std::move(badge);
     co_await std::move(conversations);
     co_await std::move(friends);

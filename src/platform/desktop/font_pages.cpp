@@ -1,0 +1,79 @@
+#include "platform/desktop/font_pages.h"
+
+#include <array>
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kFontSuffixes { ".ttf", ".otf", ".ttc", ".otc", ".pfb", ".pfa" };
+
+bool endsWithFontSuffix(std::string_view path)
+{
+    for (std::string_view suffix : kFontSuffixes) {
+        if (path.size() <= suffix.size())
+            continue;
+        const std::string_view tail = path.substr(path.size() - suffix.size());
+        bool same = true;
+        for (std::size_t i = 0; i < suffix.size() && same; ++i) {
+            const char c = tail[i];
+            same = (c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) == suffix[i];
+        }
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+bool readHex(std::string_view text, std::uintptr_t &value)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// The next field of a maps line, separated by blanks; the rest of the line (the path, which may hold blanks)
+// when it is the last.
+std::string_view nextField(std::string_view &line)
+{
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string_view::npos) {
+        line = {};
+        return {};
+    }
+    line.remove_prefix(start);
+    const std::size_t end = line.find(' ');
+    const std::string_view field = line.substr(0, end);
+    line.remove_prefix(end == std::string_view::npos ? line.size() : end);
+    return field;
+}
+
+} // namespace
+
+QList<FontPages::Range> FontPages::fontMappingsIn(QByteArrayView maps)
+{
+    QList<Range> ranges;
+    std::string_view rest(maps.data(), std::size_t(maps.size()));
+    while (!rest.empty()) {
+        const std::size_t newline = rest.find('\n');
+        std::string_view line = rest.substr(0, newline);
+        rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+
+        const std::string_view addresses = nextField(line);
+        const std::string_view permissions = nextField(line);
+        for (int skipped = 0; skipped < 3; ++skipped) // offset, device, inode
+            nextField(line);
+        const std::size_t pathStart = line.find_first_not_of(' ');
+        const std::string_view path = pathStart == std::string_view::npos ? std::string_view() : line.substr(pathStart);
+
+        const std::size_t dash = addresses.find('-');
+        Range range;
+        if (dash == std::string_view::npos || !readHex(addresses.substr(0, dash), range.begin)
+            || !readHex(addresses.substr(dash + 1), range.end) || range.end <= range.begin)
+            continue;
+        // Read-only and private: pages nobody wrote, so the file gives them back as they were.
+        if (permissions != "r--p" || !path.starts_with('/') || !endsWithFontSuffix(path))
+            continue;
+        ranges.append(range);
+    }
+    return ranges;
+}
