@@ -93,26 +93,27 @@ void MineAccountRoutes::registerPages(AppRouter &router, ProviderContainer &cont
     add(router, "/mine/creator-application", [providers](QPointer<PageNavigation> nav, const RouteState &) {
         return new CreatorApplicationPage(std::make_unique<CreatorApplicationViewModel>(*providers), std::move(nav));
     });
-    addMine(router, "/mine/creator-homepage", [providers](MinePageNavigation nav, const RouteState &) {
+    add(router, "/mine/creator-homepage", [providers](QPointer<PageNavigation> nav, const RouteState &) {
         return new CreatorAccessGate(std::make_unique<CreatorAccessGateViewModel>(*providers), nav, [providers, nav] {
             return new CreatorHomepagePage(
                 *providers, std::make_unique<CreatorHomepageEditorViewModel>(*providers), nav);
         });
     });
     // Opened with a cover cropped for it, the settings keep that cover as the one to save.
-    addMine(router, CoverCropSourcePage::kSettingsLocation, [providers](MinePageNavigation nav, const RouteState &state) {
-        std::optional<CroppedCover> cropped;
-        if (state.extra.canConvert<CroppedCover>())
-            cropped = state.extra.value<CroppedCover>();
-        return new CreatorAccessGate(
-            std::make_unique<CreatorAccessGateViewModel>(*providers), nav, [providers, nav, cropped] {
-                auto *page = new CreatorHomepageSettingsPage(
-                    *providers, std::make_unique<CreatorHomepageSettingsEditorViewModel>(*providers), nav);
-                if (cropped)
-                    page->viewModel()->useCroppedCover(*cropped);
-                return page;
-            });
-    });
+    add(router, CoverCropSourcePage::kSettingsLocation,
+        [providers](QPointer<PageNavigation> nav, const RouteState &state) {
+            std::optional<CroppedCover> cropped;
+            if (state.extra.canConvert<CroppedCover>())
+                cropped = state.extra.value<CroppedCover>();
+            return new CreatorAccessGate(
+                std::make_unique<CreatorAccessGateViewModel>(*providers), nav, [providers, nav, cropped] {
+                    auto *page = new CreatorHomepageSettingsPage(
+                        *providers, std::make_unique<CreatorHomepageSettingsEditorViewModel>(*providers), nav);
+                    if (cropped)
+                        page->viewModel()->useCroppedCover(*cropped);
+                    return page;
+                });
+        });
     // Pushed with a picture by the settings; opened by its location, the crop of the current cover.
     addMine(router, CoverCropPage::kLocation, [providers](MinePageNavigation nav, const RouteState &state) -> QWidget * {
         if (!state.extra.canConvert<CoverCropRequest>()) {
