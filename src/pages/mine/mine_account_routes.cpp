@@ -14,7 +14,6 @@
 #include "pages/mine/creator_homepage_settings_page.h"
 #include "pages/mine/edit_profile_page.h"
 #include "pages/mine/login_device_management_page.h"
-#include "pages/mine/mine_page_navigation.h"
 #include "pages/mine/mine_settings_page.h"
 #include "pages/mine/open_source_licenses_page.h"
 #include "providers/provider_container.h"
@@ -38,22 +37,14 @@
 
 namespace {
 
+// What each page of these routes gets: the router's one page navigation.
+using MineAccountNavigation = QPointer<PageNavigation>;
+
 template<typename Build> void add(AppRouter &router, const char *pattern, Build build)
 {
-    QPointer<PageNavigation> navigation(router.pageNavigation());
+    MineAccountNavigation navigation(router.pageNavigation());
     router.registerPage(QString::fromLatin1(pattern),
         [navigation, build](const RouteState &state) -> QWidget * { return build(navigation, state); });
-}
-
-template<typename Build> void addMine(AppRouter &router, const char *pattern, Build build)
-{
-    QPointer<PageNavigation> owner(router.pageNavigation());
-    router.registerPage(QString::fromLatin1(pattern), [owner, build](const RouteState &state) -> QWidget * {
-        auto page = std::make_shared<QPointer<QWidget>>();
-        QWidget *made = build(MinePageNavigation::ofRouterPage(owner, page), state);
-        *page = made;
-        return made;
-    });
 }
 
 } // namespace
@@ -62,67 +53,66 @@ void MineAccountRoutes::registerPages(AppRouter &router, ProviderContainer &cont
 {
     ProviderContainer *providers = &container;
     add(router, "/mine/settings",
-        [](QPointer<PageNavigation> nav, const RouteState &) { return new MineSettingsPage(std::move(nav)); });
+        [](MineAccountNavigation nav, const RouteState &) { return new MineSettingsPage(std::move(nav)); });
     add(router, "/mine/about",
-        [providers](QPointer<PageNavigation> nav, const RouteState &) {
+        [providers](MineAccountNavigation nav, const RouteState &) {
             return new AboutPage(std::make_unique<AboutViewModel>([providers] {
                 providers->read(environmentBadgeProvider.notifier())->enable();
             }), std::move(nav));
         });
-    add(router, "/mine/about/licenses", [](QPointer<PageNavigation> nav, const RouteState &state) {
+    add(router, "/mine/about/licenses", [](MineAccountNavigation nav, const RouteState &state) {
         return new OpenSourceLicensesPage(state.extra.toString(), std::move(nav));
     });
-    add(router, "/mine/edit-profile", [providers](QPointer<PageNavigation> nav, const RouteState &) {
+    add(router, "/mine/edit-profile", [providers](MineAccountNavigation nav, const RouteState &) {
         return new EditProfilePage(std::make_unique<EditProfileViewModel>(*providers), std::move(nav));
     });
-    add(router, "/mine/security", [providers](QPointer<PageNavigation> nav, const RouteState &) {
+    add(router, "/mine/security", [providers](MineAccountNavigation nav, const RouteState &) {
         return new AccountSecurityPage(
             *providers, std::make_unique<AccountSecurityViewModel>(*providers), std::move(nav));
     });
-    add(router, "/mine/security/password", [providers](QPointer<PageNavigation> nav, const RouteState &) {
+    add(router, "/mine/security/password", [providers](MineAccountNavigation nav, const RouteState &) {
         return new ChangePasswordPage(std::make_unique<ChangePasswordViewModel>(*providers), std::move(nav));
     });
-    add(router, "/mine/security/blocked-users", [providers](QPointer<PageNavigation> nav, const RouteState &) {
+    add(router, "/mine/security/blocked-users", [providers](MineAccountNavigation nav, const RouteState &) {
         return new BlockedUsersPage(std::make_unique<BlockedUsersViewModel>(*providers), std::move(nav));
     });
-    add(router, "/mine/security/blocked-users/add", [providers](QPointer<PageNavigation> nav, const RouteState &) {
+    add(router, "/mine/security/blocked-users/add", [providers](MineAccountNavigation nav, const RouteState &) {
         return new AddBlockedUserPage(std::make_unique<AddBlockedUserViewModel>(*providers), std::move(nav));
     });
     add(router, "/mine/security/devices",
-        [](QPointer<PageNavigation> nav, const RouteState &) { return new LoginDeviceManagementPage(std::move(nav)); });
-    add(router, "/mine/creator-application", [providers](QPointer<PageNavigation> nav, const RouteState &) {
+        [](MineAccountNavigation nav, const RouteState &) { return new LoginDeviceManagementPage(std::move(nav)); });
+    add(router, "/mine/creator-application", [providers](MineAccountNavigation nav, const RouteState &) {
         return new CreatorApplicationPage(std::make_unique<CreatorApplicationViewModel>(*providers), std::move(nav));
     });
-    add(router, "/mine/creator-homepage", [providers](QPointer<PageNavigation> nav, const RouteState &) {
+    add(router, "/mine/creator-homepage", [providers](MineAccountNavigation nav, const RouteState &) {
         return new CreatorAccessGate(std::make_unique<CreatorAccessGateViewModel>(*providers), nav, [providers, nav] {
             return new CreatorHomepagePage(
                 *providers, std::make_unique<CreatorHomepageEditorViewModel>(*providers), nav);
         });
     });
     // Opened with a cover cropped for it, the settings keep that cover as the one to save.
-    add(router, CoverCropSourcePage::kSettingsLocation,
-        [providers](QPointer<PageNavigation> nav, const RouteState &state) {
-            std::optional<CroppedCover> cropped;
-            if (state.extra.canConvert<CroppedCover>())
-                cropped = state.extra.value<CroppedCover>();
-            return new CreatorAccessGate(
-                std::make_unique<CreatorAccessGateViewModel>(*providers), nav, [providers, nav, cropped] {
-                    auto *page = new CreatorHomepageSettingsPage(
-                        *providers, std::make_unique<CreatorHomepageSettingsEditorViewModel>(*providers), nav);
-                    if (cropped)
-                        page->viewModel()->useCroppedCover(*cropped);
-                    return page;
-                });
-        });
+    add(router, CoverCropSourcePage::kSettingsLocation, [providers](MineAccountNavigation nav, const RouteState &state) {
+        std::optional<CroppedCover> cropped;
+        if (state.extra.canConvert<CroppedCover>())
+            cropped = state.extra.value<CroppedCover>();
+        return new CreatorAccessGate(
+            std::make_unique<CreatorAccessGateViewModel>(*providers), nav, [providers, nav, cropped] {
+                auto *page = new CreatorHomepageSettingsPage(
+                    *providers, std::make_unique<CreatorHomepageSettingsEditorViewModel>(*providers), nav);
+                if (cropped)
+                    page->viewModel()->useCroppedCover(*cropped);
+                return page;
+            });
+    });
     // Pushed with a picture by the settings; opened by its location, the crop of the current cover.
-    addMine(router, CoverCropPage::kLocation, [providers](MinePageNavigation nav, const RouteState &state) -> QWidget * {
+    add(router, CoverCropPage::kLocation, [providers](MineAccountNavigation nav, const RouteState &state) -> QWidget * {
         if (!state.extra.canConvert<CoverCropRequest>()) {
             return new CoverCropSourcePage(
                 std::make_shared<CoverCropSourceViewModel>(CoverCropSourceViewModel::fromContainer(*providers)),
                 std::move(nav));
         }
         const CoverCropRequest request = state.extra.value<CoverCropRequest>();
-        return new CoverCropPage(request, std::make_unique<CoverCropViewModel>(request.picture, request.ratio),
-            request.toSettings ? CoverCropSourcePage::toSettings(std::move(nav)) : std::move(nav));
+        return new CoverCropPage(
+            request, std::make_unique<CoverCropViewModel>(request.picture, request.ratio), std::move(nav));
     });
 }
