@@ -141,7 +141,7 @@ CreatorHomepagePage::CreatorHomepagePage(ProviderContainer &container,
     options.actionInset = QMargins(0, 0, s.rowGap, 0);
     options.key = QStringLiteral("creator-homepage-scaffold");
     auto *scaffold = MineDetailScaffold::on(this, std::move(options));
-    scaffold->setBackAction([this] { fireAndForget(requestClose()); });
+    m_guard.standOn(scaffold);
     m_viewModel->subscribe(this, [this](const CreatorHomepageEditorState &state) { render(state); });
 }
 

@@ -103,7 +103,7 @@ CreatorHomepageSettingsPage::CreatorHomepageSettingsPage(ProviderContainer &cont
     options.actionInset = QMargins(0, 0, s.rowGap, 0);
     options.key = QStringLiteral("creator-homepage-settings-scaffold");
     auto *scaffold = MineDetailScaffold::on(this, std::move(options));
-    scaffold->setBackAction([this] { fireAndForget(requestClose()); });
+    m_guard.standOn(scaffold);
     m_viewModel->subscribe(this, [this](const CreatorHomepageSettingsEditorState &state) { render(state); });
 }
 

@@ -1,6 +1,7 @@
 #include "pages/mine/mine_draft_page_guard.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/mine_confirm_dialog.h"
 #include "utils/page_navigation.h"
@@ -15,6 +16,12 @@ MineDraftPageGuard::MineDraftPageGuard(QWidget *page, QPointer<PageNavigation> n
     , m_leave(std::move(leave))
     , m_conflict(std::move(conflict))
 {
+}
+
+void MineDraftPageGuard::standOn(NuvoScreenFrame *frame)
+{
+    frame->setBackAction([this] { fireAndForget(requestClose()); });
+    frame->setRefreshAction([this] { fireAndForget(m_draft.refresh()); });
 }
 
 void MineDraftPageGuard::show(quint64 messageSerial, const QString &message, quint64 conflictSerial)
@@ -71,10 +78,6 @@ QCoro::Task<bool> MineDraftPageGuard::mayLeave()
 
 bool MineDraftPageGuard::handleKey(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F5) {
-        fireAndForget(m_draft.refresh());
-        return true;
-    }
     if (event->key() == Qt::Key_Escape) {
         fireAndForget(requestClose());
         return true;

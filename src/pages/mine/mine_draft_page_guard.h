@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class NuvoScreenFrame;
 class PageNavigation;
 class QKeyEvent;
 
@@ -44,6 +45,10 @@ public:
     MineDraftPageGuard(QWidget *page, QPointer<PageNavigation> navigation, Draft draft, MineDraftQuestion leave,
         MineDraftQuestion conflict);
 
+    // The page's frame: its back runs requestClose() and its refresh (F5) the draft's refresh. The page owns the
+    // frame, which goes with it after the guard.
+    void standOn(NuvoScreenFrame *frame);
+
     // The page's own sheets take the same flag, so that one opens at a time.
     [[nodiscard]] bool modalOpen() const { return m_modalOpen; }
     void setModalOpen(bool open) { m_modalOpen = open; }
@@ -56,7 +61,7 @@ public:
     // True when the draft is clean or the user gave it up (it is then discarded); false while another question or
     // sheet is open or when the user keeps the draft.
     QCoro::Task<bool> mayLeave();
-    // F5 and Escape; false for a key the page handles itself.
+    // Escape; false for a key the page handles itself.
     bool handleKey(QKeyEvent *event);
 
 private:

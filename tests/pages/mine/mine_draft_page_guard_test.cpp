@@ -1,9 +1,11 @@
 #include "pages/mine/mine_draft_page_guard.h"
 
 #include "components/common/nuvo_alert_dialog.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "support/run_task.h"
 #include "utils/page_navigation.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 
 #include <optional>
@@ -77,6 +79,8 @@ struct DraftGuardFixture {
                 QStringLiteral("放弃修改？"), QStringLiteral("当前修改尚未保存。"), QStringLiteral("放弃修改") },
             MineDraftQuestion { QStringLiteral("主页已被更新"), QStringLiteral("请刷新。"), QStringLiteral("刷新") });
         navigation.guard = guard.get();
+        frame = NuvoScreenFrame::on(&page, NuvoScreenFrameOptions::noBar());
+        guard->standOn(frame);
     }
 
     [[nodiscard]] NuvoAlertDialog *question() const
@@ -97,6 +101,7 @@ struct DraftGuardFixture {
     QWidget page;
     DraftGuardRouter navigation;
     std::unique_ptr<MineDraftPageGuard> guard;
+    NuvoScreenFrame *frame = nullptr;
     bool dirty = false;
     // The pops of the page.
     int &closes = navigation.pops;
@@ -207,16 +212,29 @@ TEST(MineDraftPageGuardTest, EachNewConflictAsksOnceAndReloadsOnlyWhenConfirmed)
     runUntil([&f] { return f.reloads == 1; });
 }
 
+// F5 on the page reaches its frame, whose refresh refreshes the draft; Escape leaves; other keys are the page's.
 TEST(MineDraftPageGuardTest, F5RefreshesEscapeLeavesOtherKeysAreThePages)
 {
     DraftGuardFixture f;
     QKeyEvent refresh(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    EXPECT_TRUE(f.guard->handleKey(&refresh));
+    EXPECT_TRUE(QCoreApplication::sendEvent(&f.page, &refresh));
     EXPECT_TRUE(f.guard->handleKey(&escape));
     EXPECT_FALSE(f.guard->handleKey(&other));
     runUntil([&f] { return f.refreshes == 1 && f.closes == 1; });
+}
+
+// The frame's back leaves through the router, which asks about a dirty draft first.
+TEST(MineDraftPageGuardTest, TheFramesBackLeavesThroughTheRouter)
+{
+    DraftGuardFixture f;
+    f.dirty = true;
+    f.frame->back();
+    f.answer(NuvoAlertDialog::kConfirmed);
+    runUntil([&f] { return f.closes == 1; });
+    EXPECT_EQ(f.navigation.asks, 1);
+    EXPECT_EQ(f.discards, 1);
 }
 
 } // namespace
