@@ -13,6 +13,7 @@
 #include "constants/theme/nuvo_css.h"
 #include "pages/legal/legal_routes.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/mine/about_view_model.h"
 
 #include <QHBoxLayout>
@@ -48,7 +49,7 @@ QWidget *aboutFeature(const QString &name, const QString &description)
 
 } // namespace
 
-AboutPage::AboutPage(std::unique_ptr<AboutViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
+AboutPage::AboutPage(std::unique_ptr<AboutViewModel> viewModel, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
     , m_viewModel(std::move(viewModel))
@@ -62,7 +63,10 @@ AboutPage::AboutPage(std::unique_ptr<AboutViewModel> viewModel, MinePageNavigati
     options.body = scroll;
     options.key = QStringLiteral("about-page");
     m_scaffold = MineDetailScaffold::on(this, std::move(options));
-    m_scaffold->setBackAction([this] { m_navigation.close(); });
+    m_scaffold->setBackAction([this] {
+        if (m_navigation)
+            m_navigation->leave(this);
+    });
 }
 
 AboutPage::~AboutPage() = default;
@@ -111,12 +115,15 @@ QWidget *AboutPage::buildColumn()
         return new MineSettingRow(std::move(options));
     };
     const auto legal = [this](LegalDocumentType type) {
-        return [this, type] { fireAndForget(LegalRoutes::showLegalDocument(m_navigation.navigatorNow(), type)); };
+        return [this, type] { fireAndForget(LegalRoutes::showLegalDocument(navigator(), type)); };
     };
     const QString version = m_viewModel->state().versionText();
-    m_licences = row(QStringLiteral("开源许可"), {}, [this, version] {
-        fireAndForget(GuardedNavigation::pushGuarded(m_navigation.navigatorNow(), QStringLiteral("/mine/about/licenses"), version));
-    }, QStringLiteral("about-licenses-row-background"));
+    m_licences = row(
+        QStringLiteral("开源许可"), {},
+        [this, version] {
+            fireAndForget(GuardedNavigation::pushGuarded(navigator(), QStringLiteral("/mine/about/licenses"), version));
+        },
+        QStringLiteral("about-licenses-row-background"));
     m_version = row(QStringLiteral("当前版本"), version, {}, QStringLiteral("about-version-row-background"));
     const AboutViewModel *holder = m_viewModel.get();
     auto *trigger = new EnvironmentDiagnosticTrigger(m_version, [holder] { holder->showEnvironmentBadge(); });
@@ -136,4 +143,9 @@ QWidget *AboutPage::buildColumn()
     footer->setAlignment(Qt::AlignCenter);
     layout->addWidget(footer);
     return outer;
+}
+
+RouteNavigator *AboutPage::navigator() const
+{
+    return m_navigation ? m_navigation->navigatorOf(this) : nullptr;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "pages/mine/mine_page_navigation.h"
-
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -9,6 +8,8 @@
 class AboutViewModel;
 class MineDetailScaffold;
 class MineSettingRow;
+class PageNavigation;
+class RouteNavigator;
 
 // "关于我们": the brand, what the product is for, the legal documents, the open-source licences and the installed
 // version, whose row hides the environment diagnostics behind five quick taps.
@@ -16,16 +17,20 @@ class AboutPage final : public QWidget {
     Q_OBJECT
 
 public:
-    AboutPage(std::unique_ptr<AboutViewModel> viewModel, MinePageNavigation navigation, QWidget *parent = nullptr);
+    AboutPage(
+        std::unique_ptr<AboutViewModel> viewModel, QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~AboutPage() override;
 
     [[nodiscard]] MineSettingRow *versionRow() const { return m_version; }
     [[nodiscard]] MineSettingRow *licencesRow() const { return m_licences; }
 
 private:
+    // The navigator of the stack that shows the page, for its guarded pushes and sheets.
+    [[nodiscard]] RouteNavigator *navigator() const;
+
     QWidget *buildColumn();
 
-    MinePageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<AboutViewModel> m_viewModel;
     MineDetailScaffold *m_scaffold = nullptr;
     MineSettingRow *m_version = nullptr;

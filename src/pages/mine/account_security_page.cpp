@@ -15,6 +15,7 @@
 #include "pages/legal/legal_routes.h"
 #include "pages/mine/cancel_account_sheet.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/mine/account_security_view_model.h"
 #include "viewmodels/mine/mine_profile_rules.h"
 
@@ -104,7 +105,7 @@ QWidget *accountSecurityBadges(const QString &hint, const QString &text, const Q
 } // namespace
 
 AccountSecurityPage::AccountSecurityPage(ProviderContainer &container,
-    std::unique_ptr<AccountSecurityViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
+    std::unique_ptr<AccountSecurityViewModel> viewModel, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_navigation(std::move(navigation))
@@ -118,7 +119,10 @@ AccountSecurityPage::AccountSecurityPage(ProviderContainer &container,
     options.body = body;
     options.key = QStringLiteral("account-security-page");
     m_scaffold = MineDetailScaffold::on(this, std::move(options));
-    m_scaffold->setBackAction([this] { m_navigation.close(); });
+    m_scaffold->setBackAction([this] {
+        if (m_navigation)
+            m_navigation->leave(this);
+    });
     m_viewModel->subscribe(this, [this](const AccountSecurityState &state) { render(state); });
 }
 
@@ -181,9 +185,7 @@ QWidget *AccountSecurityPage::buildContent(const AccountSecurityState &state)
     second.append(accountSecurityRow({ QStringLiteral("黑名单管理"), {}, nullptr,
         [this] { push(QStringLiteral("/mine/security/blocked-users")); }, true, QStringLiteral("account-security-blocklist") }));
     second.append(accountSecurityRow({ QStringLiteral("隐私协议"), {}, nullptr,
-        [this] {
-            fireAndForget(LegalRoutes::showLegalDocument(m_navigation.navigatorNow(), LegalDocumentType::privacyAgreement));
-        },
+        [this] { fireAndForget(LegalRoutes::showLegalDocument(navigator(), LegalDocumentType::privacyAgreement)); },
         false, QStringLiteral("account-security-privacy") }));
 
     auto *column = new QWidget;
@@ -225,13 +227,13 @@ QWidget *AccountSecurityPage::buildContent(const AccountSecurityState &state)
 
 void AccountSecurityPage::push(const QString &location)
 {
-    fireAndForget(GuardedNavigation::pushGuarded(m_navigation.navigatorNow(), location));
+    fireAndForget(GuardedNavigation::pushGuarded(navigator(), location));
 }
 
 QCoro::Task<void> AccountSecurityPage::changePassword()
 {
     const QPointer<AccountSecurityPage> self(this);
-    auto pushing = GuardedNavigation::pushGuarded(m_navigation.navigatorNow(), QStringLiteral("/mine/security/password"));
+    auto pushing = GuardedNavigation::pushGuarded(navigator(), QStringLiteral("/mine/security/password"));
     const QVariant result = co_await std::move(pushing);
     if (self && result.toBool())
         NuvoToast::show(self, QStringLiteral("密码修改成功"), NuvoToastType::Success);
@@ -263,8 +265,8 @@ QCoro::Task<void> AccountSecurityPage::selectPostVisibility()
     if (!current)
         co_return;
     const QPointer<AccountSecurityPage> self(this);
-    auto choosing = GuardedNavigation::runGuardedModal(m_navigation.navigatorNow(),
-        [self, current]() { return MineChoiceSheet::choose(self, postVisibilityChoices(*current)); });
+    auto choosing = GuardedNavigation::runGuardedModal(
+        navigator(), [self, current]() { return MineChoiceSheet::choose(self, postVisibilityChoices(*current)); });
     const auto chosen = co_await std::move(choosing);
     if (!self || !chosen || !*chosen)
         co_return;
@@ -284,8 +286,8 @@ QCoro::Task<void> AccountSecurityPage::logout()
     if (!self || answer != NuvoAlertDialog::kConfirmed)
         co_return;
     co_await self->m_viewModel->logout();
-    if (self && self->m_navigation.go)
-        self->m_navigation.go(QStringLiteral("/login"));
+    if (self && self->m_navigation)
+        self->m_navigation->go(QStringLiteral("/login"));
 }
 
 QCoro::Task<void> AccountSecurityPage::cancelAccount()
@@ -293,12 +295,17 @@ QCoro::Task<void> AccountSecurityPage::cancelAccount()
     const QPointer<AccountSecurityPage> self(this);
     ProviderContainer *container = &m_container;
     auto showing = GuardedNavigation::runGuardedModal(
-        m_navigation.navigatorNow(), [self, container]() { return CancelAccountSheet::ask(self, *container); });
+        navigator(), [self, container]() { return CancelAccountSheet::ask(self, *container); });
     const auto accepted = co_await std::move(showing);
     // Only an accepted cancellation (not "取消", not a dismissal) ends the session here.
     if (!self || !accepted || !*accepted || !**accepted)
         co_return;
     co_await self->m_viewModel->endCancelledSession();
-    if (self && self->m_navigation.go)
-        self->m_navigation.go(QStringLiteral("/login"));
+    if (self && self->m_navigation)
+        self->m_navigation->go(QStringLiteral("/login"));
+}
+
+RouteNavigator *AccountSecurityPage::navigator() const
+{
+    return m_navigation ? m_navigation->navigatorOf(this) : nullptr;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "pages/mine/mine_page_navigation.h"
-
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -11,9 +10,11 @@
 class AccountSecurityViewModel;
 struct AccountSecurityState;
 class MineDetailScaffold;
+class PageNavigation;
 class ProviderContainer;
 class QPushButton;
 class QVBoxLayout;
+class RouteNavigator;
 
 // "账号与安全": draws its holder's state (the phone, the outside accounts, the privacy rows) and starts each
 // action's own screen; sign-out and an accepted cancellation end at the login page.
@@ -22,7 +23,7 @@ class AccountSecurityPage final : public QWidget {
 
 public:
     AccountSecurityPage(ProviderContainer &container, std::unique_ptr<AccountSecurityViewModel> viewModel,
-        MinePageNavigation navigation, QWidget *parent = nullptr);
+        QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~AccountSecurityPage() override;
 
     [[nodiscard]] AccountSecurityViewModel *viewModel() const { return m_viewModel.get(); }
@@ -35,12 +36,15 @@ public:
     QCoro::Task<void> cancelAccount();
 
 private:
+    // The navigator of the stack that shows the page, for its guarded pushes and sheets.
+    [[nodiscard]] RouteNavigator *navigator() const;
+
     void render(const AccountSecurityState &state);
     QWidget *buildContent(const AccountSecurityState &state);
     void push(const QString &location);
 
     ProviderContainer &m_container;
-    MinePageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<AccountSecurityViewModel> m_viewModel;
     MineDetailScaffold *m_scaffold = nullptr;
     QVBoxLayout *m_host = nullptr;

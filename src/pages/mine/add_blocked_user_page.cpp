@@ -11,6 +11,7 @@
 #include "components/mine/mine_detail_scaffold.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/mine/add_blocked_user_view_model.h"
 
 #include <QHBoxLayout>
@@ -38,7 +39,7 @@ QLabel *blockSearchNote(const QString &text)
 } // namespace
 
 AddBlockedUserPage::AddBlockedUserPage(
-    std::unique_ptr<AddBlockedUserViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
+    std::unique_ptr<AddBlockedUserViewModel> viewModel, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
     , m_viewModel(std::move(viewModel))
@@ -103,7 +104,10 @@ AddBlockedUserPage::AddBlockedUserPage(
     frame.body = body;
     frame.key = QStringLiteral("add-blocked-user-page");
     auto *scaffold = MineDetailScaffold::on(this, std::move(frame));
-    scaffold->setBackAction([this] { m_navigation.close(); });
+    scaffold->setBackAction([this] {
+        if (m_navigation)
+            m_navigation->leave(this);
+    });
     model->subscribe(this, [this](const AddBlockedUserState &state) { render(state); });
 }
 
@@ -186,6 +190,6 @@ QCoro::Task<void> AddBlockedUserPage::confirmBlock(FriendCandidate candidate)
     if (!self || !confirmed)
         co_return;
     const bool blocked = co_await self->m_viewModel->block(candidate);
-    if (self && blocked)
-        self->m_navigation.close(true);
+    if (self && blocked && self->m_navigation)
+        self->m_navigation->popIfCurrent(self, true);
 }

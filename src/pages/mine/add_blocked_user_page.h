@@ -1,7 +1,6 @@
 #pragma once
 
-#include "pages/mine/mine_page_navigation.h"
-
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -11,6 +10,7 @@
 class AddBlockedUserViewModel;
 struct AddBlockedUserState;
 struct FriendCandidate;
+class PageNavigation;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -22,8 +22,8 @@ class AddBlockedUserPage final : public QWidget {
     Q_OBJECT
 
 public:
-    AddBlockedUserPage(
-        std::unique_ptr<AddBlockedUserViewModel> viewModel, MinePageNavigation navigation, QWidget *parent = nullptr);
+    AddBlockedUserPage(std::unique_ptr<AddBlockedUserViewModel> viewModel, QPointer<PageNavigation> navigation,
+        QWidget *parent = nullptr);
     ~AddBlockedUserPage() override;
 
     [[nodiscard]] AddBlockedUserViewModel *viewModel() const { return m_viewModel.get(); }
@@ -34,7 +34,7 @@ public:
 private:
     void render(const AddBlockedUserState &state);
 
-    MinePageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<AddBlockedUserViewModel> m_viewModel;
     QLineEdit *m_input = nullptr;
     QLabel *m_inputError = nullptr;

@@ -13,6 +13,7 @@
 #include "constants/theme/nuvo_css.h"
 #include "stores/paging/paged_list_model.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/mine/blocked_users_view_model.h"
 
 #include <QLabel>
@@ -21,7 +22,7 @@
 #include <QVBoxLayout>
 
 BlockedUsersPage::BlockedUsersPage(
-    std::unique_ptr<BlockedUsersViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
+    std::unique_ptr<BlockedUsersViewModel> viewModel, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
     , m_viewModel(std::move(viewModel))
@@ -61,7 +62,10 @@ BlockedUsersPage::BlockedUsersPage(
     frame.action = add;
     frame.key = QStringLiteral("blocked-users-page");
     auto *scaffold = MineDetailScaffold::on(this, std::move(frame));
-    scaffold->setBackAction([this] { m_navigation.close(); });
+    scaffold->setBackAction([this] {
+        if (m_navigation)
+            m_navigation->leave(this);
+    });
     m_viewModel->subscribe(this, [this](const BlockedUsersState &state) {
         if (state.toastSerial != m_shownToast) {
             m_shownToast = state.toastSerial;
@@ -100,7 +104,8 @@ QCoro::Task<void> BlockedUsersPage::unblock(MineBlockedUser user)
 QCoro::Task<void> BlockedUsersPage::openAddBlockedUser()
 {
     const QPointer<BlockedUsersPage> self(this);
-    auto pushing = GuardedNavigation::pushGuarded(m_navigation.navigatorNow(), QStringLiteral("/mine/security/blocked-users/add"));
+    auto pushing = GuardedNavigation::pushGuarded(
+        m_navigation ? m_navigation->navigatorOf(this) : nullptr, QStringLiteral("/mine/security/blocked-users/add"));
     const QVariant added = co_await std::move(pushing);
     if (self && added.toBool())
         co_await self->m_viewModel->reload();

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "pages/mine/mine_page_navigation.h"
-
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -12,6 +11,7 @@ class BlockedUserDelegate;
 class BlockedUsersViewModel;
 class NuvoPagedListBase;
 struct MineBlockedUser;
+class PageNavigation;
 
 // "黑名单管理": the blocked accounts on the list spine (paged store, list model, painted rows); "移除" asks first,
 // the plus button adds a block and the list then reads its first page again in place.
@@ -19,8 +19,8 @@ class BlockedUsersPage final : public QWidget {
     Q_OBJECT
 
 public:
-    BlockedUsersPage(
-        std::unique_ptr<BlockedUsersViewModel> viewModel, MinePageNavigation navigation, QWidget *parent = nullptr);
+    BlockedUsersPage(std::unique_ptr<BlockedUsersViewModel> viewModel, QPointer<PageNavigation> navigation,
+        QWidget *parent = nullptr);
     ~BlockedUsersPage() override;
 
     [[nodiscard]] BlockedUsersViewModel *viewModel() const { return m_viewModel.get(); }
@@ -33,7 +33,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    MinePageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<BlockedUsersViewModel> m_viewModel;
     std::unique_ptr<BlockedUserDelegate> m_delegate;
     NuvoPagedListBase *m_list = nullptr;

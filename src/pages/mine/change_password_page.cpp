@@ -7,6 +7,7 @@
 #include "components/mine/mine_detail_scaffold.h"
 #include "constants/theme/nuvo_css.h"
 #include "constants/theme/nuvo_theme.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/mine/change_password_view_model.h"
 
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@
 #include <QVBoxLayout>
 
 ChangePasswordPage::ChangePasswordPage(
-    std::unique_ptr<ChangePasswordViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
+    std::unique_ptr<ChangePasswordViewModel> viewModel, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
     , m_viewModel(std::move(viewModel))
@@ -61,7 +62,10 @@ ChangePasswordPage::ChangePasswordPage(
     options.body = column;
     options.key = QStringLiteral("change-password-page");
     auto *scaffold = MineDetailScaffold::on(this, std::move(options));
-    scaffold->setBackAction([this] { m_navigation.close(); });
+    scaffold->setBackAction([this] {
+        if (m_navigation)
+            m_navigation->leave(this);
+    });
     m_viewModel->subscribe(this, [this](const ChangePasswordState &state) {
         m_error->setVisible(state.error.has_value());
         m_error->setText(state.error.value_or(QString()));
@@ -115,6 +119,6 @@ QCoro::Task<void> ChangePasswordPage::submit()
     const QPointer<ChangePasswordPage> self(this);
     auto submitting = m_viewModel->submit(m_current->text(), m_new->text(), m_confirm->text());
     const bool changed = co_await std::move(submitting);
-    if (self && changed)
-        self->m_navigation.close(true);
+    if (self && changed && self->m_navigation)
+        self->m_navigation->popIfCurrent(self, true);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "pages/mine/mine_page_navigation.h"
-
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -9,6 +8,7 @@
 #include <memory>
 
 class ChangePasswordViewModel;
+class PageNavigation;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,8 +19,8 @@ class ChangePasswordPage final : public QWidget {
     Q_OBJECT
 
 public:
-    ChangePasswordPage(
-        std::unique_ptr<ChangePasswordViewModel> viewModel, MinePageNavigation navigation, QWidget *parent = nullptr);
+    ChangePasswordPage(std::unique_ptr<ChangePasswordViewModel> viewModel, QPointer<PageNavigation> navigation,
+        QWidget *parent = nullptr);
     ~ChangePasswordPage() override;
 
     [[nodiscard]] ChangePasswordViewModel *viewModel() const { return m_viewModel.get(); }
@@ -35,7 +35,7 @@ public:
 private:
     QWidget *passwordRow(const QString &label, const QString &hint, QLineEdit *&field);
 
-    MinePageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<ChangePasswordViewModel> m_viewModel;
     QLineEdit *m_current = nullptr;
     QLineEdit *m_new = nullptr;

@@ -8,7 +8,9 @@
 #include "components/mine/cover_crop_view.h"
 #include "components/mine/creator_homepage_style.h"
 #include "constants/theme/nuvo_css.h"
+#include "pages/mine/cover_crop_source_page.h"
 #include "platform/images/image_scaling.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/creator/cover_crop_ratio.h"
 #include "viewmodels/creator/cover_crop_view_model.h"
 
@@ -27,11 +29,12 @@ constexpr int kPreviewSide = 1600;
 
 } // namespace
 
-CoverCropPage::CoverCropPage(
-    CoverCropRequest request, std::unique_ptr<CoverCropViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
+CoverCropPage::CoverCropPage(CoverCropRequest request, std::unique_ptr<CoverCropViewModel> viewModel,
+    QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
     , m_viewModel(std::move(viewModel))
+    , m_toSettings(request.toSettings)
 {
     const CreatorHomepageStyle &s = CreatorHomepageStyle::standard();
     setObjectName(QStringLiteral("cover-crop-page"));
@@ -48,7 +51,8 @@ CoverCropPage::CoverCropPage(
     connect(back, &QToolButton::clicked, this, [this] {
         if (!m_closed && !m_viewModel->state().processing) {
             m_closed = true;
-            m_navigation.close();
+            if (m_navigation)
+                m_navigation->leave(this);
         }
     });
     barRow->addWidget(back);
@@ -119,6 +123,16 @@ CoverCropPage::CoverCropPage(
 
 CoverCropPage::~CoverCropPage() = default;
 
+void CoverCropPage::finish(const QVariant &cover)
+{
+    if (!m_navigation)
+        return;
+    if (m_toSettings)
+        m_navigation->replaceIfCurrent(this, QString::fromLatin1(CoverCropSourcePage::kSettingsLocation), cover);
+    else
+        m_navigation->popIfCurrent(this, cover);
+}
+
 void CoverCropPage::render(const CoverCropState &state)
 {
     if (state.messageSerial != m_shownMessage) {
@@ -136,6 +150,6 @@ void CoverCropPage::render(const CoverCropState &state)
     }
     if (state.result && !m_closed) {
         m_closed = true;
-        m_navigation.close(QVariant::fromValue(*state.result));
+        finish(QVariant::fromValue(*state.result));
     }
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "pages/mine/mine_page_navigation.h"
-
 #include <QByteArray>
 #include <QMetaType>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -12,6 +11,7 @@
 class CoverCropView;
 class CoverCropViewModel;
 struct CoverCropState;
+class PageNavigation;
 class QAbstractButton;
 class QPushButton;
 
@@ -26,13 +26,14 @@ struct CoverCropRequest final {
 Q_DECLARE_METATYPE(CoverCropRequest)
 
 // "裁剪封面": the picked picture under a frame of one of seven ratios (chips below), and "完成", which pops the
-// page with a CroppedCover; the back button pops it with nothing.
+// page with a CroppedCover (or, opened for the current cover, gives its place to the homepage settings with it);
+// the back button leaves it with nothing.
 class CoverCropPage final : public QWidget {
     Q_OBJECT
 
 public:
-    CoverCropPage(CoverCropRequest request, std::unique_ptr<CoverCropViewModel> viewModel, MinePageNavigation navigation,
-        QWidget *parent = nullptr);
+    CoverCropPage(CoverCropRequest request, std::unique_ptr<CoverCropViewModel> viewModel,
+        QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~CoverCropPage() override;
 
     static constexpr const char *kLocation = "/mine/creator-homepage-settings/cover-crop";
@@ -43,9 +44,12 @@ public:
 
 private:
     void render(const CoverCropState &state);
+    // Hands the cropped cover back to the page that pushed this one, or to the homepage settings in its place.
+    void finish(const QVariant &cover);
 
-    MinePageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CoverCropViewModel> m_viewModel;
+    bool m_toSettings = false;
     CoverCropView *m_editor = nullptr;
     QPushButton *m_done = nullptr;
     QList<QAbstractButton *> m_chips;

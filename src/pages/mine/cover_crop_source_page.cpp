@@ -4,11 +4,12 @@
 #include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "pages/mine/cover_crop_page.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/creator/cover_crop_source_view_model.h"
 #include "viewmodels/creator/cover_crop_view_model.h"
 
 CoverCropSourcePage::CoverCropSourcePage(
-    std::shared_ptr<CoverCropSourceViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
+    std::shared_ptr<CoverCropSourceViewModel> viewModel, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
     , m_viewModel(std::move(viewModel))
     , m_navigation(std::move(navigation))
@@ -20,7 +21,8 @@ CoverCropSourcePage::CoverCropSourcePage(
     m_frame->setBackAction([this] {
         if (!m_left) {
             m_left = true;
-            m_navigation.close();
+            if (m_navigation)
+                m_navigation->leave(this);
         }
     });
     AsyncBody::Options body;
@@ -44,29 +46,17 @@ void CoverCropSourcePage::render(const CoverCropSourceState &state)
         async->showError(state.message);
         return;
     case CoverCropSourceState::Step::nothing:
-        if (!m_left && m_navigation.replace) {
+        if (!m_left && m_navigation) {
             m_left = true;
-            m_navigation.replace(QString::fromLatin1(kSettingsLocation), {});
+            m_navigation->replaceIfCurrent(this, QString::fromLatin1(kSettingsLocation));
         }
         return;
     case CoverCropSourceState::Step::ready:
-        if (!m_left && m_navigation.replace) {
+        if (!m_left && m_navigation) {
             m_left = true;
-            m_navigation.replace(QString::fromLatin1(CoverCropPage::kLocation),
+            m_navigation->replaceIfCurrent(this, QString::fromLatin1(CoverCropPage::kLocation),
                 QVariant::fromValue(CoverCropRequest { state.picture, state.ratio, true }));
         }
         return;
     }
-}
-
-MinePageNavigation CoverCropSourcePage::toSettings(MinePageNavigation navigation)
-{
-    MinePageNavigation crop = navigation;
-    crop.pop = [navigation](const QVariant &result) {
-        if (result.canConvert<CroppedCover>() && navigation.replace)
-            navigation.replace(QString::fromLatin1(kSettingsLocation), result);
-        else
-            navigation.close(result);
-    };
-    return crop;
 }

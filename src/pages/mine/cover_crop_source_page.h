@@ -1,7 +1,6 @@
 #pragma once
 
-#include "pages/mine/mine_page_navigation.h"
-
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -9,6 +8,7 @@
 class CoverCropSourceViewModel;
 class NuvoScreenFrame;
 struct CoverCropSourceState;
+class PageNavigation;
 
 // "裁剪封面" opened by its location alone: the homepage's current cover is read under the bar (the loading view,
 // an error with "重试"), then the crop page of that cover takes this page's place; a homepage without a cover
@@ -19,22 +19,18 @@ class CoverCropSourcePage final : public QWidget {
 public:
     static constexpr const char *kSettingsLocation = "/mine/creator-homepage-settings";
 
-    CoverCropSourcePage(std::shared_ptr<CoverCropSourceViewModel> viewModel, MinePageNavigation navigation,
+    CoverCropSourcePage(std::shared_ptr<CoverCropSourceViewModel> viewModel, QPointer<PageNavigation> navigation,
         QWidget *parent = nullptr);
     ~CoverCropSourcePage() override;
 
     [[nodiscard]] CoverCropSourceViewModel *viewModel() const { return m_viewModel.get(); }
     [[nodiscard]] NuvoScreenFrame *frame() const { return m_frame; }
 
-    // The navigation of a crop page opened for the current cover: "完成" goes to the homepage settings with the
-    // cropped cover as its extra; leaving without a cover pops the page as usual.
-    [[nodiscard]] static MinePageNavigation toSettings(MinePageNavigation navigation);
-
 private:
     void render(const CoverCropSourceState &state);
 
     std::shared_ptr<CoverCropSourceViewModel> m_viewModel;
-    MinePageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     NuvoScreenFrame *m_frame = nullptr;
     bool m_left = false;
 };

@@ -8,6 +8,7 @@
 #include "components/mine/mine_detail_scaffold.h"
 #include "components/mine/mine_style.h"
 #include "constants/theme/nuvo_theme.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/creator/creator_access_gate_view_model.h"
 
 #include <QLabel>
@@ -21,7 +22,7 @@ constexpr int kRefusalIconSize = 56;
 } // namespace
 
 CreatorAccessGate::CreatorAccessGate(std::unique_ptr<CreatorAccessGateViewModel> viewModel,
-    MinePageNavigation navigation, ChildFactory child, QWidget *parent)
+    QPointer<PageNavigation> navigation, ChildFactory child, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
     , m_factory(std::move(child))
@@ -76,8 +77,8 @@ QWidget *CreatorAccessGate::buildRefusal()
     NuvoTheme::setButtonKind(back, NuvoButtonKind::Outlined);
     back->setMaximumWidth(mine.home.qrDialogMaxWidth);
     connect(back, &QPushButton::clicked, this, [this] {
-        if (m_navigation.go)
-            m_navigation.go(QStringLiteral("/mine"));
+        if (m_navigation)
+            m_navigation->go(QStringLiteral("/mine"));
     });
     column->addWidget(back, 0, Qt::AlignHCenter);
     column->addStretch(2);

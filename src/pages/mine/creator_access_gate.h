@@ -1,7 +1,5 @@
 #pragma once
 
-#include "pages/mine/mine_page_navigation.h"
-
 #include <QPointer>
 #include <QWidget>
 
@@ -10,6 +8,7 @@
 
 class AsyncBody;
 class CreatorAccessGateViewModel;
+class PageNavigation;
 
 // Shows a creator-only screen only while the signed-in user's creator identity is in force: the screen itself
 // (made the first time it may show), a spinner while the own profile loads, or the refusal with "返回我的": the
@@ -21,7 +20,7 @@ public:
     using ChildFactory = std::function<QWidget *()>;
 
     // The container must outlive the gate.
-    CreatorAccessGate(std::unique_ptr<CreatorAccessGateViewModel> viewModel, MinePageNavigation navigation,
+    CreatorAccessGate(std::unique_ptr<CreatorAccessGateViewModel> viewModel, QPointer<PageNavigation> navigation,
         ChildFactory child, QWidget *parent = nullptr);
     ~CreatorAccessGate() override;
 
@@ -36,7 +35,7 @@ private:
     void render();
     [[nodiscard]] QWidget *buildRefusal();
 
-    MinePageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     ChildFactory m_factory;
     std::unique_ptr<CreatorAccessGateViewModel> m_viewModel;
     AsyncBody *m_body = nullptr;

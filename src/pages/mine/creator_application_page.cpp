@@ -20,6 +20,7 @@
 #include "pages/auth/interest_multi_select_sheet_show.h"
 #include "pages/mine/feedback_evidence_tile.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/mine/creator_application_view_model.h"
 
 #include <QGridLayout>
@@ -95,7 +96,7 @@ QCoro::Task<std::optional<int>> showApplicationRules(QPointer<QWidget> anchor)
 } // namespace
 
 CreatorApplicationPage::CreatorApplicationPage(
-    std::unique_ptr<CreatorApplicationViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
+    std::unique_ptr<CreatorApplicationViewModel> viewModel, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
     , m_viewModel(std::move(viewModel))
@@ -112,7 +113,10 @@ CreatorApplicationPage::CreatorApplicationPage(
     m_body->setErrorView(m_failed);
     m_body->showContent(content);
     m_body->showLoading();
-    m_scaffold->setBackAction([this] { m_navigation.close(); });
+    m_scaffold->setBackAction([this] {
+        if (m_navigation)
+            m_navigation->leave(this);
+    });
     connect(m_failed, &ProfileLoadingState::retryRequested, m_viewModel.get(), &CreatorApplicationViewModel::reload);
     m_viewModel->subscribe(this, [this](const CreatorApplicationState &state) { render(state); });
 }
@@ -389,7 +393,7 @@ QCoro::Task<void> CreatorApplicationPage::chooseInterests()
 QCoro::Task<void> CreatorApplicationPage::showRules()
 {
     QPointer<CreatorApplicationPage> self(this);
-    auto showing = GuardedNavigation::runGuardedModal(
-        m_navigation.navigatorNow(), [self]() { return showApplicationRules(QPointer<QWidget>(self.data())); });
+    auto showing = GuardedNavigation::runGuardedModal(m_navigation ? m_navigation->navigatorOf(this) : nullptr,
+        [self]() { return showApplicationRules(QPointer<QWidget>(self.data())); });
     (void)co_await std::move(showing);
 }

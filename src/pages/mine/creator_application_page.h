@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pages/mine/mine_page_navigation.h"
 #include "viewmodels/mine/creator_application_state.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -15,6 +15,7 @@ class CreatorPortfolioAddTile;
 class MineDetailScaffold;
 class MineInlineNotice;
 class NuvoFlowRow;
+class PageNavigation;
 class ProfileLoadingState;
 class QLabel;
 class QPlainTextEdit;
@@ -28,7 +29,7 @@ class CreatorApplicationPage final : public QWidget {
     Q_OBJECT
 
 public:
-    CreatorApplicationPage(std::unique_ptr<CreatorApplicationViewModel> viewModel, MinePageNavigation navigation,
+    CreatorApplicationPage(std::unique_ptr<CreatorApplicationViewModel> viewModel, QPointer<PageNavigation> navigation,
         QWidget *parent = nullptr);
     ~CreatorApplicationPage() override;
 
@@ -55,7 +56,7 @@ private:
     void renderInterests(const CreatorApplicationState &state);
     void renderPortfolio(const CreatorApplicationState &state);
 
-    MinePageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CreatorApplicationViewModel> m_viewModel;
     MineDetailScaffold *m_scaffold = nullptr;
     AsyncBody *m_body = nullptr;

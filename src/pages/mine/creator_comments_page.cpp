@@ -19,6 +19,7 @@
 #include "stores/paging/paged_list_model.h"
 #include "stores/paging/paged_store.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/creator/creator_comments_tab_view_model.h"
 #include "viewmodels/creator/creator_comments_view_model.h"
 
@@ -29,7 +30,7 @@
 #include <QVBoxLayout>
 
 CreatorCommentsPage::CreatorCommentsPage(ProviderContainer &container, std::shared_ptr<CreatorCommentsViewModel> list,
-    std::unique_ptr<CreatorCommentsTabViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
+    std::unique_ptr<CreatorCommentsTabViewModel> viewModel, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_navigation(std::move(navigation))
@@ -189,7 +190,8 @@ QCoro::Task<void> CreatorCommentsPage::open(ManagedComment item)
     const QString location = item.isPost() ? AppRoutes::postDetailPath(item.postId)
                                            : AppRoutes::postDetailContextPath(item.postId, item.id);
     const std::shared_ptr<CreatorCommentsViewModel> items = m_items;
-    co_await GuardedNavigation::pushGuarded(m_navigation.navigatorNow(), location);
+    RouteNavigator *navigator = m_navigation ? m_navigation->navigatorOf(this) : nullptr;
+    co_await GuardedNavigation::pushGuarded(navigator, location);
     if (current())
         co_await items->load();
 }

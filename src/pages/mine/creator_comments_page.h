@@ -2,7 +2,6 @@
 
 #include "api/mine/managed_comment.h"
 #include "components/mine/managed_comment_delegate.h"
-#include "pages/mine/mine_page_navigation.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -17,6 +16,7 @@ class CreatorCommentsViewModel;
 class NuvoPagedListBase;
 class NuvoSecondaryTabBar;
 class NuvoSpinner;
+class PageNavigation;
 class ProviderContainer;
 class QLabel;
 class QPushButton;
@@ -31,7 +31,7 @@ class CreatorCommentsPage final : public QWidget {
 public:
     // The container and the list must outlive the page.
     CreatorCommentsPage(ProviderContainer &container, std::shared_ptr<CreatorCommentsViewModel> list,
-        std::unique_ptr<CreatorCommentsTabViewModel> viewModel, MinePageNavigation navigation,
+        std::unique_ptr<CreatorCommentsTabViewModel> viewModel, QPointer<PageNavigation> navigation,
         QWidget *parent = nullptr);
     ~CreatorCommentsPage() override;
 
@@ -58,7 +58,7 @@ private:
     void render();
 
     ProviderContainer &m_container;
-    MinePageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     std::shared_ptr<CreatorCommentsViewModel> m_items;
     std::unique_ptr<CreatorCommentsTabViewModel> m_viewModel;
     std::unique_ptr<ManagedCommentDelegate> m_delegate;

@@ -12,6 +12,7 @@
 #include "platform/session/session_identity.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/creator/creator_comments_tab_view_model.h"
 #include "viewmodels/creator/creator_comments_view_model.h"
 
@@ -28,7 +29,7 @@ constexpr qreal kScopeHeightShare = 0.4;
 } // namespace
 
 CreatorContentManagementPage::CreatorContentManagementPage(ProviderContainer &container,
-    CreatorContentManagementHolders holders, MinePageNavigation navigation, std::optional<qint64> creatorId,
+    CreatorContentManagementHolders holders, QPointer<PageNavigation> navigation, std::optional<qint64> creatorId,
     std::optional<QString> creatorName, int initialTab, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
@@ -84,7 +85,10 @@ CreatorContentManagementPage::CreatorContentManagementPage(ProviderContainer &co
     frame.body = body;
     frame.key = objectName();
     auto *scaffold = MineDetailScaffold::on(this, std::move(frame));
-    scaffold->setBackAction([this] { m_navigation.close(); });
+    scaffold->setBackAction([this] {
+        if (m_navigation)
+            m_navigation->leave(this);
+    });
 
     renderCommunityRow();
     m_posts->subscribe(this, [this](const CreatorCommentsState &) { renderCommunityRow(); });

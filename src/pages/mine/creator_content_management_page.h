@@ -1,7 +1,5 @@
 #pragma once
 
-#include "pages/mine/mine_page_navigation.h"
-
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -18,6 +16,7 @@ class CreatorCommentsViewModel;
 class MineInlineNotice;
 class MineSettingRow;
 class NuvoSecondaryTabView;
+class PageNavigation;
 class ProviderContainer;
 class QVBoxLayout;
 
@@ -38,7 +37,7 @@ class CreatorContentManagementPage final : public QWidget {
 public:
     // Tab 0 lists the posts, tab 1 the comments.
     CreatorContentManagementPage(ProviderContainer &container, CreatorContentManagementHolders holders,
-        MinePageNavigation navigation, std::optional<qint64> creatorId, std::optional<QString> creatorName,
+        QPointer<PageNavigation> navigation, std::optional<qint64> creatorId, std::optional<QString> creatorName,
         int initialTab, QWidget *parent = nullptr);
     ~CreatorContentManagementPage() override;
 
@@ -62,7 +61,7 @@ private:
     void renderCommunityRow();
 
     ProviderContainer &m_container;
-    MinePageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     const std::optional<qint64> m_creatorId;
     const std::optional<QString> m_creatorName;
     std::shared_ptr<CreatorCommentsViewModel> m_posts;

@@ -2,7 +2,6 @@
 
 #include "constants/routes/route_state.h"
 #include "pages/mine/creator_content_management_page.h"
-#include "pages/mine/mine_page_navigation.h"
 #include "routes/app_router.h"
 #include "utils/page_navigation.h"
 #include "viewmodels/creator/creator_comments_tab_view_model.h"
@@ -17,7 +16,6 @@ void addContentPage(AppRouter &router, ProviderContainer &container, const char 
     QPointer<PageNavigation> owner(router.pageNavigation());
     ProviderContainer *providers = &container;
     router.registerPage(QString::fromLatin1(pattern), [owner, providers, initialTab](const RouteState &state) -> QWidget * {
-        auto page = std::make_shared<QPointer<QWidget>>();
         const std::optional<QString> name = state.queryValue(QStringLiteral("creator_name"));
         const std::optional<qint64> creatorId = state.queryInteger(QStringLiteral("creator_id"));
         CreatorContentManagementHolders holders;
@@ -27,11 +25,8 @@ void addContentPage(AppRouter &router, ProviderContainer &container, const char 
         holders.tab = [providers](const std::shared_ptr<CreatorCommentsViewModel> &list) {
             return std::make_unique<CreatorCommentsTabViewModel>(*providers, list);
         };
-        QWidget *made = new CreatorContentManagementPage(*providers, std::move(holders),
-            MinePageNavigation::ofRouterPage(owner, page), creatorId, name && !name->isEmpty() ? name : std::nullopt,
-            initialTab);
-        *page = made;
-        return made;
+        return new CreatorContentManagementPage(*providers, std::move(holders), owner, creatorId,
+            name && !name->isEmpty() ? name : std::nullopt, initialTab);
     });
 }
 

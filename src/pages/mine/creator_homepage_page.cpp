@@ -15,6 +15,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "pages/mine/creator_homepage_work_picker_sheet.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/creator/creator_homepage_editor_view_model.h"
 #include "viewmodels/mine/mine_page_view_model.h"
 
@@ -64,7 +65,7 @@ QString workStats(qint64 views, qint64 likes)
 } // namespace
 
 CreatorHomepagePage::CreatorHomepagePage(ProviderContainer &container,
-    std::unique_ptr<CreatorHomepageEditorViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
+    std::unique_ptr<CreatorHomepageEditorViewModel> viewModel, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_navigation(std::move(navigation))
@@ -88,7 +89,8 @@ CreatorHomepagePage::CreatorHomepagePage(ProviderContainer &container,
     connect(m_publish, &QToolButton::clicked, this, [this] {
         PublishPostPathArgs args;
         args.postType = QStringLiteral("creator");
-        fireAndForget(GuardedNavigation::pushGuarded(m_navigation.navigatorNow(), AppRoutes::publishPostPath(args)));
+        fireAndForget(GuardedNavigation::pushGuarded(
+            m_navigation ? m_navigation->navigatorOf(this) : nullptr, AppRoutes::publishPostPath(args)));
     });
     actionRow->addWidget(m_publish);
     m_save = new NuvoAppBarTextAction(QStringLiteral("保存"));
@@ -139,7 +141,7 @@ CreatorHomepagePage::CreatorHomepagePage(ProviderContainer &container,
     options.actionInset = QMargins(0, 0, s.rowGap, 0);
     options.key = QStringLiteral("creator-homepage-scaffold");
     auto *scaffold = MineDetailScaffold::on(this, std::move(options));
-    scaffold->setBackAction([this] { fireAndForget(requestClose()); });
+    m_guard.standOn(scaffold);
     m_viewModel->subscribe(this, [this](const CreatorHomepageEditorState &state) { render(state); });
 }
 
@@ -304,7 +306,8 @@ QWidget *CreatorHomepagePage::buildBody(const CreatorHomepageEditorState &state)
         options.horizontalInset = 0;
         options.key = key;
         options.onTap = [this, path] {
-            fireAndForget(GuardedNavigation::pushGuarded(m_navigation.navigatorNow(), path));
+            fireAndForget(
+                GuardedNavigation::pushGuarded(m_navigation ? m_navigation->navigatorOf(this) : nullptr, path));
         };
         return new MineSettingRow(std::move(options));
     };

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "pages/mine/mine_draft_page_guard.h"
-#include "pages/mine/mine_page_navigation.h"
 #include "utils/route_leave_guard.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -13,6 +13,7 @@
 class CreatorHomepageEditorViewModel;
 struct CreatorHomepageEditorState;
 class NuvoAppBarTextAction;
+class PageNavigation;
 class ProviderContainer;
 class QPlainTextEdit;
 class QProgressBar;
@@ -28,7 +29,7 @@ class CreatorHomepagePage final : public QWidget, public RouteLeaveGuard {
 
 public:
     CreatorHomepagePage(ProviderContainer &container, std::unique_ptr<CreatorHomepageEditorViewModel> viewModel,
-        MinePageNavigation navigation, QWidget *parent = nullptr);
+        QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~CreatorHomepagePage() override;
 
     [[nodiscard]] CreatorHomepageEditorViewModel *viewModel() const { return m_viewModel.get(); }
@@ -49,7 +50,7 @@ private:
     QWidget *buildBody(const CreatorHomepageEditorState &state);
 
     ProviderContainer &m_container;
-    MinePageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CreatorHomepageEditorViewModel> m_viewModel;
     MineDraftPageGuard m_guard;
     NuvoAppBarTextAction *m_save = nullptr;

@@ -17,6 +17,7 @@
 #include "pages/mine/pinned_works_sheet.h"
 #include "pages/mine/social_links_sheet.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/creator/creator_homepage_preview_draft.h"
 #include "viewmodels/creator/creator_homepage_settings_editor_view_model.h"
 
@@ -74,7 +75,8 @@ MineSettingRow *settingsRow(const QString &title, const QString &value, const QS
 } // namespace
 
 CreatorHomepageSettingsPage::CreatorHomepageSettingsPage(ProviderContainer &container,
-    std::unique_ptr<CreatorHomepageSettingsEditorViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
+    std::unique_ptr<CreatorHomepageSettingsEditorViewModel> viewModel, QPointer<PageNavigation> navigation,
+    QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_navigation(std::move(navigation))
@@ -101,7 +103,7 @@ CreatorHomepageSettingsPage::CreatorHomepageSettingsPage(ProviderContainer &cont
     options.actionInset = QMargins(0, 0, s.rowGap, 0);
     options.key = QStringLiteral("creator-homepage-settings-scaffold");
     auto *scaffold = MineDetailScaffold::on(this, std::move(options));
-    scaffold->setBackAction([this] { fireAndForget(requestClose()); });
+    m_guard.standOn(scaffold);
     m_viewModel->subscribe(this, [this](const CreatorHomepageSettingsEditorState &state) { render(state); });
 }
 
@@ -221,7 +223,7 @@ QWidget *CreatorHomepageSettingsPage::buildBody(const CreatorHomepageSettingsEdi
 QCoro::Task<void> CreatorHomepageSettingsPage::pickCover()
 {
     const QPointer<CreatorHomepageSettingsPage> self(this);
-    const QPointer<RouteNavigator> navigator = m_navigation.navigatorNow();
+    const QPointer<RouteNavigator> navigator = m_navigation ? m_navigation->navigatorOf(this) : nullptr;
     auto picking = m_viewModel->pickCover(this, [self, navigator](QByteArray picture, QString ratio) -> QCoro::Task<std::optional<CroppedCover>> {
         if (!self)
             co_return std::nullopt;
@@ -300,7 +302,7 @@ QCoro::Task<void> CreatorHomepageSettingsPage::openPreview()
     if (!state.record.hasValue() || state.record.maybeValue()->creatorId <= 0)
         co_return;
     const QString location = QStringLiteral("/creators/%1").arg(state.record.maybeValue()->creatorId);
-    const QPointer<RouteNavigator> navigator = m_navigation.navigatorNow();
+    const QPointer<RouteNavigator> navigator = m_navigation ? m_navigation->navigatorOf(this) : nullptr;
     if (!navigator || m_guard.modalOpen())
         co_return;
     const QPointer<CreatorHomepageSettingsPage> self(this);

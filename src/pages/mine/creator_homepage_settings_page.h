@@ -1,9 +1,9 @@
 #pragma once
 
 #include "pages/mine/mine_draft_page_guard.h"
-#include "pages/mine/mine_page_navigation.h"
 #include "utils/route_leave_guard.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -13,6 +13,7 @@
 class CreatorHomepageSettingsEditorViewModel;
 struct CreatorHomepageSettingsEditorState;
 class NuvoAppBarTextAction;
+class PageNavigation;
 class ProviderContainer;
 class QVBoxLayout;
 
@@ -25,7 +26,7 @@ class CreatorHomepageSettingsPage final : public QWidget, public RouteLeaveGuard
 
 public:
     CreatorHomepageSettingsPage(ProviderContainer &container,
-        std::unique_ptr<CreatorHomepageSettingsEditorViewModel> viewModel, MinePageNavigation navigation,
+        std::unique_ptr<CreatorHomepageSettingsEditorViewModel> viewModel, QPointer<PageNavigation> navigation,
         QWidget *parent = nullptr);
     ~CreatorHomepageSettingsPage() override;
 
@@ -49,7 +50,7 @@ private:
     QWidget *buildBody(const CreatorHomepageSettingsEditorState &state);
 
     ProviderContainer &m_container;
-    MinePageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CreatorHomepageSettingsEditorViewModel> m_viewModel;
     MineDraftPageGuard m_guard;
     NuvoAppBarTextAction *m_save = nullptr;

@@ -14,6 +14,7 @@
 #include "providers/provider_container.h"
 #include "stores/paging/paged_list_model.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/mine/creator_managers_view_model.h"
 
 #include <QMouseEvent>
@@ -22,7 +23,7 @@
 #include <QVBoxLayout>
 
 CreatorManagersPage::CreatorManagersPage(ProviderContainer &container,
-    std::unique_ptr<CreatorManagersViewModel> viewModel, MinePageNavigation navigation, bool managedOnly,
+    std::unique_ptr<CreatorManagersViewModel> viewModel, QPointer<PageNavigation> navigation, bool managedOnly,
     QWidget *parent)
     : QWidget(parent)
     , m_container(container)
@@ -43,7 +44,10 @@ CreatorManagersPage::CreatorManagersPage(ProviderContainer &container,
     frame.body = body;
     frame.key = objectName();
     auto *scaffold = MineDetailScaffold::on(this, std::move(frame));
-    scaffold->setBackAction([this] { m_navigation.close(); });
+    scaffold->setBackAction([this] {
+        if (m_navigation)
+            m_navigation->leave(this);
+    });
     m_viewModel->subscribe(this, [this](const CreatorManagersState &state) {
         m_delegate->setBusy(state.busy);
         for (NuvoPagedListBase *list : std::as_const(m_lists)) {
@@ -160,8 +164,9 @@ QCoro::Task<void> CreatorManagersPage::trigger(CreatorManagerAction action, Crea
         query.addQueryItem(QStringLiteral("creator_id"), QString::number(delegation.creatorId));
         query.addQueryItem(QStringLiteral("creator_name"),
             QString::fromLatin1(QUrl::toPercentEncoding(delegation.creatorName)));
-        co_await GuardedNavigation::pushGuarded(m_navigation.navigatorNow(),
-            QStringLiteral("/mine/creator-content-management?") + query.toString(QUrl::FullyEncoded));
+        RouteNavigator *navigator = m_navigation ? m_navigation->navigatorOf(this) : nullptr;
+        co_await GuardedNavigation::pushGuarded(
+            navigator, QStringLiteral("/mine/creator-content-management?") + query.toString(QUrl::FullyEncoded));
         co_return;
     }
     }

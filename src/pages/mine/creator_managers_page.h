@@ -1,9 +1,9 @@
 #pragma once
 
-#include "pages/mine/mine_page_navigation.h"
 #include "viewmodels/mine/creator_managers_state.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -13,6 +13,7 @@
 class CreatorManagerDelegate;
 class CreatorManagersViewModel;
 class NuvoPagedListBase;
+class PageNavigation;
 class ProviderContainer;
 
 // "设置管理员" ("/mine/creator-managers") and, managed-only, "社区管理" ("/mine/community-management") with its
@@ -23,7 +24,7 @@ class CreatorManagersPage final : public QWidget {
 
 public:
     CreatorManagersPage(ProviderContainer &container, std::unique_ptr<CreatorManagersViewModel> viewModel,
-        MinePageNavigation navigation, bool managedOnly, QWidget *parent = nullptr);
+        QPointer<PageNavigation> navigation, bool managedOnly, QWidget *parent = nullptr);
     ~CreatorManagersPage() override;
 
     [[nodiscard]] CreatorManagersViewModel *viewModel() const { return m_viewModel.get(); }
@@ -44,7 +45,7 @@ private:
     [[nodiscard]] QWidget *buildList(int tab);
 
     ProviderContainer &m_container;
-    MinePageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CreatorManagersViewModel> m_viewModel;
     std::unique_ptr<CreatorManagerDelegate> m_delegate;
     QList<NuvoPagedListBase *> m_lists;

@@ -18,6 +18,7 @@
 #include "pages/mine/creator_settings_sheets.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/creator/creator_settings_page_view_model.h"
 #include "viewmodels/post/post_watermark_sheet_source.h"
 
@@ -91,7 +92,7 @@ QWidget *creatorSettingsSection(const QString &title, const QList<QWidget *> &ro
 } // namespace
 
 CreatorSettingsPage::CreatorSettingsPage(ProviderContainer &container,
-    std::unique_ptr<CreatorSettingsPageViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
+    std::unique_ptr<CreatorSettingsPageViewModel> viewModel, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_navigation(std::move(navigation))
@@ -120,7 +121,10 @@ CreatorSettingsPage::CreatorSettingsPage(ProviderContainer &container,
     frame.title = QStringLiteral("创作者设置");
     frame.key = objectName();
     auto *scaffold = MineDetailScaffold::on(this, std::move(frame));
-    scaffold->setBackAction([this] { m_navigation.close(); });
+    scaffold->setBackAction([this] {
+        if (m_navigation)
+            m_navigation->leave(this);
+    });
     m_body = scaffold->asyncBody();
     auto *spinner = new QWidget;
     auto *spinnerLayout = new QVBoxLayout(spinner);
@@ -148,7 +152,12 @@ void CreatorSettingsPage::onResumed()
 
 void CreatorSettingsPage::push(const QString &location)
 {
-    fireAndForget(GuardedNavigation::pushGuarded(m_navigation.navigatorNow(), location));
+    fireAndForget(GuardedNavigation::pushGuarded(navigator(), location));
+}
+
+RouteNavigator *CreatorSettingsPage::navigator() const
+{
+    return m_navigation ? m_navigation->navigatorOf(this) : nullptr;
 }
 
 void CreatorSettingsPage::render(const CreatorSettingsPageState &state)
@@ -287,7 +296,8 @@ QWidget *CreatorSettingsPage::buildLoadError(const CreatorSettingsPageState &sta
     connect(button, &QPushButton::clicked, this, [this, notCreator] {
         if (notCreator) {
             m_viewModel->refreshMine();
-            m_navigation.close();
+            if (m_navigation)
+                m_navigation->leave(this);
         } else {
             fireAndForget(m_viewModel->refreshLatest());
         }
@@ -304,7 +314,7 @@ QCoro::Task<void> CreatorSettingsPage::showDirectMessage()
     if (!settings)
         co_return;
     const QString current = settings->directMessagePolicy;
-    auto showing = GuardedNavigation::runGuardedModal(m_navigation.navigatorNow(), [this, current] {
+    auto showing = GuardedNavigation::runGuardedModal(navigator(), [this, current] {
         return showCreatorSettingsChoiceSheet(this, QStringLiteral("私信设置"),
             { { QStringLiteral("所有人"), {}, QStringLiteral("everyone") },
                 { QStringLiteral("仅关注的人"), {}, QStringLiteral("following") },
@@ -325,7 +335,7 @@ QCoro::Task<void> CreatorSettingsPage::showVisibility()
     if (!visibility)
         co_return;
     const QString current = PostVisibilities::apiValue(*visibility);
-    auto showing = GuardedNavigation::runGuardedModal(m_navigation.navigatorNow(), [this, current] {
+    auto showing = GuardedNavigation::runGuardedModal(navigator(), [this, current] {
         return showCreatorSettingsChoiceSheet(this, QStringLiteral("动态可见范围"),
             { { QStringLiteral("所有人"), QStringLiteral("所有已登录用户可查看"), QStringLiteral("public") },
                 { QStringLiteral("好友与粉丝"), QStringLiteral("好友或关注你的粉丝可以查看"), QStringLiteral("friends") },
@@ -341,7 +351,7 @@ QCoro::Task<void> CreatorSettingsPage::showVisibility()
 QCoro::Task<void> CreatorSettingsPage::showWatermark()
 {
     const QPointer<CreatorSettingsPage> self(this);
-    auto showing = showPostWatermarkSheet(this, PostWatermarkSheetSource(m_container), m_navigation.navigatorNow());
+    auto showing = showPostWatermarkSheet(this, PostWatermarkSheetSource(m_container), navigator());
     const std::optional<PostWatermarkPolicy> saved = co_await std::move(showing);
     if (self && saved)
         self->m_viewModel->watermarkChanged();
@@ -355,8 +365,8 @@ QCoro::Task<void> CreatorSettingsPage::showAutoReply()
         co_return;
     const bool enabled = settings->autoReplyEnabled;
     const QString content = settings->autoReplyContent.value_or(QString());
-    auto showing = GuardedNavigation::runGuardedModal(m_navigation.navigatorNow(),
-        [this, enabled, content] { return CreatorAutoReplySheet::ask(this, enabled, content); });
+    auto showing = GuardedNavigation::runGuardedModal(
+        navigator(), [this, enabled, content] { return CreatorAutoReplySheet::ask(this, enabled, content); });
     const auto outcome = co_await std::move(showing);
     if (!self || !outcome || !*outcome)
         co_return;
@@ -370,7 +380,7 @@ QCoro::Task<void> CreatorSettingsPage::showPendingInterests()
         co_return;
     const QList<CreatorInterest> interests = settings->pendingInterestChange->interests;
     auto showing = GuardedNavigation::runGuardedModal(
-        m_navigation.navigatorNow(), [this, interests] { return showCreatorPendingInterestSheet(this, interests); });
+        navigator(), [this, interests] { return showCreatorPendingInterestSheet(this, interests); });
     (void)co_await std::move(showing);
 }
 

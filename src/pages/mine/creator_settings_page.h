@@ -1,7 +1,6 @@
 #pragma once
 
-#include "pages/mine/mine_page_navigation.h"
-
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -10,8 +9,10 @@
 
 class AsyncBody;
 class CreatorSettingsPageViewModel;
+class PageNavigation;
 class ProviderContainer;
 class QScrollArea;
+class RouteNavigator;
 struct CreatorSettingsPageState;
 
 // "创作者设置" at "/mine/creator-settings": the creator's preferences, interaction settings and certification in
@@ -22,7 +23,7 @@ class CreatorSettingsPage final : public QWidget {
 
 public:
     CreatorSettingsPage(ProviderContainer &container, std::unique_ptr<CreatorSettingsPageViewModel> viewModel,
-        MinePageNavigation navigation, QWidget *parent = nullptr);
+        QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
     ~CreatorSettingsPage() override;
 
     [[nodiscard]] CreatorSettingsPageViewModel *viewModel() const { return m_viewModel.get(); }
@@ -39,10 +40,12 @@ private:
     [[nodiscard]] QWidget *buildContent(const CreatorSettingsPageState &state);
     [[nodiscard]] QWidget *buildLoadError(const CreatorSettingsPageState &state);
     void push(const QString &location);
+    // The navigator of the stack that shows the page, for its guarded pushes and sheets.
+    [[nodiscard]] RouteNavigator *navigator() const;
     void onResumed();
 
     ProviderContainer &m_container;
-    MinePageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<CreatorSettingsPageViewModel> m_viewModel;
     AsyncBody *m_body = nullptr;
     // The progress line above the settings' scroll area.

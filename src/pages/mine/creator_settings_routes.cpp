@@ -16,13 +16,9 @@ namespace {
 
 template<typename Build> void addCreatorPage(AppRouter &router, const char *pattern, Build build)
 {
-    QPointer<PageNavigation> owner(router.pageNavigation());
-    router.registerPage(QString::fromLatin1(pattern), [owner, build](const RouteState &) -> QWidget * {
-        auto page = std::make_shared<QPointer<QWidget>>();
-        QWidget *made = build(MinePageNavigation::ofRouterPage(owner, page));
-        *page = made;
-        return made;
-    });
+    QPointer<PageNavigation> navigation(router.pageNavigation());
+    router.registerPage(QString::fromLatin1(pattern),
+        [navigation, build](const RouteState &) -> QWidget * { return build(navigation); });
 }
 
 } // namespace
@@ -30,16 +26,16 @@ template<typename Build> void addCreatorPage(AppRouter &router, const char *patt
 void CreatorSettingsRoutes::registerPages(AppRouter &router, ProviderContainer &container)
 {
     ProviderContainer *providers = &container;
-    addCreatorPage(router, "/mine/creator-settings", [providers](MinePageNavigation nav) {
+    addCreatorPage(router, "/mine/creator-settings", [providers](QPointer<PageNavigation> nav) {
         return new CreatorAccessGate(std::make_unique<CreatorAccessGateViewModel>(*providers), nav, [providers, nav] {
             return new CreatorSettingsPage(*providers, std::make_unique<CreatorSettingsPageViewModel>(*providers), nav);
         });
     });
-    addCreatorPage(router, "/mine/creator-managers", [providers](MinePageNavigation nav) {
+    addCreatorPage(router, "/mine/creator-managers", [providers](QPointer<PageNavigation> nav) {
         return new CreatorManagersPage(
             *providers, std::make_unique<CreatorManagersViewModel>(*providers, false), std::move(nav), false);
     });
-    addCreatorPage(router, "/mine/community-management", [providers](MinePageNavigation nav) {
+    addCreatorPage(router, "/mine/community-management", [providers](QPointer<PageNavigation> nav) {
         return new CreatorManagersPage(
             *providers, std::make_unique<CreatorManagersViewModel>(*providers, true), std::move(nav), true);
     });

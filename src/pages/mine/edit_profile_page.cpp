@@ -18,6 +18,7 @@
 #include "pages/mine/cobo_id_sheet.h"
 #include "platform/session/session_identity.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "utils/text.h"
 #include "viewmodels/mine/edit_profile_view_model.h"
 #include "viewmodels/mine/mine_profile_rules.h"
@@ -146,7 +147,7 @@ QWidget *editProfileRows(const QList<QWidget *> &rows)
 } // namespace
 
 EditProfilePage::EditProfilePage(
-    std::unique_ptr<EditProfileViewModel> viewModel, MinePageNavigation navigation, QWidget *parent)
+    std::unique_ptr<EditProfileViewModel> viewModel, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
     , m_viewModel(std::move(viewModel))
@@ -165,7 +166,10 @@ EditProfilePage::EditProfilePage(
     options.actionInset = QMargins(0, 0, MineStyle::standard().account.rowInset, 0);
     options.key = QStringLiteral("edit-profile-page");
     auto *scaffold = MineDetailScaffold::on(this, std::move(options));
-    scaffold->setBackAction([this] { m_navigation.close(); });
+    scaffold->setBackAction([this] {
+        if (m_navigation)
+            m_navigation->leave(this);
+    });
     model->subscribe(this, [this](const EditProfileState &state) { render(state); });
 }
 
@@ -181,7 +185,8 @@ void EditProfilePage::render(const EditProfileState &state)
     m_save->setEnabled(state.profile.hasValue() && !state.saving);
     if (state.saved && !m_closed) {
         m_closed = true;
-        m_navigation.close();
+        if (m_navigation)
+            m_navigation->popIfCurrent(this);
         return;
     }
     QWidget *next = nullptr;
@@ -296,7 +301,7 @@ QCoro::Task<void> EditProfilePage::editNickname()
     ProfileTextEditOptions options { QStringLiteral("修改昵称"), m_viewModel->state().draft.nickname, 20,
         QStringLiteral("请输入昵称"), true, false, std::nullopt };
     auto editing = GuardedNavigation::runGuardedModal(
-        m_navigation.navigatorNow(), [self, options]() { return ProfileTextEditSheet::edit(self, options); });
+        navigator(), [self, options]() { return ProfileTextEditSheet::edit(self, options); });
     const auto text = co_await std::move(editing);
     if (self && text && *text)
         self->m_viewModel->setNickname(**text);
@@ -307,7 +312,7 @@ QCoro::Task<void> EditProfilePage::editCoboId()
     const QPointer<EditProfilePage> self(this);
     const SessionIdentity key = m_viewModel->coboIdSessionKey();
     auto isActive = [self, key] { return self && self->m_viewModel->isCoboIdSessionCurrent(key); };
-    auto showing = GuardedNavigation::runGuardedModal(m_navigation.navigatorNow(), [self, isActive]() {
+    auto showing = GuardedNavigation::runGuardedModal(navigator(), [self, isActive]() {
         return showCoboIdSheet(self, [self, isActive](CoboIdSheetViewModel::Confirm confirm) {
             return self->m_viewModel->makeCoboIdSheet(isActive, std::move(confirm));
         });
@@ -323,7 +328,7 @@ QCoro::Task<void> EditProfilePage::editBio()
     ProfileTextEditOptions options { QStringLiteral("修改简介"), m_viewModel->state().draft.bio, 240,
         QStringLiteral("介绍一下自己"), false, true, MineStyle::standard().account.warmOutline };
     auto editing = GuardedNavigation::runGuardedModal(
-        m_navigation.navigatorNow(), [self, options]() { return ProfileTextEditSheet::edit(self, options); });
+        navigator(), [self, options]() { return ProfileTextEditSheet::edit(self, options); });
     const auto text = co_await std::move(editing);
     if (self && text && *text)
         self->m_viewModel->setBio(**text);
@@ -333,7 +338,7 @@ QCoro::Task<void> EditProfilePage::selectGender()
 {
     const QPointer<EditProfilePage> self(this);
     const QString current = m_viewModel->state().draft.gender;
-    auto choosing = GuardedNavigation::runGuardedModal(m_navigation.navigatorNow(), [self, current]() {
+    auto choosing = GuardedNavigation::runGuardedModal(navigator(), [self, current]() {
         MineChoiceSheetOptions options;
         options.title = QStringLiteral("选择性别");
         options.initial = current;
@@ -354,7 +359,7 @@ QCoro::Task<void> EditProfilePage::selectBirthday()
     const QDate start = MineProfileRules::clampDate(
         m_viewModel->state().draft.birthday.value_or(fallback), today, MineProfileRules::earliestBirthday());
     auto picking = GuardedNavigation::runGuardedModal(
-        m_navigation.navigatorNow(), [self, start, today]() { return BirthdayPickerSheet::pick(self, start, today); });
+        navigator(), [self, start, today]() { return BirthdayPickerSheet::pick(self, start, today); });
     const auto date = co_await std::move(picking);
     if (self && date && *date)
         self->m_viewModel->setBirthday(**date);
@@ -368,7 +373,7 @@ QCoro::Task<void> EditProfilePage::selectRegion()
     if (!self || !catalog)
         co_return;
     const std::optional<MineRegion> current = self->m_viewModel->state().draft.region;
-    auto picking = GuardedNavigation::runGuardedModal(self->m_navigation.navigatorNow(),
+    auto picking = GuardedNavigation::runGuardedModal(self->navigator(),
         [self, catalog, current]() { return ChinaRegionPickerSheet::pick(self, *catalog, current); });
     const auto region = co_await std::move(picking);
     if (self && region && *region)
@@ -392,7 +397,7 @@ QCoro::Task<void> EditProfilePage::selectOccupation()
             found->second = option.name;
     }
     const QString current = self->m_viewModel->state().draft.occupationCode.value_or(QString());
-    auto choosing = GuardedNavigation::runGuardedModal(self->m_navigation.navigatorNow(), [self, current, choices]() {
+    auto choosing = GuardedNavigation::runGuardedModal(self->navigator(), [self, current, choices]() {
         MineChoiceSheetOptions sheet;
         sheet.title = QStringLiteral("选择职业");
         sheet.initial = current;
@@ -410,4 +415,9 @@ QCoro::Task<void> EditProfilePage::selectOccupation()
             name = choice.second;
     }
     self->m_viewModel->setOccupation(**code, name);
+}
+
+RouteNavigator *EditProfilePage::navigator() const
+{
+    return m_navigation ? m_navigation->navigatorOf(this) : nullptr;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "pages/mine/mine_page_navigation.h"
-
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -11,8 +10,10 @@
 class EditProfileViewModel;
 struct EditProfileState;
 class NuvoAppBarTextAction;
+class PageNavigation;
 class QPushButton;
 class QVBoxLayout;
+class RouteNavigator;
 
 // "编辑个人资料": draws its holder's working copy as rows, opens the sheets that edit it and forwards their values;
 // "保存" sends the copy and closes the page.
@@ -20,8 +21,8 @@ class EditProfilePage final : public QWidget {
     Q_OBJECT
 
 public:
-    EditProfilePage(
-        std::unique_ptr<EditProfileViewModel> viewModel, MinePageNavigation navigation, QWidget *parent = nullptr);
+    EditProfilePage(std::unique_ptr<EditProfileViewModel> viewModel, QPointer<PageNavigation> navigation,
+        QWidget *parent = nullptr);
     ~EditProfilePage() override;
 
     [[nodiscard]] EditProfileViewModel *viewModel() const { return m_viewModel.get(); }
@@ -37,11 +38,14 @@ public:
 
 private:
     void render(const EditProfileState &state);
+    // The navigator of the stack that shows the page, for its guarded pushes and sheets.
+    [[nodiscard]] RouteNavigator *navigator() const;
+
     QWidget *buildForm(const EditProfileState &state);
     QWidget *buildAvatarHeader(const EditProfileState &state);
     QWidget *buildCreatorSection(const EditProfileState &state);
 
-    MinePageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     std::unique_ptr<EditProfileViewModel> m_viewModel;
     NuvoAppBarTextAction *m_save = nullptr;
     QVBoxLayout *m_host = nullptr;

@@ -37,10 +37,10 @@ void HelpFeedbackRoutes::registerPages(AppRouter &router, ProviderContainer &con
         router.registerPage(pattern, [owner, providers](const RouteState &state) -> QWidget * {
             HelpFeedbackPage *page = buildPage(*providers, argsFromExtra(state.extra));
             page->setNavigatorLookup([owner](QWidget *shown) { return owner ? owner->navigatorOf(shown) : nullptr; });
-            // Pops only this page, and only while it is the one shown.
+            // Leaves only this page, and only while it is the one shown.
             page->setBackAction([owner, page] {
                 if (owner)
-                    owner->popIfCurrent(page);
+                    owner->leave(page);
             });
             return page;
         });

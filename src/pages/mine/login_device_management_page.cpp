@@ -5,6 +5,7 @@
 #include "components/mine/mine_style.h"
 #include "components/mine/mine_detail_scaffold.h"
 #include "constants/theme/nuvo_css.h"
+#include "utils/page_navigation.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,7 +47,7 @@ QWidget *deviceSectionLabel(const QString &caption)
 
 } // namespace
 
-LoginDeviceManagementPage::LoginDeviceManagementPage(MinePageNavigation navigation, QWidget *parent)
+LoginDeviceManagementPage::LoginDeviceManagementPage(QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
 {
@@ -87,5 +88,8 @@ LoginDeviceManagementPage::LoginDeviceManagementPage(MinePageNavigation navigati
     options.title = QStringLiteral("登录设备管理");
     options.body = page;
     auto *scaffold = MineDetailScaffold::on(this, std::move(options));
-    scaffold->setBackAction([this] { m_navigation.close(); });
+    scaffold->setBackAction([this] {
+        if (m_navigation)
+            m_navigation->leave(this);
+    });
 }

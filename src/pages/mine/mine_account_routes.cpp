@@ -37,15 +37,14 @@
 
 namespace {
 
+// What each page of these routes gets: the router's one page navigation.
+using MineAccountNavigation = QPointer<PageNavigation>;
+
 template<typename Build> void add(AppRouter &router, const char *pattern, Build build)
 {
-    QPointer<PageNavigation> owner(router.pageNavigation());
-    router.registerPage(QString::fromLatin1(pattern), [owner, build](const RouteState &state) -> QWidget * {
-        auto page = std::make_shared<QPointer<QWidget>>();
-        QWidget *made = build(MinePageNavigation::ofRouterPage(owner, page), state);
-        *page = made;
-        return made;
-    });
+    MineAccountNavigation navigation(router.pageNavigation());
+    router.registerPage(QString::fromLatin1(pattern),
+        [navigation, build](const RouteState &state) -> QWidget * { return build(navigation, state); });
 }
 
 } // namespace
@@ -53,45 +52,46 @@ template<typename Build> void add(AppRouter &router, const char *pattern, Build 
 void MineAccountRoutes::registerPages(AppRouter &router, ProviderContainer &container)
 {
     ProviderContainer *providers = &container;
-    add(router, "/mine/settings", [](MinePageNavigation nav, const RouteState &) { return new MineSettingsPage(std::move(nav)); });
+    add(router, "/mine/settings",
+        [](MineAccountNavigation nav, const RouteState &) { return new MineSettingsPage(std::move(nav)); });
     add(router, "/mine/about",
-        [providers](MinePageNavigation nav, const RouteState &) {
+        [providers](MineAccountNavigation nav, const RouteState &) {
             return new AboutPage(std::make_unique<AboutViewModel>([providers] {
                 providers->read(environmentBadgeProvider.notifier())->enable();
             }), std::move(nav));
         });
-    add(router, "/mine/about/licenses", [](MinePageNavigation nav, const RouteState &state) {
+    add(router, "/mine/about/licenses", [](MineAccountNavigation nav, const RouteState &state) {
         return new OpenSourceLicensesPage(state.extra.toString(), std::move(nav));
     });
-    add(router, "/mine/edit-profile", [providers](MinePageNavigation nav, const RouteState &) {
+    add(router, "/mine/edit-profile", [providers](MineAccountNavigation nav, const RouteState &) {
         return new EditProfilePage(std::make_unique<EditProfileViewModel>(*providers), std::move(nav));
     });
-    add(router, "/mine/security", [providers](MinePageNavigation nav, const RouteState &) {
+    add(router, "/mine/security", [providers](MineAccountNavigation nav, const RouteState &) {
         return new AccountSecurityPage(
             *providers, std::make_unique<AccountSecurityViewModel>(*providers), std::move(nav));
     });
-    add(router, "/mine/security/password", [providers](MinePageNavigation nav, const RouteState &) {
+    add(router, "/mine/security/password", [providers](MineAccountNavigation nav, const RouteState &) {
         return new ChangePasswordPage(std::make_unique<ChangePasswordViewModel>(*providers), std::move(nav));
     });
-    add(router, "/mine/security/blocked-users", [providers](MinePageNavigation nav, const RouteState &) {
+    add(router, "/mine/security/blocked-users", [providers](MineAccountNavigation nav, const RouteState &) {
         return new BlockedUsersPage(std::make_unique<BlockedUsersViewModel>(*providers), std::move(nav));
     });
-    add(router, "/mine/security/blocked-users/add", [providers](MinePageNavigation nav, const RouteState &) {
+    add(router, "/mine/security/blocked-users/add", [providers](MineAccountNavigation nav, const RouteState &) {
         return new AddBlockedUserPage(std::make_unique<AddBlockedUserViewModel>(*providers), std::move(nav));
     });
     add(router, "/mine/security/devices",
-        [](MinePageNavigation nav, const RouteState &) { return new LoginDeviceManagementPage(std::move(nav)); });
-    add(router, "/mine/creator-application", [providers](MinePageNavigation nav, const RouteState &) {
+        [](MineAccountNavigation nav, const RouteState &) { return new LoginDeviceManagementPage(std::move(nav)); });
+    add(router, "/mine/creator-application", [providers](MineAccountNavigation nav, const RouteState &) {
         return new CreatorApplicationPage(std::make_unique<CreatorApplicationViewModel>(*providers), std::move(nav));
     });
-    add(router, "/mine/creator-homepage", [providers](MinePageNavigation nav, const RouteState &) {
+    add(router, "/mine/creator-homepage", [providers](MineAccountNavigation nav, const RouteState &) {
         return new CreatorAccessGate(std::make_unique<CreatorAccessGateViewModel>(*providers), nav, [providers, nav] {
             return new CreatorHomepagePage(
                 *providers, std::make_unique<CreatorHomepageEditorViewModel>(*providers), nav);
         });
     });
     // Opened with a cover cropped for it, the settings keep that cover as the one to save.
-    add(router, CoverCropSourcePage::kSettingsLocation, [providers](MinePageNavigation nav, const RouteState &state) {
+    add(router, CoverCropSourcePage::kSettingsLocation, [providers](MineAccountNavigation nav, const RouteState &state) {
         std::optional<CroppedCover> cropped;
         if (state.extra.canConvert<CroppedCover>())
             cropped = state.extra.value<CroppedCover>();
@@ -105,14 +105,14 @@ void MineAccountRoutes::registerPages(AppRouter &router, ProviderContainer &cont
             });
     });
     // Pushed with a picture by the settings; opened by its location, the crop of the current cover.
-    add(router, CoverCropPage::kLocation, [providers](MinePageNavigation nav, const RouteState &state) -> QWidget * {
+    add(router, CoverCropPage::kLocation, [providers](MineAccountNavigation nav, const RouteState &state) -> QWidget * {
         if (!state.extra.canConvert<CoverCropRequest>()) {
             return new CoverCropSourcePage(
                 std::make_shared<CoverCropSourceViewModel>(CoverCropSourceViewModel::fromContainer(*providers)),
                 std::move(nav));
         }
         const CoverCropRequest request = state.extra.value<CoverCropRequest>();
-        return new CoverCropPage(request, std::make_unique<CoverCropViewModel>(request.picture, request.ratio),
-            request.toSettings ? CoverCropSourcePage::toSettings(std::move(nav)) : std::move(nav));
+        return new CoverCropPage(
+            request, std::make_unique<CoverCropViewModel>(request.picture, request.ratio), std::move(nav));
     });
 }

@@ -1,20 +1,27 @@
 #include "pages/mine/mine_draft_page_guard.h"
 
 #include "async/fire_and_forget.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/mine_confirm_dialog.h"
-#include "pages/mine/mine_page_navigation.h"
+#include "utils/page_navigation.h"
 
 #include <QKeyEvent>
 
-MineDraftPageGuard::MineDraftPageGuard(QWidget *page, const MinePageNavigation &navigation, Draft draft,
+MineDraftPageGuard::MineDraftPageGuard(QWidget *page, QPointer<PageNavigation> navigation, Draft draft,
     MineDraftQuestion leave, MineDraftQuestion conflict)
     : m_page(page)
-    , m_navigation(navigation)
+    , m_navigation(std::move(navigation))
     , m_draft(std::move(draft))
     , m_leave(std::move(leave))
     , m_conflict(std::move(conflict))
 {
+}
+
+void MineDraftPageGuard::standOn(NuvoScreenFrame *frame)
+{
+    frame->setBackAction([this] { fireAndForget(requestClose()); });
+    frame->setRefreshAction([this] { fireAndForget(m_draft.refresh()); });
 }
 
 void MineDraftPageGuard::show(quint64 messageSerial, const QString &message, quint64 conflictSerial)
@@ -42,20 +49,12 @@ QCoro::Task<void> MineDraftPageGuard::askAboutConflict()
 
 QCoro::Task<void> MineDraftPageGuard::requestClose()
 {
-    if (m_closing || m_modalOpen)
+    if (m_modalOpen)
         co_return;
-    if (m_navigation.leave) {
-        // The router asks mayLeave() before it drops the page.
-        m_navigation.leave();
-        co_return;
-    }
-    const QPointer<QWidget> page(m_page);
-    auto asking = mayLeave();
-    const bool leave = co_await std::move(asking);
-    if (!page || !leave)
-        co_return;
-    m_closing = true;
-    m_navigation.close();
+    // The router asks mayLeave() before it drops the page.
+    if (m_navigation && m_page)
+        m_navigation->leave(m_page);
+    co_return;
 }
 
 QCoro::Task<bool> MineDraftPageGuard::mayLeave()
@@ -79,10 +78,6 @@ QCoro::Task<bool> MineDraftPageGuard::mayLeave()
 
 bool MineDraftPageGuard::handleKey(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F5) {
-        fireAndForget(m_draft.refresh());
-        return true;
-    }
     if (event->key() == Qt::Key_Escape) {
         fireAndForget(requestClose());
         return true;

@@ -5,11 +5,12 @@
 #include "components/mine/mine_detail_scaffold.h"
 #include "components/mine/mine_menu_section.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-MineSettingsPage::MineSettingsPage(MinePageNavigation navigation, QWidget *parent)
+MineSettingsPage::MineSettingsPage(QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
 {
@@ -36,10 +37,13 @@ MineSettingsPage::MineSettingsPage(MinePageNavigation navigation, QWidget *paren
     options.body = scroll;
     options.key = QStringLiteral("mine-settings-page");
     m_scaffold = MineDetailScaffold::on(this, std::move(options));
-    m_scaffold->setBackAction([this] { m_navigation.close(); });
+    m_scaffold->setBackAction([this] {
+        if (m_navigation)
+            m_navigation->leave(this);
+    });
 }
 
 void MineSettingsPage::open(const QString &location) const
 {
-    fireAndForget(GuardedNavigation::pushGuarded(m_navigation.navigatorNow(), location));
+    fireAndForget(GuardedNavigation::pushGuarded(m_navigation ? m_navigation->navigatorOf(this) : nullptr, location));
 }

@@ -11,12 +11,12 @@
 
 namespace {
 
-// Pops only the given page, and only while it is the one shown.
-template<class Page> void popOnBack(QPointer<PageNavigation> owner, Page *page)
+// Leaves only the given page, and only while it is the one shown.
+template<class Page> void leaveOnBack(QPointer<PageNavigation> owner, Page *page)
 {
     page->setBackAction([owner, page] {
         if (owner)
-            owner->popIfCurrent(page);
+            owner->leave(page);
     });
 }
 
@@ -31,7 +31,7 @@ void NotificationSettingsRoutes::registerPages(AppRouter &router, ProviderContai
             auto *page
                 = new NotificationSettingsPage(std::make_unique<NotificationSettingsViewModel>(*providers, category));
             page->setNavigatorLookup([owner](QWidget *shown) { return owner ? owner->navigatorOf(shown) : nullptr; });
-            popOnBack(owner, page);
+            leaveOnBack(owner, page);
             return page;
         };
     };
@@ -40,7 +40,7 @@ void NotificationSettingsRoutes::registerPages(AppRouter &router, ProviderContai
         router.registerPage(info.routePath, settingsPage(info.value));
     router.registerPage(QStringLiteral("/mine/notifications/help"), [owner](const RouteState &) -> QWidget * {
         auto *page = new NotificationSettingsHelpPage;
-        popOnBack(owner, page);
+        leaveOnBack(owner, page);
         return page;
     });
 }

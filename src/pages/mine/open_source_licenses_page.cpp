@@ -5,6 +5,7 @@
 #include "components/mine/mine_detail_scaffold.h"
 #include "components/mine/mine_section_card.h"
 #include "constants/theme/nuvo_css.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/mine/about_view_model.h"
 
 #include <QFile>
@@ -26,7 +27,8 @@ QLabel *licenceText(const QString &text, const NuvoTextStyle &style, const QColo
 
 } // namespace
 
-OpenSourceLicensesPage::OpenSourceLicensesPage(const QString &version, MinePageNavigation navigation, QWidget *parent)
+OpenSourceLicensesPage::OpenSourceLicensesPage(
+    const QString &version, QPointer<PageNavigation> navigation, QWidget *parent)
     : QWidget(parent)
     , m_navigation(std::move(navigation))
 {
@@ -59,5 +61,8 @@ OpenSourceLicensesPage::OpenSourceLicensesPage(const QString &version, MinePageN
     options.title = QStringLiteral("开源许可");
     options.body = scroll;
     auto *scaffold = MineDetailScaffold::on(this, std::move(options));
-    scaffold->setBackAction([this] { m_navigation.close(); });
+    scaffold->setBackAction([this] {
+        if (m_navigation)
+            m_navigation->leave(this);
+    });
 }

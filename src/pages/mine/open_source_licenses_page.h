@@ -1,8 +1,9 @@
 #pragma once
 
-#include "pages/mine/mine_page_navigation.h"
-
+#include <QPointer>
 #include <QWidget>
+
+class PageNavigation;
 
 // "开源许可": the libraries the client is built with, each with its licence, its home page and the licence text
 // this system ships for it, under the application version.
@@ -10,8 +11,8 @@ class OpenSourceLicensesPage final : public QWidget {
     Q_OBJECT
 
 public:
-    OpenSourceLicensesPage(const QString &version, MinePageNavigation navigation, QWidget *parent = nullptr);
+    OpenSourceLicensesPage(const QString &version, QPointer<PageNavigation> navigation, QWidget *parent = nullptr);
 
 private:
-    MinePageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
 };

@@ -4,11 +4,15 @@
 #include "components/common/nuvo_screen_frame.h"
 #include "pages/mine/cover_crop_page.h"
 #include "support/run_task.h"
+#include "support/scripted_page_navigation.h"
 #include "utils/client_error.h"
 #include "viewmodels/creator/cover_crop_source_view_model.h"
 #include "viewmodels/creator/cover_crop_view_model.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -18,17 +22,25 @@ namespace {
 
 // Where the page's navigation was sent.
 struct CoverCropSourceMoves {
-    QList<QPair<QString, QVariant>> replaced;
-    QList<QVariant> popped;
+    ScriptedPageNavigation scripted;
+    const QStringList &replaced = scripted.replaced;
+    const QList<QVariant> &extras = scripted.replacedExtras;
+    const QList<QVariant> &popped = scripted.popped;
 
-    MinePageNavigation navigation()
-    {
-        MinePageNavigation navigation;
-        navigation.pop = [this](const QVariant &result) { popped << result; };
-        navigation.replace = [this](const QString &location, const QVariant &extra) { replaced.append({ location, extra }); };
-        return navigation;
-    }
+    QPointer<PageNavigation> navigation() { return &scripted; }
 };
+
+// A blue picture of 40 x 30 as the PNG a crop page is pushed with.
+QByteArray coverCropPicture()
+{
+    QImage picture(QSize(40, 30), QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
 
 std::shared_ptr<CoverCropSourceViewModel> coverCropSourceOf(QString cover, bool *fail = nullptr)
 {
@@ -57,9 +69,9 @@ TEST(CoverCropSourcePageTest, GivesItsPlaceToTheCropOrBackToTheSettings)
         CoverCropSourcePage page(coverCropSourceOf(QStringLiteral("https://media.example/c.png")), moves.navigation());
         runUntil([&] { return !moves.replaced.isEmpty(); });
         ASSERT_EQ(moves.replaced.size(), 1);
-        EXPECT_EQ(moves.replaced[0].first, QString::fromLatin1(CoverCropPage::kLocation));
-        ASSERT_TRUE(moves.replaced[0].second.canConvert<CoverCropRequest>());
-        const CoverCropRequest request = moves.replaced[0].second.value<CoverCropRequest>();
+        EXPECT_EQ(moves.replaced[0], QString::fromLatin1(CoverCropPage::kLocation));
+        ASSERT_TRUE(moves.extras[0].canConvert<CoverCropRequest>());
+        const CoverCropRequest request = moves.extras[0].value<CoverCropRequest>();
         EXPECT_TRUE(request.toSettings);
         EXPECT_EQ(request.ratio, QStringLiteral("4:3"));
         EXPECT_EQ(QImage::fromData(request.picture).size(), QSize(40, 30));
@@ -69,8 +81,8 @@ TEST(CoverCropSourcePageTest, GivesItsPlaceToTheCropOrBackToTheSettings)
         CoverCropSourcePage page(coverCropSourceOf(QString()), moves.navigation());
         runUntil([&] { return !moves.replaced.isEmpty(); });
         ASSERT_EQ(moves.replaced.size(), 1);
-        EXPECT_EQ(moves.replaced[0].first, QString::fromLatin1(CoverCropSourcePage::kSettingsLocation));
-        EXPECT_FALSE(moves.replaced[0].second.isValid());
+        EXPECT_EQ(moves.replaced[0], QString::fromLatin1(CoverCropSourcePage::kSettingsLocation));
+        EXPECT_FALSE(moves.extras[0].isValid());
         EXPECT_TRUE(moves.popped.isEmpty());
     }
 }
@@ -87,22 +99,50 @@ TEST(CoverCropSourcePageTest, AFailedReadOffersToTryAgain)
     fail = false;
     Q_EMIT body->retryRequested();
     runUntil([&] { return !moves.replaced.isEmpty(); });
-    EXPECT_EQ(moves.replaced[0].first, QString::fromLatin1(CoverCropPage::kLocation));
+    EXPECT_EQ(moves.replaced[0], QString::fromLatin1(CoverCropPage::kLocation));
 }
 
-// The crop of the current cover hands its cut to the settings page; leaving it without one pops it.
+// The crop of the current cover hands its cut to the settings page; leaving it without one pops it. A crop
+// pushed by the settings pops with its cut.
 TEST(CoverCropSourcePageTest, TheCropOfTheCurrentCoverGoesToTheSettings)
 {
-    CoverCropSourceMoves moves;
-    const MinePageNavigation crop = CoverCropSourcePage::toSettings(moves.navigation());
-    crop.close();
-    EXPECT_EQ(moves.popped.size(), 1);
-    EXPECT_TRUE(moves.replaced.isEmpty());
-    const CroppedCover cover { QByteArray("png"), QStringLiteral("1:1") };
-    crop.close(QVariant::fromValue(cover));
-    ASSERT_EQ(moves.replaced.size(), 1);
-    EXPECT_EQ(moves.replaced[0].first, QString::fromLatin1(CoverCropSourcePage::kSettingsLocation));
-    EXPECT_EQ(moves.replaced[0].second.value<CroppedCover>(), cover);
+    const auto cropPage = [](bool toSettings, CoverCropSourceMoves &moves) {
+        const CoverCropRequest request { coverCropPicture(), QStringLiteral("4:3"), toSettings };
+        return std::make_unique<CoverCropPage>(
+            request, std::make_unique<CoverCropViewModel>(request.picture, request.ratio), moves.navigation());
+    };
+    {
+        SCOPED_TRACE("left without a cover");
+        CoverCropSourceMoves moves;
+        const auto page = cropPage(true, moves);
+        page->findChild<QToolButton *>(QStringLiteral("cover-crop-back"))->click();
+        EXPECT_EQ(moves.popped.size(), 1);
+        EXPECT_FALSE(moves.popped.value(0).isValid());
+        EXPECT_TRUE(moves.replaced.isEmpty());
+    }
+    {
+        SCOPED_TRACE("done with the current cover");
+        CoverCropSourceMoves moves;
+        const auto page = cropPage(true, moves);
+        page->doneButton()->click();
+        runUntil([&] { return !moves.replaced.isEmpty(); });
+        ASSERT_EQ(moves.replaced.size(), 1);
+        EXPECT_EQ(moves.replaced[0], QString::fromLatin1(CoverCropSourcePage::kSettingsLocation));
+        ASSERT_TRUE(moves.extras[0].canConvert<CroppedCover>());
+        EXPECT_EQ(moves.extras[0].value<CroppedCover>().ratio, QStringLiteral("4:3"));
+        EXPECT_FALSE(moves.extras[0].value<CroppedCover>().png.isEmpty());
+        EXPECT_TRUE(moves.popped.isEmpty());
+    }
+    {
+        SCOPED_TRACE("done with a picture the settings pushed");
+        CoverCropSourceMoves moves;
+        const auto page = cropPage(false, moves);
+        page->doneButton()->click();
+        runUntil([&] { return !moves.popped.isEmpty(); });
+        ASSERT_EQ(moves.popped.size(), 1);
+        EXPECT_TRUE(moves.popped[0].canConvert<CroppedCover>());
+        EXPECT_TRUE(moves.replaced.isEmpty());
+    }
 }
 
 } // namespace

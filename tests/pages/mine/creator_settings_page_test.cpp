@@ -35,7 +35,7 @@ struct CreatorSettingsPageWorld {
             FakeResponse::envelope(Json::array()));
         f.server.on(QStringLiteral("GET"), kCreatorSettingsPagePath, std::move(firstRead));
         page = std::make_unique<CreatorSettingsPage>(
-            container, std::make_unique<CreatorSettingsPageViewModel>(container), MinePageNavigation {});
+            container, std::make_unique<CreatorSettingsPageViewModel>(container), QPointer<PageNavigation>());
         page->resize(440, 844);
         page->show();
         body = page->findChild<AsyncBody *>();

@@ -1,10 +1,14 @@
 #include "pages/mine/mine_draft_page_guard.h"
 
 #include "components/common/nuvo_alert_dialog.h"
-#include "pages/mine/mine_page_navigation.h"
+#include "components/common/nuvo_screen_frame.h"
 #include "support/run_task.h"
+#include "utils/page_navigation.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -12,13 +16,53 @@ using namespace testsupport;
 
 namespace {
 
+// The router as the page of a draft sees it: leaving asks the page's guard first, as the router asks a page that
+// may refuse to be left, and a page once popped is no longer the one shown.
+class DraftGuardRouter final : public PageNavigation {
+public:
+    [[nodiscard]] bool isCurrent(const QWidget *) const override { return shown; }
+    [[nodiscard]] bool canPop() const override { return shown; }
+    [[nodiscard]] RouteNavigator *navigatorOf(const QWidget *) const override { return nullptr; }
+    [[nodiscard]] RouteNavigator *rootNavigator() const override { return nullptr; }
+    void go(const QString &, const QVariant &) override { }
+    QCoro::Task<QVariant> push(QString, QVariant) override { co_return QVariant(); }
+    void replace(const QString &, const QVariant &) override { }
+    bool pop(const QVariant &) override
+    {
+        if (!shown)
+            return false;
+        shown = false;
+        ++pops;
+        return true;
+    }
+    QCoro::Task<bool> askToPop(QVariant result) override
+    {
+        ++asks;
+        if (answer) {
+            if (!*answer)
+                co_return false;
+        } else if (guard) {
+            auto asking = guard->mayLeave();
+            if (!co_await std::move(asking))
+                co_return false;
+        }
+        co_return pop(result);
+    }
+
+    MineDraftPageGuard *guard = nullptr;
+    // The router's answer without asking the guard (another navigation came first); none asks the guard.
+    std::optional<bool> answer;
+    bool shown = true;
+    int asks = 0;
+    int pops = 0;
+};
+
 // A page with a draft whose dirtiness the test sets, counting what the guard asks of it.
 struct DraftGuardFixture {
     DraftGuardFixture()
     {
         page.resize(440, 844);
         page.show();
-        navigation.pop = [this](const QVariant &) { ++closes; };
         MineDraftPageGuard::Draft draft;
         draft.dirty = [this] { return dirty; };
         draft.discard = [this] { ++discards; };
@@ -30,9 +74,13 @@ struct DraftGuardFixture {
             ++refreshes;
             co_return;
         };
-        guard = std::make_unique<MineDraftPageGuard>(&page, navigation, std::move(draft),
-            MineDraftQuestion { QStringLiteral("放弃修改？"), QStringLiteral("当前修改尚未保存。"), QStringLiteral("放弃修改") },
+        guard = std::make_unique<MineDraftPageGuard>(&page, &navigation, std::move(draft),
+            MineDraftQuestion {
+                QStringLiteral("放弃修改？"), QStringLiteral("当前修改尚未保存。"), QStringLiteral("放弃修改") },
             MineDraftQuestion { QStringLiteral("主页已被更新"), QStringLiteral("请刷新。"), QStringLiteral("刷新") });
+        navigation.guard = guard.get();
+        frame = NuvoScreenFrame::on(&page, NuvoScreenFrameOptions::noBar());
+        guard->standOn(frame);
     }
 
     [[nodiscard]] NuvoAlertDialog *question() const
@@ -51,10 +99,12 @@ struct DraftGuardFixture {
     }
 
     QWidget page;
-    MinePageNavigation navigation;
+    DraftGuardRouter navigation;
     std::unique_ptr<MineDraftPageGuard> guard;
+    NuvoScreenFrame *frame = nullptr;
     bool dirty = false;
-    int closes = 0;
+    // The pops of the page.
+    int &closes = navigation.pops;
     int discards = 0;
     int reloads = 0;
     int refreshes = 0;
@@ -106,11 +156,10 @@ TEST(MineDraftPageGuardTest, ThroughTheRouterTheGuardAnswersItsLeaveQuestion)
     {
         SCOPED_TRACE("the back goes through the router");
         DraftGuardFixture f;
-        int leaves = 0;
-        f.navigation.leave = [&leaves] { ++leaves; };
+        f.navigation.answer = false;
         f.dirty = true;
         (void)runTask(f.guard->requestClose());
-        EXPECT_EQ(leaves, 1);
+        EXPECT_EQ(f.navigation.asks, 1);
         EXPECT_EQ(f.question(), nullptr) << "the router asks, not the back";
         EXPECT_EQ(f.closes, 0);
     }
@@ -163,16 +212,29 @@ TEST(MineDraftPageGuardTest, EachNewConflictAsksOnceAndReloadsOnlyWhenConfirmed)
     runUntil([&f] { return f.reloads == 1; });
 }
 
+// F5 on the page reaches its frame, whose refresh refreshes the draft; Escape leaves; other keys are the page's.
 TEST(MineDraftPageGuardTest, F5RefreshesEscapeLeavesOtherKeysAreThePages)
 {
     DraftGuardFixture f;
     QKeyEvent refresh(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    EXPECT_TRUE(f.guard->handleKey(&refresh));
+    EXPECT_TRUE(QCoreApplication::sendEvent(&f.page, &refresh));
     EXPECT_TRUE(f.guard->handleKey(&escape));
     EXPECT_FALSE(f.guard->handleKey(&other));
     runUntil([&f] { return f.refreshes == 1 && f.closes == 1; });
+}
+
+// The frame's back leaves through the router, which asks about a dirty draft first.
+TEST(MineDraftPageGuardTest, TheFramesBackLeavesThroughTheRouter)
+{
+    DraftGuardFixture f;
+    f.dirty = true;
+    f.frame->back();
+    f.answer(NuvoAlertDialog::kConfirmed);
+    runUntil([&f] { return f.closes == 1; });
+    EXPECT_EQ(f.navigation.asks, 1);
+    EXPECT_EQ(f.discards, 1);
 }
 
 } // namespace
