@@ -184,6 +184,7 @@ QWidget *BookmarkGroupManagementPage::build()
     if (v.editableNoteShown) {
         column->addWidget(BookmarkPageScaffold::label(QStringLiteral("到期且总数超过 3 时，暂不支持排序；仍可更换可编辑组。"), style.note));
         QPushButton *editable = BookmarkPageScaffold::button(QStringLiteral("更换可编辑组"), int(NuvoButtonKind::Text));
+        editable->setObjectName(QStringLiteral("bookmark-order-editable"));
         editable->setEnabled(v.editableEntryEnabled);
         connect(editable, &QPushButton::clicked, this, [this] { leave(QStringLiteral("/mine/bookmark-groups/editable")); });
         column->addWidget(editable, 0, Qt::AlignLeft);
@@ -213,11 +214,12 @@ void BookmarkGroupManagementPage::finishLeaving()
 
 void BookmarkGroupManagementPage::leave(const QString &destination)
 {
-    if (destination.isEmpty())
-        if (m_navigation)
-            m_navigation->leaveOr(this, QStringLiteral("/mine/bookmark-groups"));
-    else
+    if (!destination.isEmpty()) {
         fireAndForget(openInstead(destination));
+        return;
+    }
+    if (m_navigation)
+        m_navigation->leaveOr(this, QStringLiteral("/mine/bookmark-groups"));
 }
 
 QCoro::Task<bool> BookmarkGroupManagementPage::mayLeave()

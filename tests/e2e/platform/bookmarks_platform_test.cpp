@@ -334,6 +334,11 @@ TEST_F(BookmarksPlatformJourneyTest, AnEndedMembershipChoosesWhichGroupsStayEdit
     waitFor([&] { return shownGroupsPage() == groupsPage && settled(*groups); });
     EXPECT_EQ(groups->state().snapshot->editableGroupIds,
         QSet<QString>({ QStringLiteral("bg-teahouse"), QStringLiteral("bg-seaside"), QStringLiteral("bg-later") }));
+
+    // The order page, which cannot sort these groups, leads to the same choice.
+    tapUntilPage<BookmarkGroupManagementPage>(QStringLiteral("bookmark-groups-manage"));
+    waitFor([&] { return groups->isIdle() && shownWidget(QStringLiteral("bookmark-order-editable")) != nullptr; });
+    tapUntilPage<EditableBookmarkGroupsPage>(QStringLiteral("bookmark-order-editable"));
 }
 
 // The "all" view reads its next page as it is scrolled: with more bookmarks than a page of 20, scrolling to the
