@@ -1,5 +1,6 @@
 #include "viewmodels/membership/membership_support_history_state.h"
 
+#include "api/client/failure_text.h"
 #include "api/membership/membership_access_denial.h"
 #include "api/membership/membership_support_records.h"
 #include "api/membership/membership_support_repository.h"
@@ -191,7 +192,7 @@ QCoro::Task<void> MembershipSupportHistoryState::load(bool more)
         next.nextCursor.reset();
         next.errorMessage = kQueryOffText;
     } else if (error) {
-        next.errorMessage = ScreenActionRunner::messageOf(error, membershipSupportErrorTexts());
+        next.errorMessage = failureText(error, FailureTextDomain::membershipSupport);
         if (isMembershipAccessDenial(error)) {
             emptyList();
             next.hasMore = false;
