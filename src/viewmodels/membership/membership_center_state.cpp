@@ -18,6 +18,7 @@
 #include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 #include <QPointer>
+#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
