@@ -1,5 +1,7 @@
 #include "async/cancelled_error.h"
 
+#include "utils/client_error.h"
+
 namespace {
 
 std::string describe(const QString &reason)
@@ -17,13 +19,5 @@ CancelledError::CancelledError(const QString &reason)
 
 bool isCancellation(const std::exception_ptr &failure)
 {
-    if (!failure)
-        return false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancelledError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return errorIs<CancelledError>(failure);
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <exception>
 #include <stdexcept>
 
 // A failure of the client's own rules: a step that cannot run in the current state, a stored or received value
@@ -114,3 +115,17 @@ private:
     bool m_settingsMayGrant = false;
     qint64 m_code = 0;
 };
+
+// Whether error holds an exception of type E (or of a type derived from it); false for none.
+template<class E> [[nodiscard]] bool errorIs(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const E &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/client_error.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <exception>
@@ -17,18 +19,7 @@ template<typename T> struct Outcome {
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
     std::exception_ptr error;
 
-    template<typename E> [[nodiscard]] bool failedWith() const
-    {
-        if (!error)
-            return false;
-        try {
-            std::rethrow_exception(error);
-        } catch (const E &) {
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }
+    template<typename E> [[nodiscard]] bool failedWith() const { return errorIs<E>(error); }
 
     [[nodiscard]] std::string message() const
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/page_navigation.h"
+#include "utils/route_navigator.h"
 
 #include <QList>
 #include <QStringList>
@@ -9,6 +10,19 @@
 #include <functional>
 
 namespace testsupport {
+
+// The stack a page's guarded pushes go to without a router: it records each location, and the page pushed closes
+// at once.
+class ScriptedRouteNavigator final : public RouteNavigator {
+public:
+    QCoro::Task<QVariant> push(QString location, QVariant) override
+    {
+        pushed << location;
+        co_return QVariant();
+    }
+
+    QStringList pushed;
+};
 
 // A page's navigation without a router: it answers what the test says and records what the page asked for.
 class ScriptedPageNavigation final : public PageNavigation {

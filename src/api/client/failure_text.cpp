@@ -1,6 +1,7 @@
 #include "api/client/failure_text.h"
 
 #include "api/client/api_exception.h"
+#include "api/membership/membership_access_denial.h"
 #include "models/im/im_client_exception.h"
 #include "utils/client_error.h"
 
@@ -18,6 +19,23 @@ QString companionFailureTextOf(const std::exception_ptr &error)
     } catch (...) {
     }
     return QString::fromUtf16(kCompanionFailureFallback);
+}
+
+QString membershipSupportFailureTextOf(const std::exception_ptr &error)
+{
+    if (isMembershipAccessDenial(error))
+        return QString::fromUtf16(kMembershipSupportAccessDenied);
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const ApiException &failure) {
+        if (failure.code() == 50304)
+            return QString::fromUtf16(kMembershipSupportClosed);
+        if (failure.statusCode() == 409)
+            return QString::fromUtf16(kMembershipSupportChanged);
+    } catch (...) {
+    }
+    return QString::fromUtf16(kMembershipSupportFailureFallback);
 }
 
 QString commonFailureTextOf(const std::exception_ptr &error, const QString &fallback)
@@ -45,6 +63,8 @@ QString failureText(const std::exception_ptr &error, FailureTextDomain domain, c
     switch (domain) {
     case FailureTextDomain::companion:
         return companionFailureTextOf(error);
+    case FailureTextDomain::membershipSupport:
+        return membershipSupportFailureTextOf(error);
     case FailureTextDomain::common:
         break;
     }

@@ -6,6 +6,7 @@
 #include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/membership/membership_view_style.h"
+#include "utils/page_navigation.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -15,23 +16,21 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-void membershipSafeBack(const MembershipRouteNavigation &navigation)
+void membershipSafeBack(PageNavigation *navigation, const QWidget *page)
 {
-    if (navigation.canPop && navigation.canPop()) {
-        if (navigation.pop)
-            navigation.pop();
+    if (!navigation)
         return;
-    }
-    if (navigation.openCenter)
-        navigation.openCenter();
+    // The asking pop: a page that may refuse to be left (an unsent draft) is asked first.
+    if (navigation->isCurrent(page) && navigation->canPop())
+        fireAndForget(navigation->askToPop());
+    else
+        membershipOpenCenter(navigation);
 }
 
-void membershipOpenCenter(const MembershipRouteNavigation &navigation)
+void membershipOpenCenter(PageNavigation *navigation)
 {
-    if (navigation.openCenter)
-        navigation.openCenter();
-    else
-        membershipSafeBack(navigation);
+    if (navigation)
+        navigation->go(QStringLiteral("/membership"));
 }
 
 MembershipPurchaseScaffold::MembershipPurchaseScaffold(MembershipPurchaseScaffoldOptions options, QWidget *parent)
@@ -96,6 +95,16 @@ MembershipPurchaseScaffold::MembershipPurchaseScaffold(MembershipPurchaseScaffol
     setFocusPolicy(Qt::StrongFocus);
 }
 
+void MembershipPurchaseScaffold::setNavigation(PageNavigation *navigation)
+{
+    m_navigation = navigation;
+}
+
+PageNavigation *MembershipPurchaseScaffold::navigation() const
+{
+    return m_navigation.data();
+}
+
 void MembershipPurchaseScaffold::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -145,11 +154,11 @@ void MembershipPurchaseScaffold::fitColumn()
 
 bool MembershipPurchaseScaffold::opensCenter() const
 {
-    if (!m_navigation.openCenter)
+    if (!m_navigation)
         return false;
     if (m_options.backToCenter)
         return true;
-    return m_options.backToCenterWhenRoot && !(m_navigation.canPop && m_navigation.canPop());
+    return m_options.backToCenterWhenRoot && !(m_navigation->isCurrent(this) && m_navigation->canPop());
 }
 
 void MembershipPurchaseScaffold::goBack()
@@ -159,5 +168,5 @@ void MembershipPurchaseScaffold::goBack()
     else if (m_options.onBack)
         m_options.onBack();
     else
-        membershipSafeBack(m_navigation);
+        membershipSafeBack(m_navigation, this);
 }

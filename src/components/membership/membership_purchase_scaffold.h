@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -9,6 +10,7 @@
 #include <functional>
 
 class NuvoSecondaryAppBar;
+class PageNavigation;
 class QScrollArea;
 class QToolButton;
 
@@ -23,38 +25,29 @@ struct MembershipPurchaseScaffoldOptions final {
     std::function<QCoro::Task<void>()> onRefresh;
 };
 
-// How a membership screen leaves: whether its page can be popped, popping it, and going to the membership center
-// ("/membership", replacing the current location). openCenter is empty when no router is above the page.
-struct MembershipRouteNavigation final {
-    std::function<bool()> canPop;
-    std::function<void()> pop;
-    std::function<void()> openCenter;
-};
-
-// Pops the page when it can be popped, otherwise goes to the membership center (when there is a router).
-void membershipSafeBack(const MembershipRouteNavigation &navigation);
-// Goes to the membership center through the router; without one, membershipSafeBack.
-void membershipOpenCenter(const MembershipRouteNavigation &navigation);
+// Pops page (once it agrees to be left) while it is the page shown and there is a page below it, otherwise goes to
+// the membership center ("/membership"). Nothing without a navigation.
+void membershipSafeBack(PageNavigation *navigation, const QWidget *page);
+// Goes to the membership center; nothing without a navigation.
+void membershipOpenCenter(PageNavigation *navigation);
 
 // The page frame of membership screens, on the screen frame: a secondary app bar with the title and a back button ("返回"; Esc does
 // the same), then the content views 16 apart in a scrolling column at most 720 wide, centred at the top.
 //
-// Going back: to the membership center when a router is above the page and backToCenter is set, or
-// backToCenterWhenRoot is set and nothing can be popped; otherwise onBack, or membershipSafeBack. The host tells
-// how to pop and open the center (setNavigation).
+// Going back: to the membership center when the page has a navigation and backToCenter is set, or
+// backToCenterWhenRoot is set and nothing can be popped; otherwise onBack, or membershipSafeBack. The host hands
+// it the router's navigation (setNavigation).
 class MembershipPurchaseScaffold final : public QWidget {
     Q_OBJECT
 
 public:
-    using Navigation = MembershipRouteNavigation;
-
     explicit MembershipPurchaseScaffold(MembershipPurchaseScaffoldOptions options, QWidget *parent = nullptr);
 
-    void setNavigation(Navigation navigation) { m_navigation = std::move(navigation); }
+    void setNavigation(PageNavigation *navigation);
     [[nodiscard]] NuvoSecondaryAppBar *appBar() const { return m_appBar; }
     [[nodiscard]] QWidget *column() const { return m_column; }
     [[nodiscard]] QScrollArea *scrollArea() const { return m_scroll; }
-    [[nodiscard]] const Navigation &navigation() const { return m_navigation; }
+    [[nodiscard]] PageNavigation *navigation() const;
     // The bar's refresh button when the page can be refreshed, else null.
     [[nodiscard]] QToolButton *refreshButton() const { return m_refresh; }
     [[nodiscard]] bool isRefreshing() const { return m_refreshing; }
@@ -74,7 +67,7 @@ private:
     QCoro::Task<void> runRefresh();
 
     MembershipPurchaseScaffoldOptions m_options;
-    Navigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     NuvoSecondaryAppBar *m_appBar = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_page = nullptr; // the scrolled widget around the column

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/client_error.h"
+
 #include <exception>
 #include <functional>
 
@@ -19,14 +21,6 @@ public:
     // A matcher for one exception type (and what derives from it).
     template<class E> static void add()
     {
-        addMatcher([](const std::exception_ptr &error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const E &) {
-                return true;
-            } catch (...) {
-                return false;
-            }
-        });
+        addMatcher([](const std::exception_ptr &error) { return errorIs<E>(error); });
     }
 };

@@ -30,24 +30,9 @@ QWidget *appearanceEditorPage(QPointer<AppRouter> router, ProviderContainer *pro
         return user->avatarUrl;
     };
     auto state = std::make_unique<MembershipEditorState>(editor, identity, avatarUrl);
-    MembershipEditorPage::Navigation navigation;
-    navigation.canPop = [router] { return router && router->canPopNow(); };
-    navigation.pop = [router]() -> QCoro::Task<bool> {
-        if (!router)
-            return []() -> QCoro::Task<bool> { co_return false; }();
-        return router->askToPop();
-    };
-    navigation.openCenter = [router] {
-        if (router)
-            router->go(QStringLiteral("/membership"));
-    };
-    navigation.isCurrent = [router](const QWidget *page) {
-        QWidget *shown = router ? router->currentPage() : nullptr;
-        return shown && (shown == page || shown->isAncestorOf(page));
-    };
     const AppearanceEditorKind restoreKind
         = kind == AppearanceEditorKind::theme ? AppearanceEditorKind::restore : AppearanceEditorKind::avatarRestore;
-    navigation.pushPreview = [providers, weak = std::weak_ptr<AppearanceEditor>(editor)](QWidget *from) {
+    auto pushPreview = [providers, weak = std::weak_ptr<AppearanceEditor>(editor)](QWidget *from) {
         const auto held = weak.lock();
         if (!held || !held->draft())
             return;
@@ -64,8 +49,9 @@ QWidget *appearanceEditorPage(QPointer<AppRouter> router, ProviderContainer *pro
         auto *preview = new ThemePreviewPage(from, themeId, resource, MembershipDecorationSource(*providers));
         fireAndForget(preview->result());
     };
-    navigation.restoreEditor = [providers, restoreKind] { return providers->read(appearanceEditorProvider(restoreKind).notifier()); };
-    return new MembershipEditorPage(std::move(state), std::move(navigation));
+    auto restoreEditor = [providers, restoreKind] { return providers->read(appearanceEditorProvider(restoreKind).notifier()); };
+    return new MembershipEditorPage(std::move(state), router ? router->pageNavigation() : nullptr, std::move(pushPreview),
+        std::move(restoreEditor));
 }
 
 void registerAppearanceRoute(AppRouter &router, ProviderContainer &container, const QString &path, AppearanceEditorKind kind)

@@ -9,6 +9,8 @@
 #include "components/membership/membership_read_lifecycle.h"
 #include "components/membership/membership_shared_views.h"
 #include "components/membership/membership_view_style.h"
+#include "pages/membership/membership_route_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/membership/membership_center_state.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 #include "viewmodels/membership/membership_purchase_controller_observation.h"
@@ -64,20 +66,14 @@ MembershipCenterPage::MembershipCenterPage(std::unique_ptr<MembershipCenterState
     options.title = QStringLiteral("会员中心");
     options.content = { membershipCenterHeader(), m_body };
     // The center leaves by popping, or for "/mine" when there is nothing to pop; never for itself.
-    options.onBack = [this] {
-        if (m_navigation.back)
-            m_navigation.back();
-    };
+    options.onBack = [this] { goBack(); };
     m_scaffold = new MembershipPurchaseScaffold(std::move(options));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scaffold);
 
-    m_viewModel->setCheckoutNavigation({
-        .routeCurrent = [this] { return !m_navigation.routeCurrent || m_navigation.routeCurrent(); },
-        .pushAndWait = [this](QString location) { return pushAndWait(std::move(location)); },
-        .showProblem = [this](QString problem) { return showProblem(std::move(problem)); },
-    });
+    m_viewModel->setCheckoutNavigation(
+        nullptr, this, [this](QString problem) { return showProblem(std::move(problem)); });
     connect(m_viewModel.get(), &StateHolderBase::stateChanged, this, [this] {
         followController();
         render();
@@ -88,9 +84,23 @@ MembershipCenterPage::MembershipCenterPage(std::unique_ptr<MembershipCenterState
 
 MembershipCenterPage::~MembershipCenterPage() = default;
 
-void MembershipCenterPage::setNavigation(Navigation navigation)
+void MembershipCenterPage::setNavigation(PageNavigation *navigation, std::function<void()> openTerms)
 {
-    m_navigation = std::move(navigation);
+    m_navigation = navigation;
+    m_openTerms = std::move(openTerms);
+    m_viewModel->setCheckoutNavigation(
+        navigation, this, [this](QString problem) { return showProblem(std::move(problem)); });
+}
+
+void MembershipCenterPage::goBack()
+{
+    if (!m_navigation)
+        return;
+    // The asking pop, as every page's back.
+    if (m_navigation->isCurrent(this) && m_navigation->canPop())
+        fireAndForget(m_navigation->askToPop());
+    else
+        m_navigation->go(QStringLiteral("/mine"));
 }
 
 void MembershipCenterPage::followController()
@@ -123,8 +133,7 @@ void MembershipCenterPage::followController()
 
 void MembershipCenterPage::open(const QString &location)
 {
-    if (m_navigation.open)
-        m_navigation.open(location);
+    membershipGuardedOpen(m_navigation, this, location);
 }
 
 void MembershipCenterPage::addRow(const QString &title, const std::optional<QString> &subtitle, std::function<void()> onTap)
@@ -259,18 +268,11 @@ void MembershipCenterPage::render()
         addRow(QStringLiteral("购买记录"), std::nullopt, [this] { open(QStringLiteral("/membership/orders")); });
     addRow(QStringLiteral("会员咨询与投诉"), std::nullopt, [this] { open(QStringLiteral("/membership/help")); });
     addRow(QStringLiteral("会员服务协议"), std::nullopt, [this] {
-        if (m_navigation.openTerms)
-            m_navigation.openTerms();
+        if (m_openTerms)
+            m_openTerms();
     });
     if (state.purchaseEntryNotice)
         addNote(QStringLiteral("请在购买确认页核对协议、隐私政策及对应周期说明。"));
-}
-
-QCoro::Task<void> MembershipCenterPage::pushAndWait(QString location)
-{
-    const auto push = m_navigation.pushAndWait;
-    if (push)
-        co_await push(std::move(location));
 }
 
 QCoro::Task<void> MembershipCenterPage::showProblem(QString problem)

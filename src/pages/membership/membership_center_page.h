@@ -15,6 +15,7 @@ class MembershipPurchaseScaffold;
 class MembershipReadFeedback;
 class MembershipReadLifecycle;
 class MembershipStatusSummary;
+class PageNavigation;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -26,18 +27,12 @@ class MembershipCenterPage final : public QWidget {
     Q_OBJECT
 
 public:
-    struct Navigation {
-        std::function<void()> back; // pop, or "/mine" when nothing was popped
-        std::function<void(const QString &location)> open; // guarded push
-        std::function<QCoro::Task<void>(QString location)> pushAndWait; // guarded push, until that page closes
-        std::function<void()> openTerms;
-        std::function<bool()> routeCurrent;
-    };
-
     explicit MembershipCenterPage(std::unique_ptr<MembershipCenterState> viewModel, QWidget *parent = nullptr);
     ~MembershipCenterPage() override;
 
-    void setNavigation(Navigation navigation);
+    // The router's navigation, which the center goes back (a pop, or "/mine" when there is nothing to pop) and opens
+    // others through (guarded pushes), and showing the membership terms.
+    void setNavigation(PageNavigation *navigation, std::function<void()> openTerms);
 
     [[nodiscard]] MembershipCenterState *viewModel() const { return m_viewModel.get(); }
     [[nodiscard]] MembershipPurchaseScaffold *scaffold() const { return m_scaffold; }
@@ -60,11 +55,12 @@ private:
     void addRow(const QString &title, const std::optional<QString> &subtitle, std::function<void()> onTap);
     void addNote(const QString &text);
     void open(const QString &location);
-    QCoro::Task<void> pushAndWait(QString location);
+    void goBack();
     QCoro::Task<void> showProblem(QString problem);
 
     std::unique_ptr<MembershipCenterState> m_viewModel;
-    Navigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
+    std::function<void()> m_openTerms;
     MembershipPurchaseScaffold *m_scaffold = nullptr;
     MembershipReadLifecycle *m_lifecycle = nullptr;
     quint64 m_lifecycleGeneration = 0;

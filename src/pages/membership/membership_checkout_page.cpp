@@ -13,6 +13,8 @@
 #include "components/membership/membership_view_style.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
+#include "pages/membership/membership_route_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/membership/membership_checkout_state.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 #include "viewmodels/membership/membership_purchase_controller_observation.h"
@@ -113,10 +115,11 @@ MembershipCheckoutPage::MembershipCheckoutPage(std::shared_ptr<MembershipCheckou
 
 MembershipCheckoutPage::~MembershipCheckoutPage() = default;
 
-void MembershipCheckoutPage::setNavigation(Navigation navigation)
+void MembershipCheckoutPage::setNavigation(PageNavigation *navigation, std::function<void(bool terms)> openLegal)
 {
-    m_navigation = std::move(navigation);
-    m_scaffold->setNavigation(m_navigation.back);
+    m_navigation = navigation;
+    m_openLegal = std::move(openLegal);
+    m_scaffold->setNavigation(navigation);
 }
 
 void MembershipCheckoutPage::followController()
@@ -196,8 +199,8 @@ void MembershipCheckoutPage::addAgreementBox()
         link->setFlat(true);
         link->setCursor(Qt::PointingHandCursor);
         connect(link, &QPushButton::clicked, this, [this, terms] {
-            if (m_navigation.openLegal)
-                m_navigation.openLegal(terms);
+            if (m_openLegal)
+                m_openLegal(terms);
         });
         links->addWidget(link);
     }
@@ -244,10 +247,7 @@ void MembershipCheckoutPage::addRow(const QString &title, const std::optional<QS
     auto *row = new MembershipNavigationRow({ .title = title,
         .subtitle = subtitle,
         .onTap =
-            [this, location] {
-                if (m_navigation.open)
-                    m_navigation.open(location);
-            },
+            [this, location] { membershipGuardedOpen(m_navigation, this, location); },
         .settingsStyle = true,
         .icon = nullptr,
         .subtitleStyle = std::nullopt });

@@ -13,6 +13,7 @@
 class MembershipCheckoutState;
 class MembershipNavigationRow;
 class MembershipReadLifecycle;
+class PageNavigation;
 class QCheckBox;
 class QPushButton;
 class QVBoxLayout;
@@ -25,16 +26,12 @@ class MembershipCheckoutPage final : public QWidget {
     Q_OBJECT
 
 public:
-    struct Navigation {
-        MembershipRouteNavigation back;
-        std::function<void(const QString &location)> open; // guarded push
-        std::function<void(bool terms)> openLegal; // the terms or the privacy document
-    };
-
     explicit MembershipCheckoutPage(std::shared_ptr<MembershipCheckoutState> state, QWidget *parent = nullptr);
     ~MembershipCheckoutPage() override;
 
-    void setNavigation(Navigation navigation);
+    // The router's navigation, which the page goes back and pushes locations through (guarded), and showing the
+    // terms or the privacy document.
+    void setNavigation(PageNavigation *navigation, std::function<void(bool terms)> openLegal);
     // A new controller: a fresh read lifecycle keyed by it.
     void followController();
 
@@ -58,7 +55,8 @@ private:
     void addRow(const QString &title, const std::optional<QString> &subtitle, const QString &location);
 
     std::shared_ptr<MembershipCheckoutState> m_state;
-    Navigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
+    std::function<void(bool terms)> m_openLegal;
     MembershipPurchaseScaffold *m_scaffold = nullptr;
     MembershipReadLifecycle *m_lifecycle = nullptr;
     const void *m_lifecycleController = nullptr;

@@ -37,19 +37,11 @@ QWidget *membershipCheckoutPage(QPointer<AppRouter> router, ProviderContainer *p
     state->setLegalDocuments(providers->read(membershipPurchaseLegalDocumentsProvider));
     auto *page = new MembershipCheckoutPage(state);
     QPointer<QWidget> guard(page);
-    page->setNavigation({ membershipRouterNavigation(router, page),
-        [router, guard](const QString &location) {
-            if (router && guard)
-                fireAndForget(GuardedNavigation::pushGuarded(router->navigatorOf(guard), location));
-        },
-        [router, guard, providers](bool terms) {
-            if (!router || !guard)
-                return;
-            fireAndForget(GuardedNavigation::runGuardedModal(router->navigatorOf(guard), [providers, guard, terms] {
-                return MembershipLegalDocumentPage::show(
-                    *providers, guard, terms ? MembershipPurchaseLegalType::terms : MembershipPurchaseLegalType::privacy);
-            }));
-        } });
+    PageNavigation *navigation = router ? router->pageNavigation() : nullptr;
+    const auto openLegal = membershipLegalDocumentOpener(navigation, *providers, page);
+    page->setNavigation(navigation, [openLegal](bool terms) {
+        openLegal(terms ? MembershipPurchaseLegalType::terms : MembershipPurchaseLegalType::privacy);
+    });
     state->setPreflight(providers->read(membershipCheckoutPreflightProvider));
     state->setOpener([router, guard](const QString &location) {
         if (router && guard)

@@ -7,6 +7,8 @@
 #include "components/membership/membership_shared_views.h"
 #include "components/membership/membership_view_style.h"
 #include "constants/theme/nuvo_theme.h"
+#include "pages/membership/membership_route_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 #include "viewmodels/membership/membership_purchase_controller_observation.h"
 #include "viewmodels/membership/membership_purchase_controller_reads.h"
@@ -66,10 +68,13 @@ MembershipControllerPage::MembershipControllerPage(
 
 MembershipControllerPage::~MembershipControllerPage() = default;
 
-void MembershipControllerPage::setNavigation(MembershipControllerPageNavigation navigation)
+void MembershipControllerPage::setNavigation(PageNavigation *navigation,
+    std::function<void(MembershipPurchaseLegalType document)> openLegal, std::function<void(MembershipLegalLink link)> openLink)
 {
-    m_navigation = std::move(navigation);
-    m_scaffold->setNavigation(m_navigation.back);
+    m_navigation = navigation;
+    m_openLegal = std::move(openLegal);
+    m_openLink = std::move(openLink);
+    m_scaffold->setNavigation(navigation);
     redraw();
 }
 
@@ -140,8 +145,24 @@ QCoro::Task<void> MembershipControllerPage::refreshByUser(MembershipPurchaseCont
 
 void MembershipControllerPage::open(const QString &location) const
 {
-    if (m_navigation.open)
-        m_navigation.open(location);
+    membershipGuardedOpen(m_navigation, this, location);
+}
+
+void MembershipControllerPage::openLegal(MembershipPurchaseLegalType document) const
+{
+    if (m_openLegal)
+        m_openLegal(document);
+}
+
+void MembershipControllerPage::openLink(MembershipLegalLink link) const
+{
+    if (m_openLink)
+        m_openLink(link);
+}
+
+void MembershipControllerPage::openCenter() const
+{
+    membershipOpenCenter(m_navigation);
 }
 
 void MembershipControllerPage::addWidget(QWidget *widget, const QStringList &texts)

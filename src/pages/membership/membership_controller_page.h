@@ -16,16 +16,9 @@
 class MembershipNavigationRow;
 class MembershipPurchaseController;
 class MembershipReadLifecycle;
+class PageNavigation;
 class QPushButton;
 class QVBoxLayout;
-
-// Where a membership screen fed by the purchase controller leads.
-struct MembershipControllerPageNavigation final {
-    MembershipRouteNavigation back;
-    std::function<void(const QString &location)> open; // guarded push
-    std::function<void(MembershipPurchaseLegalType document)> openLegal;
-    std::function<void(MembershipLegalLink link)> openLink;
-};
 
 // A membership screen drawn from the session's purchase controller, on the membership page frame: it redraws its
 // sections on every change of the controller and refreshes and observes through one read lifecycle per
@@ -42,7 +35,10 @@ public:
 
     ~MembershipControllerPage() override;
 
-    void setNavigation(MembershipControllerPageNavigation navigation);
+    // The router's navigation, which the screen leaves and opens others through (guarded pushes), and its own
+    // steps: showing a legal document and opening a legal link.
+    void setNavigation(PageNavigation *navigation, std::function<void(MembershipPurchaseLegalType document)> openLegal,
+        std::function<void(MembershipLegalLink link)> openLink);
     // Follows another controller; none keeps the one followed.
     void setController(std::shared_ptr<MembershipPurchaseController> controller);
     [[nodiscard]] const std::shared_ptr<MembershipPurchaseController> &controller() const { return m_controller; }
@@ -68,8 +64,10 @@ protected:
     // The refresh of the frame's refresh action (the desktop's pull-to-refresh): the controller's refresh.
     virtual QCoro::Task<void> refreshByUser(MembershipPurchaseController &controller);
 
-    [[nodiscard]] const MembershipControllerPageNavigation &navigation() const { return m_navigation; }
     void open(const QString &location) const;
+    void openLegal(MembershipPurchaseLegalType document) const;
+    void openLink(MembershipLegalLink link) const;
+    void openCenter() const;
 
     void addWidget(QWidget *widget, const QStringList &texts = {});
     void addNotice(const QString &title, const std::optional<QString> &body = std::nullopt);
@@ -106,7 +104,9 @@ private:
 
     std::shared_ptr<MembershipPurchaseController> m_controller;
     QMetaObject::Connection m_controllerChanged;
-    MembershipControllerPageNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
+    std::function<void(MembershipPurchaseLegalType document)> m_openLegal;
+    std::function<void(MembershipLegalLink link)> m_openLink;
     MembershipPurchaseScaffold *m_scaffold = nullptr;
     MembershipReadLifecycle *m_lifecycle = nullptr;
     QWidget *m_body = nullptr;

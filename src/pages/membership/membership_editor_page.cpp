@@ -13,11 +13,13 @@
 #include "components/membership/appearance_tiles.h"
 #include "components/membership/membership_card.h"
 #include "components/membership/membership_navigation_row.h"
+#include "components/membership/membership_purchase_scaffold.h"
 #include "components/membership/membership_view_style.h"
 #include "components/membership/restore_appearance_sheet.h"
 #include "components/mine/mine_setting_switch_row.h"
 #include "constants/theme/nuvo_theme.h"
 #include "platform/lifecycle/app_foreground.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/membership/appearance_editor.h"
 #include "viewmodels/membership/membership_editor_state.h"
 
@@ -54,10 +56,13 @@ QWidget *iconView(NuvoIconShape shape, const QColor &color)
 } // namespace
 
 MembershipEditorPage::MembershipEditorPage(
-    std::unique_ptr<MembershipEditorState> state, Navigation navigation, QWidget *parent)
+    std::unique_ptr<MembershipEditorState> state, PageNavigation *navigation, std::function<void(QWidget *from)> pushPreview,
+    std::function<std::shared_ptr<AppearanceEditor>()> restoreEditor, QWidget *parent)
     : QWidget(parent)
     , m_state(std::move(state))
-    , m_navigation(std::move(navigation))
+    , m_navigation(navigation)
+    , m_pushPreview(std::move(pushPreview))
+    , m_restoreEditor(std::move(restoreEditor))
 {
     const bool theme = m_state->isTheme();
     setObjectName(theme ? QStringLiteral("membership-themes-page") : QStringLiteral("membership-appearance-page"));
@@ -243,10 +248,10 @@ QWidget *MembershipEditorPage::build()
         preview.title = QStringLiteral("查看实际主页预览");
         preview.subtitle = QStringLiteral("普通资料页 / 创作者主页；预览实际主题效果");
         preview.settingsStyle = true;
-        if (gridEnabled && m_navigation.pushPreview) {
+        if (gridEnabled && m_pushPreview) {
             preview.onTap = [this] {
-                if (m_navigation.pushPreview)
-                    m_navigation.pushPreview(this);
+                if (m_pushPreview)
+                    m_pushPreview(this);
             };
         }
         auto *previewRow = new MembershipNavigationRow(std::move(preview));
@@ -294,14 +299,13 @@ void MembershipEditorPage::leave()
 QCoro::Task<void> MembershipEditorPage::runLeave()
 {
     // Both ways go through the router, which asks this page (mayLeave) before it drops it.
-    if (m_navigation.canPop && m_navigation.canPop()) {
-        if (m_navigation.pop) {
-            const auto pop = m_navigation.pop;
-            auto popping = pop();
-            co_await std::move(popping);
-        }
-    } else if (m_navigation.openCenter) {
-        m_navigation.openCenter();
+    if (!m_navigation)
+        co_return;
+    if (m_navigation->canPop()) {
+        auto popping = m_navigation->askToPop();
+        co_await std::move(popping);
+    } else {
+        membershipOpenCenter(m_navigation);
     }
 }
 
@@ -337,7 +341,7 @@ QCoro::Task<void> MembershipEditorPage::runApply()
     const std::optional<AppearanceNotice> notice = co_await std::move(applying);
     if (!self || !notice)
         co_return;
-    if (m_navigation.isCurrent && !m_navigation.isCurrent(this))
+    if (m_navigation && !m_navigation->isCurrent(this))
         co_return;
     QPointer<NuvoAlertDialog> dialog = new NuvoAlertDialog(this);
     dialog->setObjectName(QStringLiteral("membership-editor-notice"));
@@ -355,9 +359,9 @@ void MembershipEditorPage::openRestore()
 QCoro::Task<void> MembershipEditorPage::runRestore()
 {
     QPointer<MembershipEditorPage> self(this);
-    if (!m_navigation.restoreEditor)
+    if (!m_restoreEditor)
         co_return;
-    const std::shared_ptr<AppearanceEditor> editor = m_navigation.restoreEditor();
+    const std::shared_ptr<AppearanceEditor> editor = m_restoreEditor();
     if (!editor)
         co_return;
     QPointer<RestoreAppearanceSheet> sheet = new RestoreAppearanceSheet(this, editor, !m_state->isTheme());

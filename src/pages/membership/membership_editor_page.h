@@ -10,11 +10,13 @@
 #include <functional>
 #include <memory>
 
+class AppearanceEditor;
 class AppearanceFeedback;
 class AppearanceResourceGrid;
 class MembershipEditorState;
 class NuvoRebuiltScrollArea;
 class NuvoScreenFrame;
+class PageNavigation;
 class QPushButton;
 
 // The avatar page ("头像装扮": frame and member badge) and the theme page ("主页主题") of the own appearance, over
@@ -25,23 +27,12 @@ class MembershipEditorPage final : public QWidget, public RouteLeaveGuard {
     Q_INTERFACES(RouteLeaveGuard)
 
 public:
-    struct Navigation {
-        // Whether there is a page below to go back to.
-        std::function<bool()> canPop;
-        // Pops the page once it agrees to be left.
-        std::function<QCoro::Task<bool>()> pop;
-        // Goes to the membership center (the page is asked first as well).
-        std::function<void()> openCenter;
-        // Pushes the theme preview of a theme id (with the draft's resource, if any).
-        std::function<void(QWidget *preview)> pushPreview;
-        // Whether this page is the route shown now.
-        std::function<bool(const QWidget *page)> isCurrent;
-        // The restore sheet's editor (restore from the theme page, avatarRestore from the avatar page).
-        std::function<std::shared_ptr<class AppearanceEditor>()> restoreEditor;
-    };
-
-    MembershipEditorPage(
-        std::unique_ptr<MembershipEditorState> state, Navigation navigation, QWidget *parent = nullptr);
+    // The page goes back and asks whether it is shown through the router's navigation; its own steps are pushing
+    // the theme preview of the draft's theme (with its resource, if any) over a page, and the restore sheet's
+    // editor (restore from the theme page, avatarRestore from the avatar page).
+    MembershipEditorPage(std::unique_ptr<MembershipEditorState> state, PageNavigation *navigation,
+        std::function<void(QWidget *from)> pushPreview,
+        std::function<std::shared_ptr<AppearanceEditor>()> restoreEditor, QWidget *parent = nullptr);
     ~MembershipEditorPage() override;
 
     [[nodiscard]] MembershipEditorState *state() const { return m_state.get(); }
@@ -65,7 +56,9 @@ private:
     QCoro::Task<void> runRestore();
 
     std::unique_ptr<MembershipEditorState> m_state;
-    Navigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
+    std::function<void(QWidget *from)> m_pushPreview;
+    std::function<std::shared_ptr<AppearanceEditor>()> m_restoreEditor;
     NuvoScreenFrame *m_frame = nullptr;
     NuvoRebuiltScrollArea *m_scroll = nullptr;
     bool m_started = false;

@@ -1,49 +1,23 @@
 #include "pages/membership/membership_info_routes.h"
 
-#include "async/fire_and_forget.h"
 #include "constants/routes/route_state.h"
 #include "pages/membership/membership_information_pages.h"
-#include "pages/membership/membership_legal_document_page.h"
 #include "pages/membership/membership_price_list_page.h"
 #include "pages/membership/membership_route_navigation.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
-#include "utils/guarded_navigation.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
 
 #include <QPointer>
 
 namespace {
 
-// A guarded push from the page's own navigator.
-std::function<void(const QString &)> membershipGuardedOpen(QPointer<AppRouter> router, QPointer<QWidget> page)
-{
-    return [router, page](const QString &location) {
-        if (router && page)
-            fireAndForget(GuardedNavigation::pushGuarded(router->navigatorOf(page), location));
-    };
-}
-
-MembershipInformationNavigation membershipInformationNavigation(
-    QPointer<AppRouter> router, ProviderContainer *providers, QPointer<QWidget> page)
-{
-    MembershipInformationNavigation navigation;
-    navigation.back = membershipRouterNavigation(router, page);
-    navigation.open = membershipGuardedOpen(router, page);
-    navigation.openTerms = [router, page, providers] {
-        if (!router || !page)
-            return;
-        fireAndForget(GuardedNavigation::runGuardedModal(router->navigatorOf(page), [providers, page] {
-            return MembershipLegalDocumentPage::show(*providers, page, MembershipPurchaseLegalType::terms);
-        }));
-    };
-    return navigation;
-}
-
 template<class Page> QWidget *membershipInformationPage(QPointer<AppRouter> router, ProviderContainer *providers)
 {
-    auto *page = new Page({});
-    page->setNavigation(membershipInformationNavigation(router, providers, page));
+    auto *page = new Page;
+    PageNavigation *navigation = router ? router->pageNavigation() : nullptr;
+    const auto openLegal = membershipLegalDocumentOpener(navigation, *providers, page);
+    page->setNavigation(navigation, [openLegal] { openLegal(MembershipPurchaseLegalType::terms); });
     return page;
 }
 
@@ -54,8 +28,8 @@ void MembershipInfoRoutes::registerPages(AppRouter &router, ProviderContainer &c
     QPointer<AppRouter> owner(&router);
     ProviderContainer *providers = &container;
     router.registerPage(QStringLiteral("/membership/prices"), [owner, providers](const RouteState &) -> QWidget * {
-        auto *page = new MembershipPriceListPage(providers->read(membershipDisplayCatalogStoreProvider.notifier()), {});
-        page->setNavigation({ membershipRouterNavigation(owner, page), membershipGuardedOpen(owner, page) });
+        auto *page = new MembershipPriceListPage(providers->read(membershipDisplayCatalogStoreProvider.notifier()));
+        page->setNavigation(owner ? owner->pageNavigation() : nullptr);
         // A new store (another network client) replaces the one the page follows.
         providers->listen(page, membershipDisplayCatalogStoreProvider.notifier(),
             [page](const auto &, const std::shared_ptr<MembershipDisplayCatalogStore> &next) { page->setStore(next); });

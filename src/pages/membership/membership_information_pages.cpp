@@ -2,6 +2,8 @@
 
 #include "components/membership/membership_navigation_row.h"
 #include "components/membership/membership_shared_views.h"
+#include "pages/membership/membership_route_navigation.h"
+#include "utils/page_navigation.h"
 
 #include <QVBoxLayout>
 
@@ -88,9 +90,8 @@ QList<InformationSection> benefitsSections()
 } // namespace
 
 MembershipInformationPage::MembershipInformationPage(
-    const QString &title, const QList<Section> &sections, MembershipInformationNavigation navigation, QWidget *parent)
+    const QString &title, const QList<Section> &sections, QWidget *parent)
     : QWidget(parent)
-    , m_navigation(std::move(navigation))
 {
     MembershipPurchaseScaffoldOptions options;
     options.title = title;
@@ -104,10 +105,10 @@ MembershipInformationPage::MembershipInformationPage(
         const QString location = *section.location;
         std::function<void()> tap = [this, location] {
             if (location.isEmpty()) {
-                if (m_navigation.openTerms)
-                    m_navigation.openTerms();
-            } else if (m_navigation.open) {
-                m_navigation.open(location);
+                if (m_openTerms)
+                    m_openTerms();
+            } else {
+                membershipGuardedOpen(m_navigation, this, location);
             }
         };
         auto *row = new MembershipNavigationRow(
@@ -116,16 +117,16 @@ MembershipInformationPage::MembershipInformationPage(
         options.content.append(row);
     }
     m_scaffold = new MembershipPurchaseScaffold(std::move(options));
-    m_scaffold->setNavigation(m_navigation.back);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scaffold);
 }
 
-void MembershipInformationPage::setNavigation(MembershipInformationNavigation navigation)
+void MembershipInformationPage::setNavigation(PageNavigation *navigation, std::function<void()> openTerms)
 {
-    m_navigation = std::move(navigation);
-    m_scaffold->setNavigation(m_navigation.back);
+    m_navigation = navigation;
+    m_openTerms = std::move(openTerms);
+    m_scaffold->setNavigation(navigation);
 }
 
 MembershipNavigationRow *MembershipInformationPage::row(const QString &title) const
@@ -137,16 +138,14 @@ MembershipNavigationRow *MembershipInformationPage::row(const QString &title) co
     return nullptr;
 }
 
-MembershipServiceIntroductionPage::MembershipServiceIntroductionPage(
-    MembershipInformationNavigation navigation, QWidget *parent)
-    : MembershipInformationPage(QStringLiteral("会员服务介绍"), introductionSections(), std::move(navigation), parent)
+MembershipServiceIntroductionPage::MembershipServiceIntroductionPage(QWidget *parent)
+    : MembershipInformationPage(QStringLiteral("会员服务介绍"), introductionSections(), parent)
 {
     setObjectName(QStringLiteral("membership-introduction-page"));
 }
 
-MembershipBenefitsInformationPage::MembershipBenefitsInformationPage(
-    MembershipInformationNavigation navigation, QWidget *parent)
-    : MembershipInformationPage(QStringLiteral("完整会员权益"), benefitsSections(), std::move(navigation), parent)
+MembershipBenefitsInformationPage::MembershipBenefitsInformationPage(QWidget *parent)
+    : MembershipInformationPage(QStringLiteral("完整会员权益"), benefitsSections(), parent)
 {
     setObjectName(QStringLiteral("membership-benefits-page"));
 }

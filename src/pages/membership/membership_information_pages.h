@@ -3,20 +3,14 @@
 #include "components/membership/membership_purchase_scaffold.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
 class MembershipNavigationRow;
-
-// What the membership information pages can do: go back, push a location (guarded, so a double tap opens it
-// once) and show the membership terms.
-struct MembershipInformationNavigation final {
-    MembershipRouteNavigation back;
-    std::function<void(const QString &location)> open;
-    std::function<void()> openTerms;
-};
+class PageNavigation;
 
 // A static membership information page: notices and settings-style rows on the membership page frame, without
 // refresh; back pops normally.
@@ -32,7 +26,9 @@ public:
         std::optional<QString> location; // a row when given
     };
 
-    void setNavigation(MembershipInformationNavigation navigation);
+    // The router's navigation, which the page goes back and pushes locations through (guarded, so a double tap
+    // opens one once), and showing the membership terms.
+    void setNavigation(PageNavigation *navigation, std::function<void()> openTerms);
     [[nodiscard]] MembershipPurchaseScaffold *scaffold() const { return m_scaffold; }
     [[nodiscard]] const QList<MembershipNavigationRow *> &rows() const { return m_rows; }
     [[nodiscard]] MembershipNavigationRow *row(const QString &title) const;
@@ -40,11 +36,11 @@ public:
     [[nodiscard]] const QStringList &notices() const { return m_notices; }
 
 protected:
-    MembershipInformationPage(const QString &title, const QList<Section> &sections,
-        MembershipInformationNavigation navigation, QWidget *parent);
+    MembershipInformationPage(const QString &title, const QList<Section> &sections, QWidget *parent);
 
 private:
-    MembershipInformationNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
+    std::function<void()> m_openTerms;
     MembershipPurchaseScaffold *m_scaffold = nullptr;
     QList<MembershipNavigationRow *> m_rows;
     QStringList m_notices;
@@ -56,7 +52,7 @@ class MembershipServiceIntroductionPage final : public MembershipInformationPage
     Q_OBJECT
 
 public:
-    explicit MembershipServiceIntroductionPage(MembershipInformationNavigation navigation, QWidget *parent = nullptr);
+    explicit MembershipServiceIntroductionPage(QWidget *parent = nullptr);
 };
 
 // "完整会员权益": every benefit with its limits and what happens when the membership ends.
@@ -64,5 +60,5 @@ class MembershipBenefitsInformationPage final : public MembershipInformationPage
     Q_OBJECT
 
 public:
-    explicit MembershipBenefitsInformationPage(MembershipInformationNavigation navigation, QWidget *parent = nullptr);
+    explicit MembershipBenefitsInformationPage(QWidget *parent = nullptr);
 };

@@ -5,7 +5,7 @@
 #include "components/membership/membership_navigation_row.h"
 #include "components/membership/membership_purchase_scaffold.h"
 #include "components/membership/membership_view_style.h"
-#include "utils/guarded_navigation.h"
+#include "pages/membership/membership_route_navigation.h"
 #include "utils/page_navigation.h"
 #include "viewmodels/membership/membership_module_gate_state.h"
 
@@ -30,29 +30,15 @@ MembershipModuleGate *MembershipModuleGate::onRoute(
     PageNavigation *navigation, std::unique_ptr<MembershipModuleGateState> viewModel, ChildFactory child)
 {
     auto *gate = new MembershipModuleGate(std::move(viewModel), std::move(child));
-    const QPointer<PageNavigation> shows(navigation);
-    gate->setNavigatorLookup([shows](QWidget *shown) { return shows ? shows->navigatorOf(shown) : nullptr; });
-    const QPointer<MembershipModuleGate> page(gate);
-    gate->setBackNavigation([shows, page] { return page && isCurrentPage(shows, page); },
-        [shows, page] {
-            if (shows && page)
-                shows->popIfCurrent(page);
-        },
-        [shows] {
-            if (shows)
-                shows->go(QStringLiteral("/membership"));
-        });
+    gate->setNavigation(navigation);
     return gate;
 }
 
-void MembershipModuleGate::setBackNavigation(
-    std::function<bool()> canPop, std::function<void()> pop, std::function<void()> openCenter)
+void MembershipModuleGate::setNavigation(PageNavigation *navigation)
 {
-    m_canPop = std::move(canPop);
-    m_pop = std::move(pop);
-    m_openCenter = std::move(openCenter);
+    m_navigation = navigation;
     if (m_service)
-        m_service->setNavigation({ m_canPop, m_pop, m_openCenter });
+        m_service->setNavigation(navigation);
 }
 
 MembershipPurchaseScaffold *MembershipModuleGate::servicePage() const
@@ -91,9 +77,12 @@ void MembershipModuleGate::render()
     }
 
     MembershipPurchaseScaffold *previous = m_service;
-    m_service = new MembershipPurchaseScaffold(
-        { .backToCenter = false, .backToCenterWhenRoot = false, .title = QStringLiteral("我的会员与订单"), .content = content, .onBack = {} });
-    m_service->setNavigation({ m_canPop, m_pop, m_openCenter });
+    m_service = new MembershipPurchaseScaffold({ .backToCenter = false,
+        .backToCenterWhenRoot = false,
+        .title = QStringLiteral("我的会员与订单"),
+        .content = content,
+        .onBack = [this] { goBack(); } });
+    m_service->setNavigation(m_navigation);
     m_stack->addWidget(m_service);
     m_stack->setCurrentWidget(m_service);
     if (previous) {
@@ -102,7 +91,19 @@ void MembershipModuleGate::render()
     }
 }
 
+void MembershipModuleGate::goBack()
+{
+    if (!m_navigation)
+        return;
+    // The gate stands on "/membership" itself: shown, it only pops (nothing when it opened first); a gate below
+    // another page goes to the membership center.
+    if (!m_navigation->isCurrent(this))
+        membershipOpenCenter(m_navigation);
+    else if (m_navigation->canPop())
+        fireAndForget(m_navigation->askToPop());
+}
+
 void MembershipModuleGate::open(const QString &path)
 {
-    fireAndForget(GuardedNavigation::pushGuarded(m_navigatorOf ? m_navigatorOf(this) : nullptr, path));
+    membershipGuardedOpen(m_navigation, this, path);
 }

@@ -10,7 +10,6 @@ class MembershipModuleGateState;
 class MembershipPurchaseScaffold;
 class PageNavigation;
 class QStackedLayout;
-class RouteNavigator;
 
 // The view the router puts in front of the membership checkout and the appearance pages: the guarded page while
 // the membership module is open (or, with allowActiveMember, while the membership is active), otherwise the
@@ -20,20 +19,18 @@ class MembershipModuleGate final : public QWidget {
 
 public:
     using ChildFactory = std::function<QWidget *()>;
-    using NavigatorLookup = std::function<RouteNavigator *(QWidget *page)>;
 
     MembershipModuleGate(std::unique_ptr<MembershipModuleGateState> viewModel, ChildFactory child, QWidget *parent = nullptr);
     ~MembershipModuleGate() override;
 
     // The gate a route shows with the holder the route made: its service page navigates through the router's
-    // navigation, and goes back by popping the gate while it is the page shown, or to the membership center when
-    // nothing can be popped.
+    // navigation, and goes back by popping the gate while it is the page shown.
     [[nodiscard]] static MembershipModuleGate *onRoute(
         PageNavigation *navigation, std::unique_ptr<MembershipModuleGateState> viewModel, ChildFactory child);
 
-    void setNavigatorLookup(NavigatorLookup lookup) { m_navigatorOf = std::move(lookup); }
-    // How the service page goes back (pop, or the membership center when nothing can be popped).
-    void setBackNavigation(std::function<bool()> canPop, std::function<void()> pop, std::function<void()> openCenter);
+    // The router's navigation, which the service page opens its entries through (guarded pushes) and goes back
+    // through (popping the gate while it is the page shown, once it agrees to be left).
+    void setNavigation(PageNavigation *navigation);
 
     [[nodiscard]] MembershipModuleGateState *viewModel() const { return m_viewModel.get(); }
     // The guarded page once made, or null.
@@ -43,15 +40,13 @@ public:
 
 private:
     void render();
+    void goBack();
     void open(const QString &path);
 
     std::unique_ptr<MembershipModuleGateState> m_viewModel;
     ChildFactory m_childFactory;
-    NavigatorLookup m_navigatorOf;
+    QPointer<PageNavigation> m_navigation;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_child = nullptr;
     MembershipPurchaseScaffold *m_service = nullptr;
-    std::function<bool()> m_canPop;
-    std::function<void()> m_pop;
-    std::function<void()> m_openCenter;
 };

@@ -11,6 +11,8 @@
 #include "constants/theme/nuvo_theme.h"
 #include "pages/membership/membership_order_facts.h"
 #include "pages/membership/membership_order_screen_body.h"
+#include "pages/membership/membership_route_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/membership/membership_order_detail_state.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 #include "viewmodels/membership/membership_purchase_controller_actions.h"
@@ -44,10 +46,20 @@ MembershipOrderDetailPage::MembershipOrderDetailPage(
 
 MembershipOrderDetailPage::~MembershipOrderDetailPage() = default;
 
-void MembershipOrderDetailPage::setNavigation(MembershipOrderNavigation navigation)
+void MembershipOrderDetailPage::setNavigation(PageNavigation *navigation)
 {
-    m_navigation = std::move(navigation);
-    m_scaffold->setNavigation(m_navigation.back);
+    m_navigation = navigation;
+    m_scaffold->setNavigation(navigation);
+}
+
+bool MembershipOrderDetailPage::isShown() const
+{
+    return !m_navigation || m_navigation->isCurrent(this);
+}
+
+void MembershipOrderDetailPage::openLocation(const QString &location)
+{
+    membershipGuardedOpen(m_navigation, this, location);
 }
 
 void MembershipOrderDetailPage::setHolder(std::shared_ptr<MembershipOrderDetailState> holder)
@@ -119,15 +131,15 @@ void MembershipOrderDetailPage::render()
 
 void MembershipOrderDetailPage::openLink(const QString &title)
 {
-    if (!m_navigation.open || !m_holder->state().order)
+    if (!m_navigation || !m_holder->state().order)
         return;
     const QString id = m_holder->state().order->orderId;
     if (title == QStringLiteral("查看原单进度"))
-        m_navigation.open(AppRoutes::membershipProgressPath(id));
+        openLocation(AppRoutes::membershipProgressPath(id));
     else if (title == QStringLiteral("本单支持记录"))
-        m_navigation.open(AppRoutes::membershipSupportHistoryPath(id));
+        openLocation(AppRoutes::membershipSupportHistoryPath(id));
     else if (title == QStringLiteral("这笔订单需要帮助"))
-        m_navigation.open(membershipOrderHelpPath(id));
+        openLocation(membershipOrderHelpPath(id));
 }
 
 void MembershipOrderDetailPage::runPrimary()
@@ -139,7 +151,7 @@ void MembershipOrderDetailPage::runPrimary()
     case MembershipOrderAction::refresh: fireAndForget(m_holder->refresh()); break;
     case MembershipOrderAction::reconcile: fireAndForget(m_holder->reconcile()); break;
     case MembershipOrderAction::recheckConditions: fireAndForget(m_holder->recheckConditions()); break;
-    case MembershipOrderAction::openCenter: membershipOpenCenter(m_navigation.back); break;
+    case MembershipOrderAction::openCenter: membershipOpenCenter(m_navigation); break;
     case MembershipOrderAction::openOriginalConfirmation: fireAndForget(openOriginalConfirmation()); break;
     case MembershipOrderAction::openRepurchase: fireAndForget(openRepurchaseConfirmation()); break;
     }
@@ -149,11 +161,11 @@ QCoro::Task<void> MembershipOrderDetailPage::openOriginalConfirmation()
 {
     QPointer<MembershipOrderDetailPage> self(this);
     const std::shared_ptr<MembershipOrderDetailState> holder = m_holder;
-    if (!m_navigation.current())
+    if (!isShown())
         co_return;
     const bool ready = co_await holder->prepareOriginalConfirmation();
-    if (ready && self && m_holder == holder && m_navigation.current() && m_navigation.open)
-        m_navigation.open(QStringLiteral("/membership/purchase"));
+    if (ready && self && m_holder == holder && isShown() && m_navigation)
+        openLocation(QStringLiteral("/membership/purchase"));
 }
 
 QCoro::Task<void> MembershipOrderDetailPage::openRepurchaseConfirmation()
@@ -161,7 +173,7 @@ QCoro::Task<void> MembershipOrderDetailPage::openRepurchaseConfirmation()
     QPointer<MembershipOrderDetailPage> self(this);
     const std::shared_ptr<MembershipOrderDetailState> holder = m_holder;
     const std::shared_ptr<MembershipPurchaseController> controller = holder->controller();
-    if (!controller || !m_navigation.current() || !controller->availability().canStartNewPurchaseAfterClosed())
+    if (!controller || !isShown() || !controller->availability().canStartNewPurchaseAfterClosed())
         co_return;
     const qint64 epoch = controller->coordinator().state().privateEpoch;
     const bool expired = controller->availability().originalPaymentWindowExpired();
@@ -171,12 +183,12 @@ QCoro::Task<void> MembershipOrderDetailPage::openRepurchaseConfirmation()
         : QStringLiteral("原订单已确认未付款并关闭。请重新确认套餐、价格和协议后购买。");
     const bool buy
         = co_await NuvoAlertDialog::confirm(this, title, body, QStringLiteral("重新购买"), false, QStringLiteral("暂不购买"));
-    if (!buy || !self || m_holder != holder || !m_navigation.current()
+    if (!buy || !self || m_holder != holder || !isShown()
         || controller->coordinator().state().privateEpoch != epoch)
         co_return;
     const bool prepared = co_await controller->actions().prepareRepurchase();
-    if (!prepared || !self || m_holder != holder || !m_navigation.current())
+    if (!prepared || !self || m_holder != holder || !isShown())
         co_return;
-    if (m_navigation.open)
-        m_navigation.open(QStringLiteral("/membership/purchase"));
+    if (m_navigation)
+        openLocation(QStringLiteral("/membership/purchase"));
 }

@@ -14,18 +14,9 @@ class MembershipOrderDetailState;
 class MembershipOrderFacts;
 class MembershipReadFeedback;
 class MembershipReadLifecycle;
+class PageNavigation;
 class QPushButton;
 class QVBoxLayout;
-
-// How the order screens leave and open others.
-struct MembershipOrderNavigation final {
-    MembershipRouteNavigation back;
-    std::function<void(const QString &location)> open; // guarded push
-    // The page is the current route (or has none).
-    std::function<bool()> isCurrent;
-
-    [[nodiscard]] bool current() const { return !isCurrent || isCurrent(); }
-};
 
 // The help page for one order: "/membership/help?order_id=…".
 [[nodiscard]] QString membershipOrderHelpPath(const QString &orderId);
@@ -40,7 +31,8 @@ public:
     MembershipOrderDetailPage(std::shared_ptr<MembershipOrderDetailState> holder, QWidget *parent = nullptr);
     ~MembershipOrderDetailPage() override;
 
-    void setNavigation(MembershipOrderNavigation navigation);
+    // The router's navigation, which the page leaves and opens others through.
+    void setNavigation(PageNavigation *navigation);
     // Follows a new holder (another account or controller): a fresh lifecycle, no order shown until it reads.
     void setHolder(std::shared_ptr<MembershipOrderDetailState> holder);
     [[nodiscard]] const std::shared_ptr<MembershipOrderDetailState> &holder() const { return m_holder; }
@@ -56,6 +48,9 @@ public:
     void openLink(const QString &title);
 
 private:
+    // The page is the current route (or has no navigation).
+    [[nodiscard]] bool isShown() const;
+    void openLocation(const QString &location);
     void follow();
     void render();
     void runPrimary();
@@ -63,7 +58,7 @@ private:
     QCoro::Task<void> openRepurchaseConfirmation();
 
     std::shared_ptr<MembershipOrderDetailState> m_holder;
-    MembershipOrderNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     MembershipPurchaseScaffold *m_scaffold = nullptr;
     MembershipReadLifecycle *m_lifecycle = nullptr;
     MembershipOrderScreenBody m_body;

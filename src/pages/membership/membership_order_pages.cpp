@@ -10,6 +10,7 @@
 #include "components/common/nuvo_secondary_tab_view.h"
 #include "components/membership/membership_card.h"
 #include "api/membership/membership_order_labels.h"
+#include "components/membership/membership_purchase_scaffold.h"
 #include "components/membership/membership_read_lifecycle.h"
 #include "components/membership/membership_shared_views.h"
 #include "components/membership/membership_view_style.h"
@@ -17,7 +18,6 @@
 #include "components/mine/mine_setting_row.h"
 #include "constants/routes/app_routes.h"
 #include "constants/theme/nuvo_theme.h"
-#include "pages/membership/membership_route_navigation.h"
 #include "platform/session/session_providers.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
@@ -506,5 +506,5 @@ void MembershipPurchaseHistoryPage::showEvent(QShowEvent *event)
 void MembershipPurchaseHistoryPage::goBack()
 {
     // Pops the page, or goes to the membership center when nothing can be popped.
-    membershipSafeBack(membershipRouterNavigation(m_router, this));
+    membershipSafeBack(m_router ? m_router->pageNavigation() : nullptr, this);
 }

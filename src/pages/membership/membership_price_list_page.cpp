@@ -5,16 +5,17 @@
 #include "components/membership/membership_read_lifecycle.h"
 #include "components/membership/membership_shared_views.h"
 #include "components/membership/membership_view_style.h"
+#include "pages/membership/membership_route_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
 
 MembershipPriceListPage::MembershipPriceListPage(
-    std::shared_ptr<MembershipDisplayCatalogStore> store, Navigation navigation, QWidget *parent)
+    std::shared_ptr<MembershipDisplayCatalogStore> store, QWidget *parent)
     : QWidget(parent)
     , m_store(std::move(store))
-    , m_navigation(std::move(navigation))
 {
     setObjectName(QStringLiteral("membership-price-list-page"));
     const MembershipViewStyle &style = MembershipViewStyle::standard();
@@ -25,10 +26,7 @@ MembershipPriceListPage::MembershipPriceListPage(
     m_benefits = new MembershipNavigationRow({ .title = QStringLiteral("查看完整权益"),
         .subtitle = std::nullopt,
         .onTap =
-            [this] {
-                if (m_navigation.open)
-                    m_navigation.open(QStringLiteral("/membership/benefits"));
-            },
+            [this] { membershipGuardedOpen(m_navigation, this, QStringLiteral("/membership/benefits")); },
         .settingsStyle = true });
 
     MembershipPurchaseScaffoldOptions options;
@@ -45,7 +43,6 @@ MembershipPriceListPage::MembershipPriceListPage(
     };
     options.onRefresh = [this]() -> QCoro::Task<void> { return m_store->refresh(); };
     m_scaffold = new MembershipPurchaseScaffold(std::move(options));
-    m_scaffold->setNavigation(m_navigation.back);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scaffold);
@@ -77,10 +74,10 @@ void MembershipPriceListPage::followStore()
 
 MembershipPriceListPage::~MembershipPriceListPage() = default;
 
-void MembershipPriceListPage::setNavigation(Navigation navigation)
+void MembershipPriceListPage::setNavigation(PageNavigation *navigation)
 {
-    m_navigation = std::move(navigation);
-    m_scaffold->setNavigation(m_navigation.back);
+    m_navigation = navigation;
+    m_scaffold->setNavigation(navigation);
 }
 
 QList<std::pair<QString, QString>> MembershipPriceListPage::cycles()

@@ -2,16 +2,17 @@
 
 #include "components/membership/membership_purchase_scaffold.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class MembershipDisplayCatalogStore;
 class MembershipNavigationRow;
 class MembershipReadFeedback;
 class MembershipReadLifecycle;
+class PageNavigation;
 class QVBoxLayout;
 
 // "会员价目表": the display price of each membership cycle from the display catalog store, read each time the page
@@ -20,16 +21,11 @@ class MembershipPriceListPage final : public QWidget {
     Q_OBJECT
 
 public:
-    struct Navigation {
-        MembershipRouteNavigation back;
-        std::function<void(const QString &location)> open; // guarded push
-    };
-
-    MembershipPriceListPage(std::shared_ptr<MembershipDisplayCatalogStore> store, Navigation navigation,
-        QWidget *parent = nullptr);
+    explicit MembershipPriceListPage(std::shared_ptr<MembershipDisplayCatalogStore> store, QWidget *parent = nullptr);
     ~MembershipPriceListPage() override;
 
-    void setNavigation(Navigation navigation);
+    // The router's navigation, which the page goes back and pushes locations through (guarded).
+    void setNavigation(PageNavigation *navigation);
     // Follows another store (a new one after a sign-in or a new network client): a fresh read lifecycle, which
     // reads it at once while the page is visible.
     void setStore(std::shared_ptr<MembershipDisplayCatalogStore> store);
@@ -50,7 +46,7 @@ private:
 
     std::shared_ptr<MembershipDisplayCatalogStore> m_store;
     QMetaObject::Connection m_storeChanged;
-    Navigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     MembershipPurchaseScaffold *m_scaffold = nullptr;
     MembershipReadLifecycle *m_lifecycle = nullptr;
     QWidget *m_prices = nullptr;

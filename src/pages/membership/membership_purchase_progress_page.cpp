@@ -11,6 +11,8 @@
 #include "constants/theme/nuvo_theme.h"
 #include "pages/membership/membership_order_facts.h"
 #include "pages/membership/membership_order_screen_body.h"
+#include "pages/membership/membership_route_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
 #include "viewmodels/membership/membership_purchase_progress_state.h"
@@ -32,9 +34,9 @@ MembershipPurchaseProgressPage::MembershipPurchaseProgressPage(
     // Going back leads to the center once a confirmed purchase of this page was seen.
     options.onBack = [this] {
         if (m_holder->state().backToCenter)
-            membershipOpenCenter(m_navigation.back);
+            membershipOpenCenter(m_navigation);
         else
-            membershipSafeBack(m_navigation.back);
+            membershipSafeBack(m_navigation, this);
     };
     m_scaffold = new MembershipPurchaseScaffold(std::move(options));
     auto *layout = new QVBoxLayout(this);
@@ -45,10 +47,20 @@ MembershipPurchaseProgressPage::MembershipPurchaseProgressPage(
 
 MembershipPurchaseProgressPage::~MembershipPurchaseProgressPage() = default;
 
-void MembershipPurchaseProgressPage::setNavigation(MembershipOrderNavigation navigation)
+void MembershipPurchaseProgressPage::setNavigation(PageNavigation *navigation)
 {
-    m_navigation = std::move(navigation);
-    m_scaffold->setNavigation(m_navigation.back);
+    m_navigation = navigation;
+    m_scaffold->setNavigation(navigation);
+}
+
+bool MembershipPurchaseProgressPage::isShown() const
+{
+    return !m_navigation || m_navigation->isCurrent(this);
+}
+
+void MembershipPurchaseProgressPage::openLocation(const QString &location)
+{
+    membershipGuardedOpen(m_navigation, this, location);
 }
 
 void MembershipPurchaseProgressPage::setHolder(std::shared_ptr<MembershipPurchaseProgressState> holder)
@@ -143,7 +155,7 @@ void MembershipPurchaseProgressPage::render()
     if (holder.state().showsIntervals)
         addRow(QStringLiteral("查看会员时段"), QStringLiteral("当前与未来时段分列，空档不补时、不重复购买"));
     if (primary.label != QStringLiteral("返回会员中心"))
-        addButton(QStringLiteral("返回会员中心"), [this] { membershipOpenCenter(m_navigation.back); });
+        addButton(QStringLiteral("返回会员中心"), [this] { membershipOpenCenter(m_navigation); });
     addRow(QStringLiteral("购买帮助"));
     auto *closing = new NuvoLabel(QStringLiteral("自动查询有次数与时长限制，稍后可手动刷新同一原单。离开不会取消交易或重新付款。"));
     closing->setWordWrap(true);
@@ -151,30 +163,30 @@ void MembershipPurchaseProgressPage::render()
 
     if (m_holder->takeReturnRequest()) {
         QTimer::singleShot(0, this, [this, holder = m_holder] {
-            if (m_holder == holder && m_navigation.current() && holder->returnStillDue())
-                membershipOpenCenter(m_navigation.back);
+            if (m_holder == holder && isShown() && holder->returnStillDue())
+                membershipOpenCenter(m_navigation);
         });
     }
 }
 
 void MembershipPurchaseProgressPage::openLink(const QString &title)
 {
-    if (!m_navigation.open)
+    if (!m_navigation)
         return;
     const std::optional<MembershipPurchaseOrder> order = m_holder->state().order;
     if (title == QStringLiteral("查看订单详情") && order)
-        m_navigation.open(AppRoutes::membershipOrderPath(order->orderId));
+        openLocation(AppRoutes::membershipOrderPath(order->orderId));
     else if (title == QStringLiteral("选择头像装扮"))
-        m_navigation.open(QStringLiteral("/membership/appearance"));
+        openLocation(QStringLiteral("/membership/appearance"));
     else if (title == QStringLiteral("挑选主页主题"))
-        m_navigation.open(QStringLiteral("/membership/themes"));
+        openLocation(QStringLiteral("/membership/themes"));
     else if (title == QStringLiteral("整理收藏分组"))
-        m_navigation.open(QStringLiteral("/mine/bookmark-groups"));
+        openLocation(QStringLiteral("/mine/bookmark-groups"));
     else if (title == QStringLiteral("查看会员时段"))
-        m_navigation.open(QStringLiteral("/membership/intervals"));
+        openLocation(QStringLiteral("/membership/intervals"));
     else if (title == QStringLiteral("购买帮助")) {
         const std::optional<QString> help = m_holder->state().helpOrderId;
-        m_navigation.open(help ? membershipOrderHelpPath(*help) : QStringLiteral("/membership/help"));
+        openLocation(help ? membershipOrderHelpPath(*help) : QStringLiteral("/membership/help"));
     }
 }
 
@@ -187,12 +199,12 @@ void MembershipPurchaseProgressPage::runPrimary()
     case MembershipOrderAction::refresh:
     case MembershipOrderAction::recheckConditions: fireAndForget(m_holder->refresh()); break;
     case MembershipOrderAction::reconcile: fireAndForget(m_holder->reconcile()); break;
-    case MembershipOrderAction::openCenter: membershipOpenCenter(m_navigation.back); break;
+    case MembershipOrderAction::openCenter: membershipOpenCenter(m_navigation); break;
     case MembershipOrderAction::openOriginalConfirmation: fireAndForget(openOriginalConfirmation()); break;
     case MembershipOrderAction::openRepurchase:
         // A new purchase after a closed original goes through the checkout, which asks again.
-        if (m_navigation.open)
-            m_navigation.open(QStringLiteral("/membership/purchase"));
+        if (m_navigation)
+            openLocation(QStringLiteral("/membership/purchase"));
         break;
     }
 }
@@ -202,6 +214,6 @@ QCoro::Task<void> MembershipPurchaseProgressPage::openOriginalConfirmation()
     QPointer<MembershipPurchaseProgressPage> self(this);
     const std::shared_ptr<MembershipPurchaseProgressState> holder = m_holder;
     const bool ready = co_await holder->prepareOriginalConfirmation();
-    if (ready && self && m_holder == holder && m_navigation.current() && m_navigation.open)
-        m_navigation.open(QStringLiteral("/membership/purchase"));
+    if (ready && self && m_holder == holder && isShown() && m_navigation)
+        openLocation(QStringLiteral("/membership/purchase"));
 }

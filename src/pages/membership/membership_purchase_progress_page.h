@@ -3,6 +3,7 @@
 #include "pages/membership/membership_order_detail_page.h"
 
 class MembershipPurchaseProgressState;
+class PageNavigation;
 
 // "开通进度": one purchase from payment to its final order. It says what is known, keeps the user from paying
 // twice, offers the one useful next step and, once the membership is confirmed active, points to the member
@@ -14,7 +15,8 @@ public:
     MembershipPurchaseProgressPage(std::shared_ptr<MembershipPurchaseProgressState> holder, QWidget *parent = nullptr);
     ~MembershipPurchaseProgressPage() override;
 
-    void setNavigation(MembershipOrderNavigation navigation);
+    // The router's navigation, which the page leaves and opens others through.
+    void setNavigation(PageNavigation *navigation);
     void setHolder(std::shared_ptr<MembershipPurchaseProgressState> holder);
     [[nodiscard]] const std::shared_ptr<MembershipPurchaseProgressState> &holder() const { return m_holder; }
 
@@ -29,6 +31,9 @@ public:
     void openLink(const QString &title);
 
 private:
+    // The page is the current route (or has no navigation).
+    [[nodiscard]] bool isShown() const;
+    void openLocation(const QString &location);
     void follow();
     void render();
     void runPrimary();
@@ -37,7 +42,7 @@ private:
     void addRow(const QString &title, const std::optional<QString> &subtitle = std::nullopt);
 
     std::shared_ptr<MembershipPurchaseProgressState> m_holder;
-    MembershipOrderNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     MembershipPurchaseScaffold *m_scaffold = nullptr;
     MembershipReadLifecycle *m_lifecycle = nullptr;
     MembershipOrderScreenBody m_body;

@@ -86,7 +86,7 @@ void RestorePurchasesPage::render(MembershipPurchaseController &controller)
     renderFollowUp(controller, orderId);
 
     addText(QStringLiteral("恢复不会新建购买。查询失败或归属尚未确认不代表没有购买记录；请勿重复付款。"));
-    addButton(QStringLiteral("返回会员中心"), "text", true, [this] { membershipOpenCenter(navigation().back); });
+    addButton(QStringLiteral("返回会员中心"), "text", true, [this] { openCenter(); });
     addRow(QStringLiteral("购买记录与进度"), std::nullopt, [this] { open(QStringLiteral("/membership/orders")); });
     QString help = QStringLiteral("/membership/help");
     if (controller.availability().hasPendingApplePurchase() && orderId && !orderId->isEmpty())

@@ -8,7 +8,6 @@
 #include "pages/membership/membership_subscription_pages.h"
 #include "providers/provider_container.h"
 #include "routes/app_router.h"
-#include "utils/guarded_navigation.h"
 #include "viewmodels/membership/membership_account_label_provider.h"
 #include "viewmodels/membership/membership_purchase_controller_providers.h"
 
@@ -16,33 +15,16 @@
 
 namespace {
 
-MembershipControllerPageNavigation restoreRoutesNavigation(
-    QPointer<AppRouter> router, ProviderContainer *providers, QPointer<QWidget> page)
-{
-    MembershipControllerPageNavigation navigation;
-    navigation.back = membershipRouterNavigation(router, page);
-    navigation.open = [router, page](const QString &location) {
-        if (router && page)
-            fireAndForget(GuardedNavigation::pushGuarded(router->navigatorOf(page), location));
-    };
-    navigation.openLegal = [router, page, providers](MembershipPurchaseLegalType document) {
-        if (!router || !page)
-            return;
-        fireAndForget(GuardedNavigation::runGuardedModal(router->navigatorOf(page), [providers, page, document] {
-            return MembershipLegalDocumentPage::show(*providers, page, document);
-        }));
-    };
-    navigation.openLink = [page, providers](MembershipLegalLink link) {
-        if (page)
-            fireAndForget(openMembershipLegalLink(page, *providers, link));
-    };
-    return navigation;
-}
-
 // The page on the session's controller, following a new one (another account or network client).
 template<class Page> Page *restoreRoutesPage(Page *page, QPointer<AppRouter> router, ProviderContainer *providers)
 {
-    page->setNavigation(restoreRoutesNavigation(router, providers, page));
+    PageNavigation *navigation = router ? router->pageNavigation() : nullptr;
+    const QPointer<QWidget> shown(page);
+    page->setNavigation(navigation, membershipLegalDocumentOpener(navigation, *providers, page),
+        [shown, providers](MembershipLegalLink link) {
+            if (shown)
+                fireAndForget(openMembershipLegalLink(shown, *providers, link));
+        });
     providers->listen(page, membershipPurchaseControllerProvider.notifier(),
         [page](const auto &, const std::shared_ptr<MembershipPurchaseController> &next) { page->setController(next); });
     return page;

@@ -1,27 +1,28 @@
 #include "pages/membership/membership_route_navigation.h"
 
 #include "async/fire_and_forget.h"
-#include "routes/app_router.h"
+#include "pages/membership/membership_legal_document_page.h"
+#include "utils/guarded_navigation.h"
 #include "utils/page_navigation.h"
 
+#include <QPointer>
 #include <QWidget>
 
-MembershipRouteNavigation membershipRouterNavigation(QPointer<AppRouter> router, QPointer<QWidget> page)
+void membershipGuardedOpen(PageNavigation *navigation, const QWidget *page, const QString &location)
 {
-    MembershipRouteNavigation navigation;
-    if (!router)
-        return navigation;
-    // The router's one page navigation: the page is shown when it is the current page or lies inside it.
-    const QPointer<PageNavigation> pages(router->pageNavigation());
-    navigation.canPop = [pages, page] { return pages && pages->isCurrent(page) && pages->canPop(); };
-    // The asking pop: a page that may refuse to be left (an unsent draft) is asked first.
-    navigation.pop = [pages, page] {
-        if (pages && pages->isCurrent(page) && pages->canPop())
-            fireAndForget(pages->askToPop());
+    if (navigation && page)
+        fireAndForget(GuardedNavigation::pushGuarded(navigation->navigatorOf(page), location));
+}
+
+std::function<void(MembershipPurchaseLegalType document)> membershipLegalDocumentOpener(
+    PageNavigation *navigation, ProviderContainer &providers, QWidget *page)
+{
+    return [shows = QPointer<PageNavigation>(navigation), providers = &providers, page = QPointer<QWidget>(page)](
+               MembershipPurchaseLegalType document) {
+        if (!shows || !page)
+            return;
+        fireAndForget(GuardedNavigation::runGuardedModal(shows->navigatorOf(page), [providers, page, document] {
+            return MembershipLegalDocumentPage::show(*providers, page, document);
+        }));
     };
-    navigation.openCenter = [pages] {
-        if (pages)
-            pages->go(QStringLiteral("/membership"));
-    };
-    return navigation;
 }

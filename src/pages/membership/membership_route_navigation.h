@@ -1,13 +1,19 @@
 #pragma once
 
-#include "components/membership/membership_purchase_scaffold.h"
+#include "services/legal/membership_purchase_legal_documents.h"
 
-#include <QPointer>
+#include <functional>
 
-class AppRouter;
+class PageNavigation;
+class ProviderContainer;
+class QString;
 class QWidget;
 
-// How a membership page on a route of the router leaves: it can pop while it is the page shown and the router has
-// a page below it; the membership center is "/membership" through the router's go. Both ask a page that may
-// refuse to be left (RouteLeaveGuard) first.
-[[nodiscard]] MembershipRouteNavigation membershipRouterNavigation(QPointer<AppRouter> router, QPointer<QWidget> page);
+// Pushes location on the stack that shows page, through that stack's guard so a double tap opens it once. Nothing
+// without a navigation or a page.
+void membershipGuardedOpen(PageNavigation *navigation, const QWidget *page, const QString &location);
+
+// Shows a membership legal document over page, through its stack's modal guard so a double tap shows it once;
+// nothing once the navigation or the page is gone.
+[[nodiscard]] std::function<void(MembershipPurchaseLegalType document)> membershipLegalDocumentOpener(
+    PageNavigation *navigation, ProviderContainer &providers, QWidget *page);

@@ -42,8 +42,7 @@ void SubscriptionManagementPage::render(MembershipPurchaseController &controller
         QStringLiteral("iPhone 设置 → 你的姓名 → 订阅 → MaroVane → 取消订阅。请使用购买时的 Apple 账号，并确认系统显示的到期或取消"
                        "状态；完成后返回这里同步。没有取消按钮时请核对系统说明，不据此猜测当前状态。"));
     addRow(QStringLiteral("Apple 官方取消订阅指引"), std::nullopt, [this] {
-        if (navigation().openLink)
-            navigation().openLink(MembershipLegalLink::cancelSubscription);
+        openLink(MembershipLegalLink::cancelSubscription);
     });
     addReadFeedback(controller.state().refreshing || controller.availability().busy(), controller.availability().message(),
         [this] { run([](MembershipPurchaseController &held) { return held.reads().refresh(); }); });
@@ -64,20 +63,17 @@ void SubscriptionManagementPage::render(MembershipPurchaseController &controller
     addRow(QStringLiteral("购买记录与开通进度"), std::nullopt, [this] { open(QStringLiteral("/membership/orders")); });
     addRow(QStringLiteral("购买或退款帮助"), std::nullopt, [this] { open(QStringLiteral("/membership/help")); });
     addRow(QStringLiteral("会员协议与续订说明"), QStringLiteral("查看会员服务条款与自动续订规则"), [this] {
-        if (navigation().openLegal)
-            navigation().openLegal(MembershipPurchaseLegalType::terms);
+        openLegal(MembershipPurchaseLegalType::terms);
     });
     addRow(QStringLiteral("隐私政策"), std::nullopt, [this] {
-        if (navigation().openLegal)
-            navigation().openLegal(MembershipPurchaseLegalType::privacy);
+        openLegal(MembershipPurchaseLegalType::privacy);
     });
     if (ios)
         addRow(QStringLiteral("Apple 标准使用条款（EULA）"), std::nullopt, [this] {
-            if (navigation().openLink)
-                navigation().openLink(MembershipLegalLink::appleEula);
+            openLink(MembershipLegalLink::appleEula);
         });
     addNotice(QStringLiteral("注销或卸载不会自动关闭 Apple 续订"));
-    addButton(QStringLiteral("返回会员中心"), "text", true, [this] { membershipOpenCenter(navigation().back); });
+    addButton(QStringLiteral("返回会员中心"), "text", true, [this] { openCenter(); });
 }
 
 void SubscriptionManagementPage::renderFacts(const MembershipPurchaseController &controller)
@@ -157,5 +153,5 @@ void MembershipIntervalsPage::render(MembershipPurchaseController &controller)
     }
     addButton(QStringLiteral("查看购买记录"), "outlined", true, [this] { open(QStringLiteral("/membership/orders")); });
     addButton(QStringLiteral("购买帮助"), "outlined", true, [this] { open(QStringLiteral("/membership/help")); });
-    addButton(QStringLiteral("返回会员中心"), "text", true, [this] { membershipOpenCenter(navigation().back); });
+    addButton(QStringLiteral("返回会员中心"), "text", true, [this] { openCenter(); });
 }

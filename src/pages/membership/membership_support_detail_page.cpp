@@ -59,7 +59,7 @@ MembershipSupportDetailPage::MembershipSupportDetailPage(
 {
     setObjectName(QStringLiteral("membership-support-detail-page"));
     m_sections = new MembershipSupportSections;
-    m_scaffold = membershipSupportScaffold(QStringLiteral("支持处理详情"), { m_sections }, m_router, this,
+    m_scaffold = membershipSupportScaffold(QStringLiteral("支持处理详情"), { m_sections }, m_router,
         [this]() -> QCoro::Task<void> { return controller()->refresh(); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -14,6 +14,7 @@
 #include "constants/theme/nuvo_theme.h"
 #include "pages/membership/membership_support_order_picker.h"
 #include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/membership/membership_support_form_state.h"
 #include "viewmodels/membership/orders_history_controller.h"
 
@@ -82,10 +83,9 @@ QWidget *supportFactsCard(const QList<QWidget *> &lines, const QString &name)
 } // namespace
 
 MembershipSupportFormPage::MembershipSupportFormPage(
-    std::unique_ptr<MembershipSupportFormState> state, Navigation navigation, QWidget *parent)
+    std::unique_ptr<MembershipSupportFormState> state, QWidget *parent)
     : QWidget(parent)
     , m_state(std::move(state))
-    , m_navigation(std::move(navigation))
 {
     const bool supplement = m_state->isSupplement();
     setObjectName(QStringLiteral("membership-support-form-page"));
@@ -132,7 +132,6 @@ MembershipSupportFormPage::MembershipSupportFormPage(
         co_await controller->refresh();
     };
     m_frame = new MembershipPurchaseScaffold(std::move(options));
-    m_frame->setNavigation(m_navigation.back);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
@@ -321,15 +320,15 @@ void MembershipSupportFormPage::renderBottom(
     }
 }
 
-void MembershipSupportFormPage::setNavigation(Navigation navigation)
+void MembershipSupportFormPage::setNavigation(PageNavigation *navigation)
 {
-    m_navigation = std::move(navigation);
-    m_frame->setNavigation(m_navigation.back);
+    m_navigation = navigation;
+    m_frame->setNavigation(navigation);
 }
 
 QPointer<RouteNavigator> MembershipSupportFormPage::navigator() const
 {
-    return m_navigation.navigator ? m_navigation.navigator() : QPointer<RouteNavigator>();
+    return m_navigation ? QPointer<RouteNavigator>(m_navigation->navigatorOf(this)) : QPointer<RouteNavigator>();
 }
 
 void MembershipSupportFormPage::push(const QString &location)
@@ -339,7 +338,7 @@ void MembershipSupportFormPage::push(const QString &location)
 
 void MembershipSupportFormPage::leave()
 {
-    membershipSafeBack(m_navigation.back);
+    membershipSafeBack(m_navigation, this);
 }
 
 QCoro::Task<bool> MembershipSupportFormPage::mayLeave()
@@ -377,14 +376,15 @@ QCoro::Task<void> MembershipSupportFormPage::runSubmit()
     if (!self)
         co_return;
     if (outcome == SupportFormSubmitOutcome::supplementAccepted) {
-        if (m_navigation.back.canPop && m_navigation.back.canPop()) {
+        if (m_navigation && m_navigation->isCurrent(this) && m_navigation->canPop()) {
             m_state->letPop();
             QTimer::singleShot(0, this, [self] {
-                if (self && self->m_navigation.back.pop)
-                    self->m_navigation.back.pop();
+                // The asking pop: the draft, sent now, lets the page go.
+                if (self && self->m_navigation && self->m_navigation->isCurrent(self) && self->m_navigation->canPop())
+                    fireAndForget(self->m_navigation->askToPop());
             });
-        } else if (m_navigation.replace) {
-            m_navigation.replace(AppRoutes::membershipSupportRequestPath(*m_state->formKey().requestId()));
+        } else if (m_navigation) {
+            m_navigation->replace(AppRoutes::membershipSupportRequestPath(*m_state->formKey().requestId()));
         }
         co_return;
     }

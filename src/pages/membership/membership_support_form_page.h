@@ -17,6 +17,7 @@ class MembershipSupportFormController;
 struct MembershipSupportFormSnapshot;
 class MembershipSupportFormState;
 class NuvoLabel;
+class PageNavigation;
 class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -31,21 +32,16 @@ class MembershipSupportFormPage final : public QWidget, public RouteLeaveGuard {
     Q_INTERFACES(RouteLeaveGuard)
 
 public:
-    struct Navigation {
-        MembershipRouteNavigation back;
-        std::function<QPointer<RouteNavigator>()> navigator; // of guarded pushes and modals, looked up when used
-        std::function<void(const QString &)> replace;
-    };
-
-    MembershipSupportFormPage(
-        std::unique_ptr<MembershipSupportFormState> state, Navigation navigation, QWidget *parent = nullptr);
+    explicit MembershipSupportFormPage(std::unique_ptr<MembershipSupportFormState> state, QWidget *parent = nullptr);
     ~MembershipSupportFormPage() override;
 
     [[nodiscard]] MembershipSupportFormState &state() const { return *m_state; }
     [[nodiscard]] QPlainTextEdit *messageField() const { return m_field; }
     [[nodiscard]] MembershipPurchaseScaffold *frame() const { return m_frame; }
 
-    void setNavigation(Navigation navigation);
+    // The router's navigation: going back, the stack of guarded pushes and modals (looked up when used), and
+    // replacing the page.
+    void setNavigation(PageNavigation *navigation);
     // What the frame's back does: back, or to the membership center when nothing is below; the router asks first.
     void leave();
     [[nodiscard]] QCoro::Task<bool> mayLeave() override;
@@ -66,7 +62,7 @@ private:
     QCoro::Task<void> runChooseOrder();
 
     std::unique_ptr<MembershipSupportFormState> m_state;
-    Navigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
     MembershipPurchaseScaffold *m_frame = nullptr;
     QWidget *m_top = nullptr;
     QVBoxLayout *m_topRows = nullptr;

@@ -32,7 +32,7 @@ MembershipSupportHistoryPage::MembershipSupportHistoryPage(
     m_view->setItemDelegate(m_delegate);
     const bool forOrder = controller()->state().orderId.has_value();
     m_scaffold = membershipSupportScaffold(
-        forOrder ? QStringLiteral("本单支持记录") : QStringLiteral("我的购买支持"), { m_top, m_view, m_bottom }, m_router, this,
+        forOrder ? QStringLiteral("本单支持记录") : QStringLiteral("我的购买支持"), { m_top, m_view, m_bottom }, m_router,
         [this]() -> QCoro::Task<void> { return controller()->refresh(); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -26,7 +26,7 @@ MembershipSupportReceiptPage::MembershipSupportReceiptPage(std::optional<QString
 {
     setObjectName(QStringLiteral("membership-support-receipt-page"));
     m_sections = new MembershipSupportSections;
-    m_scaffold = membershipSupportScaffold(QStringLiteral("支持处理状态"), { m_sections }, m_router, this);
+    m_scaffold = membershipSupportScaffold(QStringLiteral("支持处理状态"), { m_sections }, m_router);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scaffold);

@@ -1,10 +1,8 @@
 #include "pages/membership/membership_support_routes.h"
 
 #include "constants/routes/route_state.h"
-#include "pages/membership/membership_route_navigation.h"
 #include "pages/membership/membership_support_form_page.h"
 #include "routes/app_router.h"
-#include "utils/route_navigator.h"
 #include "viewmodels/membership/membership_support_form_state.h"
 
 #include <QUrlQuery>
@@ -14,18 +12,8 @@ QWidget *MembershipSupportRoutes::formPage(
 {
     auto state = std::make_unique<MembershipSupportFormState>(
         container, SupportFormKey(std::move(orderId), std::move(requestId)));
-    auto *page = new MembershipSupportFormPage(std::move(state), {});
-    MembershipSupportFormPage::Navigation bound;
-    bound.back = membershipRouterNavigation(router, page);
-    const QPointer<QWidget> shown(page);
-    bound.navigator = [router, shown] {
-        return router && shown ? QPointer<RouteNavigator>(router->navigatorOf(shown)) : QPointer<RouteNavigator>();
-    };
-    bound.replace = [router](const QString &location) {
-        if (router)
-            router->replace(location);
-    };
-    page->setNavigation(std::move(bound));
+    auto *page = new MembershipSupportFormPage(std::move(state));
+    page->setNavigation(router ? router->pageNavigation() : nullptr);
     return page;
 }
 

@@ -3,7 +3,6 @@
 #include "async/fire_and_forget.h"
 #include "components/membership/membership_purchase_scaffold.h"
 #include "components/membership/membership_view_style.h"
-#include "pages/membership/membership_route_navigation.h"
 #include "routes/app_router.h"
 #include "utils/guarded_navigation.h"
 
@@ -58,14 +57,14 @@ QPushButton *membershipSupportButton(
 }
 
 MembershipPurchaseScaffold *membershipSupportScaffold(const QString &title, QList<QWidget *> content,
-    QPointer<AppRouter> router, QWidget *page, std::function<QCoro::Task<void>()> onRefresh)
+    QPointer<AppRouter> router, std::function<QCoro::Task<void>()> onRefresh)
 {
     MembershipPurchaseScaffoldOptions options;
     options.title = title;
     options.content = std::move(content);
     options.onRefresh = std::move(onRefresh);
     auto *frame = new MembershipPurchaseScaffold(std::move(options));
-    frame->setNavigation(membershipRouterNavigation(std::move(router), page));
+    frame->setNavigation(router ? router->pageNavigation() : nullptr);
     return frame;
 }
 

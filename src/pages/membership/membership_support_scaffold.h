@@ -37,10 +37,10 @@ private:
 [[nodiscard]] QPushButton *membershipSupportButton(
     const QString &text, bool enabled, const QString &objectName, std::function<void()> onClick);
 
-// The membership scaffold of a support screen on the page, going back through the router (a pop, or the
+// The membership scaffold of a support screen, going back through the router's navigation (a pop, or the
 // membership center when nothing can be popped), refreshed from its bar by onRefresh when given.
 [[nodiscard]] MembershipPurchaseScaffold *membershipSupportScaffold(const QString &title, QList<QWidget *> content,
-    QPointer<AppRouter> router, QWidget *page, std::function<QCoro::Task<void>()> onRefresh = {});
+    QPointer<AppRouter> router, std::function<QCoro::Task<void>()> onRefresh = {});
 
 // Pushes the location over the page through the guarded navigation of its router.
 void membershipSupportOpen(QPointer<AppRouter> router, QWidget *page, const QString &location);

@@ -70,17 +70,6 @@ QString ScreenActionRunner::messageOf(std::exception_ptr error, const QString &f
     return failureText(error, FailureTextDomain::common, fallback);
 }
 
-QString ScreenActionRunner::messageOf(const std::exception_ptr &error, const ScreenErrorTexts &texts)
-{
-    for (const ScreenErrorTexts::Rule &rule : texts.rules) {
-        if (std::optional<QString> text = rule(error))
-            return *text;
-    }
-    if (!texts.ownTexts)
-        return texts.fallback.isEmpty() ? QString::fromUtf16(kFailureFallback) : texts.fallback;
-    return messageOf(error, texts.fallback);
-}
-
 QCoro::Task<bool> ScreenActionRunner::runAlongside(Body body, ErrorSink onError, QString fallback)
 {
     return runAlongside(std::move(body), failureHandlerOf(std::move(onError)), std::move(fallback));

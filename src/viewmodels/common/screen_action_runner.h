@@ -25,17 +25,6 @@ struct ScreenActionFailure final {
     std::exception_ptr error;
 };
 
-// A feature's own texts for some failures, asked by ScreenActionRunner::messageOf before the error's own text.
-struct ScreenErrorTexts final {
-    using Rule = std::function<std::optional<QString>(const std::exception_ptr &error)>;
-    // The first rule that answers gives the text.
-    std::vector<Rule> rules;
-    // Whether a failure no rule answers shows its own user-facing text (an ApiException's message, ...); when
-    // false it shows the fallback.
-    bool ownTexts = true;
-    QString fallback;
-};
-
 // Runs a screen holder's actions one at a time. An action started while another runs, or within the guard's
 // interval after the previous start, is refused. A failure becomes the user-facing text of the error (the
 // message of an ApiException, of a chat failure or of a user-facing ClientError, else a fixed text) handed to
@@ -78,8 +67,6 @@ public:
     // The text a failure shows, by the common rules of failureText (api/client/failure_text.h): the message of
     // an ApiException, of a chat failure or of a user-facing ClientError; else fallback, else "操作失败，请稍后重试".
     [[nodiscard]] static QString messageOf(std::exception_ptr error, const QString &fallback = {});
-    // The same after the feature's own rules, with their fallback.
-    [[nodiscard]] static QString messageOf(const std::exception_ptr &error, const ScreenErrorTexts &texts);
 
 private:
     [[nodiscard]] ScreenAction startAction() const { return ScreenAction(m_owner, m_identity, m_scope); }

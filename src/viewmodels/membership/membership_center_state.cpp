@@ -8,6 +8,8 @@
 #include "providers/provider_container.h"
 #include "services/payment/purchase_store.h"
 #include "stores/membership/membership_capabilities_providers.h"
+#include "utils/guarded_navigation.h"
+#include "utils/page_navigation.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
 #include "viewmodels/membership/membership_purchase_controller_checkout.h"
@@ -16,6 +18,7 @@
 #include "viewmodels/membership/membership_purchase_controller_reads.h"
 
 #include <QPointer>
+#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
@@ -223,7 +226,7 @@ QCoro::Task<void> MembershipCenterState::openCheckout()
 QCoro::Task<void> MembershipCenterState::openCheckoutOffIos()
 {
     const QPointer<MembershipCenterState> self(this);
-    if (m_opening || (m_navigation.routeCurrent && !m_navigation.routeCurrent()))
+    if (m_opening || !routeShown())
         co_return;
     const std::shared_ptr<MembershipPurchaseController> controller = m_controller;
     if (!controller->availability().canOpenCheckout())
@@ -242,7 +245,7 @@ QCoro::Task<void> MembershipCenterState::openCheckoutOffIos()
 
     // The opening still belongs to this screen, account, controller, store and plan.
     const auto stillCurrent = [&] {
-        return self && (!m_navigation.routeCurrent || m_navigation.routeCurrent())
+        return self && routeShown()
             && m_container.read(sessionIdentityProvider) == identity
             && m_container.read(membershipPurchaseControllerProvider.notifier()) == controller
             && m_container.read(membershipDisplayCatalogStoreProvider.notifier()) == store
@@ -258,24 +261,41 @@ QCoro::Task<void> MembershipCenterState::openCheckoutOffIos()
     else if (!store->matchesPrice(plan, catalog->catalogRevision, price))
         problem = QStringLiteral("会员价格已更新，请核对最新价格后重新继续");
     if (!problem) {
-        const auto pushAndWait = m_navigation.pushAndWait;
-        if (pushAndWait)
-            co_await pushAndWait(checkoutLocation(plan));
-    } else if (m_navigation.showProblem) {
-        const auto showProblem = m_navigation.showProblem;
+        co_await pushCheckout(checkoutLocation(plan));
+    } else if (m_showProblem) {
+        const auto showProblem = m_showProblem;
         co_await showProblem(*problem);
     }
 }
 
 QCoro::Task<void> MembershipCenterState::openCheckoutOnIos()
 {
-    if (m_opening || (m_navigation.routeCurrent && !m_navigation.routeCurrent()) || !m_controller->context().signedIn)
+    if (m_opening || !routeShown() || !m_controller->context().signedIn)
         co_return;
     setOpening(true);
     const MembershipCenterOpeningEnd opened { this, [this] { setOpening(false); } };
     if (!m_controller->availability().busy())
         m_controller->checkout().invalidateDisplayConfirmation();
-    const auto pushAndWait = m_navigation.pushAndWait;
-    if (pushAndWait)
-        co_await pushAndWait(checkoutLocation(selectedPlan()));
+    co_await pushCheckout(checkoutLocation(selectedPlan()));
+}
+
+void MembershipCenterState::setCheckoutNavigation(
+    PageNavigation *navigation, const QWidget *page, std::function<QCoro::Task<void>(QString problem)> showProblem)
+{
+    m_navigation = navigation;
+    m_page = page;
+    m_showProblem = std::move(showProblem);
+}
+
+bool MembershipCenterState::routeShown() const
+{
+    return !m_navigation || (m_page && m_navigation->isCurrent(m_page));
+}
+
+QCoro::Task<void> MembershipCenterState::pushCheckout(QString location)
+{
+    if (!m_navigation || !m_page)
+        co_return;
+    auto pushing = GuardedNavigation::pushGuarded(m_navigation->navigatorOf(m_page), std::move(location));
+    co_await std::move(pushing);
 }

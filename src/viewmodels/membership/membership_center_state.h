@@ -5,6 +5,7 @@
 #include "viewmodels/common/screen_state_holder.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -15,7 +16,9 @@
 
 class MembershipDisplayCatalogStore;
 class MembershipPurchaseController;
+class PageNavigation;
 class ProviderContainer;
+class QWidget;
 
 // One plan button of the membership center: its label and display price, whether it is the chosen plan and whether
 // it can be pressed.
@@ -66,18 +69,15 @@ class MembershipCenterState final : public ScreenStateHolder<MembershipCenterVie
     Q_OBJECT
 
 public:
-    // What opening the checkout needs of the screen: whether its route is the current one, pushing a location and
-    // waiting until that page closes, and showing a problem in the dialog "暂时无法购买" until it is closed.
-    struct CheckoutNavigation {
-        std::function<bool()> routeCurrent;
-        std::function<QCoro::Task<void>(QString location)> pushAndWait;
-        std::function<QCoro::Task<void>(QString problem)> showProblem;
-    };
-
     explicit MembershipCenterState(ProviderContainer &container, QObject *parent = nullptr);
     ~MembershipCenterState() override;
 
-    void setCheckoutNavigation(CheckoutNavigation navigation) { m_navigation = std::move(navigation); }
+    // What opening the checkout needs of the screen: the router's navigation and the screen's page on it (the
+    // checkout opens only while that page is shown, as a guarded push on its stack, waiting until the checkout
+    // closes; without a navigation the page counts as shown), and showing a problem in the dialog "暂时无法购买"
+    // until it is closed.
+    void setCheckoutNavigation(
+        PageNavigation *navigation, const QWidget *page, std::function<QCoro::Task<void>(QString problem)> showProblem);
 
     [[nodiscard]] const std::shared_ptr<MembershipPurchaseController> &controller() const { return m_controller; }
     [[nodiscard]] const std::shared_ptr<MembershipDisplayCatalogStore> &store() const { return m_store; }
@@ -111,6 +111,8 @@ private:
     [[nodiscard]] QString selectedPlan() const;
     QCoro::Task<void> openCheckoutOffIos();
     QCoro::Task<void> openCheckoutOnIos();
+    [[nodiscard]] bool routeShown() const;
+    QCoro::Task<void> pushCheckout(QString location);
 
     ProviderContainer &m_container;
     std::shared_ptr<MembershipPurchaseController> m_controller;
@@ -118,7 +120,9 @@ private:
     QMetaObject::Connection m_controllerChanged;
     QMetaObject::Connection m_storeChanged;
     quint64 m_controllerGeneration = 0;
-    CheckoutNavigation m_navigation;
+    QPointer<PageNavigation> m_navigation;
+    QPointer<const QWidget> m_page;
+    std::function<QCoro::Task<void>(QString problem)> m_showProblem;
     bool m_opening = false;
     // On iOS: the plan last pressed, kept for the controller it was pressed with even when that refused it.
     std::optional<QString> m_pendingPlan;

@@ -1,5 +1,6 @@
 #include "viewmodels/membership/membership_support_detail_state.h"
 
+#include "api/client/failure_text.h"
 #include "api/membership/membership_access_denial.h"
 #include "api/membership/membership_support_repository.h"
 #include "viewmodels/membership/membership_support_form_controller.h"
@@ -91,7 +92,7 @@ QCoro::Task<void> MembershipSupportDetailState::refresh()
     if (queryOff) {
         next.errorMessage = MembershipSupportHistoryState::kQueryOffText;
     } else if (failure) {
-        next.errorMessage = ScreenActionRunner::messageOf(failure, membershipSupportErrorTexts());
+        next.errorMessage = failureText(failure, FailureTextDomain::membershipSupport);
         if (isMembershipAccessDenial(failure))
             next.request.reset();
     } else {

@@ -1,6 +1,7 @@
 #include "viewmodels/membership/membership_support_form_controller.h"
 
 #include "api/client/api_exception.h"
+#include "api/client/failure_text.h"
 #include "api/membership/membership_access_denial.h"
 #include "api/membership/membership_purchase_repository.h"
 #include "api/membership/membership_support_repository.h"
@@ -8,45 +9,6 @@
 #include "utils/client_error.h"
 
 #include <QPointer>
-
-namespace {
-
-// The ApiException of the failure, if it is one.
-std::optional<ApiException> supportApiFailure(const std::exception_ptr &error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const ApiException &failure) {
-        return failure;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
-const ScreenErrorTexts &membershipSupportErrorTexts()
-{
-    static const ScreenErrorTexts texts {
-        {
-            [](const std::exception_ptr &error) -> std::optional<QString> {
-                if (isMembershipAccessDenial(error))
-                    return QStringLiteral("当前无法访问这条购买支持记录，请重新确认身份");
-                return std::nullopt;
-            },
-            [](const std::exception_ptr &error) -> std::optional<QString> {
-                const std::optional<ApiException> failure = supportApiFailure(error);
-                if (failure && failure->code() == 50304)
-                    return QStringLiteral("购买支持暂未开放，问题尚未发送");
-                if (failure && failure->statusCode() == 409)
-                    return QStringLiteral("支持记录已更新，请查看当前状态后再提交");
-                return std::nullopt;
-            },
-        },
-        false, QStringLiteral("同步失败，请重试；已输入的说明仍保留") };
-    return texts;
-}
 
 MembershipSupportFormController::MembershipSupportFormController(Dependencies dependencies)
     : m_support(std::move(dependencies.support))
@@ -137,7 +99,7 @@ QCoro::Task<void> MembershipSupportFormController::refresh()
     if (failure && current()) {
         if (isMembershipAccessDenial(failure))
             withholdPrivateData();
-        m_facts.errorMessage = ScreenActionRunner::messageOf(failure, membershipSupportErrorTexts());
+        m_facts.errorMessage = failureText(failure, FailureTextDomain::membershipSupport);
     } else if (!failure && stillCurrent) {
         // What was read is drawn while the journal and the pending command are read.
         if (!m_facts.journalReady) {
@@ -260,7 +222,7 @@ QCoro::Task<void> MembershipSupportFormController::selectOrder(QString orderId)
         m_facts.orderId = orderId;
         m_facts.errorMessage.reset();
     } else {
-        m_facts.errorMessage = ScreenActionRunner::messageOf(failure, membershipSupportErrorTexts());
+        m_facts.errorMessage = failureText(failure, FailureTextDomain::membershipSupport);
         if (isMembershipAccessDenial(failure)) {
             m_facts.order.reset();
             m_facts.orderVerified = false;

@@ -24,10 +24,6 @@ class MembershipSupportRepository;
 // confirmed by the service, or refused by it.
 enum class SupportSubmissionPhase { editing, unknown, accepted, rejected };
 
-// The texts a failed support read or send shows, for the screens' one error mapping: a denial, support switched
-// off (50304), a conflict (409); anything else, no failure included, the retry text.
-[[nodiscard]] const ScreenErrorTexts &membershipSupportErrorTexts();
-
 // What a support form publishes after every change its screens draw: what it read (capabilities, the question
 // supplemented, the linked order), the draft with its topic and order, the last command with its phase and receipt,
 // and its read, send and journal flags.

@@ -1,10 +1,12 @@
 #include "viewmodels/membership/membership_support_history_state.h"
 
+#include "api/client/failure_text.h"
 #include "api/membership/membership_access_denial.h"
 #include "api/membership/membership_support_records.h"
 #include "api/membership/membership_support_repository.h"
 #include "stores/paging/paged_items.h"
 #include "stores/paging/paged_store.h"
+#include "utils/client_error.h"
 #include "viewmodels/membership/membership_support_form_controller.h"
 
 #include <QPointer>
@@ -28,19 +30,6 @@ struct SupportHistoryQueryOff final : std::runtime_error {
     {
     }
 };
-
-template<class E> bool supportHistoryErrorIs(const std::exception_ptr &error)
-{
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const E &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 } // namespace
 
@@ -180,18 +169,18 @@ QCoro::Task<void> MembershipSupportHistoryState::load(bool more)
     MembershipSupportHistoryView next = state();
     next.loading = false;
     next.loadingMore = false;
-    if (supportHistoryErrorIs<SupportHistoryReadDropped>(error)) {
+    if (errorIs<SupportHistoryReadDropped>(error)) {
         setState(next);
         co_return;
     }
     next.queryEnabled = m_lastQueryEnabled;
-    if (supportHistoryErrorIs<SupportHistoryQueryOff>(error)) {
+    if (errorIs<SupportHistoryQueryOff>(error)) {
         emptyList();
         next.hasMore = false;
         next.nextCursor.reset();
         next.errorMessage = kQueryOffText;
     } else if (error) {
-        next.errorMessage = ScreenActionRunner::messageOf(error, membershipSupportErrorTexts());
+        next.errorMessage = failureText(error, FailureTextDomain::membershipSupport);
         if (isMembershipAccessDenial(error)) {
             emptyList();
             next.hasMore = false;

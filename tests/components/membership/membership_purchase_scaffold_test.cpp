@@ -3,6 +3,7 @@
 #include "components/membership/membership_purchase_scaffold.h"
 #include "components/membership/membership_shared_views.h"
 #include "support/run_task.h"
+#include "support/scripted_page_navigation.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -21,6 +22,16 @@ struct ScaffoldBackCase {
     const char *expected; // what going back did
 };
 
+// What the scripted navigation was asked: "pop" (the asking pop), "center" ("/membership"), or nothing.
+QString scaffoldNavigationDid(const testsupport::ScriptedPageNavigation &navigation)
+{
+    if (navigation.asks > 0)
+        return QStringLiteral("pop");
+    if (navigation.went == QStringList { QStringLiteral("/membership") })
+        return QStringLiteral("center");
+    return navigation.went.join(u',');
+}
+
 TEST(MembershipPurchaseScaffoldTest, GoesBackToTheCenterOnlyWhereItsFlagsAndTheRouterSaySo)
 {
     const std::vector<ScaffoldBackCase> cases = {
@@ -30,7 +41,7 @@ TEST(MembershipPurchaseScaffoldTest, GoesBackToTheCenterOnlyWhereItsFlagsAndTheR
         { "own back step", true, true, false, false, true, "onBack" },
         { "own back step at the root", true, false, false, false, true, "onBack" },
         { "always to the center", true, true, true, false, true, "center" },
-        { "always to the center without router", false, true, true, false, false, "pop" },
+        { "always to the center without router", false, true, true, false, false, "" },
         { "center at the root, pushed over the center", true, true, false, true, false, "pop" },
         { "center at the root, opened by address", true, false, false, true, true, "center" },
     };
@@ -44,35 +55,36 @@ TEST(MembershipPurchaseScaffoldTest, GoesBackToTheCenterOnlyWhereItsFlagsAndTheR
         if (c.withOnBack)
             options.onBack = [&did] { did = QStringLiteral("onBack"); };
         MembershipPurchaseScaffold scaffold(std::move(options));
-        MembershipRouteNavigation navigation;
-        navigation.canPop = [&c] { return c.canPop; };
-        navigation.pop = [&did] { did = QStringLiteral("pop"); };
+        testsupport::ScriptedPageNavigation navigation;
+        navigation.poppable = c.canPop;
         if (c.withRouter)
-            navigation.openCenter = [&did] { did = QStringLiteral("center"); };
-        scaffold.setNavigation(navigation);
+            scaffold.setNavigation(&navigation);
         EXPECT_EQ(scaffold.appBar()->title(), QStringLiteral("会员价目表"));
         EXPECT_EQ(scaffold.appBar()->leadingTooltip(), QStringLiteral("返回"));
         scaffold.appBar()->leadingButton()->click();
+        if (did.isEmpty())
+            did = scaffoldNavigationDid(navigation);
         EXPECT_EQ(did, QString::fromLatin1(c.expected));
     }
 }
 
 TEST(MembershipPurchaseScaffoldTest, SafeBackPopsOrOpensTheCenterAndNeverFailsWithoutEither)
 {
-    QStringList did;
-    MembershipRouteNavigation navigation;
-    membershipSafeBack(navigation);
-    membershipOpenCenter(navigation);
-    EXPECT_TRUE(did.isEmpty());
-    bool canPop = true;
-    navigation.canPop = [&canPop] { return canPop; };
-    navigation.pop = [&did] { did.append(QStringLiteral("pop")); };
-    membershipOpenCenter(navigation); // no router: back instead
-    navigation.openCenter = [&did] { did.append(QStringLiteral("center")); };
-    membershipOpenCenter(navigation);
-    canPop = false;
-    membershipSafeBack(navigation);
-    EXPECT_EQ(did, (QStringList { QStringLiteral("pop"), QStringLiteral("center"), QStringLiteral("center") }));
+    QWidget page;
+    membershipSafeBack(nullptr, &page);
+    membershipOpenCenter(nullptr);
+    testsupport::ScriptedPageNavigation navigation;
+    membershipSafeBack(&navigation, &page);
+    EXPECT_EQ(navigation.asks, 1) << "the page is shown and can be popped: the asking pop";
+    membershipOpenCenter(&navigation);
+    navigation.current = false;
+    membershipSafeBack(&navigation, &page);
+    navigation.current = true;
+    navigation.poppable = false;
+    membershipSafeBack(&navigation, &page);
+    EXPECT_EQ(navigation.asks, 1);
+    EXPECT_EQ(navigation.went,
+        (QStringList { QStringLiteral("/membership"), QStringLiteral("/membership"), QStringLiteral("/membership") }));
 }
 
 TEST(MembershipPurchaseScaffoldTest, RefreshesOnceAtATimeAndWaitsForTheRefreshToEnd)

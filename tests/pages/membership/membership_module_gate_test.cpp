@@ -12,6 +12,7 @@
 #include "routes/app_router.h"
 #include "routes/router_providers.h"
 #include "support/run_task.h"
+#include "support/scripted_page_navigation.h"
 #include "viewmodels/membership/membership_module_gate_state.h"
 
 #include <QDir>
@@ -174,10 +175,10 @@ TEST_F(MembershipModuleGatePageTest, TheClosedModuleKeepsTheServiceEntriesReacha
     EXPECT_LE(gate.servicePage()->column()->width(), 720);
     saveShot(gate, QStringLiteral("membership-gate-wide.png"));
 
-    int popped = 0;
-    gate.setBackNavigation([] { return true; }, [&popped] { ++popped; }, [] {});
+    testsupport::ScriptedPageNavigation navigation;
+    gate.setNavigation(&navigation);
     gate.servicePage()->goBack();
-    EXPECT_EQ(popped, 1) << "both back flags are off: back pops";
+    EXPECT_EQ(navigation.asks, 1) << "both back flags are off: back pops";
 }
 
 // The checkout route is behind the gate: a closed module shows the service page in its place, and back pops it.

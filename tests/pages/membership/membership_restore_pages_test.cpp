@@ -11,6 +11,7 @@
 #include "support/fake_clock.h"
 #include "support/qtimer_range_clock.h"
 #include "support/run_task.h"
+#include "support/scripted_page_navigation.h"
 #include "viewmodels/membership/membership_purchase_controller.h"
 #include "viewmodels/membership/membership_purchase_controller_actions.h"
 #include "viewmodels/membership/membership_purchase_controller_availability.h"
@@ -146,8 +147,11 @@ TEST_F(RestorePurchasesPageTest, OnTheDesktopShowsTheWindowsNoticeInPlaceOfTheBu
     for (const char *label : { "恢复已购权益", "恢复功能尚未接入", "恢复条件待核对", "核对原恢复结果", "核对支付结果" })
         EXPECT_EQ(page->button(QString::fromUtf8(label)), nullptr) << label;
     ASSERT_NE(page->row(QStringLiteral("没有找到？查看购买帮助")), nullptr);
-    QStringList opened;
-    page->setNavigation({ {}, [&](const QString &location) { opened.append(location); }, {}, {} });
+    testsupport::ScriptedPageNavigation navigation;
+    testsupport::ScriptedRouteNavigator stack;
+    navigation.navigator = &stack;
+    page->setNavigation(&navigation, {}, {});
+    const QStringList &opened = stack.pushed;
     page->row(QStringLiteral("没有找到？查看购买帮助"))->activate();
     page->row(QStringLiteral("购买记录与进度"))->activate();
     EXPECT_EQ(opened, (QStringList { QStringLiteral("/membership/help"), QStringLiteral("/membership/orders") }));
@@ -189,8 +193,11 @@ TEST_F(RestorePurchasesPageTest, AResultWithAnOwnershipConflictLeadsToTheAccount
     EXPECT_TRUE(page->shows(QStringLiteral(
         "购买归属不匹配\n这笔购买与当前 CoBo 账号不匹配，请核对原购买账号。购买归属不会转移到当前账号。")));
     EXPECT_EQ(page->shownTexts().filter(QStringLiteral("核对 MaroVane 账号\n")).size(), 1);
-    QStringList opened;
-    page->setNavigation({ {}, [&](const QString &location) { opened.append(location); }, {}, {} });
+    testsupport::ScriptedPageNavigation navigation;
+    testsupport::ScriptedRouteNavigator stack;
+    navigation.navigator = &stack;
+    page->setNavigation(&navigation, {}, {});
+    const QStringList &opened = stack.pushed;
     page->button(QStringLiteral("前往账号与安全"))->click();
     EXPECT_EQ(opened, QStringList { QStringLiteral("/mine/security") });
 }
@@ -242,8 +249,11 @@ TEST_F(MembershipIntervalsPageTest, TwoFutureIntervalsShowTwoCardsAndOneGapNotic
     EXPECT_EQ(page->shownTexts().count(QStringLiteral("另一段已购会员 · 尚未开始")), 2);
     EXPECT_EQ(page->shownTexts().filter(QStringLiteral("已购时段之间存在空档")).size(), 1);
     EXPECT_TRUE(page->shows(QStringLiteral("微信支付 · 会员购买")));
-    QStringList opened;
-    page->setNavigation({ {}, [&](const QString &location) { opened.append(location); }, {}, {} });
+    testsupport::ScriptedPageNavigation navigation;
+    testsupport::ScriptedRouteNavigator stack;
+    navigation.navigator = &stack;
+    page->setNavigation(&navigation, {}, {});
+    const QStringList &opened = stack.pushed;
     page->row(QStringLiteral("微信支付 · 会员购买"))->activate();
     EXPECT_EQ(opened, QStringList { QStringLiteral("/membership/orders/o-1") });
 }

@@ -163,45 +163,6 @@ TEST_F(ScreenStateHolderTest, FailuresBecomeTheStateMessage)
     }
 }
 
-TEST(ScreenErrorTextsTest, AFeaturesRulesComeFirstThenItsOwnTextsOrItsFallback)
-{
-    const auto conflict = [](const std::exception_ptr &error) -> std::optional<QString> {
-        if (!error)
-            return std::nullopt;
-        try {
-            std::rethrow_exception(error);
-        } catch (const ApiException &failure) {
-            if (failure.statusCode() == 409)
-                return QStringLiteral("记录已更新");
-        } catch (...) {
-        }
-        return std::nullopt;
-    };
-    const std::exception_ptr conflicted
-        = std::make_exception_ptr(ApiException(ApiExceptionType::business, QStringLiteral("冲突"), 40901, std::nullopt, 409));
-    const std::exception_ptr refused
-        = std::make_exception_ptr(ApiException(ApiExceptionType::business, QStringLiteral("手机号已注册"), 40001));
-    const std::exception_ptr internal = std::make_exception_ptr(std::runtime_error("boom"));
-    struct Case {
-        const char *name;
-        std::exception_ptr error;
-        bool ownTexts;
-        QString expected;
-    };
-    const Case cases[] = {
-        { "a rule answers", conflicted, true, QStringLiteral("记录已更新") },
-        { "own text", refused, true, QStringLiteral("手机号已注册") },
-        { "own texts not shown", refused, false, QStringLiteral("请重试") },
-        { "internal", internal, true, QStringLiteral("请重试") },
-        { "no failure", nullptr, false, QStringLiteral("请重试") },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const ScreenErrorTexts texts { { conflict }, c.ownTexts, QStringLiteral("请重试") };
-        EXPECT_EQ(ScreenActionRunner::messageOf(c.error, texts), c.expected);
-    }
-}
-
 TEST_F(ScreenStateHolderTest, ASessionChangeDuringAWaitAbandonsTheActionSilently)
 {
     for (const bool fails : { false, true }) {

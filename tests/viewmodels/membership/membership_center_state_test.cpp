@@ -11,8 +11,11 @@
 #include "services/payment/purchase_journal.h"
 #include "stores/membership/membership_capabilities_providers.h"
 #include "support/run_task.h"
+#include "support/scripted_page_navigation.h"
 #include "viewmodels/membership/membership_display_catalog_store.h"
 #include "viewmodels/membership/membership_purchase_controller_providers.h"
+
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -55,8 +58,12 @@ struct MembershipCenterFixture : ::testing::Test {
     testsupport::FakeClock clock;
     std::shared_ptr<InMemorySecureStore> secureStore = std::make_shared<InMemorySecureStore>();
     std::unique_ptr<ProviderContainer> container;
+    // The screen the center opens the checkout from: shown, with a stack that records each push.
+    QWidget screen;
+    testsupport::ScriptedRouteNavigator stack;
+    testsupport::ScriptedPageNavigation navigation;
+    QStringList &pushed = stack.pushed;
     std::unique_ptr<MembershipCenterState> center;
-    QStringList pushed;
     QStringList problems;
 
     // An operation the journal of u1 still holds from an earlier run.
@@ -84,16 +91,10 @@ struct MembershipCenterFixture : ::testing::Test {
         });
         signIn(QStringLiteral("u1"));
         center = std::make_unique<MembershipCenterState>(*container);
-        center->setCheckoutNavigation({
-            .routeCurrent = [] { return true; },
-            .pushAndWait = [this](QString location) -> QCoro::Task<void> {
-                pushed.append(location);
-                co_return;
-            },
-            .showProblem = [this](QString problem) -> QCoro::Task<void> {
-                problems.append(problem);
-                co_return;
-            },
+        navigation.navigator = &stack;
+        center->setCheckoutNavigation(&navigation, &screen, [this](QString problem) -> QCoro::Task<void> {
+            problems.append(problem);
+            co_return;
         });
     }
 

@@ -2,11 +2,13 @@
 
 #include "api/client/api_exception.h"
 #include "api/client/app_http_client.h"
+#include "api/client/failure_text.h"
 #include "api/client/network_client_fixture.h"
 #include "api/membership/membership_purchase_repository.h"
 #include "api/membership/membership_support_repository.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "support/run_task.h"
+#include "utils/client_error.h"
 #include "utils/json_read.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -527,15 +530,62 @@ TEST(MembershipSupportFormControllerTest, WhatItHoldsIsPublishedBeforeEveryWait)
 
 TEST(MembershipSupportFormControllerTest, ErrorTextsFirstMatchWins)
 {
-    const auto text = [](ApiException error) { return ScreenActionRunner::messageOf(std::make_exception_ptr(error), membershipSupportErrorTexts()); };
+    const auto text = [](ApiException error) { return failureText(std::make_exception_ptr(error), FailureTextDomain::membershipSupport); };
     EXPECT_EQ(text(ApiException(ApiExceptionType::business, QStringLiteral("x"), 50304, std::nullopt, 404)),
         QStringLiteral("当前无法访问这条购买支持记录，请重新确认身份"));
     EXPECT_EQ(text(ApiException(ApiExceptionType::business, QStringLiteral("x"), 50304, std::nullopt, 409)),
         QStringLiteral("购买支持暂未开放，问题尚未发送"));
     EXPECT_EQ(text(ApiException(ApiExceptionType::unauthorized, QStringLiteral("x"))),
         QStringLiteral("当前无法访问这条购买支持记录，请重新确认身份"));
-    EXPECT_EQ(ScreenActionRunner::messageOf(std::make_exception_ptr(std::runtime_error("x")), membershipSupportErrorTexts()),
+    EXPECT_EQ(failureText(std::make_exception_ptr(std::runtime_error("x")), FailureTextDomain::membershipSupport),
         QStringLiteral("同步失败，请重试；已输入的说明仍保留"));
+}
+
+// Every failure a support screen can meet, as the support screens word it: the access denials first, then the
+// support switch and the conflict, and the one retry text for anything else (never the failure's own message).
+TEST(MembershipSupportFormControllerTest, EachSupportFailureReadsItsSupportText)
+{
+    const QString denied = QStringLiteral("当前无法访问这条购买支持记录，请重新确认身份");
+    const QString closed = QStringLiteral("购买支持暂未开放，问题尚未发送");
+    const QString changed = QStringLiteral("支持记录已更新，请查看当前状态后再提交");
+    const QString retry = QStringLiteral("同步失败，请重试；已输入的说明仍保留");
+    const auto api = [](std::optional<qint64> code, std::optional<int> status,
+                         ApiExceptionType type = ApiExceptionType::business) {
+        return std::make_exception_ptr(ApiException(type, QStringLiteral("服务端原文"), code, std::nullopt, status));
+    };
+    const struct {
+        const char *name;
+        std::exception_ptr error;
+        QString expected;
+    } cases[] = {
+        { "unauthorized", api(std::nullopt, std::nullopt, ApiExceptionType::unauthorized), denied },
+        { "status 401", api(std::nullopt, 401), denied },
+        { "status 403", api(std::nullopt, 403), denied },
+        { "status 404", api(std::nullopt, 404), denied },
+        { "code 40101", api(40101, 200), denied },
+        { "code 40102", api(40102, 200), denied },
+        { "code 40301", api(40301, 200), denied },
+        { "code 40401", api(40401, 200), denied },
+        { "switched off, status 404", api(50304, 404), denied },
+        { "switched off", api(50304, 200), closed },
+        { "switched off, status 409", api(50304, 409), closed },
+        { "switched off without a status", api(50304, std::nullopt), closed },
+        { "conflict", api(40901, 409), changed },
+        { "conflict without a code", api(std::nullopt, 409), changed },
+        { "another refusal", api(40001, 200), retry },
+        { "a server error", api(std::nullopt, 500, ApiExceptionType::server), retry },
+        { "a lost connection", api(std::nullopt, std::nullopt, ApiExceptionType::connection), retry },
+        { "a user-facing client failure",
+            std::make_exception_ptr(ClientError(ClientError::Domain::Membership, ClientError::Kind::State,
+                QStringLiteral("请先登录"), true)),
+            retry },
+        { "anything else", std::make_exception_ptr(std::runtime_error("disk")), retry },
+        { "no failure", std::exception_ptr(), retry },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(failureText(c.error, FailureTextDomain::membershipSupport), c.expected);
+    }
 }
 
 } // namespace
