@@ -3,6 +3,7 @@
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
+#include "components/common/nuvo_refresh_shortcut.h"
 #include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/membership/membership_view_style.h"
@@ -88,9 +89,8 @@ MembershipPurchaseScaffold::MembershipPurchaseScaffold(MembershipPurchaseScaffol
         m_refresh->setCursor(Qt::PointingHandCursor);
         connect(m_refresh, &QToolButton::clicked, this, &MembershipPurchaseScaffold::refresh);
         m_appBar->addAction(m_refresh);
-        auto *pull = new QShortcut(QKeySequence::Refresh, this);
-        pull->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(pull, &QShortcut::activated, this, &MembershipPurchaseScaffold::refresh);
+        installRefreshShortcut(
+            this, NuvoRefreshShortcut::standard(Qt::WidgetWithChildrenShortcut), [this] { refresh(); });
     }
     setFocusPolicy(Qt::StrongFocus);
 }

@@ -2,6 +2,7 @@
 
 #include "async/fire_and_forget.h"
 #include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_refresh_shortcut.h"
 #include "components/common/nuvo_toast.h"
 #include "components/mine/mine_collection_empty_state.h"
 #include "components/mine/mine_collection_footer.h"
@@ -14,7 +15,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -179,9 +179,7 @@ PagedCollectionView::PagedCollectionView(std::shared_ptr<PagedCollection> collec
     });
 
     // F5 is the desktop's pull-to-refresh: the rows stay while the list reloads.
-    auto *refresh = new QShortcut(QKeySequence::Refresh, this);
-    refresh->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(refresh, &QShortcut::activated, this, [weak] {
+    installRefreshShortcut(this, NuvoRefreshShortcut::standard(Qt::WidgetWithChildrenShortcut), [weak] {
         if (const std::shared_ptr<PagedCollection> collection = weak.lock())
             fireAndForget(collection->reload(false, true), pagedCollectionViewIgnore);
     });

@@ -5,6 +5,7 @@
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_label.h"
 #include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_refresh_shortcut.h"
 #include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_secondary_tab_view.h"
@@ -349,9 +350,7 @@ MembershipPurchaseHistoryPage::MembershipPurchaseHistoryPage(
     connect(m_refresh, &QToolButton::clicked, this, refreshSelected);
     bar->addAction(m_refresh);
     // The desktop's pull to refresh: F5 (or the platform's refresh key) reads the selected tab again.
-    auto *pull = new QShortcut(QKeySequence::Refresh, this);
-    pull->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(pull, &QShortcut::activated, this, refreshSelected);
+    installRefreshShortcut(this, NuvoRefreshShortcut::standard(Qt::WidgetWithChildrenShortcut), refreshSelected);
 
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);

@@ -5,6 +5,7 @@
 #include "components/common/nuvo_app_bar_style.h"
 #include "components/common/nuvo_icons.h"
 #include "components/common/nuvo_list_view.h"
+#include "components/common/nuvo_refresh_shortcut.h"
 #include "components/common/nuvo_screen_frame.h"
 #include "components/common/nuvo_secondary_app_bar.h"
 #include "components/common/nuvo_secondary_tab_view.h"
@@ -35,7 +36,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -380,9 +380,8 @@ void MineCollectionPage::showCommunities(AsyncBody *body)
         m_communities->scrolled(std::max(0, bar->maximum() - bar->value()));
     });
     // F5 is the desktop's pull-to-refresh: the skeleton shows until both lists are back.
-    auto *refresh = new QShortcut(QKeySequence::Refresh, body);
-    refresh->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(refresh, &QShortcut::activated, this, [this] { fireAndForget(m_communities->reload(), mineCollectionPageIgnore); });
+    installRefreshShortcut(body, NuvoRefreshShortcut::standard(Qt::WidgetWithChildrenShortcut),
+        [this] { fireAndForget(m_communities->reload(), mineCollectionPageIgnore); });
     connect(m_communities, &MineCommunitiesViewModel::loadMoreFailedNotice, this,
         [body](const QString &message) { NuvoToast::show(body, message, NuvoToastType::Error); });
     m_communities->subscribe(this, [=](const MineCommunitiesState &state) {
