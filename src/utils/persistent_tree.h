@@ -3,19 +3,84 @@
 #include <QVarLengthArray>
 #include <QtGlobal>
 
-#include <memory>
+#include <atomic>
+#include <cstddef>
 #include <utility>
 
 // The coin of the persistent trees: a fixed xorshift sequence, so that a run is repeatable. UI thread only.
 [[nodiscard]] quint64 persistentTreeCoin();
 
+// A counted reference to a node of a persistent tree, the count in the node itself: copying one adds to one count,
+// with none of a shared pointer's control block, and a node goes with its last reference. The count is atomic, so a
+// tree may be held and let go on any thread.
+template<typename Node> class PersistentTreeNodePtr final {
+public:
+    PersistentTreeNodePtr() = default;
+    PersistentTreeNodePtr(std::nullptr_t) { } // NOLINT(google-explicit-constructor)
+    PersistentTreeNodePtr(const PersistentTreeNodePtr &other)
+        : m_node(other.m_node)
+    {
+        if (m_node)
+            m_node->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    PersistentTreeNodePtr(PersistentTreeNodePtr &&other) noexcept
+        : m_node(other.m_node)
+    {
+        other.m_node = nullptr;
+    }
+    PersistentTreeNodePtr &operator=(const PersistentTreeNodePtr &other)
+    {
+        if (other.m_node)
+            other.m_node->refs.fetch_add(1, std::memory_order_relaxed);
+        const Node *was = m_node;
+        m_node = other.m_node;
+        release(was);
+        return *this;
+    }
+    PersistentTreeNodePtr &operator=(PersistentTreeNodePtr &&other) noexcept
+    {
+        if (this != &other) {
+            const Node *was = m_node;
+            m_node = other.m_node;
+            other.m_node = nullptr;
+            release(was);
+        }
+        return *this;
+    }
+    ~PersistentTreeNodePtr() { release(m_node); }
+
+    // Takes the one reference of a node just made.
+    [[nodiscard]] static PersistentTreeNodePtr adopt(const Node *node)
+    {
+        PersistentTreeNodePtr ptr;
+        ptr.m_node = node;
+        return ptr;
+    }
+
+    [[nodiscard]] const Node *get() const { return m_node; }
+    const Node *operator->() const { return m_node; }
+    const Node &operator*() const { return *m_node; }
+    explicit operator bool() const { return m_node != nullptr; }
+    friend bool operator==(const PersistentTreeNodePtr &a, const PersistentTreeNodePtr &b) { return a.m_node == b.m_node; }
+
+private:
+    static void release(const Node *node)
+    {
+        if (node && node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete node;
+    }
+
+    const Node *m_node = nullptr;
+};
+
 // One node of a persistent tree: never changed once made, and shared by every version of the tree that holds it.
 template<typename Item, typename Order> struct PersistentTreeNode final {
-    std::shared_ptr<const PersistentTreeNode> left;
-    std::shared_ptr<const PersistentTreeNode> right;
+    PersistentTreeNodePtr<PersistentTreeNode> left;
+    PersistentTreeNodePtr<PersistentTreeNode> right;
     Item item;
     Order order; // the item's place in the order, kept so that a search reads no item
     qsizetype size = 1;
+    mutable std::atomic<qsizetype> refs { 1 }; // the references to this node
 };
 
 // A randomized binary search tree by position (Martínez and Roura) whose versions share their nodes: an item goes
@@ -27,14 +92,14 @@ template<typename Item, typename Order> struct PersistentTreeNode final {
 // the owner puts each one in at the place of its order.
 template<typename Item, typename Order> struct PersistentTree final {
     using Node = PersistentTreeNode<Item, Order>;
-    using NodePtr = std::shared_ptr<const Node>;
+    using NodePtr = PersistentTreeNodePtr<Node>;
 
     [[nodiscard]] static qsizetype size(const NodePtr &node) { return node ? node->size : 0; }
 
     [[nodiscard]] static NodePtr make(NodePtr left, const Item &item, const Order &order, NodePtr right)
     {
         const qsizetype count = size(left) + size(right) + 1;
-        return std::make_shared<const Node>(Node { std::move(left), std::move(right), item, order, count });
+        return NodePtr::adopt(new Node { std::move(left), std::move(right), item, order, count });
     }
 
     // The node with other children.

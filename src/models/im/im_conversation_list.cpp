@@ -5,11 +5,12 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 
-// The predecessor's order tree is held weakly: a list keeps no older version alive, and once nobody holds that
+// The predecessor is named by its version, not held: a list keeps no older version alive, and once nobody holds that
 // version nobody can ask for the change from it.
 struct ImConversationList::Made final {
-    std::weak_ptr<const OrderTree::Node> before;
+    quint64 before = 0; // the version of the list the change was made of
     ImConversationListChange change;
     std::shared_ptr<const Made> previous; // how the list before was made, for the last few edits
     int depth = 1;
@@ -65,6 +66,13 @@ void ImConversationList::build(const QList<ImConversation> &sorted)
     std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     m_byKey = KeyTree::build(0, count, [&keys](qsizetype i) { return std::pair { keys.at(i).second, keys.at(i).first }; });
     m_ranks = ConversationRanks(count);
+    m_version = count > 0 ? nextVersion() : 0;
+}
+
+quint64 ImConversationList::nextVersion()
+{
+    static std::atomic<quint64> last { 0 };
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 qsizetype ImConversationList::size() const
@@ -149,7 +157,7 @@ ImConversationList ImConversationList::edited(
 
     ImConversationList next = *this;
     auto made = std::make_shared<Made>();
-    made->before = m_byOrder;
+    made->before = m_version;
     if (m_made && m_made->depth < kMostChainedChanges) {
         made->previous = m_made;
         made->depth = m_made->depth + 1;
@@ -211,6 +219,7 @@ ImConversationList ImConversationList::edited(
     }
     if (!stepByStep)
         next.m_byOrder = mergedInOnePass(std::move(out), std::move(in));
+    next.m_version = next.m_byOrder ? nextVersion() : 0;
     return next;
 }
 
@@ -267,12 +276,12 @@ std::optional<QList<const ImConversationListChange *>> ImConversationList::chang
 {
     if (isSharedWith(previous))
         return QList<const ImConversationListChange *> {};
-    // Owners compared: a node that went and another made at its address do not compare equal, and a list made of an
-    // empty one follows from any empty one.
+    // Versions compared: a version that went and another made in its memory do not compare equal, and a list made of
+    // an empty one follows from any empty one.
     QList<const ImConversationListChange *> changes;
     for (const Made *made = m_made.get(); made; made = made->previous.get()) {
         changes.prepend(&made->change);
-        if (!made->before.owner_before(previous.m_byOrder) && !previous.m_byOrder.owner_before(made->before))
+        if (made->before == previous.m_version)
             return changes;
     }
     return std::nullopt;

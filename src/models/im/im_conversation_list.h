@@ -107,6 +107,9 @@ private:
     qint64 m_unread = 0;
     ConversationRanks m_ranks;
     std::shared_ptr<const Made> m_made; // how this list was made of the one before, and that one of its own, if so
+    // Each order tree made gets a version of its own, which its copies share; every empty list is version 0.
+    quint64 m_version = 0;
+    [[nodiscard]] static quint64 nextVersion();
 };
 
 class ImConversationList::const_iterator final {
