@@ -3,6 +3,7 @@
 #include "utils/text.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
@@ -140,7 +141,8 @@ ImConversationList ImConversationList::edited(
     const QList<ImConversation> &upserted, const QList<ImConversationKey> &removed) const
 {
     QList<ConversationRanks::Move> moves;
-    QList<const ImConversation *> wasEntries; // each move's entry before
+    QVarLengthArray<const ImConversation *, 8> wasEntries; // each move's entry before
+    QVarLengthArray<qsizetype, 8> keyPlaces; // each move's place in the index, -1 for an arrival
     for (const auto &[key, entry] : imConvListNamed(upserted, removed)) {
         const auto [keyPlace, keyNode] = KeyTree::find(m_byKey, ImConversationKeyOrder::of(*key));
         if (!keyNode && !entry)
@@ -151,6 +153,7 @@ ImConversationList ImConversationList::edited(
             continue;
         moves.append(ConversationRanks::Move { keyNode ? std::optional(keyNode->item) : std::nullopt, entry, 0 });
         wasEntries.append(was);
+        keyPlaces.append(keyNode ? keyPlace : -1);
     }
     if (moves.isEmpty())
         return *this;
@@ -190,6 +193,8 @@ ImConversationList ImConversationList::edited(
     const bool stepByStep = moves.size() <= kMostSteps || moves.size() * 6 * log2 < size();
     QList<qsizetype> out;
     QList<Placed> in;
+    // The index places found above hold while the index only has orders replaced, not keys taken out or put in.
+    bool keyPlacesHold = true;
     for (qsizetype i = 0; i < moves.size(); ++i) {
         const ConversationRanks::Move &move = moves.at(i);
         std::optional<Placed> now;
@@ -198,8 +203,11 @@ ImConversationList ImConversationList::edited(
                 RankedImConversation { std::make_shared<const ImConversation>(*move.after), move.rank } };
         }
         const bool inPlace = move.before && now && *move.before == now->order; // same pin, time and rank
-        if (!inPlace)
-            next.reindex(move.after ? move.after->key : wasEntries.at(i)->key, move.before, now);
+        if (!inPlace) {
+            next.reindex(move.after ? move.after->key : wasEntries.at(i)->key, keyPlacesHold ? keyPlaces.at(i) : -1,
+                move.before, now);
+            keyPlacesHold = keyPlacesHold && move.before && now;
+        }
         if (!stepByStep) {
             if (move.before)
                 out.append(OrderTree::find(m_byOrder, *move.before).first);
@@ -223,9 +231,13 @@ ImConversationList ImConversationList::edited(
     return next;
 }
 
-void ImConversationList::reindex(
-    const ImConversationKey &key, const std::optional<ConversationOrder> &before, const std::optional<Placed> &now)
+void ImConversationList::reindex(const ImConversationKey &key, qsizetype knownPlace,
+    const std::optional<ConversationOrder> &before, const std::optional<Placed> &now)
 {
+    if (before && now && knownPlace >= 0) {
+        m_byKey = KeyTree::replace(m_byKey, knownPlace, now->order);
+        return;
+    }
     const ImConversationKeyOrder keyOrder = ImConversationKeyOrder::of(key);
     const qsizetype place = before ? KeyTree::find(m_byKey, keyOrder).first : -1;
     if (before && now)

@@ -96,8 +96,9 @@ private:
     };
 
     void build(const QList<ImConversation> &sorted);
-    // The index after the key's entry left its order `before` (none: it arrives) for `now` (none: it leaves).
-    void reindex(const ImConversationKey &key, const std::optional<ConversationOrder> &before,
+    // The index after the key's entry left its order `before` (none: it arrives) for `now` (none: it leaves);
+    // `knownPlace` is the key's place in the index when the caller knows it, else -1.
+    void reindex(const ImConversationKey &key, qsizetype knownPlace, const std::optional<ConversationOrder> &before,
         const std::optional<Placed> &now);
     // The order without the entries at the places `out`, with the entries `in` put in.
     [[nodiscard]] OrderTree::NodePtr mergedInOnePass(QList<qsizetype> out, QList<Placed> in) const;
