@@ -105,10 +105,10 @@ namespace {
 
 // Each key once, in the order first named, with its last entry, or none (null) when it left. The list never holds an
 // entry without a target id, so one is neither put in nor taken out.
-QList<std::pair<const ImConversationKey *, const ImConversation *>> imConvListNamed(
+QVarLengthArray<std::pair<const ImConversationKey *, const ImConversation *>, 8> imConvListNamed(
     const QList<ImConversation> &upserted, const QList<ImConversationKey> &removed)
 {
-    QList<std::pair<const ImConversationKey *, const ImConversation *>> named;
+    QVarLengthArray<std::pair<const ImConversationKey *, const ImConversation *>, 8> named;
     QHash<ImConversationKey, qsizetype> slotOfKey; // made only for more than a few
     const bool few = upserted.size() + removed.size() <= 8;
     const auto note = [&](const ImConversationKey &key, const ImConversation *entry) {
