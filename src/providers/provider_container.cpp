@@ -1,6 +1,7 @@
 #include "providers/provider_container.h"
 
 #include <QTimer>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <stdexcept>
@@ -55,7 +56,7 @@ void ProviderContainer::ensureFresh(Element &element)
         throwCycle(element);
     case Status::Check: {
         // Only a dependency that really changed makes this value rebuild.
-        const std::vector<Element *> dependencies = element.m_dependencies;
+        const QVarLengthArray<Element *, 8> dependencies(element.m_dependencies.begin(), element.m_dependencies.end());
         for (Element *dependency : dependencies) {
             ensureFresh(*dependency);
             if (element.m_status != Status::Check)
@@ -79,9 +80,13 @@ void ProviderContainer::rebuild(Element &element)
 {
     const auto keep = element.shared_from_this();
     teardown(element);
-    const std::vector<Element *> previousDependencies = std::exchange(element.m_dependencies, {});
+    std::vector<Element *> previousDependencies = std::exchange(element.m_dependencies, {});
     for (Element *dependency : previousDependencies)
         removeEdges(*dependency, element);
+    // The build reads its dependencies again into the same storage: a rebuild allocates none.
+    previousDependencies.clear();
+    if (element.m_dependencies.empty())
+        element.m_dependencies.swap(previousDependencies);
 
     element.m_status = Status::Building;
     element.m_dirtyDuringBuild = false;
@@ -158,6 +163,8 @@ void ProviderContainer::teardown(Element &element)
     if (!element.m_live)
         return;
     element.m_live = false;
+    if (element.m_disposeCallbacks.empty() && element.m_ownedSubscriptions.empty() && element.m_keepAlive.empty())
+        return; // a plain value: nothing to let go of
     const auto callbacks = std::exchange(element.m_disposeCallbacks, {});
     auto subscriptions = std::exchange(element.m_ownedSubscriptions, {});
     const auto links = std::exchange(element.m_keepAlive, {});

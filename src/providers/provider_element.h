@@ -108,6 +108,13 @@ protected:
 
 private:
     struct Change {
+        // Made in place in its shared block, the two values copied once.
+        Change(const std::optional<V> &previousValue, const V &nextValue)
+            : previous(previousValue)
+            , next(nextValue)
+        {
+        }
+
         std::optional<V> previous;
         V next;
     };
@@ -124,7 +131,7 @@ private:
         }
         if (listeners().empty())
             return;
-        auto change = std::make_shared<const Change>(Change { previous, next });
+        auto change = std::make_shared<const Change>(previous, next);
         for (const auto &listener : listeners()) {
             enqueue([typed = std::static_pointer_cast<Listener<V>>(listener), change] {
                 if (typed->active)

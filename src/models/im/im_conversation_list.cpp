@@ -3,13 +3,15 @@
 #include "utils/text.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
 
-// The predecessor's order tree is held weakly: a list keeps no older version alive, and once nobody holds that
+// The predecessor is named by its version, not held: a list keeps no older version alive, and once nobody holds that
 // version nobody can ask for the change from it.
 struct ImConversationList::Made final {
-    std::weak_ptr<const OrderTree::Node> before;
+    quint64 before = 0; // the version of the list the change was made of
     ImConversationListChange change;
     std::shared_ptr<const Made> previous; // how the list before was made, for the last few edits
     int depth = 1;
@@ -65,6 +67,13 @@ void ImConversationList::build(const QList<ImConversation> &sorted)
     std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     m_byKey = KeyTree::build(0, count, [&keys](qsizetype i) { return std::pair { keys.at(i).second, keys.at(i).first }; });
     m_ranks = ConversationRanks(count);
+    m_version = count > 0 ? nextVersion() : 0;
+}
+
+quint64 ImConversationList::nextVersion()
+{
+    static std::atomic<quint64> last { 0 };
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 qsizetype ImConversationList::size() const
@@ -96,10 +105,10 @@ namespace {
 
 // Each key once, in the order first named, with its last entry, or none (null) when it left. The list never holds an
 // entry without a target id, so one is neither put in nor taken out.
-QList<std::pair<const ImConversationKey *, const ImConversation *>> imConvListNamed(
+QVarLengthArray<std::pair<const ImConversationKey *, const ImConversation *>, 8> imConvListNamed(
     const QList<ImConversation> &upserted, const QList<ImConversationKey> &removed)
 {
-    QList<std::pair<const ImConversationKey *, const ImConversation *>> named;
+    QVarLengthArray<std::pair<const ImConversationKey *, const ImConversation *>, 8> named;
     QHash<ImConversationKey, qsizetype> slotOfKey; // made only for more than a few
     const bool few = upserted.size() + removed.size() <= 8;
     const auto note = [&](const ImConversationKey &key, const ImConversation *entry) {
@@ -132,7 +141,8 @@ ImConversationList ImConversationList::edited(
     const QList<ImConversation> &upserted, const QList<ImConversationKey> &removed) const
 {
     QList<ConversationRanks::Move> moves;
-    QList<const ImConversation *> wasEntries; // each move's entry before
+    QVarLengthArray<const ImConversation *, 8> wasEntries; // each move's entry before
+    QVarLengthArray<qsizetype, 8> keyPlaces; // each move's place in the index, -1 for an arrival
     for (const auto &[key, entry] : imConvListNamed(upserted, removed)) {
         const auto [keyPlace, keyNode] = KeyTree::find(m_byKey, ImConversationKeyOrder::of(*key));
         if (!keyNode && !entry)
@@ -143,13 +153,14 @@ ImConversationList ImConversationList::edited(
             continue;
         moves.append(ConversationRanks::Move { keyNode ? std::optional(keyNode->item) : std::nullopt, entry, 0 });
         wasEntries.append(was);
+        keyPlaces.append(keyNode ? keyPlace : -1);
     }
     if (moves.isEmpty())
         return *this;
 
     ImConversationList next = *this;
     auto made = std::make_shared<Made>();
-    made->before = m_byOrder;
+    made->before = m_version;
     if (m_made && m_made->depth < kMostChainedChanges) {
         made->previous = m_made;
         made->depth = m_made->depth + 1;
@@ -182,6 +193,8 @@ ImConversationList ImConversationList::edited(
     const bool stepByStep = moves.size() <= kMostSteps || moves.size() * 6 * log2 < size();
     QList<qsizetype> out;
     QList<Placed> in;
+    // The index places found above hold while the index only has orders replaced, not keys taken out or put in.
+    bool keyPlacesHold = true;
     for (qsizetype i = 0; i < moves.size(); ++i) {
         const ConversationRanks::Move &move = moves.at(i);
         std::optional<Placed> now;
@@ -190,8 +203,11 @@ ImConversationList ImConversationList::edited(
                 RankedImConversation { std::make_shared<const ImConversation>(*move.after), move.rank } };
         }
         const bool inPlace = move.before && now && *move.before == now->order; // same pin, time and rank
-        if (!inPlace)
-            next.reindex(move.after ? move.after->key : wasEntries.at(i)->key, move.before, now);
+        if (!inPlace) {
+            next.reindex(move.after ? move.after->key : wasEntries.at(i)->key, keyPlacesHold ? keyPlaces.at(i) : -1,
+                move.before, now);
+            keyPlacesHold = keyPlacesHold && move.before && now;
+        }
         if (!stepByStep) {
             if (move.before)
                 out.append(OrderTree::find(m_byOrder, *move.before).first);
@@ -211,12 +227,17 @@ ImConversationList ImConversationList::edited(
     }
     if (!stepByStep)
         next.m_byOrder = mergedInOnePass(std::move(out), std::move(in));
+    next.m_version = next.m_byOrder ? nextVersion() : 0;
     return next;
 }
 
-void ImConversationList::reindex(
-    const ImConversationKey &key, const std::optional<ConversationOrder> &before, const std::optional<Placed> &now)
+void ImConversationList::reindex(const ImConversationKey &key, qsizetype knownPlace,
+    const std::optional<ConversationOrder> &before, const std::optional<Placed> &now)
 {
+    if (before && now && knownPlace >= 0) {
+        m_byKey = KeyTree::replace(m_byKey, knownPlace, now->order);
+        return;
+    }
     const ImConversationKeyOrder keyOrder = ImConversationKeyOrder::of(key);
     const qsizetype place = before ? KeyTree::find(m_byKey, keyOrder).first : -1;
     if (before && now)
@@ -267,12 +288,12 @@ std::optional<QList<const ImConversationListChange *>> ImConversationList::chang
 {
     if (isSharedWith(previous))
         return QList<const ImConversationListChange *> {};
-    // Owners compared: a node that went and another made at its address do not compare equal, and a list made of an
-    // empty one follows from any empty one.
+    // Versions compared: a version that went and another made in its memory do not compare equal, and a list made of
+    // an empty one follows from any empty one.
     QList<const ImConversationListChange *> changes;
     for (const Made *made = m_made.get(); made; made = made->previous.get()) {
         changes.prepend(&made->change);
-        if (!made->before.owner_before(previous.m_byOrder) && !previous.m_byOrder.owner_before(made->before))
+        if (made->before == previous.m_version)
             return changes;
     }
     return std::nullopt;

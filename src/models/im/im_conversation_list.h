@@ -96,8 +96,9 @@ private:
     };
 
     void build(const QList<ImConversation> &sorted);
-    // The index after the key's entry left its order `before` (none: it arrives) for `now` (none: it leaves).
-    void reindex(const ImConversationKey &key, const std::optional<ConversationOrder> &before,
+    // The index after the key's entry left its order `before` (none: it arrives) for `now` (none: it leaves);
+    // `knownPlace` is the key's place in the index when the caller knows it, else -1.
+    void reindex(const ImConversationKey &key, qsizetype knownPlace, const std::optional<ConversationOrder> &before,
         const std::optional<Placed> &now);
     // The order without the entries at the places `out`, with the entries `in` put in.
     [[nodiscard]] OrderTree::NodePtr mergedInOnePass(QList<qsizetype> out, QList<Placed> in) const;
@@ -107,6 +108,9 @@ private:
     qint64 m_unread = 0;
     ConversationRanks m_ranks;
     std::shared_ptr<const Made> m_made; // how this list was made of the one before, and that one of its own, if so
+    // Each order tree made gets a version of its own, which its copies share; every empty list is version 0.
+    quint64 m_version = 0;
+    [[nodiscard]] static quint64 nextVersion();
 };
 
 class ImConversationList::const_iterator final {

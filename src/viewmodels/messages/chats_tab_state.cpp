@@ -189,11 +189,11 @@ ConversationRowSources ChatsTabState::readSources() const
     return sources;
 }
 
-std::optional<QList<ConversationListChange>> ChatsTabState::listChanges() const
+std::optional<QList<ConversationListChange>> ChatsTabState::listChanges(
+    const AsyncValue<ImConversationList> &displayed) const
 {
     if (!m_seenList)
         return std::nullopt;
-    const AsyncValue<ImConversationList> displayed = m_container.read(displayedImConversationsProvider);
     const std::optional<ImConversationList> &list = displayed.maybeValue();
     const std::optional<QList<const ImConversationListChange *>> made = list ? list->changesFrom(*m_seenList) : std::nullopt;
     if (!made)
@@ -261,9 +261,10 @@ bool ChatsTabState::followChanges(
 void ChatsTabState::rebuild()
 {
     using namespace ConversationRowRules;
-    // Read before new sources drop the kept rows: with new sources every row is resolved again.
-    const std::optional<QList<ConversationListChange>> changes = m_sourcesDirty ? std::nullopt : listChanges();
     const AsyncValue<ImConversationList> conversations = m_container.read(displayedImConversationsProvider);
+    // Read before new sources drop the kept rows: with new sources every row is resolved again.
+    const std::optional<QList<ConversationListChange>> changes
+        = m_sourcesDirty ? std::nullopt : listChanges(conversations);
     m_seenList = conversations.maybeValue();
     bool sourcesChanged = false;
     if (m_sourcesDirty) {

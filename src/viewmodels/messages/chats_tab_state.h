@@ -2,6 +2,7 @@
 
 #include "models/im/im_conversation.h"
 #include "models/im/im_conversation_list.h"
+#include "providers/async_value.h"
 #include "providers/provider_subscription.h"
 #include "viewmodels/common/screen_state_holder.h"
 #include "viewmodels/messages/conversation_row_resolver.h"
@@ -127,9 +128,10 @@ private:
     ProviderContainer &m_container;
     QPointer<QWidget> m_view;
     ChatsRowActions *m_actions = nullptr;
-    // What changed in the displayed list since the list seen last, one change after the other, when the displayed
-    // list can tell; none otherwise.
-    [[nodiscard]] std::optional<QList<ConversationListChange>> listChanges() const;
+    // What changed in the displayed list `displayed` since the list seen last, one change after the other, when the
+    // displayed list can tell; none otherwise.
+    [[nodiscard]] std::optional<QList<ConversationListChange>> listChanges(
+        const AsyncValue<ImConversationList> &displayed) const;
 
     ConversationRowList m_allRows;
     // The displayed list at the last rebuild (shared, not copied).
