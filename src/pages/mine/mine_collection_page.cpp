@@ -80,11 +80,11 @@ NuvoIconShape mineCollectionIcon(MineCollectionKind kind)
 
 } // namespace
 
-MineCollectionPage::MineCollectionPage(ProviderContainer &container, QPointer<AppRouter> router,
+MineCollectionPage::MineCollectionPage(ProviderContainer &container, QPointer<PageNavigation> navigation,
     MineCollectionKind kind, MineCollectionHolder holder, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_router(std::move(router))
+    , m_navigation(std::move(navigation))
     , m_entry(MineCollectionEntry::of(kind))
 {
     if (MinePostsCollections *const *posts = std::get_if<MinePostsCollections *>(&holder))
@@ -148,7 +148,7 @@ MineCollectionPage::MineCollectionPage(ProviderContainer &container, QPointer<Ap
         options.icon = mineCollectionIcon(m_entry.kind);
         options.emptyTitle = m_entry.emptyTitle;
         options.background = mineCollectionPageBackground();
-        body = new ChatGroupCollectionBody(m_container, m_router ? m_router->pageNavigation() : nullptr, options, *chatGroups);
+        body = new ChatGroupCollectionBody(m_container, m_navigation, options, *chatGroups);
         break;
     }
     default:
@@ -169,7 +169,7 @@ MineCollectionPage::~MineCollectionPage() = default;
 
 void MineCollectionPage::registerPages(AppRouter &router, ProviderContainer &container)
 {
-    QPointer<AppRouter> owner(&router);
+    const QPointer<PageNavigation> owner(router.pageNavigation());
     ProviderContainer *providers = &container;
     for (const MineCollectionEntry &entry : MineCollectionEntry::all()) {
         if (entry.kind == MineCollectionKind::bookmarks)
@@ -241,10 +241,10 @@ QWidget *MineCollectionPage::buildPosts()
         });
         const std::weak_ptr<PagedCollection> list = collection;
         QObject::connect(card, &MinePostCardDelegate::rowClicked, view, [self, list](qint64 postId) {
-            if (!self || !self->m_router)
+            if (!self || !self->m_navigation)
                 return;
             QCoro::Task<QVariant> pushing = GuardedNavigation::pushGuarded(
-                QPointer<RouteNavigator>(self->m_router->navigatorOf(self)), AppRoutes::postDetailPath(postId));
+                QPointer<RouteNavigator>(self->m_navigation->navigatorOf(self)), AppRoutes::postDetailPath(postId));
             fireAndForget(
                 [](QCoro::Task<QVariant> pushing, std::weak_ptr<PagedCollection> list, qint64 postId) -> QCoro::Task<void> {
                     const QVariant deleted = co_await std::move(pushing);
@@ -424,17 +424,16 @@ QWidget *MineCollectionPage::buildPlaceholder()
 
 void MineCollectionPage::open(const QString &location)
 {
-    if (!m_router)
+    if (!m_navigation)
         return;
-    fireAndForget(GuardedNavigation::pushGuarded(QPointer<RouteNavigator>(m_router->navigatorOf(this)), location),
+    fireAndForget(GuardedNavigation::pushGuarded(QPointer<RouteNavigator>(m_navigation->navigatorOf(this)), location),
         mineCollectionPageIgnore);
 }
 
 void MineCollectionPage::leave()
 {
-    // Only the page shown leaves: a second back press queued behind the first does nothing.
-    if (!m_router || m_router->currentPage() != this)
-        return;
-    if (!m_router->pop())
-        m_router->go(QStringLiteral("/mine"));
+    // Only the page shown leaves: a second back press queued behind the first does nothing. Opened first, it goes to
+    // the mine tab.
+    if (m_navigation)
+        m_navigation->leaveOr(this, QStringLiteral("/mine"));
 }

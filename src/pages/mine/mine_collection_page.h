@@ -8,6 +8,7 @@
 #include <variant>
 
 class AppRouter;
+class PageNavigation;
 class AsyncBody;
 class ChatGroupCollectionViewModel;
 class MineCommunitiesViewModel;
@@ -30,7 +31,7 @@ class MineCollectionPage final : public QWidget {
 
 public:
     // The page takes the holder as its child; it is the one holderFor(container, kind) builds.
-    MineCollectionPage(ProviderContainer &container, QPointer<AppRouter> router, MineCollectionKind kind,
+    MineCollectionPage(ProviderContainer &container, QPointer<PageNavigation> navigation, MineCollectionKind kind,
         MineCollectionHolder holder, QWidget *parent = nullptr);
     ~MineCollectionPage() override;
 
@@ -59,7 +60,7 @@ private:
     void leave();
 
     ProviderContainer &m_container;
-    QPointer<AppRouter> m_router;
+    QPointer<PageNavigation> m_navigation;
     MineCollectionEntry m_entry;
     MinePostsCollections *m_posts = nullptr;
     MineFollowedCreators *m_creators = nullptr;
