@@ -1,25 +1,18 @@
 #include "platform/desktop/font_pages.h"
 
-#include <array>
+#include <QLatin1StringView>
+
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kFontSuffixes { ".ttf", ".otf", ".ttc", ".otc", ".pfb", ".pfa" };
-
 bool endsWithFontSuffix(std::string_view path)
 {
-    for (std::string_view suffix : kFontSuffixes) {
-        if (path.size() <= suffix.size())
-            continue;
-        const std::string_view tail = path.substr(path.size() - suffix.size());
-        bool same = true;
-        for (std::size_t i = 0; i < suffix.size() && same; ++i) {
-            const char c = tail[i];
-            same = (c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) == suffix[i];
-        }
-        if (same)
+    const QLatin1StringView name(path.data(), qsizetype(path.size()));
+    for (const char *suffix : { ".ttf", ".otf", ".ttc", ".otc", ".pfb", ".pfa" }) {
+        if (name.size() > qsizetype(std::strlen(suffix)) && name.endsWith(QLatin1StringView(suffix), Qt::CaseInsensitive))
             return true;
     }
     return false;
