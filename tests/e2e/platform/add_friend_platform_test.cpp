@@ -165,6 +165,12 @@ TEST_F(AddFriendPlatformJourneyTest, SearchByCoboIdSendsARequestTheOtherAccountS
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
         return recommendations->count() > 20 && !recommendations->nextCursor();
     })) << recommendations->count();
+
+    // F5 while the field has the focus reads the recommendations again from their first page.
+    page->input()->setFocus();
+    QTest::keyClick(page->input(), Qt::Key_F5);
+    ASSERT_TRUE(reached([&] { return recommendations->count() == 20 && recommendations->nextCursor(); }))
+        << recommendations->count();
 }
 
 TEST_F(AddFriendPlatformJourneyTest, AReceivedRequestIsAcceptedFromTheFoundCandidate)
