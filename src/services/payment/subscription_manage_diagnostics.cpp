@@ -2,6 +2,7 @@
 
 #include "platform/channels/platform_channel_error.h"
 #include "platform/logging/throttled_debug_printer.h"
+#include "services/payment/purchase_channel.h"
 #include "utils/json.h"
 
 #include <QStringList>
@@ -60,6 +61,9 @@ QString subscriptionManageFailureDetails(const std::exception_ptr &error)
                 }
             }
         }
+    } catch (const ClientError &failure) {
+        // A payment failure keeps the name its log line has always had.
+        entries << QStringLiteral("type: ") + paymentFailureLogName(failure).value_or(manageErrorTypeName(typeid(failure)));
     } catch (const std::exception &other) {
         entries << QStringLiteral("type: ") + manageErrorTypeName(typeid(other));
     } catch (...) {

@@ -651,6 +651,8 @@ TEST(PurchaseCoordinatorRestoreTest, ManagementFailureDetailsNameTheErrorOnly)
             "{type: PlatformChannelError, code: c}" },
         { "an API failure", std::make_exception_ptr(ApiException(ApiExceptionType::server, QStringLiteral("m"))),
             "{type: ApiException}" },
+        { "no payment on this desktop", std::make_exception_ptr(paymentUnavailableError()),
+            "{type: PaymentUnavailableException}" },
         { "something else", std::make_exception_ptr(42), "{type: unknown}" },
     };
     for (const Case &c : cases) {
