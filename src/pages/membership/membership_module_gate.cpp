@@ -95,12 +95,14 @@ void MembershipModuleGate::goBack()
 {
     if (!m_navigation)
         return;
-    // The gate stands on "/membership" itself: shown, it only pops (nothing when it opened first); a gate below
-    // another page goes to the membership center.
+    // The gate stands on "/membership" itself: shown, it pops, and opened first (by an address, with nothing below
+    // it) it goes to the mine tab, as the membership center does; a gate below another page goes to the center.
     if (!m_navigation->isCurrent(this))
         membershipOpenCenter(m_navigation);
     else if (m_navigation->canPop())
         fireAndForget(m_navigation->askToPop());
+    else
+        m_navigation->go(QStringLiteral("/mine"));
 }
 
 void MembershipModuleGate::open(const QString &path)

@@ -179,6 +179,13 @@ TEST_F(MembershipModuleGatePageTest, TheClosedModuleKeepsTheServiceEntriesReacha
     gate.setNavigation(&navigation);
     gate.servicePage()->goBack();
     EXPECT_EQ(navigation.asks, 1) << "both back flags are off: back pops";
+    EXPECT_TRUE(navigation.went.isEmpty());
+
+    // Opened first, by its address: nothing to pop, so back leaves for the mine tab as the center's does.
+    navigation.poppable = false;
+    gate.servicePage()->goBack();
+    EXPECT_EQ(navigation.asks, 1);
+    EXPECT_EQ(navigation.went, QStringList { QStringLiteral("/mine") });
 }
 
 // The checkout route is behind the gate: a closed module shows the service page in its place, and back pops it.
