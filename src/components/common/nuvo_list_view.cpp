@@ -528,6 +528,10 @@ void NuvoListView::paintEvent(QPaintEvent *event)
 
 void NuvoListView::resizeEvent(QResizeEvent *event)
 {
+    // A list anchored at its end that stands there (a chat timeline at its newest row) stays there as its viewport
+    // changes: the composer below grows, the window is resized, the page takes its final geometry.
+    QScrollBar *bar = verticalScrollBar();
+    const bool keepEnd = m_anchoredAtEnd && !m_fitsContent && !m_heights.empty() && bar->value() == bar->maximum();
     QAbstractItemView::resizeEvent(event);
     // Wrapped rows change height with the width; a change of height alone keeps every row's.
     if (viewport()->width() != m_measuredWidth) {
@@ -535,6 +539,13 @@ void NuvoListView::resizeEvent(QResizeEvent *event)
         contentChanged();
     } else {
         updateGeometries();
+    }
+    if (keepEnd && bar->value() != bar->maximum()) {
+        m_adjusting = true;
+        bar->setValue(bar->maximum());
+        m_adjusting = false;
+        // The rows now shown at the end are measured, and the end held while they settle.
+        settleShownRows();
     }
 }
 

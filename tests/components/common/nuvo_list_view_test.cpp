@@ -186,6 +186,23 @@ TEST_F(UnevenListViewTest, CorrectedEstimatesAboveTheViewportLeaveTheShownRowsIn
     EXPECT_EQ(view.contentHeight(), exactHeight());
 }
 
+// A list anchored at its end over an empty model of uneven rows, shown at 240x300.
+struct AnchoredListView {
+    QStringListModel model;
+    UnevenRowDelegate rows;
+    NuvoListView view;
+
+    AnchoredListView()
+    {
+        view.setAnchoredAtEnd(true);
+        view.setItemDelegate(&rows);
+        view.setModel(&model);
+        view.resize(240, 300);
+        view.show();
+        testsupport::drainEvents();
+    }
+};
+
 // A chat timeline's list: given its first rows, by a reset or an insertion into an empty model, it shows its last
 // rows, at the bottom edge, and none of the others was measured (not even the first as a stand-in); a later
 // reset leaves the reader where they are.
@@ -194,15 +211,10 @@ TEST(NuvoListViewTest, AListAnchoredAtItsEndOpensThereMeasuringOnlyTheRowsAtTheE
     constexpr int kRows = 3000;
     for (const bool byInsertion : { false, true }) {
         SCOPED_TRACE(byInsertion ? "rows inserted into an empty model" : "model reset");
-        QStringListModel model;
-        UnevenRowDelegate rows;
-        NuvoListView view;
-        view.setAnchoredAtEnd(true);
-        view.setItemDelegate(&rows);
-        view.setModel(&model);
-        view.resize(240, 300);
-        view.show();
-        testsupport::drainEvents();
+        AnchoredListView anchored;
+        QStringListModel &model = anchored.model;
+        UnevenRowDelegate &rows = anchored.rows;
+        NuvoListView &view = anchored.view;
         QStringList texts;
         for (int row = 0; row < kRows; ++row)
             texts << QString::number(row);
@@ -233,6 +245,46 @@ TEST(NuvoListViewTest, AListAnchoredAtItsEndOpensThereMeasuringOnlyTheRowsAtTheE
         testsupport::drainEvents();
         EXPECT_EQ(bar->value(), reading);
     }
+}
+
+// A chat timeline standing at its end stays there while its viewport changes (the page's final geometry after the
+// rows came, the composer below growing, the window resized); scrolled away, it keeps the reader's rows instead.
+TEST(NuvoListViewTest, AListAtItsEndStaysThereAsItsViewportChanges)
+{
+    constexpr int kRows = 200;
+    QStringList texts;
+    for (int row = 0; row < kRows; ++row)
+        texts << QString::number(row);
+    AnchoredListView anchored;
+    QStringListModel &model = anchored.model;
+    NuvoListView &view = anchored.view;
+    model.setStringList(texts);
+    testsupport::drainEvents();
+    const auto lastAtBottom = [&] {
+        const QRect last = view.visualRect(model.index(kRows - 1));
+        return last.bottom() + 1 == view.viewport()->height();
+    };
+    ASSERT_TRUE(lastAtBottom());
+    struct Change {
+        const char *what;
+        QSize size;
+    };
+    for (const Change &change : { Change { "shorter", QSize(240, 180) }, Change { "narrower and taller", QSize(200, 320) },
+             Change { "wider and shorter", QSize(300, 150) }, Change { "taller", QSize(300, 400) } }) {
+        SCOPED_TRACE(change.what);
+        view.resize(change.size);
+        testsupport::drainEvents();
+        EXPECT_TRUE(lastAtBottom()) << "last row's bottom " << view.visualRect(model.index(kRows - 1)).bottom() + 1
+                                    << ", viewport " << view.viewport()->height();
+    }
+
+    QScrollBar *bar = view.verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    testsupport::drainEvents();
+    const int reading = bar->value();
+    view.resize(300, 200);
+    testsupport::drainEvents();
+    EXPECT_EQ(bar->value(), reading) << "a reader away from the end keeps their place";
 }
 
 TEST(NuvoListViewTest, PaintedPagedListLoadsOnClickAndNearTheEndAndKeepsItsPlace)
