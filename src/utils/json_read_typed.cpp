@@ -56,7 +56,9 @@ bool isStrictInt(const Json &value)
     throw JsonTypeError("field " + quotedKey(key) + " must be " + expected);
 }
 
-bool jsonTextHasZone(const QString &text)
+} // namespace
+
+bool textHasZone(const QString &text)
 {
     // A zone designator ends the text: "Z", or a numeric offset after the time of day.
     if (text.endsWith(QLatin1Char('Z')) || text.endsWith(QLatin1Char('z')))
@@ -64,8 +66,6 @@ bool jsonTextHasZone(const QString &text)
     static const QRegularExpression offset(QStringLiteral("[T ][0-9:.]+[+-][0-9]{2}(:?[0-9]{2})?\\z"));
     return offset.match(text).hasMatch();
 }
-
-} // namespace
 
 void raiseFieldFormatError(std::string_view key, const char *message)
 {
@@ -200,7 +200,7 @@ Instant requireZonedInstant(const Json &object, std::string_view key)
 {
     const QString text = requireNonBlankString(object, key);
     const std::optional<Instant> parsed = Instant::parseIso(text);
-    if (!parsed || !jsonTextHasZone(text))
+    if (!parsed || !textHasZone(text))
         raiseFieldFormatError(key, "must be a date with a zone");
     return *parsed;
 }

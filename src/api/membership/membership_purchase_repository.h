@@ -18,6 +18,11 @@ class NetworkClient;
 
 // The intent policy of the fifteen-minute payment window.
 inline constexpr char kFixedWindowIntentPolicy[] = "fixed_window_15m_v1";
+// Whether an order's intent policy is that window's.
+[[nodiscard]] inline bool isFixedWindowIntentPolicy(const std::optional<QString> &policy)
+{
+    return policy == QLatin1String(kFixedWindowIntentPolicy);
+}
 
 // One idempotent write: its operation id (a UUID v4, sent as "Idempotency-Key") and a frozen payload whose
 // "operation_id" always equals it. Copies share nothing the caller can change.

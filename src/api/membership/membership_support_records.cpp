@@ -65,33 +65,11 @@ std::optional<QString> supportOptional(const Json &object, std::string_view key)
     return supportText(object, key);
 }
 
-bool supportTextHasZone(const QString &text)
-{
-    if (text.endsWith(QLatin1Char('Z')) || text.endsWith(QLatin1Char('z')))
-        return true;
-    // A numeric offset "+HH:MM", "+HHMM" or "+HH" after the time of day.
-    const qsizetype time = text.indexOf(QLatin1Char('T')) >= 0 ? text.indexOf(QLatin1Char('T')) : text.indexOf(QLatin1Char(' '));
-    if (time < 0)
-        return false;
-    const qsizetype sign = std::max(text.lastIndexOf(QLatin1Char('+')), text.lastIndexOf(QLatin1Char('-')));
-    if (sign <= time)
-        return false;
-    const QString offset = text.mid(sign + 1);
-    const QString digits = QString(offset).remove(QLatin1Char(':'));
-    if (digits.size() != 2 && digits.size() != 4)
-        return false;
-    for (const QChar c : digits) {
-        if (!c.isDigit())
-            return false;
-    }
-    return offset.size() == digits.size() || (offset.size() == 5 && offset.at(2) == QLatin1Char(':'));
-}
-
 Instant supportDate(const Json &object, std::string_view key)
 {
     const QString text = supportText(object, key);
     const std::optional<Instant> parsed = Instant::parseIso(text);
-    if (!parsed || !supportTextHasZone(text))
+    if (!parsed || !JsonRead::textHasZone(text))
         throwMembershipSupportDataError();
     return *parsed;
 }

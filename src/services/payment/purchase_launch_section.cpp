@@ -21,11 +21,6 @@ constexpr char kDeliveredUnconfirmedText[] = "本次购买权益已入账，原�
     throw applePurchaseBlockedError(QString::fromLatin1(kNotStartedCode));
 }
 
-bool fixedWindow(const std::optional<QString> &policy)
-{
-    return policy == QLatin1String(kFixedWindowIntentPolicy);
-}
-
 } // namespace
 
 PurchaseLaunchSection::PurchaseLaunchSection(PurchaseStore &store)
@@ -97,7 +92,7 @@ QCoro::Task<void> PurchaseLaunchSection::continueSteps(qint64 epoch, std::functi
     if (!current() || !order.canContinue || order.stage != QLatin1String("ready_to_launch") || !order.intentId
         || !order.confirmationRevision)
         co_return;
-    if (fixedWindow(order.intentPolicy) && (order.windowExpired || m_store.originalPaymentRemaining() == 0ms)) {
+    if (isFixedWindowIntentPolicy(order.intentPolicy) && (order.windowExpired || m_store.originalPaymentRemaining() == 0ms)) {
         m_s.message = QString::fromUtf8("原订单续付时间已结束，请核对原订单后重新确认购买");
         co_return;
     }
@@ -133,7 +128,7 @@ QCoro::Task<void> PurchaseLaunchSection::launchAuthorized(qint64 epoch, std::fun
     const MembershipPurchaseOrder order = *m_s.order;
     const PurchaseJournalRecord held = *m_s.record;
     const bool matches = authorization.operationId == held.launchOperationId
-        && fixedWindow(authorization.intentPolicy) == m_store.windowedOriginal() && authorization.orderId == order.orderId
+        && isFixedWindowIntentPolicy(authorization.intentPolicy) == m_store.windowedOriginal() && authorization.orderId == order.orderId
         && authorization.intentId == order.intentId && authorization.confirmationRevision == held.launchConfirmationRevision
         && authorization.confirmationRevision == order.confirmationRevision && authorization.expiresAt > m_store.authorizationNow();
     if (!matches)
@@ -344,7 +339,7 @@ QCoro::Task<void> PurchaseLaunchSection::completeKnownCancellation()
         co_return;
 
     const std::optional<std::chrono::milliseconds> left = m_store.originalPaymentRemaining();
-    const bool reopened = windowed && m_s.orderFresh && m_s.order && fixedWindow(m_s.order->intentPolicy)
+    const bool reopened = windowed && m_s.orderFresh && m_s.order && isFixedWindowIntentPolicy(m_s.order->intentPolicy)
         && m_s.order->resolvedAttemptId == held.attemptId && m_s.order->canContinue
         && m_s.order->stage == QLatin1String("ready_to_launch") && !m_s.order->windowExpired && left && *left > 0ms;
     if (reopened) {

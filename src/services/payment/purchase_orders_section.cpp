@@ -8,15 +8,6 @@
 
 #include <QPointer>
 
-namespace {
-
-bool isFixedWindowOrder(const std::optional<QString> &policy)
-{
-    return policy == QLatin1String(kFixedWindowIntentPolicy);
-}
-
-} // namespace
-
 PurchaseOrdersSection::PurchaseOrdersSection(PurchaseStore &store)
     : PurchaseSection(store)
 {
@@ -35,7 +26,7 @@ QCoro::Task<void> PurchaseOrdersSection::readOrder(QString orderId)
 
     const bool recordOrder = m_s.record && m_s.record->orderId == orderId;
     const bool windowed = (recordOrder && m_store.windowedOriginal())
-        || (m_s.order && m_s.order->orderId == orderId && isFixedWindowOrder(m_s.order->intentPolicy));
+        || (m_s.order && m_s.order->orderId == orderId && isFixedWindowIntentPolicy(m_s.order->intentPolicy));
     std::optional<MembershipPurchaseOrder> read;
     try {
         auto reading = windowed ? m_store.repository().loadWindowedOrder(orderId) : m_store.repository().loadOrder(orderId);

@@ -16,11 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool isFixedWindowPolicy(const std::optional<QString> &policy)
-{
-    return policy == QLatin1String(kFixedWindowIntentPolicy);
-}
-
 std::chrono::milliseconds wholeMillisAtLeastZero(std::chrono::microseconds duration)
 {
     return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(duration), 0ms);
@@ -113,7 +108,7 @@ std::chrono::microseconds PurchaseStore::sinceOrderRead() const
 
 std::optional<std::chrono::milliseconds> PurchaseStore::originalPaymentRemaining() const
 {
-    if (!current() || !m_s.order || !isFixedWindowPolicy(m_s.order->intentPolicy) || !m_s.order->continuationExpiresAt)
+    if (!current() || !m_s.order || !isFixedWindowIntentPolicy(m_s.order->intentPolicy) || !m_s.order->continuationExpiresAt)
         return std::nullopt;
     return wholeMillisAtLeastZero((*m_s.order->continuationExpiresAt - m_s.order->serverTime) - sinceOrderRead());
 }
