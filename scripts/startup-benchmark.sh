@@ -5,6 +5,7 @@
 #   MAROVANE_STARTUP_BUILDS="develop release"   the build types to measure (default both)
 #   MAROVANE_BUILD_DIR, MAROVANE_RELEASE_BUILD_DIR   their folders; MAROVANE_BUILD_JOBS   compile jobs (default 2)
 #   MAROVANE_STARTUP_BREAKDOWN=0   leaves out the table of where each program's resident pages go
+#   MAROVANE_STARTUP_MAP=0   leaves out the in-program time of the first window's request (scripts/startup-map-hook.c)
 #   MAROVANE_STARTUP_TOOLS   the folder of the probe (default ../shared/tools, beside the clone)
 # Each build folder builds only the executable here.
 set -euo pipefail
@@ -64,6 +65,55 @@ for round in 1 2; do
       tee -a "$results"
   done
 done
+
+# The moment each program asks for its first window, read in the program itself: the probe above looks for the
+# window about every 30 ms, so two programs whose windows come a few milliseconds apart often read alike there.
+# A small preloaded library (scripts/startup-map-hook.c) notes the first xcb_map_window call and ends the program;
+# the starts alternate, a fresh home each, on a private X display (MAROVANE_STARTUP_MAP=0 leaves this out).
+first_map() {
+  local hook_dir display xvfb home
+  hook_dir="$(mktemp -d)"
+  "${CC:-cc}" -O2 -shared -fPIC -o "$hook_dir/map-hook.so" "$root/scripts/startup-map-hook.c" -ldl
+  display=":$((90 + RANDOM % 100))"
+  Xvfb "$display" -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  sleep 1
+  for _ in $(seq 1 "$((runs * 2))"); do
+    for name in qt-floor $builds; do
+      local program="$floor_build/qt-floor"
+      [ "$name" = qt-floor ] || program="$(build_dir "$name")/src/app/marovane"
+      home="$(mktemp -d)"
+      DISPLAY="$display" HOME="$home" XDG_RUNTIME_DIR="$home" XDG_CONFIG_HOME="$home/.config" \
+        XDG_DATA_HOME="$home/.local/share" LD_PRELOAD="$hook_dir/map-hook.so" MAROVANE_MAP_T0="$(date +%s%N)" \
+        timeout 30 "$program" 2>&1 >/dev/null | sed -n "s/^first_map_ms=/$name /p" || true
+      rm -rf "$home"
+    done
+  done
+  kill "$xvfb" 2>/dev/null
+  rm -rf "$hook_dir"
+}
+if [ "${MAROVANE_STARTUP_MAP:-1}" != 0 ]; then
+  first_map | awk -v count="$((runs * 2))" '
+    function median(name,   sorted, n, i, j, t) {
+      n = total[name]
+      for (i = 1; i <= n; i++) sorted[i] = ms[name, i]
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && sorted[j - 1] > sorted[j]; j--) {
+        t = sorted[j]; sorted[j] = sorted[j - 1]; sorted[j - 1] = t
+      }
+      return n % 2 ? sorted[(n + 1) / 2] : (sorted[n / 2] + sorted[n / 2 + 1]) / 2
+    }
+    { total[$1]++; ms[$1, total[$1]] = $2; if (!($1 in seen)) { seen[$1] = 1; order[++names] = $1 } }
+    END {
+      line = sprintf("first window asked for (in the program, median of %d):", count)
+      floor_ms = median("qt-floor")
+      for (i = 1; i <= names; i++) {
+        name = order[i]; own = median(name)
+        line = line sprintf(" %s %.1f ms", name, own)
+        if (name != "qt-floor") line = line sprintf(" (%.2fx)", own / floor_ms)
+      }
+      print line
+    }'
+fi
 
 # Where the resident pages go, one more start of each program: its own file, the heap and anonymous pages, the
 # fonts, Qt's libraries and the other libraries, in MiB, from /proc/PID/smaps 4 s after the first window.
