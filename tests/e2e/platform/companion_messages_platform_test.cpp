@@ -121,6 +121,12 @@ TEST_F(CompanionMessagesJourneyTest, TheBuyerAndTheStaffMemberExchangeMessagesAn
     EXPECT_TRUE(button(page, QStringLiteral("查看更早消息")));
     EXPECT_FALSE(button(page, QStringLiteral("返回最新消息")));
     screenshot(QStringLiteral("companion-messages"));
+    // A shorter window keeps the newest message in view.
+    const QSize size = window->size();
+    window->resize(size.width(), size.height() - 240);
+    EXPECT_TRUE(testsupport::reached([page] { return showsNewestAtBottom(page); }));
+    window->resize(size);
+    EXPECT_TRUE(testsupport::reached([page] { return showsNewestAtBottom(page); }));
 
     // The older page replaces the latest; it is the oldest, so it offers nothing older.
     tap(button(page, QStringLiteral("查看更早消息")));
