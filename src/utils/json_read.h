@@ -187,10 +187,10 @@ const Json &requireObject(const Json &&object, std::string_view key) = delete;
 // given (a date-time has no white space around it). The form "if present" is none when the field is absent or
 // null, or the container is not an object.
 [[nodiscard]] Instant requireZonedInstant(const Json &object, std::string_view key);
+[[nodiscard]] std::optional<Instant> zonedInstantIfPresent(const Json &object, std::string_view key);
 // Whether a date-time text ends in a zone designator: "Z" or a numeric offset ("+08:00", "+0800", "+08") after
 // the time of day.
 [[nodiscard]] bool textHasZone(const QString &text);
-[[nodiscard]] std::optional<Instant> zonedInstantIfPresent(const Json &object, std::string_view key);
 // Instants: the text form parsed as ISO-8601 (a time without an offset is local); none when null or unparsable.
 // The trimmed variant drops white space around the text first.
 [[nodiscard]] std::optional<Instant> lenientInstant(const Json &value);

@@ -41,7 +41,7 @@ NetworkRequestArgs purchaseWriteArgs(const PurchaseCommand &command)
 MembershipPurchaseOrder decodeOrderOf(const Json &data, const QString &orderId, bool mustBeWindowed)
 {
     MembershipPurchaseOrder order = MembershipPurchaseOrder::decode(data);
-    if (order.orderId != orderId || (mustBeWindowed && order.intentPolicy != QLatin1String(kFixedWindowIntentPolicy)))
+    if (order.orderId != orderId || (mustBeWindowed && !isFixedWindowIntentPolicy(order.intentPolicy)))
         throwMembershipPaymentDataError();
     return order;
 }
@@ -176,7 +176,7 @@ QCoro::Task<MembershipPurchaseOrder> NetworkMembershipPurchaseRepository::loadOr
     auto reading = m_client->get<MembershipPurchaseOrder>(route(QStringLiteral("/me/payment-orders/") + purchasePathId(orderId)),
         [orderId](const Json &data) { return decodeOrderOf(data, orderId, false); });
     MembershipPurchaseOrder order = co_await std::move(reading);
-    if (m_routing.appleV3 && order.intentPolicy == QLatin1String(kFixedWindowIntentPolicy))
+    if (m_routing.appleV3 && isFixedWindowIntentPolicy(order.intentPolicy))
         co_return co_await loadWindowedOrder(std::move(orderId));
     co_return order;
 }

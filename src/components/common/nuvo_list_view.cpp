@@ -542,10 +542,8 @@ void NuvoListView::resizeEvent(QResizeEvent *event)
     }
     if (keepEnd && bar->value() != bar->maximum()) {
         m_adjusting = true;
-        bar->setValue(bar->maximum());
+        bar->setValue(bar->maximum()); // the scroll measures the rows it brings in view, holding the end
         m_adjusting = false;
-        // The rows now shown at the end are measured, and the end held while they settle.
-        settleShownRows();
     }
 }
 

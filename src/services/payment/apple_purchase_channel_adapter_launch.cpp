@@ -256,7 +256,7 @@ QCoro::Task<void> appleLaunchSteps(
     guard();
     const Json product = validateAppleProductForPurchase(terms.price, terms.productId, products);
     const QString storefrontId = JsonRead::requireString(product, "storefront_id");
-    const bool windowed = authorization.intentPolicy == QLatin1String(kFixedWindowIntentPolicy);
+    const bool windowed = isFixedWindowIntentPolicy(authorization.intentPolicy);
     try {
         auto beginning = state->with.repository->beginAttempt(authorization.intentId, authorization.attemptId, windowed);
         co_await std::move(beginning);
