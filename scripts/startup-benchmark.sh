@@ -115,7 +115,7 @@ if [ "${MAROVANE_STARTUP_MAP:-1}" != 0 ]; then
     }'
 fi
 
-# Where the resident pages go, one more start of each program: its own file, the heap and anonymous pages, the
+# Where the resident pages go, one more start of each program: its own files, the heap and anonymous pages, the
 # fonts, Qt's libraries and the other libraries, in MiB, from /proc/PID/smaps 4 s after the first window.
 breakdown() {
   local name="$1" home pid
@@ -130,10 +130,11 @@ breakdown() {
     sleep 0.02
   done
   sleep 4
-  awk -v name="$name" -v program="$(readlink -f "$1")" '
+  awk -v name="$name" -v program="$(readlink -f "$1")" -v folder="$(dirname "$(readlink -f "$1")")" '
     /^[0-9a-f]+-[0-9a-f]+ / {
       path = $6
-      if (path == program) kind = "program"
+      # The client's own file: its executable and the modules of ours it loads from beside it.
+      if (path == program || index(path, folder "/libmarovane_") == 1) kind = "program"
       else if (path == "" || path ~ /^\[(heap|stack|anon)/) kind = "heap+anon"
       else if (path ~ /\.(ttf|ttc|otf)$/) kind = "fonts"
       else if (path ~ /\/libQt6/) kind = "qt"

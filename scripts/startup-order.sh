@@ -78,7 +78,10 @@ profile() {
   # the functions that have costs, first seen first, kept when the client's own code has a function of that name
   # (callgrind names the static initialisers under an unknown object, so the object alone does not tell). It
   # marks a recursion's deeper levels with a quote and a number after the name.
-  nm --defined-only "$client" | awk '$2 ~ /^[tTwW]$/ { print $3 }' >"$work/symbols"
+  # The client's code: its executable's and the client module's beside it, which the links lay out.
+  local modules=()
+  [ -f "$(dirname "$client")/libmarovane_client.so" ] && modules=("$(dirname "$client")/libmarovane_client.so")
+  nm --defined-only "$client" "${modules[@]}" 2>/dev/null | awk '$2 ~ /^[tTwW]$/ { print $3 }' >"$work/symbols"
   {
     for dump in $(find "$work" -maxdepth 1 -name 'profile.*' -printf '%f\n' | sort -t. -k2 -n); do
       echo "$work/$dump"

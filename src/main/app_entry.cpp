@@ -3,8 +3,8 @@
 #include "components/auth/session_kicked_out_notice_view.h"
 #include "components/common/nuvo_toast_message.h"
 #include "components/startup/session_startup_gate.h"
-#include "config/app_config.h"
 #include "constants/theme/nuvo_theme.h"
+#include "main/first_window.h"
 #include "main/nuvo_app_wrappers.h"
 #include "main/startup_loaders.h"
 #include "platform/channels/platform_messenger.h"
@@ -77,7 +77,6 @@
 #include "platform/desktop/first_frame.h"
 #include "platform/desktop/font_pages.h"
 #include "platform/desktop/qt_translations.h"
-#include "platform/storage/app_paths.h"
 #include "providers/provider_container.h"
 #include "routes/app_page_registry.h"
 #include "services/legal/consent_binding.h"
@@ -88,8 +87,6 @@
 #include "viewmodels/auth/session_kicked_out_notice_view_model.h"
 
 #include <QApplication>
-#include <QLocale>
-#include <QThreadPool>
 
 void AppEntry::registerBuiltInFeatures()
 {
@@ -178,12 +175,20 @@ void AppEntry::registerBuiltInFeatures()
     AppPageRegistry::addRegistrar(QStringLiteral("add-friend"), &AddFriendPage::registerPages);
 }
 
-std::unique_ptr<SessionStartupGate> AppEntry::start(StartupDependencies dependencies)
+std::unique_ptr<QWidget> AppEntry::start(StartupDependencies dependencies)
+{
+    auto shared = std::make_shared<StartupDependencies>(std::move(dependencies));
+    return FirstWindow::open([shared](QWidget *window) { startIn(window, std::move(*shared)); });
+}
+
+void AppEntry::startIn(QWidget *window, StartupDependencies dependencies)
 {
     // Nothing but the allowed platform messages passes before consent. The binding is the process's; a later start
     // points it at its own legal state.
-    // What this start builds until its first frame is on screen (the start-up tests hold the list).
-    StartupRecord::open();
+    // The record the first window opened, or one of this start's own (the client module keeps a record apart from
+    // the executable's); it closes once the gate's first frame is on screen.
+    if (!StartupRecord::isOpen())
+        StartupRecord::open();
     ConsentBinding &consent = ConsentBinding::ensureConsentInitialized(dependencies.consent.consentTest);
     consent.useConsentTest(dependencies.consent.consentTest);
     const NuvoTheme theme = NuvoTheme::light();
@@ -192,12 +197,9 @@ std::unique_ptr<SessionStartupGate> AppEntry::start(StartupDependencies dependen
 
     std::shared_ptr<FontPages> fontPages = dependencies.fontPages;
     const auto loaders = std::make_shared<StartupLoaders>(std::move(dependencies));
-    std::unique_ptr<SessionStartupGate> window = loaders->makeConsentGate();
-    window->setWindowTitle(QStringLiteral("MaroVane"));
-    window->resize(theme.metrics().windowWidth, theme.metrics().windowHeight);
-    window->show();
-    // Qt's own texts in Chinese, read once the first window is on screen.
-    FirstFrame::after(window.get(), [fontPages = std::move(fontPages)] {
+    FirstWindow::setContent(window, loaders->makeConsentGate().release());
+    // Qt's own texts in Chinese, read once the gate is on screen.
+    FirstFrame::afterNextPaint(window, [fontPages = std::move(fontPages)] {
         StartupRecord::close();
         QtTranslations::install();
         // The first window's glyphs are in the toolkit's cache now: the font files' pages they came from go back
@@ -205,27 +207,4 @@ std::unique_ptr<SessionStartupGate> AppEntry::start(StartupDependencies dependen
         if (fontPages)
             FirstFrame::whenIdle([fontPages] { fontPages->release(); });
     });
-    return window;
-}
-
-int AppEntry::run(int argc, char **argv)
-{
-    // "--profile <folder>" keeps this window's data, cache and secrets apart (a second window as another user).
-    AppPaths::useProfile(AppPaths::profileFromArguments(argc, argv));
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("MaroVane"));
-    QApplication::setOrganizationName(QStringLiteral("MaroVane"));
-    QApplication::setApplicationVersion(AppConfig::current().version);
-    // The toolkit paints every fill taller than 64 rows on the shared pool, one worker per 64 rows: the first
-    // window alone would start eight of them, each keeping its stack and malloc arena, for fills a phone-sized
-    // window does in microseconds. Two workers serve those fills and the short jobs of the shared pool (response
-    // decoding); pictures decode on a pool of their own.
-    QThreadPool::globalInstance()->setMaxThreadCount(2);
-    // Every user text is a fixed Chinese text; the locale only names the toolkit's own labels.
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-
-    std::unique_ptr<SessionStartupGate> window = start(StartupDependencies::defaults());
-    const int code = QApplication::exec();
-    window.reset();
-    return code;
 }

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-class SessionStartupGate;
+class QWidget;
 struct StartupDependencies;
 
 // The entry point: installs the consent-first binding, applies the light theme and shows the first start-up
@@ -15,11 +15,12 @@ public:
     // the page registrars); idempotent. The entry point calls it; tests of the root view may too.
     static void registerBuiltInFeatures();
 
-    // Brings the application up over the given dependencies inside the running QApplication: installs the
-    // consent-first binding, applies the light theme, joins the built-in features and shows the first start-up gate
-    // as the main window. Destroying the window tears the application down.
-    [[nodiscard]] static std::unique_ptr<SessionStartupGate> start(StartupDependencies dependencies);
+    // Brings the application up over the given dependencies inside the running QApplication, as the executable
+    // does: shows the first window and, after its first frame, starts the application in it (startIn).
+    // Destroying the window tears the application down.
+    [[nodiscard]] static std::unique_ptr<QWidget> start(StartupDependencies dependencies);
 
-    // Runs the application over StartupDependencies::defaults(); returns when it quits.
-    static int run(int argc, char **argv);
+    // Starts the application in the first window, which is on screen: installs the consent-first binding, applies
+    // the light theme, joins the built-in features and puts the first start-up gate in the window.
+    static void startIn(QWidget *window, StartupDependencies dependencies);
 };

@@ -41,7 +41,7 @@ QStringList folders(const char *buildFolder)
     QStringList found;
     if (QCoreApplication::instance())
         found.append(QCoreApplication::applicationDirPath());
-    if (buildFolder && buildFolder[0] != '\0')
+    if (buildFolder && buildFolder[0] != '\0' && !found.contains(QString::fromUtf8(buildFolder)))
         found.append(QString::fromUtf8(buildFolder));
     return found;
 }

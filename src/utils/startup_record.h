@@ -7,8 +7,8 @@
 #include <string>
 
 // What a start builds before its window's first frame: the providers read and the pictures asked for, each once,
-// in the order they were first asked for. The entry point opens the record and closes it once the first frame is
-// on screen; nothing asked for while it is closed is kept, so outside a start a note costs one test of a flag.
+// in the order they were first asked for. The first window opens the record and the entry point closes it once the
+// start-up gate's first frame is on screen; nothing asked for while it is closed is kept, so outside a start a note costs one test of a flag.
 // The start-up tests hold the list, so anything a change adds to the first frame shows up by name.
 class StartupRecord final {
 public:

@@ -184,7 +184,7 @@ protected:
     std::shared_ptr<InMemorySecureStore> secure = std::make_shared<InMemorySecureStore>();
     // Laid over the application container's own overrides by start() (shorter timings).
     std::vector<ProviderOverride> appOverrides;
-    std::unique_ptr<SessionStartupGate> window;
+    std::unique_ptr<QWidget> window;
 };
 
 class AppJourneyTest : public AppJourneyDriver {

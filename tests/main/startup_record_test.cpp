@@ -47,7 +47,7 @@ QStringList firstFrameOf(std::shared_ptr<PreferencesStore> preferences)
 {
     QStringList built;
     bool closed = false;
-    std::unique_ptr<SessionStartupGate> window = AppEntry::start(StartupDependencies::overStores(
+    std::unique_ptr<QWidget> window = AppEntry::start(StartupDependencies::overStores(
         [preferences] { return preferences; }, std::make_shared<InMemorySecureStore>()));
     StartupRecord::whenClosed([&] {
         for (const StartupRecord::Entry &entry : StartupRecord::entries())
@@ -144,7 +144,7 @@ TEST(StartupFontPagesTest, GoBackOnceTheFirstFrameIsOver)
                 loop.quit();
             };
             dependencies.fontPages = pages;
-            std::unique_ptr<SessionStartupGate> window = AppEntry::start(std::move(dependencies));
+            std::unique_ptr<QWidget> window = AppEntry::start(std::move(dependencies));
             QTimer::singleShot(10000, &loop, &QEventLoop::quit);
             loop.exec();
             // A few more turns: a second release would show up here.

@@ -1,11 +1,10 @@
 #include "components/startup/session_startup_gate.h"
 
 #include "async/fire_and_forget.h"
-#include "components/common/marovane_logo.h"
 #include "components/common/nuvo_label.h"
-#include "components/common/nuvo_spinner.h"
 #include "components/startup/nuvo_gate_app.h"
 #include "components/startup/session_startup_gate_style.h"
+#include "components/startup/startup_gate_page.h"
 #include "components/startup/startup_format_errors.h"
 #include "platform/lifecycle/app_foreground.h"
 #include "platform/logging/named_log.h"
@@ -29,54 +28,6 @@ qint64 nextLogSequence()
     static qint64 sequence = 0;
     return ++sequence;
 }
-
-// A page on the theme's background holding a centred column, the brand mark above the page's own content. The
-// column is as wide as the page less its padding, at most the message's width, so a wrapped message gets a
-// real width and the height its lines need: a label placed with an alignment would keep its one-line size hint.
-class StartupGatePageFrame final : public QWidget {
-public:
-    StartupGatePageFrame(const SessionStartupGateStyle &style, const QString &name)
-        : m_padding(style.horizontalPadding)
-        , m_columnMaxWidth(style.messageMaxWidth)
-    {
-        setObjectName(name);
-        setAutoFillBackground(true);
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, style.background);
-        setPalette(palette);
-        m_outer = new QVBoxLayout(this);
-        m_outer->setSpacing(0);
-        m_outer->addStretch(1);
-        m_column = new QVBoxLayout;
-        m_column->setSpacing(0);
-        m_column->addWidget(new MarovaneLogo(style.logoSize, this), 0, Qt::AlignHCenter);
-        m_column->addSpacing(style.logoToContent);
-        m_outer->addLayout(m_column);
-        m_outer->addStretch(1);
-        fitColumn();
-    }
-
-    [[nodiscard]] QVBoxLayout *column() const { return m_column; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        fitColumn();
-        QWidget::resizeEvent(event);
-    }
-
-private:
-    void fitColumn()
-    {
-        const int side = std::max(m_padding, (width() - m_columnMaxWidth) / 2);
-        m_outer->setContentsMargins(side, 0, side, 0);
-    }
-
-    int m_padding;
-    int m_columnMaxWidth;
-    QVBoxLayout *m_outer = nullptr;
-    QVBoxLayout *m_column = nullptr;
-};
 
 } // namespace
 
@@ -232,13 +183,7 @@ void SessionStartupGate::showSpinner()
 {
     if (!m_app)
         return;
-    const SessionStartupGateStyle style = SessionStartupGateStyle::fromTheme(m_theme);
-    auto *page = new StartupGatePageFrame(style, QStringLiteral("startup-gate-loading"));
-    QVBoxLayout *column = page->column();
-    auto *spinner = new NuvoSpinner(style.spinnerSize, style.spinnerStroke, style.spinner, page);
-    spinner->setObjectName(QStringLiteral("startup-gate-spinner"));
-    column->addWidget(spinner, 0, Qt::AlignHCenter);
-    m_app->setHome(page);
+    m_app->setHome(StartupGatePage::spinner(SessionStartupGateStyle::fromTheme(m_theme)));
 }
 
 void SessionStartupGate::showFailure()
@@ -246,7 +191,7 @@ void SessionStartupGate::showFailure()
     if (!m_app)
         return;
     const SessionStartupGateStyle style = SessionStartupGateStyle::fromTheme(m_theme);
-    auto *page = new StartupGatePageFrame(style, QStringLiteral("startup-gate-failure"));
+    auto *page = new StartupGatePage(style, QStringLiteral("startup-gate-failure"));
     QVBoxLayout *column = page->column();
 
     auto *message = new NuvoLabel(m_failureMessage, page);

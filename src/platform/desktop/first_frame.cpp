@@ -33,6 +33,31 @@ private:
     std::function<void()> m_then;
 };
 
+// Sees the window's next repaint go by: a widget window paints what changed on the update request the toolkit
+// posts it, so the paint is over at the next turn of the loop.
+class NextPaintWatch final : public QObject {
+public:
+    NextPaintWatch(QWidget *window, std::function<void()> then)
+        : QObject(window)
+        , m_then(std::move(then))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, std::move(m_then));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
 } // namespace
 
 void FirstFrame::after(QWidget *window, std::function<void()> then)
@@ -45,6 +70,20 @@ void FirstFrame::after(QWidget *window, std::function<void()> then)
         return;
     }
     handle->installEventFilter(new FirstFrameExposeWatch(handle, std::move(then)));
+}
+
+void FirstFrame::afterNextPaint(QWidget *window, std::function<void()> then)
+{
+    if (!then)
+        return;
+    QWidget *top = window ? window->window() : nullptr;
+    QWindow *handle = top ? top->windowHandle() : nullptr;
+    if (!handle || !handle->isExposed()) {
+        after(top, std::move(then));
+        return;
+    }
+    top->installEventFilter(new NextPaintWatch(top, std::move(then)));
+    top->update();
 }
 
 void FirstFrame::whenIdle(std::function<void()> then)

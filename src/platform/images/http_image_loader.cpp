@@ -29,7 +29,7 @@ namespace {
 constexpr qint64 kImageCostUnit = 1024;
 
 // Pictures are read and decoded on workers of their own, made with the first picture: the shared pool is kept
-// small for the toolkit's paint fills (see AppEntry::run), and a screen of thumbnails wants every core. A child
+// small for the toolkit's paint fills (see the executable's main), and a screen of thumbnails wants every core. A child
 // of the application, so that its end waits for the pictures still decoding (as it does for the shared pool)
 // before the statics they use are gone.
 QThreadPool *pictureDecodingPool()

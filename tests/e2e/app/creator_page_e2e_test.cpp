@@ -142,7 +142,7 @@ TEST(CreatorPageEndToEndTest, ASignedInUserOpensACreatorThroughTheRouter)
     StartupDependencies dependencies = StartupDependencies::overStores(
         [path] { return std::shared_ptr<PreferencesStore>(JsonFilePreferencesStore::openOrReset(path)); },
         std::make_shared<InMemorySecureStore>());
-    std::unique_ptr<SessionStartupGate> window = AppEntry::start(std::move(dependencies));
+    std::unique_ptr<QWidget> window = AppEntry::start(std::move(dependencies));
     window->resize(1000, 800);
     window->show();
 

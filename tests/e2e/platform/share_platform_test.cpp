@@ -142,7 +142,7 @@ protected:
 
     QTemporaryDir otherDirectory;
     std::shared_ptr<InMemorySecureStore> otherSecure = std::make_shared<InMemorySecureStore>();
-    std::unique_ptr<SessionStartupGate> other;
+    std::unique_ptr<QWidget> other;
 };
 
 // 林小雨 opens a post of her home feed and shares it: the link is copied, sent to 陈一舟, whose instance shows it as

@@ -33,7 +33,7 @@ protected:
 
     QTemporaryDir otherDirectory;
     std::shared_ptr<InMemorySecureStore> otherSecure = std::make_shared<InMemorySecureStore>();
-    std::unique_ptr<SessionStartupGate> other;
+    std::unique_ptr<QWidget> other;
 };
 
 TEST_F(TwoClientsPlatformJourneyTest, TwoInstancesSignedInAsTwoAccountsChatBothWays)

@@ -134,7 +134,7 @@ protected:
 
     testsupport::FakeApiServer server;
     QTemporaryDir directory;
-    std::unique_ptr<SessionStartupGate> window;
+    std::unique_ptr<QWidget> window;
 };
 
 TEST_F(HomeFilterSortRouteTest, TheHallsSelectionGoesInAndTheConfirmedOneComesBack)

@@ -1,0 +1,73 @@
+#include "main/first_window.h"
+
+#include "components/common/nuvo_label.h"
+#include "components/startup/session_startup_gate_style.h"
+#include "components/startup/startup_gate_page.h"
+#include "constants/theme/nuvo_theme.h"
+#include "platform/desktop/first_frame.h"
+#include "utils/startup_record.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace FirstWindow {
+
+std::unique_ptr<QWidget> open(std::function<void(QWidget *window)> start)
+{
+    // What the start builds until its first content is on screen (the start-up tests hold the list).
+    StartupRecord::open();
+    const NuvoTheme theme = NuvoTheme::light();
+    auto window = std::make_unique<QWidget>();
+    window->setObjectName(QStringLiteral("first-window"));
+    window->setWindowTitle(QStringLiteral("MaroVane"));
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(StartupGatePage::spinner(SessionStartupGateStyle::fromTheme(theme)));
+    window->resize(theme.metrics().windowWidth, theme.metrics().windowHeight);
+    window->show();
+    if (start) {
+        FirstFrame::after(window.get(), [start = std::move(start), target = QPointer<QWidget>(window.get())] {
+            if (target)
+                start(target);
+        });
+    }
+    return window;
+}
+
+void setContent(QWidget *window, QWidget *content)
+{
+    if (!window || !content)
+        return;
+    QLayout *layout = window->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    content->setParent(window);
+    layout->addWidget(content);
+    content->show();
+}
+
+void showFailure(QWidget *window, const QString &message)
+{
+    const NuvoTheme theme = NuvoTheme::light();
+    const SessionStartupGateStyle style = SessionStartupGateStyle::fromTheme(theme);
+    auto *page = new StartupGatePage(style, QStringLiteral("first-window-failure"));
+    auto *text = new NuvoLabel(message, page);
+    text->setObjectName(QStringLiteral("first-window-message"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setFont(theme.text(NuvoTextRole::BodyLarge).font);
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::WindowText, style.message);
+    text->setPalette(palette);
+    page->column()->addWidget(text);
+    setContent(window, page);
+}
+
+} // namespace FirstWindow
