@@ -133,7 +133,7 @@ breakdown() {
   awk -v name="$name" -v program="$(readlink -f "$1")" -v folder="$(dirname "$(readlink -f "$1")")" '
     /^[0-9a-f]+-[0-9a-f]+ / {
       path = $6
-      # The client's own file: its executable and the modules of ours it loads from beside it.
+      # The program itself: its executable and the modules of ours it loads from beside it.
       if (path == program || index(path, folder "/libmarovane_") == 1) kind = "program"
       else if (path == "" || path ~ /^\[(heap|stack|anon)/) kind = "heap+anon"
       else if (path ~ /\.(ttf|ttc|otf)$/) kind = "fonts"

@@ -183,12 +183,12 @@ std::unique_ptr<QWidget> AppEntry::start(StartupDependencies dependencies)
 
 void AppEntry::startIn(QWidget *window, StartupDependencies dependencies)
 {
-    // Nothing but the allowed platform messages passes before consent. The binding is the process's; a later start
-    // points it at its own legal state.
     // The record the first window opened, or one of this start's own (the client module keeps a record apart from
     // the executable's); it closes once the gate's first frame is on screen.
     if (!StartupRecord::isOpen())
         StartupRecord::open();
+    // Nothing but the allowed platform messages passes before consent. The binding is the process's; a later start
+    // points it at its own legal state.
     ConsentBinding &consent = ConsentBinding::ensureConsentInitialized(dependencies.consent.consentTest);
     consent.useConsentTest(dependencies.consent.consentTest);
     const NuvoTheme theme = NuvoTheme::light();

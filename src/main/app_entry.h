@@ -5,8 +5,8 @@
 class QWidget;
 struct StartupDependencies;
 
-// The entry point: installs the consent-first binding, applies the light theme and shows the first start-up
-// gate over the consent loader; the application itself comes up behind the consent gate.
+// The entry point: installs the consent-first binding, applies the light theme and puts the first start-up gate,
+// over the consent loader, in the first window; the application itself comes up behind the consent gate.
 class AppEntry final {
 public:
     AppEntry() = delete;
