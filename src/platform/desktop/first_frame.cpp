@@ -9,19 +9,24 @@
 
 namespace {
 
-// Sees the window's first exposure go by; the paint that exposure runs is over at the next turn of the loop.
-class FirstFrameExposeWatch final : public QObject {
+// Runs then once, at the turn of the loop after the watched object first gets an event the test accepts: the paint
+// that event starts is over by then.
+class FirstEventWatch final : public QObject {
 public:
-    FirstFrameExposeWatch(QWindow *window, std::function<void()> then)
-        : QObject(window)
+    using Test = bool (*)(QObject *watched, QEvent *event);
+
+    FirstEventWatch(QObject *watched, Test test, std::function<void()> then)
+        : QObject(watched)
+        , m_test(test)
         , m_then(std::move(then))
     {
+        watched->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+        if (m_test(watched, event)) {
             watched->removeEventFilter(this);
             QTimer::singleShot(0, qApp, std::move(m_then));
             deleteLater();
@@ -30,33 +35,21 @@ protected:
     }
 
 private:
+    Test m_test;
     std::function<void()> m_then;
 };
 
-// Sees the window's next repaint go by: a widget window paints what changed on the update request the toolkit
-// posts it, so the paint is over at the next turn of the loop.
-class NextPaintWatch final : public QObject {
-public:
-    NextPaintWatch(QWidget *window, std::function<void()> then)
-        : QObject(window)
-        , m_then(std::move(then))
-    {
-    }
+// The window's first exposure, whose paint draws the first frame.
+bool isExposure(QObject *watched, QEvent *event)
+{
+    return event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed();
+}
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::UpdateRequest) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, qApp, std::move(m_then));
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_then;
-};
+// A widget window paints what changed on the update request the toolkit posts it.
+bool isUpdateRequest(QObject *, QEvent *event)
+{
+    return event->type() == QEvent::UpdateRequest;
+}
 
 } // namespace
 
@@ -69,7 +62,7 @@ void FirstFrame::after(QWidget *window, std::function<void()> then)
         QTimer::singleShot(0, qApp, std::move(then));
         return;
     }
-    handle->installEventFilter(new FirstFrameExposeWatch(handle, std::move(then)));
+    new FirstEventWatch(handle, &isExposure, std::move(then));
 }
 
 void FirstFrame::afterNextPaint(QWidget *window, std::function<void()> then)
@@ -82,7 +75,7 @@ void FirstFrame::afterNextPaint(QWidget *window, std::function<void()> then)
         after(top, std::move(then));
         return;
     }
-    top->installEventFilter(new NextPaintWatch(top, std::move(then)));
+    new FirstEventWatch(top, &isUpdateRequest, std::move(then));
     top->update();
 }
 
