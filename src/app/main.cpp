@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QThreadPool>
 
-#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -29,7 +28,7 @@ int main(int argc, char **argv)
             ModuleLibrary::folders(kClientModuleBuildFolder), kClientModuleFileName, client_module::kEntryName,
             client_module::kInterfaceVersion, QStringLiteral("the client module"), &error);
         if (!client) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
+            qWarning("%s", qPrintable(error));
             FirstWindow::showFailure(first, FirstWindow::kStartFailure);
             return;
         }

@@ -1,6 +1,5 @@
 #include "main/first_window.h"
 
-#include "components/common/nuvo_label.h"
 #include "components/startup/session_startup_gate_style.h"
 #include "components/startup/startup_gate_page.h"
 #include "constants/theme/nuvo_theme.h"
@@ -55,18 +54,9 @@ void setContent(QWidget *window, QWidget *content)
 
 void showFailure(QWidget *window, const QString &message)
 {
-    const NuvoTheme theme = NuvoTheme::light();
-    const SessionStartupGateStyle style = SessionStartupGateStyle::fromTheme(theme);
-    auto *page = new StartupGatePage(style, QStringLiteral("first-window-failure"));
-    auto *text = new NuvoLabel(message, page);
-    text->setObjectName(QStringLiteral("first-window-message"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    text->setFont(theme.text(NuvoTextRole::BodyLarge).font);
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, style.message);
-    text->setPalette(palette);
-    page->column()->addWidget(text);
+    auto *page = new StartupGatePage(
+        SessionStartupGateStyle::fromTheme(NuvoTheme::light()), QStringLiteral("first-window-failure"));
+    page->addMessage(QStringLiteral("first-window-message"), message);
     setContent(window, page);
 }
 

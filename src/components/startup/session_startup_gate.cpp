@@ -1,7 +1,6 @@
 #include "components/startup/session_startup_gate.h"
 
 #include "async/fire_and_forget.h"
-#include "components/common/nuvo_label.h"
 #include "components/startup/nuvo_gate_app.h"
 #include "components/startup/session_startup_gate_style.h"
 #include "components/startup/startup_gate_page.h"
@@ -11,7 +10,6 @@
 #include "utils/clock.h"
 
 #include <QGuiApplication>
-#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -194,16 +192,7 @@ void SessionStartupGate::showFailure()
     auto *page = new StartupGatePage(style, QStringLiteral("startup-gate-failure"));
     QVBoxLayout *column = page->column();
 
-    auto *message = new NuvoLabel(m_failureMessage, page);
-    message->setObjectName(QStringLiteral("startup-gate-message"));
-    message->setAlignment(Qt::AlignCenter);
-    message->setWordWrap(true);
-    message->setFont(m_theme.text(NuvoTextRole::BodyLarge).font);
-    QPalette palette = message->palette();
-    palette.setColor(QPalette::WindowText, style.message);
-    message->setPalette(palette);
-    // The full column width: the text is centred inside it and wraps onto as many lines as it needs.
-    column->addWidget(message);
+    page->addMessage(QStringLiteral("startup-gate-message"), m_failureMessage);
     column->addSpacing(style.messageToActions);
 
     auto *retryButton = new QPushButton(kRetryLabel, page);

@@ -9,5 +9,6 @@ SessionStartupGateStyle SessionStartupGateStyle::fromTheme(const NuvoTheme &them
     s.background = c.background;
     s.spinner = c.accent;
     s.message = c.text;
+    s.messageFont = theme.text(NuvoTextRole::BodyLarge).font;
     return s;
 }

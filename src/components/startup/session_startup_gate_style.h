@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 
 class NuvoTheme;
 
@@ -9,6 +10,7 @@ struct SessionStartupGateStyle final {
     QColor background; // the page behind everything
     QColor spinner;
     QColor message; // the failure message
+    QFont messageFont;
     int logoSize = 80;
     int spinnerSize = 32;
     qreal spinnerStroke = 3;

@@ -1,6 +1,7 @@
 #include "components/startup/startup_gate_page.h"
 
 #include "components/common/marovane_logo.h"
+#include "components/common/nuvo_label.h"
 #include "components/common/nuvo_spinner.h"
 #include "components/startup/session_startup_gate_style.h"
 
@@ -12,6 +13,8 @@ StartupGatePage::StartupGatePage(const SessionStartupGateStyle &style, const QSt
     : QWidget(parent)
     , m_padding(style.horizontalPadding)
     , m_columnMaxWidth(style.messageMaxWidth)
+    , m_messageColor(style.message)
+    , m_messageFont(style.messageFont)
 {
     setObjectName(name);
     setAutoFillBackground(true);
@@ -37,6 +40,20 @@ StartupGatePage *StartupGatePage::spinner(const SessionStartupGateStyle &style, 
     spinner->setObjectName(QStringLiteral("startup-gate-spinner"));
     page->column()->addWidget(spinner, 0, Qt::AlignHCenter);
     return page;
+}
+
+NuvoLabel *StartupGatePage::addMessage(const QString &name, const QString &text)
+{
+    auto *message = new NuvoLabel(text, this);
+    message->setObjectName(name);
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    message->setFont(m_messageFont);
+    QPalette palette = message->palette();
+    palette.setColor(QPalette::WindowText, m_messageColor);
+    message->setPalette(palette);
+    m_column->addWidget(message);
+    return message;
 }
 
 void StartupGatePage::resizeEvent(QResizeEvent *event)

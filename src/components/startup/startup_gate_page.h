@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QWidget>
 
+class NuvoLabel;
 class QVBoxLayout;
 struct SessionStartupGateStyle;
 
@@ -18,6 +21,9 @@ public:
     [[nodiscard]] static StartupGatePage *spinner(const SessionStartupGateStyle &style, QWidget *parent = nullptr);
 
     [[nodiscard]] QVBoxLayout *column() const { return m_column; }
+    // A failure's message below the mark, as plain text in the style's font and colour: the full column width,
+    // centred inside it and wrapped onto as many lines as it needs.
+    NuvoLabel *addMessage(const QString &name, const QString &text);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -27,6 +33,8 @@ private:
 
     int m_padding;
     int m_columnMaxWidth;
+    QColor m_messageColor;
+    QFont m_messageFont;
     QVBoxLayout *m_outer = nullptr;
     QVBoxLayout *m_column = nullptr;
 };
