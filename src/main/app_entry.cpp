@@ -75,8 +75,8 @@
 #include "pages/mine/creator_content_routes.h"
 #include "pages/user/public_user_profile_page.h"
 #include "platform/desktop/first_frame.h"
-#include "platform/desktop/font_pages.h"
 #include "platform/desktop/qt_translations.h"
+#include "platform/desktop/read_once_pages.h"
 #include "providers/provider_container.h"
 #include "routes/app_page_registry.h"
 #include "services/legal/consent_binding.h"
@@ -195,16 +195,17 @@ void AppEntry::startIn(QWidget *window, StartupDependencies dependencies)
     theme.apply(*qApp);
     registerBuiltInFeatures();
 
-    std::shared_ptr<FontPages> fontPages = dependencies.fontPages;
+    std::shared_ptr<ReadOncePages> readOncePages = dependencies.readOncePages;
     const auto loaders = std::make_shared<StartupLoaders>(std::move(dependencies));
     FirstWindow::setContent(window, loaders->makeConsentGate().release());
     // Qt's own texts in Chinese, read once the gate is on screen.
-    FirstFrame::afterNextPaint(window, [fontPages = std::move(fontPages)] {
+    FirstFrame::afterNextPaint(window, [readOncePages = std::move(readOncePages)] {
         StartupRecord::close();
         QtTranslations::install();
-        // The first window's glyphs are in the toolkit's cache now: the font files' pages they came from go back
-        // when the loop next waits, once the repaints the translations asked for are over.
-        if (fontPages)
-            FirstFrame::whenIdle([fontPages] { fontPages->release(); });
+        // The first window's glyphs are in the toolkit's cache now and the loader has bound every library: the
+        // font files' pages and the relocation tables go back when the loop next waits, once the repaints the
+        // translations asked for are over.
+        if (readOncePages)
+            FirstFrame::whenIdle([readOncePages] { readOncePages->release(); });
     });
 }

@@ -13,7 +13,7 @@
 #include "managers/qn_user_manager.h"
 #include "managers/qn_user_providers.h"
 #include "managers/shared_preferences_qn_user_persistence.h"
-#include "platform/desktop/linux_font_pages.h"
+#include "platform/desktop/linux_read_once_pages.h"
 #include "platform/images/image_loader_provider.h"
 #include "platform/logging/named_log.h"
 #include "platform/session/session_providers.h"
@@ -58,7 +58,7 @@ StartupDependencies StartupDependencies::defaults()
             return std::shared_ptr<PreferencesStore>(std::move(store));
         },
         KeychainSecureStore::createTimeLimited());
-    dependencies.fontPages = std::make_shared<LinuxFontPages>();
+    dependencies.readOncePages = std::make_shared<LinuxReadOncePages>();
     return dependencies;
 }
 

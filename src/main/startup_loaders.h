@@ -13,7 +13,7 @@
 
 class ChatCacheFiles;
 class Clock;
-class FontPages;
+class ReadOncePages;
 class DiagnosticErrors;
 class LegalRuntime;
 class PreferencesStore;
@@ -44,9 +44,9 @@ struct StartupDependencies final {
     std::shared_ptr<DiagnosticErrors> diagnostics;
     // Laid over the application container's own overrides (a journey's shorter timings); none in the application.
     std::vector<ProviderOverride> overrides;
-    // The font files' pages the first window brought in, handed back once that window has settled; none in
-    // tests (nothing is handed back).
-    std::shared_ptr<FontPages> fontPages;
+    // The pages the start read once (the font files' pages the first window brought in, the loader's relocation
+    // tables), handed back once that window has settled; none in tests (nothing is handed back).
+    std::shared_ptr<ReadOncePages> readOncePages;
 
     // The preferences file under the application-data directory, the system credential store (time-limited),
     // and the rest as overStores() gives it.

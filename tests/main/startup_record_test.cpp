@@ -3,7 +3,7 @@
 #include "components/startup/session_startup_gate.h"
 #include "main/app_entry.h"
 #include "main/startup_loaders.h"
-#include "platform/desktop/fake_font_pages.h"
+#include "platform/desktop/fake_read_once_pages.h"
 #include "platform/storage/in_memory_preferences_store.h"
 #include "platform/storage/in_memory_secure_store.h"
 #include "services/legal/legal_runtime.h"
@@ -125,9 +125,9 @@ TEST_P(StartupRecordTest, TheFirstFrameBuildsWhatItDrawsAndNothingElse)
         testing::ExitedWithCode(0), "");
 }
 
-// The font pages go back once, after the first frame and the work that waits for it, never while the first
+// The pages read once go back once, after the first frame and the work that waits for it, never while the first
 // window is still being built.
-TEST(StartupFontPagesTest, GoBackOnceTheFirstFrameIsOver)
+TEST(StartupReadOncePagesTest, GoBackOnceTheFirstFrameIsOver)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -135,7 +135,7 @@ TEST(StartupFontPagesTest, GoBackOnceTheFirstFrameIsOver)
             const auto preferences = std::make_shared<InMemoryPreferencesStore>();
             StartupDependencies dependencies = StartupDependencies::overStores(
                 [preferences] { return preferences; }, std::make_shared<InMemorySecureStore>());
-            const auto pages = std::make_shared<FakeFontPages>();
+            const auto pages = std::make_shared<FakeReadOncePages>();
             bool duringFirstFrame = false;
             // The release waits for a loop that waits: a loop of its own, as the application's is.
             QEventLoop loop;
@@ -143,7 +143,7 @@ TEST(StartupFontPagesTest, GoBackOnceTheFirstFrameIsOver)
                 duringFirstFrame = duringFirstFrame || StartupRecord::isOpen();
                 loop.quit();
             };
-            dependencies.fontPages = pages;
+            dependencies.readOncePages = pages;
             std::unique_ptr<QWidget> window = AppEntry::start(std::move(dependencies));
             QTimer::singleShot(10000, &loop, &QEventLoop::quit);
             loop.exec();

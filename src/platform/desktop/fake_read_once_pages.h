@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/desktop/font_pages.h"
+#include "platform/desktop/read_once_pages.h"
 
 #include <functional>
 
 // Counts the releases asked for, runs onRelease at each and releases nothing.
-class FakeFontPages final : public FontPages {
+class FakeReadOncePages final : public ReadOncePages {
 public:
     std::uint64_t release() override
     {

@@ -1,4 +1,4 @@
-#include "platform/desktop/font_pages.h"
+#include "platform/desktop/read_once_pages.h"
 
 #include <QLatin1StringView>
 
@@ -42,7 +42,7 @@ std::string_view nextField(std::string_view &line)
 
 } // namespace
 
-QList<FontPages::Range> FontPages::fontMappingsIn(QByteArrayView maps)
+QList<ReadOncePages::Range> ReadOncePages::fontMappingsIn(QByteArrayView maps)
 {
     QList<Range> ranges;
     std::string_view rest(maps.data(), std::size_t(maps.size()));
