@@ -63,11 +63,13 @@ if [ ! -f "$build/build.ninja" ] || ! grep -q '^CMAKE_BUILD_TYPE:STRING=Develop$
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Develop -DCMAKE_CXX_COMPILER="$cxx" \
     -DMAROVANE_SANITIZE="$sanitize"
 fi
-# Compile jobs: one per core, as many as the memory available now holds (scripts/build-jobs.sh).
+# Compile jobs: one per core, as many as the memory available now holds less what builds running beside this
+# one may still take; this build's own share is held for it until it is over (scripts/build-jobs.sh).
 . "$root/scripts/build-jobs.sh"
 build_jobs "$cxx" "$sanitize"
 echo "dev.sh: $build_jobs_count compile jobs ($build_jobs_reason)"
 cmake --build "$build" --parallel "$build_jobs_count"
+build_jobs_done
 
 if [ "$mode" = test ] || [ "$mode" = sanitize ]; then
   export QT_QPA_PLATFORM=offscreen
