@@ -99,7 +99,8 @@ QList<ReadOncePages::Range> LinuxReadOncePages::relocationTablesOf(std::uintptr_
             spans.push_back({ begin, begin + size });
         }
     }
-    // The tables lie side by side: joined first, so the pages they share go back too.
+    // The tables lie side by side: joined first (across gaps under a page, whose few bytes read again from the file
+    // if anything reads them), so the pages they share go back too.
     std::sort(spans.begin(), spans.end(), [](const Range &a, const Range &b) { return a.begin < b.begin; });
     std::vector<Range> joined;
     for (const Range &span : spans) {
