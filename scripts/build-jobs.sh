@@ -12,7 +12,7 @@
 # two builds started together never both count the same memory.
 build_jobs_count=1
 build_jobs_reason=""
-build_memory_ledger="${TMPDIR:-/tmp}/marovane-build-memory"
+build_memory_ledger="${TMPDIR:-/tmp}/marovane-build-memory-$(id -u)"
 
 # The resident MiB of a process and all its descendants.
 build_tree_mb() {
@@ -74,16 +74,21 @@ build_jobs() {
     name=GCC
   fi
   [ "$sanitize" = ON ] && per_job_mb=$((per_job_mb * 4 / 3))
-  mkdir -p "$build_memory_ledger"
-  exec {lock}>"$build_memory_ledger/lock"
-  flock "$lock"
+  # Without a ledger to write (a folder that cannot be made) the build counts the memory free now, as alone.
+  lock=""
+  if mkdir -p "$build_memory_ledger" 2>/dev/null && exec {lock}>>"$build_memory_ledger/lock"; then
+    flock "$lock"
+  else
+    lock=""
+  fi
   if [ -n "${MAROVANE_JOBS:-}" ]; then
     build_jobs_count="$MAROVANE_JOBS"
     build_jobs_reason="set by MAROVANE_JOBS"
   else
     available_mb="$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo 2>/dev/null)"
     [ -n "$available_mb" ] || available_mb=$((per_job_mb * cores))
-    pending_mb="$(build_others_pending_mb)"
+    pending_mb=0
+    [ -z "$lock" ] || pending_mb="$(build_others_pending_mb)"
     available_mb=$((available_mb - pending_mb))
     # A little is left for what else runs: the linker, the tests' own processes, the desktop.
     by_memory=$(((available_mb - 1024) / per_job_mb))
@@ -93,9 +98,11 @@ build_jobs() {
     [ "$pending_mb" -gt 0 ] && build_jobs_reason="$build_jobs_reason besides $((pending_mb / 1024)) GiB other builds may still take"
     build_jobs_reason="$build_jobs_reason, about $((per_job_mb / 100))00 MB a job with $name"
   fi
-  echo "$((build_jobs_count * per_job_mb)) $(build_started $$)" >"$build_memory_ledger/$$"
-  flock -u "$lock"
-  exec {lock}>&-
+  if [ -n "$lock" ]; then
+    echo "$((build_jobs_count * per_job_mb)) $(build_started $$)" >"$build_memory_ledger/$$"
+    flock -u "$lock"
+    exec {lock}>&-
+  fi
 }
 
 build_jobs_done() {
