@@ -78,8 +78,6 @@ build_jobs() {
   lock=""
   if mkdir -p "$build_memory_ledger" 2>/dev/null && exec {lock}>>"$build_memory_ledger/lock"; then
     flock "$lock"
-  else
-    lock=""
   fi
   if [ -n "${MAROVANE_JOBS:-}" ]; then
     build_jobs_count="$MAROVANE_JOBS"

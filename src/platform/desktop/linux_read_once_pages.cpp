@@ -51,21 +51,26 @@ std::uint64_t releaseRanges(const QList<ReadOncePages::Range> &ranges)
 // (Only the event loop's thread ever unloads a library of ours, and Qt keeps the plugins it loads.)
 int releaseRelocationTables(dl_phdr_info *info, std::size_t, void *data)
 {
-    const std::span<const ElfW(Phdr)> headers(info->dlpi_phdr, info->dlpi_phnum);
-    const auto dynamicHeader = std::find_if(
-        headers.begin(), headers.end(), [](const ElfW(Phdr) &header) { return header.p_type == PT_DYNAMIC; });
-    if (dynamicHeader == headers.end())
-        return 0;
-    const auto *dynamic = reinterpret_cast<const ElfW(Dyn) *>(info->dlpi_addr + dynamicHeader->p_vaddr);
-    std::size_t count = 0;
-    while (dynamic[count].d_tag != DT_NULL)
-        ++count;
-    *static_cast<std::uint64_t *>(data) += releaseRanges(LinuxReadOncePages::relocationTablesOf(info->dlpi_addr,
-        headers, std::span<const ElfW(Dyn)>(dynamic, count), std::uintptr_t(sysconf(_SC_PAGESIZE))));
+    *static_cast<std::uint64_t *>(data) += releaseRanges(LinuxReadOncePages::relocationTablesOf(*info));
     return 0;
 }
 
 } // namespace
+
+QList<ReadOncePages::Range> LinuxReadOncePages::relocationTablesOf(const dl_phdr_info &object)
+{
+    const std::span<const ElfW(Phdr)> headers(object.dlpi_phdr, object.dlpi_phnum);
+    const auto dynamicHeader = std::find_if(
+        headers.begin(), headers.end(), [](const ElfW(Phdr) &header) { return header.p_type == PT_DYNAMIC; });
+    if (dynamicHeader == headers.end())
+        return {};
+    const auto *dynamic = reinterpret_cast<const ElfW(Dyn) *>(object.dlpi_addr + dynamicHeader->p_vaddr);
+    std::size_t count = 0;
+    while (dynamic[count].d_tag != DT_NULL)
+        ++count;
+    return relocationTablesOf(object.dlpi_addr, headers, std::span<const ElfW(Dyn)>(dynamic, count),
+        std::uintptr_t(sysconf(_SC_PAGESIZE)));
+}
 
 QList<ReadOncePages::Range> LinuxReadOncePages::relocationTablesOf(std::uintptr_t base,
     std::span<const ElfW(Phdr)> headers, std::span<const ElfW(Dyn)> dynamic, std::uintptr_t pageSize)

@@ -19,4 +19,6 @@ public:
     // of an object whose relocations write into its code.
     [[nodiscard]] static QList<Range> relocationTablesOf(std::uintptr_t base, std::span<const ElfW(Phdr)> headers,
         std::span<const ElfW(Dyn)> dynamic, std::uintptr_t pageSize);
+    // The same for an object as the loader lists it, its dynamic entries read where it mapped them.
+    [[nodiscard]] static QList<Range> relocationTablesOf(const dl_phdr_info &object);
 };

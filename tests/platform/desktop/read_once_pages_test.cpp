@@ -215,20 +215,10 @@ bool resident(int pagemap, std::uintptr_t address)
 
 int largestTables(dl_phdr_info *info, std::size_t, void *data)
 {
-    const std::span<const ElfW(Phdr)> headers(info->dlpi_phdr, info->dlpi_phnum);
-    for (const ElfW(Phdr) &header : headers) {
-        if (header.p_type != PT_DYNAMIC)
-            continue;
-        const auto *dynamic = reinterpret_cast<const ElfW(Dyn) *>(info->dlpi_addr + header.p_vaddr);
-        std::size_t count = 0;
-        while (dynamic[count].d_tag != DT_NULL)
-            ++count;
-        auto *largest = static_cast<ReadOncePages::Range *>(data);
-        for (const ReadOncePages::Range &range : LinuxReadOncePages::relocationTablesOf(info->dlpi_addr, headers,
-                 std::span<const ElfW(Dyn)>(dynamic, count), std::uintptr_t(sysconf(_SC_PAGESIZE)))) {
-            if (range.end - range.begin > largest->end - largest->begin)
-                *largest = range;
-        }
+    auto *largest = static_cast<ReadOncePages::Range *>(data);
+    for (const ReadOncePages::Range &range : LinuxReadOncePages::relocationTablesOf(*info)) {
+        if (range.end - range.begin > largest->end - largest->begin)
+            *largest = range;
     }
     return 0;
 }
